@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class QSettings;
+
+// The process-wide user defaults: QSettings over a JSON file, so values keep their types
+// (a stored bool reads back as a bool, a number as a number). Every window shares the one
+// object and hears every change through changed(key).
+//
+// Typed reads are strict: an absent key or a value of another type gives the fallback.
+class UserDefaults final : public QObject {
+    Q_OBJECT
+public:
+    static UserDefaults& shared();
+
+    // Points the shared defaults at another file (tests use a temporary one).
+    static void useFile(const QString& path);
+    QString filePath() const;
+
+    bool contains(const QString& key) const;
+    QVariant value(const QString& key) const;
+    void setValue(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+
+    bool boolValue(const QString& key, bool fallback) const;
+    double doubleValue(const QString& key, double fallback) const;
+    qint64 integerValue(const QString& key, qint64 fallback) const;
+    QString stringValue(const QString& key, const QString& fallback) const;
+    QStringList stringListValue(const QString& key, const QStringList& fallback) const;
+
+    void sync();
+
+signals:
+    void changed(const QString& key);
+
+private:
+    explicit UserDefaults(const QString& path);
+
+public:
+    ~UserDefaults() override;
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
