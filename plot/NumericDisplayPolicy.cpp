@@ -1,0 +1,138 @@
+#include "plot/NumericDisplayPolicy.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace NumericDisplayPolicy {
+namespace {
+
+double withoutNegativeZero(double v) {
+    return v == 0 ? 0.0 : v;
+}
+
+// True when the text holds no digit other than zero (the value rounded to zero).
+bool showsOnlyZeros(const QString& text) {
+    bool anyDigit = false;
+    for (const QChar c : text) {
+        const int digit = c.digitValue();
+        if (digit > 0)
+            return false;
+        if (digit == 0)
+            anyDigit = true;
+    }
+    return anyDigit;
+}
+
+bool showsOnlyZeros(const std::string& text) {
+    bool anyDigit = false;
+    for (const char c : text) {
+        if (c == 'e' || c == 'E')
+            break; // exponent digits do not count
+        if (c >= '1' && c <= '9')
+            return false;
+        if (c == '0')
+            anyDigit = true;
+    }
+    return anyDigit;
+}
+
+std::string cFormat(double value, std::chars_format format, int precision) {
+    value = withoutNegativeZero(value);
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, format, std::clamp(precision, 0, 100));
+    if (result.ec != std::errc())
+        return {};
+    std::string text(buffer, result.ptr);
+    if (!text.empty() && text.front() == '-' && showsOnlyZeros(text))
+        text.erase(0, 1);
+    return text;
+}
+
+} // namespace
+
+QString fixed(double value, int fractionDigits) {
+    const QLocale locale;
+    value = withoutNegativeZero(value);
+    const int digits = std::max(fractionDigits, 0);
+    QString text = locale.toString(value, 'f', digits);
+    if (value < 0 && showsOnlyZeros(text))
+        text = locale.toString(0.0, 'f', digits);
+    return text;
+}
+
+QString significant(double value, int maximumDigits) {
+    const QLocale locale;
+    value = withoutNegativeZero(value);
+    const int n = std::max(maximumDigits, 1);
+    if (!std::isfinite(value) || value == 0)
+        return locale.toString(value, 'f', 0);
+    // Round to n significant digits first, then print without an exponent and without
+    // trailing fraction zeros.
+    double rounded = value;
+    {
+        char buffer[64];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                     std::chars_format::scientific, n - 1);
+        if (r.ec == std::errc())
+            std::from_chars(buffer, r.ptr, rounded);
+    }
+    if (rounded == 0)
+        return locale.toString(0.0, 'f', 0);
+    const int integerDigits = int(std::floor(std::log10(std::fabs(rounded)))) + 1;
+    const int fractionDigits = std::clamp(n - integerDigits, 0, 340);
+    QString text = locale.toString(rounded, 'f', fractionDigits);
+    if (fractionDigits > 0) {
+        const QString point = locale.decimalPoint();
+        const QString zero = locale.zeroDigit();
+        if (text.contains(point)) {
+            while (text.endsWith(zero))
+                text.chop(zero.size());
+            if (text.endsWith(point))
+                text.chop(point.size());
+        }
+    }
+    if (rounded < 0 && showsOnlyZeros(text))
+        text = locale.toString(0.0, 'f', 0);
+    return text;
+}
+
+int significantDigits(double precisionPPM) {
+    if (!(precisionPPM == precisionPPM)) // NaN: keep the most useful count
+        return 10;
+    if (precisionPPM <= 0.001)
+        return 10;
+    const double p = precisionPPM < 1'000'000 ? precisionPPM : 1'000'000;
+    const double d = std::ceil(std::log10(10'000'000.0 / p));
+    return int(std::clamp(d, 1.0, 17.0));
+}
+
+QString rpcFloat(double value, double precisionPPM) {
+    if (std::isnan(value))
+        return value != value && std::signbit(value) ? QStringLiteral("-nan")
+                                                     : QStringLiteral("nan");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    std::string text = cGeneral(value, significantDigits(precisionPPM));
+    if (text == "-0")
+        text = "0";
+    return QString::fromStdString(text);
+}
+
+std::string cExponent(double value, int precision) {
+    return cFormat(value, std::chars_format::scientific, precision);
+}
+
+std::string cFixed(double value, int precision) {
+    return cFormat(value, std::chars_format::fixed, precision);
+}
+
+std::string cGeneral(double value, int precision) {
+    return cFormat(value, std::chars_format::general, std::max(precision, 1));
+}
+
+} // namespace NumericDisplayPolicy

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/PlotModel.h"
+
+#include <QMarginsF>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Everything a pane's host hands to its PlotCanvas on each frame: the pane's newest series
+// and the window's display choices. Plain values, so the plan, the axes and the cursor can
+// be computed and tested without a widget.
+struct PlotCanvasInputs {
+    std::int64_t paneID = 0;
+    std::vector<PlotSeries> series; // at most 5
+    PlotMode mode = PlotMode::timeseries;
+    VerticalAxisMode verticalAxisMode = VerticalAxisMode::independent;
+    bool showsIndependentAxisLabels = true;
+    double windowSeconds = 10;
+    std::optional<double> viewportEnd;
+    std::uint64_t plotRevision = 0;
+    std::optional<double> recordingStartSeconds;
+    bool fftLogX = true;
+    bool fftLogY = true;
+    bool showKey = true;
+    bool showsXAxisLabels = true;
+    double topPlotInset = 0;
+    int rightAxisReservationCount = 1;
+    // Only left (leading) and top are used: the legend keeps clear of them.
+    QMarginsF legendSafeAreaInsets;
+};
+
+enum class PlotColorScheme : std::uint8_t { light, dark };

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "core/ColumnKey.h"
+#include "core/PlotModel.h"
+#include "plot/PlotCanvasInputs.h"
+#include "plot/PlotRange.h"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <vector>
+
+// What a pane is drawn from: the x range, the shared and per-trace y ranges, the log flags
+// and whether any valid point lies inside the x range.
+struct PlotDataPlan {
+    PlotRange xRange;
+    PlotRange sharedYRange;
+    std::map<ColumnKey, PlotRange> seriesYRanges; // independent axes with 2+ series only
+    bool useLogX = false;
+    bool useLogY = false;
+    bool hasData = false;
+    friend bool operator==(const PlotDataPlan&, const PlotDataPlan&) = default;
+};
+
+struct PlotPlanKey {
+    std::uint64_t plotRevision = 0;
+    PlotMode mode = PlotMode::timeseries;
+    VerticalAxisMode axisMode = VerticalAxisMode::independent;
+    double windowSeconds = 0;
+    std::optional<double> viewportEnd;
+    bool useLogX = false;
+    bool useLogY = false;
+    std::size_t seriesCount = 0;
+    friend bool operator==(const PlotPlanKey&, const PlotPlanKey&) = default;
+};
+
+struct PlotPlanCache {
+    std::optional<PlotPlanKey> key;
+    std::optional<PlotDataPlan> plan;
+};
+
+struct PlotAxisRangeSnapshot {
+    PlotRange sharedYRange;
+    std::map<ColumnKey, PlotRange> seriesYRanges;
+    bool hasData = false;
+};
+
+struct PlotAxisRangeScanKey {
+    PlotMode mode = PlotMode::timeseries;
+    VerticalAxisMode axisMode = VerticalAxisMode::independent;
+    std::optional<double> windowSeconds; // absent in FFT mode
+    bool useLogX = false;
+    bool useLogY = false;
+    std::vector<ColumnKey> seriesIDs;
+    friend bool operator==(const PlotAxisRangeScanKey&, const PlotAxisRangeScanKey&) = default;
+};
+
+struct PlotAxisRangeScanCache {
+    std::optional<PlotAxisRangeScanKey> key;
+    std::optional<PlotAxisRangeSnapshot> snapshot;
+    double lastUpdateTime = -std::numeric_limits<double>::infinity();
+};
+
+enum class FftAxis : std::uint8_t { x, y };
+enum class FftAxisScale : std::uint8_t { linear, log };
+
+struct FftAxisRangeKey {
+    FftAxis axis = FftAxis::x;
+    std::optional<ColumnKey> seriesID;
+    FftAxisScale scale = FftAxisScale::linear;
+    friend bool operator==(const FftAxisRangeKey&, const FftAxisRangeKey&) = default;
+    friend bool operator<(const FftAxisRangeKey& a, const FftAxisRangeKey& b) {
+        return std::tie(a.axis, a.seriesID, a.scale) < std::tie(b.axis, b.seriesID, b.scale);
+    }
+};
+
+struct LinearAxisRangeKey {
+    PlotMode mode = PlotMode::timeseries;
+    FftAxis axis = FftAxis::y;
+    std::optional<ColumnKey> seriesID;
+    friend bool operator==(const LinearAxisRangeKey&, const LinearAxisRangeKey&) = default;
+    friend bool operator<(const LinearAxisRangeKey& a, const LinearAxisRangeKey& b) {
+        return std::tie(a.mode, a.axis, a.seriesID) < std::tie(b.mode, b.axis, b.seriesID);
+    }
+};
+
+// Spectrum axis ranges with hysteresis: a range grows at once and shrinks only when the data
+// have clearly moved away from its edge. One remembered range per axis, series and scale.
+class FftAxisRangeMemory {
+public:
+    PlotRange snappedRange(FftAxis axis, const std::optional<ColumnKey>& seriesID,
+                           FftAxisScale scale, double rawLower, double rawUpper,
+                           double hysteresisFraction);
+    static PlotRange idealRange(FftAxisScale scale, double rawLower, double rawUpper);
+    static PlotRange linearlyPaddedRange(double lower, double upper);
+
+    std::map<FftAxisRangeKey, PlotRange> ranges;
+};
+
+class LinearAxisRangeMemory {
+public:
+    std::map<LinearAxisRangeKey, PlotRange> ranges;
+};
+
+// The hysteresis fraction of a user default: 0.25 when not finite, else clamped to 0...0.95.
+double sanitizedHysteresis(double value);
+// A time-series y range widened by 8 % of its span (at least 1e-12) on each side.
+PlotRange plotPaddedYRange(double minY, double maxY);
+// Finite, and positive on a logarithmic axis.
+bool isValidPlotPoint(const PlotPoint& point, bool useLogX, bool useLogY);
+
+// The per-pane plan with its caches and range memories. Lives as long as the pane's canvas.
+class PlotPlanner {
+public:
+    using UptimeClock = std::function<double()>; // seconds
+
+    explicit PlotPlanner(UptimeClock clock = {});
+
+    // The plan for these inputs; recomputed only when its key changes. The hysteresis
+    // fractions are the values of "view.yAxisHysteresis" and "view.fftAxisHysteresis".
+    std::optional<PlotDataPlan> computePlan(const PlotCanvasInputs& inputs,
+                                            double yAxisHysteresis = 0.25,
+                                            double fftAxisHysteresis = 0.25);
+
+    const PlotPlanCache& planCache() const { return planCache_; }
+    FftAxisRangeMemory& fftMemory() { return fftMemory_; }
+    LinearAxisRangeMemory& timeseriesMemory() { return timeseriesMemory_; }
+
+private:
+    std::optional<PlotDataPlan> makePlan(bool useLogX, bool useLogY);
+    PlotAxisRangeSnapshot yAxisRangeSnapshot(PlotRange xRange, bool useLogX, bool useLogY);
+    PlotAxisRangeSnapshot scanYRanges(PlotRange xRange, bool useLogX, bool useLogY);
+    PlotRange fftAwareYRange(double minY, double maxY, bool useLogY,
+                             const std::optional<ColumnKey>& seriesID);
+
+    UptimeClock clock_;
+    const PlotCanvasInputs* inputs_ = nullptr;
+    double yHysteresis_ = 0.25;
+    double fftHysteresis_ = 0.25;
+    PlotPlanCache planCache_;
+    PlotAxisRangeScanCache scanCache_;
+    FftAxisRangeMemory fftMemory_;
+    LinearAxisRangeMemory timeseriesMemory_;
+};
