@@ -1,0 +1,444 @@
+#pragma once
+
+#include "core/ConnectionModel.h"
+#include "core/DeferredScheduler.h"
+#include "core/DeviceModel.h"
+#include "core/PlotModel.h"
+#include "core/RpcModel.h"
+#include "core/RuntimeEvents.h"
+#include "session/PlotFrameStore.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+class BridgeRuntime;
+
+// The session of one document window: owns the core runtime (from the first operation that
+// needs it), holds every piece of state the window, picker, sidebars, settings, sliders,
+// capture pane and log pane show, and is the only object that talks to the core library.
+//
+// Main thread only. Every published property has a getter and a change signal that is
+// emitted after each assignment (also when the value did not change; callers that want
+// fewer redraws compare first). stateChanged() follows every published change. The plot
+// frames live in plotFrames(), observed by the plot hosts alone.
+class BridgeClient final : public QObject, public RuntimeEventHandler {
+    Q_OBJECT
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString statusState READ statusState NOTIFY statusStateChanged)
+    Q_PROPERTY(QStringList errors READ errors NOTIFY errorsChanged)
+    Q_PROPERTY(QStringList rememberedDeviceURLs READ rememberedDeviceURLs NOTIFY
+                   rememberedDeviceURLsChanged)
+    Q_PROPERTY(bool isPlotPaused READ isPlotPaused NOTIFY isPlotPausedChanged)
+    Q_PROPERTY(bool isInspectionMode READ isInspectionMode NOTIFY isInspectionModeChanged)
+    Q_PROPERTY(quint64 logRevision READ logRevision NOTIFY logRevisionChanged)
+    Q_PROPERTY(double playbackStart READ playbackStart NOTIFY playbackStartChanged)
+    Q_PROPERTY(double playbackEnd READ playbackEnd NOTIFY playbackEndChanged)
+    Q_PROPERTY(double playbackPosition READ playbackPosition NOTIFY playbackPositionChanged)
+    Q_PROPERTY(quint64 logBytes READ logBytes NOTIFY logBytesChanged)
+    Q_PROPERTY(quint64 logPackets READ logPackets NOTIFY logPacketsChanged)
+    Q_PROPERTY(quint64 logSerializeErrors READ logSerializeErrors NOTIFY logSerializeErrorsChanged)
+    Q_PROPERTY(bool rpcCacheNeedsReload READ rpcCacheNeedsReload NOTIFY rpcCacheNeedsReloadChanged)
+    Q_PROPERTY(
+        quint64 rpcValueChangeToken READ rpcValueChangeToken NOTIFY rpcValueChangeTokenChanged)
+    Q_PROPERTY(
+        quint64 rpcReplyChangeToken READ rpcReplyChangeToken NOTIFY rpcReplyChangeTokenChanged)
+    Q_PROPERTY(QString deviceDiscoverySummary READ deviceDiscoverySummary NOTIFY
+                   deviceDiscoverySummaryChanged)
+
+public:
+    // Makes the core runtime for a session; throws (RuntimeError or any std::exception, whose
+    // what() is the readable description) when the core library cannot be loaded. Tests
+    // inject a fake runtime that records calls.
+    using RuntimeFactory = std::function<std::unique_ptr<BridgeRuntime>(BridgeClient& owner)>;
+    // Receives the text of a view-data copy (the application puts it on the clipboard).
+    using ClipboardSink = std::function<void(const QString& text)>;
+
+    // Position of a column in a device list: device, stream, column indexes.
+    struct ColumnPosition {
+        std::size_t device = 0;
+        std::size_t stream = 0;
+        std::size_t column = 0;
+        friend bool operator==(const ColumnPosition&, const ColumnPosition&) = default;
+    };
+
+    // The default factory loads the core library (RustRuntime); the default clipboard sink
+    // drops the text (the application wires its clipboard).
+    explicit BridgeClient(DeferredScheduler& scheduler = DeferredScheduler::main(),
+                          RuntimeFactory runtimeFactory = {}, ClipboardSink clipboard = {},
+                          QObject* parent = nullptr);
+    ~BridgeClient() override;
+
+    void setClipboardSink(ClipboardSink sink);
+
+    // ---- Session state and start ----
+    // Creates the core runtime when there is none; a failed load is recorded, never thrown.
+    void startIfNeeded();
+    // The core runtime, absent until the first successful startIfNeeded(), never replaced.
+    BridgeRuntime* runtime() const { return runtime_.get(); }
+    PlotFrameStore& plotFrames() { return *plotFrames_; }
+    const PlotFrameStore& plotFrames() const { return *plotFrames_; }
+    DeferredScheduler& scheduler() const { return scheduler_; }
+
+    // Published properties (plain reads).
+    const std::vector<AvailableDevice>& availableDevices() const { return availableDevices_; }
+    QStringList rememberedDeviceURLs() const { return rememberedDeviceURLs_; }
+    const std::vector<DeviceInfo>& devices() const { return devices_; }
+    const std::set<ColumnKey>& activeColumns() const { return activeColumns_; }
+    const std::vector<PlotPaneSelection>& plotPanes() const { return plotPanes_; }
+    const ViewConfig& viewConfig() const { return viewConfig_; }
+    bool isPlotPaused() const { return isPlotPaused_; }
+    QString status() const { return status_; }
+    QString statusState() const { return statusState_; }
+    QStringList errors() const { return errors_; }
+    const std::vector<LogMessage>& logMessages() const { return logMessages_; }
+    quint64 logRevision() const { return logRevision_; }
+    bool isInspectionMode() const { return isInspectionMode_; }
+    double playbackStart() const { return playbackStart_; }
+    double playbackEnd() const { return playbackEnd_; }
+    double playbackPosition() const { return playbackPosition_; }
+    quint64 logBytes() const { return logBytes_; }
+    std::optional<double> logStartSeconds() const { return logStartSeconds_; }
+    std::optional<double> logElapsedSeconds() const { return logElapsedSeconds_; }
+    std::optional<double> logTimeReferenceStartSeconds() const {
+        return logTimeReferenceStartSeconds_;
+    }
+    std::optional<double> livePlotStartSeconds() const { return livePlotStartSeconds_; }
+    quint64 logPackets() const { return logPackets_; }
+    quint64 logSerializeErrors() const { return logSerializeErrors_; }
+    bool rpcCacheNeedsReload() const { return rpcCacheNeedsReload_; }
+    quint64 rpcValueChangeToken() const { return rpcValueChangeToken_; }
+    quint64 rpcReplyChangeToken() const { return rpcReplyChangeToken_; }
+    QString deviceDiscoverySummary() const { return deviceDiscoverySummary_; }
+    const ConnectionProgress& connectionProgress() const { return connectionProgress_; }
+    // Per-setting revisions (0 when the setting has none yet).
+    std::uint64_t rpcValueRevision(const QString& rpcId) const;
+    std::uint64_t rpcReplyRevision(const QString& rpcId) const;
+    const std::map<QString, std::uint64_t>& rpcValueRevisions() const { return rpcValueRevisions_; }
+    const std::map<QString, std::uint64_t>& rpcReplyRevisions() const { return rpcReplyRevisions_; }
+
+    // ---- Event intake ----
+    // Every core event enters here on the main thread: 0 JSON line, 1 plot frame, 2 typed.
+    void handleRustEvent(std::uint32_t kind, const QByteArray& data);
+
+    // ---- Device discovery and remembered device URLs ----
+    // Without an argument, the "view.showAllSerialPorts" user default decides.
+    void listDevices(std::optional<bool> includeAllSerial = std::nullopt);
+    std::optional<AvailableDevice> addRememberedDeviceURL(const QString& text);
+    void updateRememberedDeviceURL(const QString& url, const QString& newText);
+    void removeRememberedDeviceURL(const QString& url);
+
+    // ---- Connection, progress and device metadata ----
+    // connect(to:logURL:): logPath is the file to log into while connected, if any.
+    void connectTo(const AvailableDevice& device, const std::optional<QString>& logPath = {});
+    void cancelConnection();
+    // disconnect(): named apart from QObject::disconnect.
+    void disconnectDevice();
+    void clearConnectionProgress();
+
+    // ---- Plot panes and view configuration ----
+    std::optional<std::int64_t> addPlotPane();
+    std::optional<std::int64_t> addPlotPane(const std::vector<ColumnKey>& columns);
+    void removePlotPane(std::int64_t paneId);
+    void movePlotPane(std::int64_t paneId, std::int64_t offset);
+    std::vector<std::int64_t> replacePlotPanes(const std::vector<PlotPaneRestoreRequest>& panes);
+    void resetPlotPanes();
+    void removeAllPlotPanes();
+    void setColumns(const std::vector<ColumnKey>& columns, std::int64_t paneId, bool enabled);
+    void toggleColumnsInLowestPlot(const std::vector<ColumnKey>& columns);
+    // A drop of dragged columns (from sourcePaneId, if any) onto the target pane.
+    void dropPlotColumns(const std::vector<ColumnKey>& keys,
+                         std::optional<std::int64_t> sourcePaneId, std::int64_t targetPaneId);
+    bool areColumns(const std::vector<ColumnKey>& columns, std::int64_t paneId) const;
+    void setViewMode(PlotMode mode, std::int64_t paneId);
+    void setFFTLogX(bool on, std::int64_t paneId);
+    void setFFTLogY(bool on, std::int64_t paneId);
+    void setDecimationMethod(DecimationMethod method);
+    void setResolutionMultiplier(std::int64_t multiplier);
+    void setDetrend(DetrendMethod method);
+    void setFFTLogX(bool on);
+    void setFFTLogY(bool on);
+    void setWindowSeconds(double seconds);
+    void setPlotWidthPixels(double width);
+    void panTimeseriesViewport(double seconds);
+    void zoomTimeseriesWindow(double factor, double anchorFraction);
+    PlotMode plotMode(const PlotPaneSelection& pane) const;
+    ViewConfig viewConfig(std::int64_t paneId) const;
+    std::optional<double> plotTimeOriginSeconds() const;
+    double maximumWindowSeconds() const;
+    static std::optional<ColumnPosition> findColumnIndex(const ColumnKey& key,
+                                                         const std::vector<DeviceInfo>& devices);
+    static std::optional<ColumnPosition> resolveColumnIndex(const ColumnKey& key,
+                                                            const std::vector<DeviceInfo>& devices);
+
+    // ---- Plot frames ----
+    void setPlotPaused(bool paused);
+    // Label and units of a series: "<device> <stream>.<column>" from the metadata, else
+    // "<route> stream <id> column <index>" with empty units.
+    std::pair<QString, QString> plotMetadata(const ColumnKey& key) const;
+
+    // ---- Setting calls, value cache and readback ----
+    std::optional<RpcInfo> rpc(const QString& route, const QString& name) const;
+    std::optional<RpcInfo> rpc(const QString& rpcId) const;
+    // Sends a write (when the text parses for the setting's type) or a read/run; returns
+    // the request id.
+    QString callRpc(const RpcInfo& info, const std::optional<QString>& argumentText,
+                    bool optimisticallyUpdate);
+    std::optional<JSONValue> rpcValue(const RpcInfo& info, const QString& text) const;
+    // Shows a value at once (coalesced per setting, applied on the next main-queue turn).
+    void enqueueRPCPreviewValue(const QString& route, const QString& name, const JSONValue& value);
+    void loadReadableRPCs();
+    // A new request id: upper-case UUID text.
+    static QString newRequestID();
+    static bool isAction(const RpcInfo& info);
+
+    // ---- Logging, playback, export, view data and log messages ----
+    void setLogging(bool enabled, const std::optional<QString>& logPath = {});
+    void openLogFile(const QString& path);
+    void exportLog(const QString& sourcePath, const QString& destinationPath, ExportFormat format);
+    void setPlaybackPosition(double seconds);
+    // Closed range [lower, upper] of the playback scrubber.
+    std::pair<double, double> playbackSliderRange() const;
+    void copyViewData(std::int64_t paneId);
+    std::optional<LogMessage> latestLogMessage() const;
+    void trimLogMessages(std::int64_t limit);
+    void appendLogMessage(const QString& route, double timestampSeconds, const QString& message);
+
+    // ---- Event handlers (RuntimeEventHandler; fed by both event encodings) ----
+    void handleStatusEvent(const StatusEvent& event) override;
+    void handleErrorEvent(const ErrorEvent& event) override;
+    void handleDeviceList(const DeviceListEvent& event) override;
+    void handleMetadataDevices(const MetadataEvent& event) override;
+    void handlePlaybackEvent(const PlaybackEvent& event) override;
+    void handleLogProgressEvent(const LogProgressEvent& event) override;
+    void handleStreamValuesEvent(const StreamValuesEvent& event,
+                                 const RuntimeEventReceipt& receipt) override;
+    void handleViewDataEvent(const ViewDataEvent& event) override;
+    void handleExportResult(const ExportResultEvent& event) override;
+    void handleLogMessage(const VyrLogMessageEvent& event) override;
+    void handleRpcResult(const RpcResultEvent& event) override;
+    void handleRpcInvalidated(const RpcInvalidatedEvent& event) override;
+    void handleDeviceEvent(const DeviceEventEvent& event) override;
+    void handleActiveColumns(const std::set<ColumnKey>& columns) override;
+    void handleBinaryPlotFrame(const QByteArray& frame) override;
+    void handleDecodeFailure(const QString& line) override;
+    bool isEventProfilingEnabled() const override;
+
+    // Limits of the errors list and of one echoed line in it.
+    static constexpr qsizetype maxErrorLines = 500;
+    static constexpr qsizetype maxErrorLineBytes = 2048;
+
+signals:
+    void availableDevicesChanged();
+    void rememberedDeviceURLsChanged();
+    void devicesChanged();
+    void activeColumnsChanged();
+    void plotPanesChanged();
+    void viewConfigChanged();
+    void isPlotPausedChanged();
+    void statusChanged();
+    void statusStateChanged();
+    void errorsChanged();
+    void logMessagesChanged();
+    void logRevisionChanged();
+    void isInspectionModeChanged();
+    void playbackStartChanged();
+    void playbackEndChanged();
+    void playbackPositionChanged();
+    void logBytesChanged();
+    void logStartSecondsChanged();
+    void logElapsedSecondsChanged();
+    void logTimeReferenceStartSecondsChanged();
+    void livePlotStartSecondsChanged();
+    void logPacketsChanged();
+    void logSerializeErrorsChanged();
+    void rpcCacheNeedsReloadChanged();
+    void rpcValueChangeTokenChanged();
+    void rpcReplyChangeTokenChanged();
+    void deviceDiscoverySummaryChanged();
+    void connectionProgressChanged();
+    // Follows every published change above.
+    void stateChanged();
+
+private:
+    using Clock = DeferredScheduler::Duration;
+
+    struct PlotSnapshot {
+        std::int64_t paneId = 0;
+        PlotMode mode = PlotMode::timeseries;
+        std::optional<double> viewportEnd;
+        std::vector<PlotSeries> series;
+    };
+    struct RPCValueUpdate {
+        QString route;
+        QString name;
+        JSONValue value;
+    };
+    struct StreamDisplayValue {
+        double value = 0;
+        Clock updatedAt{};
+    };
+
+    // Published setters: store, then announce.
+    void setAvailableDevices(std::vector<AvailableDevice> value);
+    void setRememberedDeviceURLsValue(QStringList value);
+    void setDevices(std::vector<DeviceInfo> value);
+    void setActiveColumns(std::set<ColumnKey> value);
+    void setPlotPanes(std::vector<PlotPaneSelection> value);
+    void setViewConfig(const ViewConfig& value);
+    void setIsPlotPaused(bool value);
+    void setStatus(const QString& value);
+    void setStatusState(const QString& value);
+    void appendError(const QString& line);
+    void setLogMessages(std::vector<LogMessage> value);
+    void setLogRevision(quint64 value);
+    void setIsInspectionMode(bool value);
+    void setPlaybackStart(double value);
+    void setPlaybackEnd(double value);
+    void setPlaybackPositionValue(double value);
+    void setLogBytes(quint64 value);
+    void setLogStartSeconds(std::optional<double> value);
+    void setLogElapsedSeconds(std::optional<double> value);
+    void setLogTimeReferenceStartSeconds(std::optional<double> value);
+    void setLivePlotStartSeconds(std::optional<double> value);
+    void setLogPackets(quint64 value);
+    void setLogSerializeErrors(quint64 value);
+    void setRpcCacheNeedsReload(bool value);
+    void setRpcValueChangeToken(quint64 value);
+    void setRpcReplyChangeToken(quint64 value);
+    void setDeviceDiscoverySummary(const QString& value);
+    void setConnectionProgress(const ConnectionProgress& value);
+
+    // Discovery.
+    void refreshAvailableDevices();
+    void setRememberedDeviceURLs(const QStringList& urls);
+    AvailableDevice rememberedRow(const QString& url) const;
+    static bool loadShowAllSerialPorts();
+
+    // Connection.
+    void clearPlotStoreViewportEnd();
+    void updateConnectionStatus(const StatusEvent& event);
+    void markConnectionFailed(const QString& message);
+    void markConnectionMetadataLoaded(const std::vector<DeviceInfo>& devices);
+    void logStreamMetadataGaps() const;
+    bool hasStreamMetadata() const;
+    void markConnectionStreamValues(std::int64_t count);
+    void markConnectionRPCReply(bool ok);
+    bool isConnectionActive() const;
+    QDateTime wallNow() const;
+
+    // Panes.
+    void updateRuntimePlotPanes();
+    void sendPlotPanesDirectly();
+    void enforcePlotLineLimit();
+    void enableDefaultStreamSelection();
+    void applyGlobalViewChange(const std::function<void(ViewConfig&)>& apply);
+    static double loadDefaultWindowSeconds();
+    static bool loadSuppressCommHubDefaultPlot();
+    std::optional<std::size_t> paneIndex(std::int64_t paneId) const;
+
+    // Frames.
+    void applyPlotSnapshot(PlotSnapshot snapshot);
+    void updateLivePlotStartIfNeeded(PlotMode mode, std::optional<double> viewportEnd,
+                                     const std::vector<PlotSeries>& series);
+    void clearPlotOutput();
+    void raiseLogRevisionForLiveFrame();
+
+    // Settings.
+    void applyRPCValues(const std::vector<RPCValueUpdate>& updates);
+    void bumpRPCReplyRevision(const QString& rpcId);
+    void bumpRPCValueRevisions(const std::set<QString>& rpcIds);
+    void scheduleRPCReadbackAfterWrite(const QString& rpcId);
+    void performScheduledRPCReadback(const QString& rpcId, std::uint64_t generation);
+    void clearRPCReadbackState();
+    void flushRPCPreviewValues();
+    bool isReadbackCandidate(const std::optional<RpcInfo>& info) const;
+
+    // Logging.
+    void updateLogFileSize(const std::optional<QString>& path);
+    void resetLogTiming();
+    static std::int64_t preferredLogMessageLimit();
+    void setLatestViewportEndIfDifferent(double position);
+
+    // Stream values.
+    void updateSmoothedStreamDisplayValue(double value, const ColumnKey& key, Clock now);
+    void scheduleStreamDisplayFlush(Clock delay);
+    void flushPendingStreamDisplayValues();
+    std::int64_t flushStreamDisplayValues(Clock now);
+    static bool updateColumnDisplayValue(double value, const ColumnKey& key,
+                                         std::vector<DeviceInfo>& devices);
+    void clearStreamDisplayValues();
+
+    // Deferred work that runs only while this session exists.
+    DeferredScheduler::Token scheduleGuarded(Clock delay, std::function<void()> work);
+
+    DeferredScheduler& scheduler_;
+    RuntimeFactory runtimeFactory_;
+    ClipboardSink clipboard_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    // Published state.
+    std::vector<AvailableDevice> availableDevices_;
+    QStringList rememberedDeviceURLs_;
+    std::vector<DeviceInfo> devices_;
+    std::set<ColumnKey> activeColumns_;
+    std::vector<PlotPaneSelection> plotPanes_;
+    PlotFrameStore* plotFrames_; // owned as a child
+    ViewConfig viewConfig_;
+    bool isPlotPaused_ = false;
+    QString status_ = QStringLiteral("Idle");
+    QString statusState_ = QStringLiteral("idle");
+    QStringList errors_;
+    std::vector<LogMessage> logMessages_;
+    quint64 logRevision_ = 0;
+    bool isInspectionMode_ = false;
+    double playbackStart_ = 0;
+    double playbackEnd_ = 0;
+    double playbackPosition_ = 0;
+    quint64 logBytes_ = 0;
+    std::optional<double> logStartSeconds_;
+    std::optional<double> logElapsedSeconds_;
+    std::optional<double> logTimeReferenceStartSeconds_;
+    std::optional<double> livePlotStartSeconds_;
+    quint64 logPackets_ = 0;
+    quint64 logSerializeErrors_ = 0;
+    bool rpcCacheNeedsReload_ = false;
+    quint64 rpcValueChangeToken_ = 0;
+    quint64 rpcReplyChangeToken_ = 0;
+    QString deviceDiscoverySummary_;
+    ConnectionProgress connectionProgress_;
+
+    // Private state. Times are monotonic (scheduler_.now()); absent is the distant past.
+    std::map<QString, std::uint64_t> rpcValueRevisions_;
+    std::map<QString, std::uint64_t> rpcReplyRevisions_;
+    std::unique_ptr<BridgeRuntime> runtime_;
+    std::vector<AvailableDevice> discoveredDevices_;
+    std::map<std::int64_t, PlotSnapshot> pendingPlotSnapshots_;
+    std::optional<Clock> lastLogRevisionMark_;
+    std::int64_t nextPlotPaneID_ = 1;
+    std::uint64_t nextPlotRevision_ = 1;
+    std::map<QString, QString> latestWriteRequestIDByRPCID_;
+    std::map<QString, QString> writeRPCIDByRequestID_;
+    std::map<QString, Clock> lastRPCReadbackAtByRPCID_;
+    std::map<QString, DeferredScheduler::Token> pendingRPCReadbackWorkItems_;
+    std::map<QString, std::uint64_t> pendingRPCReadbackGenerations_;
+    std::uint64_t nextRPCReadbackGeneration_ = 1;
+    std::map<QString, RPCValueUpdate> pendingRPCPreviewValues_;
+    bool isRPCPreviewFlushScheduled_ = false;
+    std::map<ColumnKey, StreamDisplayValue> streamDisplayValues_;
+    std::optional<Clock> lastStreamDisplayPublishAt_;
+    std::optional<DeferredScheduler::Token> pendingStreamDisplayFlush_;
+    bool shouldRetryAllSerialAfterStrictDiscovery_ = false;
+    std::uint64_t nextConnectionAttemptID_ = 1;
+    std::set<QString> connectionRPCReadbackRequestIDs_;
+};
