@@ -1,0 +1,334 @@
+#include "simcore/vyrlog/VyrExport.h"
+
+#include "simcore/vyrlog/VyrExportColumns.h"
+#include "simcore/vyrlog/VyrExportFile.h"
+
+#include <hdf5.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+
+namespace {
+
+constexpr std::size_t rowsPerWrite = 1 << 16;
+
+// Closes an HDF5 identifier when it leaves scope.
+class Handle {
+public:
+    Handle() = default;
+    Handle(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
+    ~Handle() { reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) noexcept : id_(other.id_), close_(other.close_) { other.id_ = -1; }
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            id_ = other.id_;
+            close_ = other.close_;
+            other.id_ = -1;
+        }
+        return *this;
+    }
+    void reset() {
+        if (id_ >= 0 && close_)
+            close_(id_);
+        id_ = -1;
+    }
+    // Closes now and reports whether closing worked (a file's data is written on close).
+    bool closeChecked() {
+        const herr_t status = id_ >= 0 && close_ ? close_(id_) : 0;
+        id_ = -1;
+        return status >= 0;
+    }
+    hid_t get() const { return id_; }
+    explicit operator bool() const { return id_ >= 0; }
+
+private:
+    hid_t id_ = -1;
+    herr_t (*close_)(hid_t) = nullptr;
+};
+
+// Turns off the library's printing of its error stacks for this thread while an export runs.
+class QuietErrors {
+public:
+    QuietErrors() {
+        H5Eget_auto2(H5E_DEFAULT, &function_, &data_);
+        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    }
+    ~QuietErrors() { H5Eset_auto2(H5E_DEFAULT, function_, data_); }
+
+private:
+    H5E_auto2_t function_ = nullptr;
+    void* data_ = nullptr;
+};
+
+// File and memory types of a column; 24-bit columns are stored in 32 bits.
+struct ColumnType {
+    hid_t file;
+    hid_t memory;
+    std::size_t width; // bytes per value in memory
+};
+
+ColumnType columnType(std::uint8_t code) {
+    switch (static_cast<VyrDataType>(code)) {
+    case VyrDataType::u8:
+        return {H5T_STD_U8LE, H5T_NATIVE_UINT8, 1};
+    case VyrDataType::i8:
+        return {H5T_STD_I8LE, H5T_NATIVE_INT8, 1};
+    case VyrDataType::u16:
+        return {H5T_STD_U16LE, H5T_NATIVE_UINT16, 2};
+    case VyrDataType::i16:
+        return {H5T_STD_I16LE, H5T_NATIVE_INT16, 2};
+    case VyrDataType::u24:
+    case VyrDataType::u32:
+        return {H5T_STD_U32LE, H5T_NATIVE_UINT32, 4};
+    case VyrDataType::i24:
+    case VyrDataType::i32:
+        return {H5T_STD_I32LE, H5T_NATIVE_INT32, 4};
+    case VyrDataType::f32:
+        return {H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, 4};
+    case VyrDataType::u64:
+        return {H5T_STD_U64LE, H5T_NATIVE_UINT64, 8};
+    case VyrDataType::i64:
+        return {H5T_STD_I64LE, H5T_NATIVE_INT64, 8};
+    case VyrDataType::f64:
+        break;
+    }
+    return {H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, 8};
+}
+
+// Copies one stored value into its memory form (little-endian host).
+void storeValue(std::uint8_t code, const std::uint8_t* in, std::uint8_t* out) {
+    if (code == static_cast<std::uint8_t>(VyrDataType::i24)) {
+        const auto v = static_cast<std::int32_t>(VyrFormat::readSigned(code, in));
+        std::memcpy(out, &v, 4);
+    } else if (code == static_cast<std::uint8_t>(VyrDataType::u24)) {
+        const auto v = static_cast<std::uint32_t>(VyrFormat::readUnsigned(code, in));
+        std::memcpy(out, &v, 4);
+    } else {
+        std::memcpy(out, in, static_cast<std::size_t>(VyrFormat::typeWidth(code)));
+    }
+}
+
+bool writeStringAttribute(hid_t object, const char* name, const std::string& value) {
+    Handle type(H5Tcopy(H5T_C_S1), H5Tclose);
+    if (!type || H5Tset_size(type.get(), value.empty() ? 1 : value.size()) < 0 ||
+        H5Tset_cset(type.get(), H5T_CSET_UTF8) < 0 ||
+        H5Tset_strpad(type.get(), H5T_STR_NULLPAD) < 0)
+        return false;
+    Handle space(H5Screate(H5S_SCALAR), H5Sclose);
+    Handle attribute(H5Acreate2(object, name, type.get(), space.get(), H5P_DEFAULT, H5P_DEFAULT),
+                     H5Aclose);
+    if (!attribute)
+        return false;
+    const std::string stored = value.empty() ? std::string(1, '\0') : value;
+    return H5Awrite(attribute.get(), type.get(), stored.data()) >= 0;
+}
+
+bool writeNumberAttribute(hid_t object, const char* name, std::uint32_t value) {
+    Handle space(H5Screate(H5S_SCALAR), H5Sclose);
+    Handle attribute(H5Acreate2(object, name, H5T_STD_U32LE, space.get(), H5P_DEFAULT, H5P_DEFAULT),
+                     H5Aclose);
+    return attribute && H5Awrite(attribute.get(), H5T_NATIVE_UINT32, &value) >= 0;
+}
+
+std::string deviceGroupName(const std::string& route) {
+    std::string name = "route";
+    for (char c : route)
+        name += c == '/' ? '_' : c;
+    if (name == "route_")
+        name = "route";
+    return name;
+}
+
+// Dataset names: the column's name with "/" replaced; "column_<index>" when the name is empty,
+// "." or already taken (by "time" or an earlier column).
+std::vector<std::string> datasetNames(const VyrExportStream& s) {
+    std::set<std::string> taken{"time"};
+    std::vector<std::string> names;
+    for (const VyrExportColumn& c : s.columns) {
+        std::string name = c.info->name;
+        for (char& ch : name)
+            if (ch == '/')
+                ch = '_';
+        if (name.empty() || name == "." || taken.count(name))
+            name = "column_" + std::to_string(c.info->index);
+        while (taken.count(name))
+            name += "_";
+        taken.insert(name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+class StreamWriter {
+public:
+    StreamWriter(hid_t group, const VyrExportStream& stream) : group_(group), stream_(stream) {}
+
+    bool write(const VyrLogReader& log, std::uint64_t& rows, std::string& error) {
+        const hsize_t count = stream_.stream->sampleCount;
+        Handle space(H5Screate_simple(1, &count, nullptr), H5Sclose);
+        Handle dcpl(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+        H5Pset_fill_time(dcpl.get(), H5D_FILL_TIME_NEVER);
+        if (!space || !dcpl)
+            return fail(error, "Could not describe a dataset");
+
+        Handle time(H5Dcreate2(group_, "time", H5T_IEEE_F64LE, space.get(), H5P_DEFAULT, dcpl.get(),
+                               H5P_DEFAULT),
+                    H5Dclose);
+        if (!time || !writeStringAttribute(time.get(), "units", "s"))
+            return fail(error, "Could not create the time dataset");
+        const std::vector<std::string> names = datasetNames(stream_);
+        std::vector<Handle> columns;
+        for (std::size_t i = 0; i < stream_.columns.size(); ++i) {
+            const VyrColumnInfo& c = *stream_.columns[i].info;
+            columns.emplace_back(H5Dcreate2(group_, names[i].c_str(), columnType(c.dataType).file,
+                                            space.get(), H5P_DEFAULT, dcpl.get(), H5P_DEFAULT),
+                                 H5Dclose);
+            const hid_t id = columns.back().get();
+            if (id < 0 || !writeStringAttribute(id, "units", c.units) ||
+                !writeStringAttribute(id, "description", c.description) ||
+                !writeNumberAttribute(id, "column_index", c.index) ||
+                !writeStringAttribute(id, "data_type", VyrFormat::typeName(c.dataType)))
+                return fail(error, "Could not create the dataset " + names[i]);
+        }
+
+        std::vector<double> times(rowsPerWrite);
+        std::vector<std::vector<std::uint8_t>> values(stream_.columns.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i].resize(rowsPerWrite * columnType(stream_.columns[i].info->dataType).width);
+
+        auto cursor = log.openCursor(stream_.device->route, stream_.stream->id);
+        hsize_t written = 0;
+        std::size_t filled = 0;
+        auto flush = [&]() {
+            if (filled == 0)
+                return true;
+            const hsize_t n = filled;
+            Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
+            if (H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, &written, nullptr, &n, nullptr) <
+                    0 ||
+                H5Dwrite(time.get(), H5T_NATIVE_DOUBLE, memory.get(), space.get(), H5P_DEFAULT,
+                         times.data()) < 0)
+                return false;
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const ColumnType type = columnType(stream_.columns[i].info->dataType);
+                if (H5Dwrite(columns[i].get(), type.memory, memory.get(), space.get(), H5P_DEFAULT,
+                             values[i].data()) < 0)
+                    return false;
+            }
+            written += n;
+            filled = 0;
+            return true;
+        };
+        double t;
+        const std::uint8_t* record;
+        while (written + filled < count && cursor->next(t, record)) {
+            times[filled] = t;
+            for (std::size_t i = 0; i < stream_.columns.size(); ++i) {
+                const VyrExportColumn& c = stream_.columns[i];
+                const std::size_t width = columnType(c.info->dataType).width;
+                storeValue(c.info->dataType, record + c.offset, values[i].data() + filled * width);
+            }
+            if (++filled == rowsPerWrite && !flush())
+                return fail(error, "Could not write the data of " + where());
+        }
+        if (!cursor->error().empty())
+            return fail(error, cursor->error());
+        if (!flush())
+            return fail(error, "Could not write the data of " + where());
+        if (written != count)
+            return fail(error, "The log held fewer samples than indexed for " + where());
+        rows += written;
+        return true;
+    }
+
+private:
+    std::string where() const {
+        return "stream " + std::to_string(stream_.stream->id) + " at route " +
+               stream_.device->route;
+    }
+    static bool fail(std::string& error, const std::string& message) {
+        error = message;
+        return false;
+    }
+
+    hid_t group_;
+    const VyrExportStream& stream_;
+};
+
+bool writeFile(const VyrLogReader& log, hid_t file, std::uint64_t& rows, std::string& error) {
+    const std::vector<VyrExportStream> streams = vyrExportStreams(log);
+    std::string openRoute;
+    Handle deviceGroup;
+    for (const VyrExportStream& s : streams) {
+        if (!deviceGroup || openRoute != s.device->route) {
+            deviceGroup.reset();
+            openRoute = s.device->route;
+            const std::string name = deviceGroupName(openRoute);
+            deviceGroup = Handle(
+                H5Gcreate2(file, name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
+            if (!deviceGroup || !writeStringAttribute(deviceGroup.get(), "route", openRoute) ||
+                !writeStringAttribute(deviceGroup.get(), "name", s.device->name) ||
+                !writeStringAttribute(deviceGroup.get(), "serial_number", s.device->serialNumber) ||
+                !writeStringAttribute(deviceGroup.get(), "firmware_hash", s.device->firmwareHash)) {
+                error = "Could not create the group " + name;
+                return false;
+            }
+        }
+        const std::string name = "stream_" + std::to_string(s.stream->id);
+        Handle group(
+            H5Gcreate2(deviceGroup.get(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
+            H5Gclose);
+        if (!group || !writeStringAttribute(group.get(), "name", s.stream->name) ||
+            !writeNumberAttribute(group.get(), "sampling_rate", s.stream->samplingRate) ||
+            !writeNumberAttribute(group.get(), "decimation", s.stream->decimation)) {
+            error = "Could not create the group " + name;
+            return false;
+        }
+        if (!StreamWriter(group.get(), s).write(log, rows, error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& outputPath) {
+    VyrExportResult result;
+    VyrExportFile file;
+    if (!file.create(outputPath)) {
+        result.error = file.error();
+        return result;
+    }
+    file.closeDescriptor();
+    {
+        QuietErrors quiet;
+        Handle h5(H5Fcreate(file.temporaryPath().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT),
+                  H5Fclose);
+        if (!h5) {
+            result.error = "Could not create the HDF5 file " + outputPath;
+            return result;
+        }
+        std::uint64_t rows = 0;
+        if (!writeFile(log, h5.get(), rows, result.error)) {
+            result.error = "HDF5 export failed: " + result.error;
+            return result;
+        }
+        if (!h5.closeChecked()) {
+            result.error = "Could not finish the HDF5 file " + outputPath;
+            return result;
+        }
+        result.rows = rows;
+    }
+    result.bytes = file.fileSize();
+    if (!file.commit()) {
+        result.error = file.error();
+        result.rows = 0;
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
