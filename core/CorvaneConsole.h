@@ -10,8 +10,8 @@ namespace CorvaneConsole {
 bool isDebugEnabled();
 
 // Writes one line (prefix + text + newline) to standard error, whatever the switch says.
-// Control characters in text are escaped (\n, \t, \xNN, \u{NNNN}), so device or file text
-// cannot forge lines or terminal sequences.
+// Control characters in text are escaped (\n, \r, \t, \xNN), so device or file text cannot
+// forge lines or terminal sequences.
 void writeLine(const QString& prefix, const QString& text);
 
 // Device text with its control characters escaped as writeLine does.

@@ -4,7 +4,7 @@ namespace ExportFormats {
 
 QString contentType(ExportFormat format) {
     return QString::fromLatin1(format == ExportFormat::hdf5 ? CorvaneContentTypes::hdf5
-                                                             : CorvaneContentTypes::csv);
+                                                            : CorvaneContentTypes::csv);
 }
 
 QStringList acceptedExtensions(ExportFormat format) {

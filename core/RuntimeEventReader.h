@@ -66,7 +66,7 @@ private:
 };
 
 // Nested arrays and objects of a typed JSON value deeper than this fail the event.
-inline constexpr int maxTypedJSONDepth = 64;
+inline constexpr int maxTypedJSONDepth = 128;
 
 // A cursor over one event's bytes. Every read advances the position; a read that needs more
 // bytes than remain throws truncated. Counts from the wire are checked against the remaining

@@ -92,11 +92,17 @@ void UserDefaults::useFile(const QString& path) {
         emit shared->changed(key);
 }
 
-QString UserDefaults::filePath() const { return settings_->fileName(); }
+QString UserDefaults::filePath() const {
+    return settings_->fileName();
+}
 
-bool UserDefaults::contains(const QString& key) const { return settings_->contains(key); }
+bool UserDefaults::contains(const QString& key) const {
+    return settings_->contains(key);
+}
 
-QVariant UserDefaults::value(const QString& key) const { return settings_->value(key); }
+QVariant UserDefaults::value(const QString& key) const {
+    return settings_->value(key);
+}
 
 void UserDefaults::setValue(const QString& key, const QVariant& value) {
     if (settings_->contains(key) && settings_->value(key) == value &&
@@ -152,4 +158,6 @@ QStringList UserDefaults::stringListValue(const QString& key, const QStringList&
     return list;
 }
 
-void UserDefaults::sync() { settings_->sync(); }
+void UserDefaults::sync() {
+    settings_->sync();
+}

@@ -1,0 +1,259 @@
+#include "core/RpcModel.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+JSONValue JSONValue::string(QString text) {
+    return JSONValue(Storage(std::move(text)));
+}
+JSONValue JSONValue::number(double value) {
+    return JSONValue(Storage(value));
+}
+JSONValue JSONValue::boolean(bool value) {
+    return JSONValue(Storage(value));
+}
+JSONValue JSONValue::object(Object members) {
+    return JSONValue(Storage(std::make_shared<const Object>(std::move(members))));
+}
+JSONValue JSONValue::array(Array elements) {
+    return JSONValue(Storage(std::make_shared<const Array>(std::move(elements))));
+}
+
+JSONValue::Kind JSONValue::kind() const {
+    return static_cast<Kind>(storage_.index());
+}
+
+const QString* JSONValue::stringValue() const {
+    return std::get_if<QString>(&storage_);
+}
+
+std::optional<double> JSONValue::numberValue() const {
+    if (const double* value = std::get_if<double>(&storage_))
+        return *value;
+    return std::nullopt;
+}
+
+std::optional<bool> JSONValue::boolValue() const {
+    if (const bool* value = std::get_if<bool>(&storage_))
+        return *value;
+    return std::nullopt;
+}
+
+const JSONValue::Object* JSONValue::objectValue() const {
+    const auto* object = std::get_if<std::shared_ptr<const Object>>(&storage_);
+    return object ? object->get() : nullptr;
+}
+
+const JSONValue::Array* JSONValue::arrayValue() const {
+    const auto* array = std::get_if<std::shared_ptr<const Array>>(&storage_);
+    return array ? array->get() : nullptr;
+}
+
+namespace {
+
+// Six significant digits with trailing zeros kept, in the current locale with its grouping:
+// 1 -> "1.00000", 0.5 -> "0.500000", 1234567 -> "1,234,570" (en_US).
+QString localizedSixSignificantDigits(double value) {
+    if (!std::isfinite(value))
+        return QLocale().toString(value);
+    char buffer[64];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 5).ptr;
+    const std::string_view text(buffer, size_t(end - buffer));
+    const size_t e = text.find('e');
+    int exponent = 0;
+    const char* digits = text.data() + e + 1;
+    const bool negativeExponent = *digits == '-';
+    if (*digits == '-' || *digits == '+')
+        ++digits;
+    std::from_chars(digits, end, exponent);
+    if (negativeExponent)
+        exponent = -exponent;
+    double rounded = value;
+    std::from_chars(buffer, end, rounded);
+    return QLocale().toString(rounded, 'f', std::max(0, 5 - exponent));
+}
+
+QString cFormatG17(double value) {
+    char buffer[64];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17).ptr;
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+QString quotedKey(const QString& key) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : key) {
+        switch (c.unicode()) {
+        case u'"':
+            out += QLatin1StringView("\\\"");
+            break;
+        case u'\\':
+            out += QLatin1StringView("\\\\");
+            break;
+        case u'\n':
+            out += QLatin1StringView("\\n");
+            break;
+        case u'\r':
+            out += QLatin1StringView("\\r");
+            break;
+        case u'\t':
+            out += QLatin1StringView("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QLatin1StringView("\\u") +
+                       QString::number(c.unicode(), 16).rightJustified(4, u'0');
+            else
+                out += c;
+        }
+    }
+    return out + u'"';
+}
+
+QString objectText(const JSONValue::Object& members) {
+    if (members.empty())
+        return QStringLiteral("[:]");
+    QStringList parts;
+    for (const auto& [key, member] : members)
+        parts << quotedKey(key) + QLatin1StringView(": ") + member.description();
+    return u'[' + parts.join(QLatin1StringView(", ")) + u']';
+}
+
+} // namespace
+
+QString JSONValue::description() const {
+    switch (kind()) {
+    case Kind::string:
+        return *stringValue();
+    case Kind::number:
+        return localizedSixSignificantDigits(*numberValue());
+    case Kind::boolean:
+        return *boolValue() ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::object:
+        return objectText(*objectValue());
+    case Kind::array: {
+        QStringList parts;
+        for (const JSONValue& element : *arrayValue())
+            parts << element.description();
+        return parts.join(QLatin1StringView(", "));
+    }
+    case Kind::null:
+        break;
+    }
+    return QStringLiteral("null");
+}
+
+QString JSONValue::editableText() const {
+    switch (kind()) {
+    case Kind::string:
+        return *stringValue();
+    case Kind::number:
+        return cFormatG17(*numberValue());
+    case Kind::boolean:
+        return *boolValue() ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::object:
+        return objectText(*objectValue());
+    case Kind::array: {
+        QStringList parts;
+        for (const JSONValue& element : *arrayValue())
+            parts << element.editableText();
+        return parts.join(QLatin1StringView(", "));
+    }
+    case Kind::null:
+        break;
+    }
+    return {};
+}
+
+bool JSONValue::isFloatingPointRPCType(const QString& argType) {
+    const QString base = RpcInfo::baseArgTypeOf(argType);
+    return base == u"f32" || base == u"f64";
+}
+
+bool operator==(const JSONValue& a, const JSONValue& b) {
+    if (a.kind() != b.kind())
+        return false;
+    switch (a.kind()) {
+    case JSONValue::Kind::string:
+        return *a.stringValue() == *b.stringValue();
+    case JSONValue::Kind::number:
+        return *a.numberValue() == *b.numberValue();
+    case JSONValue::Kind::boolean:
+        return *a.boolValue() == *b.boolValue();
+    case JSONValue::Kind::object:
+        return *a.objectValue() == *b.objectValue();
+    case JSONValue::Kind::array:
+        return *a.arrayValue() == *b.arrayValue();
+    case JSONValue::Kind::null:
+        return true;
+    }
+    return false;
+}
+
+size_t qHash(const JSONValue& value, size_t seed) {
+    seed = qHash(int(value.kind()), seed);
+    switch (value.kind()) {
+    case JSONValue::Kind::string:
+        return qHash(*value.stringValue(), seed);
+    case JSONValue::Kind::number:
+        return qHashNumber(*value.numberValue(), seed);
+    case JSONValue::Kind::boolean:
+        return qHash(*value.boolValue(), seed);
+    case JSONValue::Kind::object:
+        // Members are held sorted by key, so equal objects hash in the same order.
+        for (const auto& [key, member] : *value.objectValue())
+            seed = qHash(member, qHash(key, seed));
+        return seed;
+    case JSONValue::Kind::array:
+        for (const JSONValue& element : *value.arrayValue())
+            seed = qHash(element, seed);
+        return seed;
+    case JSONValue::Kind::null:
+        break;
+    }
+    return seed;
+}
+
+QString RpcInfo::baseArgTypeOf(const QString& argType) {
+    const QStringList pieces = argType.split(u'<', Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? argType : pieces.first();
+}
+
+namespace {
+bool isOneOf(const QString& text, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const char* name) { return text == QLatin1StringView(name); });
+}
+} // namespace
+
+bool RpcInfo::isNumericRPC() const {
+    return isIntegerRPC() || isOneOf(baseArgType(), {"f32", "f64"});
+}
+
+bool RpcInfo::isIntegerRPC() const {
+    return isOneOf(baseArgType(), {"u8", "u16", "u32", "u64", "i8", "i16", "i32", "i64"});
+}
+
+bool RpcInfo::isUnsignedIntegerRPC() const {
+    return isOneOf(baseArgType(), {"u8", "u16", "u32", "u64"});
+}
+
+bool RpcInfo::hasMetadata() const {
+    if (unknown)
+        return false;
+    const QString trimmed = argType.trimmed();
+    return !trimmed.isEmpty() && trimmed != u"missing";
+}
+
+size_t qHash(const RpcInfo& info, size_t seed) {
+    seed = qHashMulti(seed, info.route, info.name, info.size, info.permissions, info.argType,
+                      info.readable, info.writable, info.persistent, info.unknown);
+    seed = qHash(info.value.has_value(), seed);
+    return info.value ? qHash(*info.value, seed) : seed;
+}
