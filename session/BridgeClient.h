@@ -6,6 +6,7 @@
 #include "core/PlotModel.h"
 #include "core/RpcModel.h"
 #include "core/RuntimeEvents.h"
+#include "core/RustRuntime.h"
 #include "session/PlotFrameStore.h"
 
 #include <QByteArray>
@@ -22,8 +23,6 @@
 #include <utility>
 #include <vector>
 
-class BridgeRuntime;
-
 // The session of one document window: owns the core runtime (from the first operation that
 // needs it), holds every piece of state the window, picker, sidebars, settings, sliders,
 // capture pane and log pane show, and is the only object that talks to the core library.
@@ -32,7 +31,7 @@ class BridgeRuntime;
 // emitted after each assignment (also when the value did not change; callers that want
 // fewer redraws compare first). stateChanged() follows every published change. The plot
 // frames live in plotFrames(), observed by the plot hosts alone.
-class BridgeClient final : public QObject, public RuntimeEventHandler {
+class BridgeClient final : public QObject, public RuntimeEventHandler, public RuntimeEventSink {
     Q_OBJECT
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString statusState READ statusState NOTIFY statusStateChanged)
@@ -129,7 +128,9 @@ public:
 
     // ---- Event intake ----
     // Every core event enters here on the main thread: 0 JSON line, 1 plot frame, 2 typed.
-    void handleRustEvent(std::uint32_t kind, const QByteArray& data);
+    void handleRustEvent(std::uint32_t kind, QByteArray data) override;
+    // What a RustRuntime made for this session posts its events to (held weakly there).
+    std::weak_ptr<RuntimeEventSinkToken> eventSinkToken() const { return sinkToken_; }
 
     // ---- Device discovery and remembered device URLs ----
     // Without an argument, the "view.showAllSerialPorts" user default decides.
@@ -289,35 +290,49 @@ private:
         Clock updatedAt{};
     };
 
-    // Published setters: store, then announce.
-    void setAvailableDevices(std::vector<AvailableDevice> value);
-    void setRememberedDeviceURLsValue(QStringList value);
-    void setDevices(std::vector<DeviceInfo> value);
-    void setActiveColumns(std::set<ColumnKey> value);
-    void setPlotPanes(std::vector<PlotPaneSelection> value);
-    void setViewConfig(const ViewConfig& value);
-    void setIsPlotPaused(bool value);
-    void setStatus(const QString& value);
-    void setStatusState(const QString& value);
+    // Stores a published property, then announces it (every assignment, as the views expect).
+    template <typename T, typename U>
+    void publish(T& field, U&& value, void (BridgeClient::*signal)()) {
+        field = std::forward<U>(value);
+        emit(this->*signal)();
+        emit stateChanged();
+    }
+    void setStatus(const QString& value) { publish(status_, value, &BridgeClient::statusChanged); }
+    void setStatusState(const QString& value) {
+        publish(statusState_, value, &BridgeClient::statusStateChanged);
+    }
+    // Appends one line (cut to maxErrorLineBytes) and keeps the newest maxErrorLines.
     void appendError(const QString& line);
-    void setLogMessages(std::vector<LogMessage> value);
-    void setLogRevision(quint64 value);
-    void setIsInspectionMode(bool value);
-    void setPlaybackStart(double value);
-    void setPlaybackEnd(double value);
-    void setPlaybackPositionValue(double value);
-    void setLogBytes(quint64 value);
-    void setLogStartSeconds(std::optional<double> value);
-    void setLogElapsedSeconds(std::optional<double> value);
-    void setLogTimeReferenceStartSeconds(std::optional<double> value);
-    void setLivePlotStartSeconds(std::optional<double> value);
-    void setLogPackets(quint64 value);
-    void setLogSerializeErrors(quint64 value);
-    void setRpcCacheNeedsReload(bool value);
-    void setRpcValueChangeToken(quint64 value);
-    void setRpcReplyChangeToken(quint64 value);
-    void setDeviceDiscoverySummary(const QString& value);
-    void setConnectionProgress(const ConnectionProgress& value);
+    void setLogRevision(quint64 value) {
+        publish(logRevision_, value, &BridgeClient::logRevisionChanged);
+    }
+    void setConnectionProgress(const ConnectionProgress& value) {
+        publish(connectionProgress_, value, &BridgeClient::connectionProgressChanged);
+    }
+    void setDevices(std::vector<DeviceInfo> value) {
+        publish(devices_, std::move(value), &BridgeClient::devicesChanged);
+    }
+    void setIsPlotPaused(bool value) {
+        publish(isPlotPaused_, value, &BridgeClient::isPlotPausedChanged);
+    }
+    void setIsInspectionMode(bool value) {
+        publish(isInspectionMode_, value, &BridgeClient::isInspectionModeChanged);
+    }
+    void setRpcCacheNeedsReload(bool value) {
+        publish(rpcCacheNeedsReload_, value, &BridgeClient::rpcCacheNeedsReloadChanged);
+    }
+    void setPlotPanesValue(std::vector<PlotPaneSelection> value) {
+        publish(plotPanes_, std::move(value), &BridgeClient::plotPanesChanged);
+    }
+    void setViewConfigValue(const ViewConfig& value) {
+        publish(viewConfig_, value, &BridgeClient::viewConfigChanged);
+    }
+    void setActiveColumns(std::set<ColumnKey> value) {
+        publish(activeColumns_, std::move(value), &BridgeClient::activeColumnsChanged);
+    }
+    void setLivePlotStartSeconds(std::optional<double> value) {
+        publish(livePlotStartSeconds_, value, &BridgeClient::livePlotStartSecondsChanged);
+    }
 
     // Discovery.
     void refreshAvailableDevices();
@@ -386,6 +401,7 @@ private:
     RuntimeFactory runtimeFactory_;
     ClipboardSink clipboard_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<RuntimeEventSinkToken> sinkToken_;
 
     // Published state.
     std::vector<AvailableDevice> availableDevices_;

@@ -56,7 +56,7 @@ ViewConfig clampedViewConfig(const ViewConfig& config) {
     ViewConfig result = config;
     result.windowSeconds = clampedWindowSeconds(config.windowSeconds);
     result.resolutionMultiplier = clampedResolutionMultiplier(config.resolutionMultiplier);
-    result.plotWidthPixels = std::max(config.plotWidthPixels, minPlotWidth);
+    result.plotWidthPixels = std::clamp(config.plotWidthPixels, minPlotWidth, maxRestoredPlotWidth);
     return result;
 }
 

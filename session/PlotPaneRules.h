@@ -22,6 +22,8 @@ inline constexpr std::int64_t minResolutionMultiplier = 20;
 inline constexpr std::int64_t maxResolutionMultiplier = 200;
 inline constexpr std::int64_t minPlotWidth = 64;
 inline constexpr std::int64_t plotWidthChangeThreshold = 16;
+// Largest width a restored layout may carry; a live plot reports its own width.
+inline constexpr std::int64_t maxRestoredPlotWidth = 65536;
 
 // Duplicates removed, sorted in ColumnKey order, the first five kept.
 std::vector<ColumnKey> normalizedKeys(const std::vector<ColumnKey>& keys);
@@ -35,7 +37,8 @@ std::int64_t clampedResolutionMultiplier(std::int64_t multiplier);
 // Rounded half away from zero and raised to 64; none for a width that is not finite or
 // does not fit.
 std::optional<std::int64_t> roundedPlotWidth(double width);
-// A configuration with every field in the setters' ranges (restored layouts pass here).
+// A configuration with every field in the setters' ranges (restored layouts pass here);
+// the width is also capped at maxRestoredPlotWidth.
 ViewConfig clampedViewConfig(const ViewConfig& config);
 // Trimmed of blanks and "/", lower-cased, begins with "comm" or "hub".
 bool isCommOrHubBoardName(const QString& name);

@@ -1,0 +1,274 @@
+// Setting calls, the value cache with its revisions, and the readback after writes.
+#include "session/BridgeClient.h"
+
+#include "core/CorvaneConsole.h"
+#include "session/SettingArgumentParser.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr auto readbackSpacing = std::chrono::seconds(2);
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+std::optional<JSONValue> jsonValueOf(const SettingArgument& argument) {
+    if (const auto* text = std::get_if<QString>(&argument))
+        return JSONValue::string(*text);
+    if (const auto* number = std::get_if<double>(&argument))
+        return JSONValue::number(*number);
+    if (const auto* i = std::get_if<std::int64_t>(&argument))
+        return JSONValue::number(double(*i));
+    if (const auto* u = std::get_if<std::uint64_t>(&argument))
+        return JSONValue::number(double(*u));
+    return std::nullopt; // bools are never previewed
+}
+
+bool isCapture(const RpcInfo& info) {
+    return info.baseArgType() == u"capture" || info.name.endsWith(QLatin1StringView(".capture"));
+}
+
+} // namespace
+
+bool BridgeClient::isAction(const RpcInfo& info) {
+    return info.writable && info.hasMetadata() && info.baseArgType() == u"unit";
+}
+
+std::optional<RpcInfo> BridgeClient::rpc(const QString& route, const QString& name) const {
+    for (const DeviceInfo& device : devices_) {
+        if (device.route != route)
+            continue;
+        for (const RpcInfo& info : device.rpcs)
+            if (info.name == name)
+                return info;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<RpcInfo> BridgeClient::rpc(const QString& rpcId) const {
+    for (const DeviceInfo& device : devices_)
+        for (const RpcInfo& info : device.rpcs)
+            if (info.id() == rpcId)
+                return info;
+    return std::nullopt;
+}
+
+std::optional<JSONValue> BridgeClient::rpcValue(const RpcInfo& info, const QString& text) const {
+    const std::optional<SettingArgument> argument = parseSettingArgument(info.baseArgType(), text);
+    if (!argument)
+        return std::nullopt;
+    return jsonValueOf(*argument);
+}
+
+QString BridgeClient::callRpc(const RpcInfo& info, const std::optional<QString>& argumentText,
+                              bool optimisticallyUpdate) {
+    const QString requestId = newRequestID();
+    std::optional<RpcArgument> argument;
+    if (argumentText)
+        argument = parseSettingArgument(info.baseArgType(), *argumentText);
+    if (argument) {
+        writeRPCIDByRequestID_[requestId] = info.id();
+        latestWriteRequestIDByRPCID_[info.id()] = requestId;
+        if (optimisticallyUpdate)
+            if (const std::optional<JSONValue> preview = jsonValueOf(*argument))
+                enqueueRPCPreviewValue(info.route, info.name, *preview);
+    }
+    CorvaneConsole::writeLine(
+        QStringLiteral("[rpc-call] "),
+        (argument ? QStringLiteral("WRITE") : QStringLiteral("READ")) + QStringLiteral(" route=") +
+            info.route + QStringLiteral(" name=") + info.name + QStringLiteral(" argType=") +
+            info.argType + QStringLiteral(" readable=") + boolText(info.readable) +
+            QStringLiteral(" writable=") + boolText(info.writable) +
+            QStringLiteral(" hasMetadata=") + boolText(info.hasMetadata()) +
+            QStringLiteral(" isAction=") + boolText(isAction(info)));
+    if (runtime_)
+        runtime_->callRpc(requestId, info.route, info.name, argument);
+    return requestId;
+}
+
+void BridgeClient::enqueueRPCPreviewValue(const QString& route, const QString& name,
+                                          const JSONValue& value) {
+    pendingRPCPreviewValues_.insert_or_assign(RpcInfo::rpcSettingId(route, name),
+                                              RPCValueUpdate{route, name, value});
+    if (isRPCPreviewFlushScheduled_)
+        return;
+    isRPCPreviewFlushScheduled_ = true;
+    scheduleGuarded(Clock::zero(), [this] { flushRPCPreviewValues(); });
+}
+
+void BridgeClient::flushRPCPreviewValues() {
+    isRPCPreviewFlushScheduled_ = false;
+    std::vector<RPCValueUpdate> updates;
+    for (auto& [id, update] : pendingRPCPreviewValues_)
+        updates.push_back(std::move(update));
+    pendingRPCPreviewValues_.clear();
+    applyRPCValues(updates);
+}
+
+void BridgeClient::applyRPCValues(const std::vector<RPCValueUpdate>& updates) {
+    if (updates.empty())
+        return;
+    std::vector<DeviceInfo> devices = devices_;
+    std::set<QString> changed;
+    for (const RPCValueUpdate& update : updates) {
+        for (DeviceInfo& device : devices) {
+            if (device.route != update.route)
+                continue;
+            for (RpcInfo& info : device.rpcs) {
+                if (info.name != update.name)
+                    continue;
+                if (info.value && *info.value == update.value)
+                    continue;
+                info.value = update.value;
+                changed.insert(info.id());
+            }
+        }
+    }
+    if (changed.empty())
+        return;
+    setDevices(std::move(devices));
+    bumpRPCValueRevisions(changed);
+}
+
+void BridgeClient::bumpRPCValueRevisions(const std::set<QString>& rpcIds) {
+    for (const QString& id : rpcIds)
+        rpcValueRevisions_[id] += 1; // a missing entry starts at 0, so the first bump gives 1
+    publish(rpcValueChangeToken_, rpcValueChangeToken_ + 1,
+            &BridgeClient::rpcValueChangeTokenChanged);
+}
+
+void BridgeClient::bumpRPCReplyRevision(const QString& rpcId) {
+    rpcReplyRevisions_[rpcId] += 1;
+    publish(rpcReplyChangeToken_, rpcReplyChangeToken_ + 1,
+            &BridgeClient::rpcReplyChangeTokenChanged);
+}
+
+void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
+    if (connectionRPCReadbackRequestIDs_.erase(event.requestId) > 0)
+        markConnectionRPCReply(event.ok);
+
+    std::optional<QString> written;
+    if (const auto it = writeRPCIDByRequestID_.find(event.requestId);
+        it != writeRPCIDByRequestID_.end()) {
+        written = it->second;
+        writeRPCIDByRequestID_.erase(it);
+    }
+    const auto release = [this, &event](const QString& rpcId) {
+        const auto it = latestWriteRequestIDByRPCID_.find(rpcId);
+        if (it == latestWriteRequestIDByRPCID_.end() || it->second != event.requestId)
+            return;
+        latestWriteRequestIDByRPCID_.erase(it);
+        scheduleRPCReadbackAfterWrite(rpcId);
+    };
+
+    if (!event.ok) {
+        if (written)
+            release(*written);
+        const QString error = event.error.value_or(QStringLiteral("RPC failed"));
+        if (event.route && event.name) {
+            bumpRPCReplyRevision(RpcInfo::rpcSettingId(*event.route, *event.name));
+            appendError(*event.route + u' ' + *event.name + QStringLiteral(": ") + error);
+        } else {
+            appendError(error);
+        }
+        return;
+    }
+    if (!event.route || !event.name) {
+        if (written)
+            release(*written);
+        return;
+    }
+    const QString rpcId = RpcInfo::rpcSettingId(*event.route, *event.name);
+    bool answersNewestWrite = false;
+    if (written && *written == rpcId) {
+        const auto it = latestWriteRequestIDByRPCID_.find(rpcId);
+        if (it == latestWriteRequestIDByRPCID_.end() || it->second != event.requestId)
+            return; // the answer to a write that a newer write replaced
+        latestWriteRequestIDByRPCID_.erase(it);
+        scheduleRPCReadbackAfterWrite(rpcId);
+        answersNewestWrite = true;
+    } else if (written) {
+        release(*written);
+    }
+    bumpRPCReplyRevision(rpcId);
+    if (!event.value)
+        return;
+    if (answersNewestWrite && event.value->isNull())
+        return; // the readback brings the real value
+    applyRPCValues({RPCValueUpdate{*event.route, *event.name, *event.value}});
+}
+
+bool BridgeClient::isReadbackCandidate(const std::optional<RpcInfo>& info) const {
+    return info && info->readable && info->hasMetadata() && !isAction(*info);
+}
+
+void BridgeClient::scheduleRPCReadbackAfterWrite(const QString& rpcId) {
+    if (isInspectionMode_ || !isReadbackCandidate(rpc(rpcId)))
+        return;
+    if (const auto it = pendingRPCReadbackWorkItems_.find(rpcId);
+        it != pendingRPCReadbackWorkItems_.end())
+        scheduler_.cancel(it->second);
+    const std::uint64_t generation = nextRPCReadbackGeneration_;
+    nextRPCReadbackGeneration_ += 1;
+    pendingRPCReadbackGenerations_[rpcId] = generation;
+    Clock delay = Clock::zero();
+    if (const auto last = lastRPCReadbackAtByRPCID_.find(rpcId);
+        last != lastRPCReadbackAtByRPCID_.end())
+        delay = std::max(Clock::zero(), last->second + readbackSpacing - scheduler_.now());
+    // The item starts one further main-thread task, so a readback lands at least one turn
+    // after its item fires.
+    pendingRPCReadbackWorkItems_[rpcId] = scheduleGuarded(delay, [this, rpcId, generation] {
+        scheduleGuarded(Clock::zero(), [this, rpcId, generation] {
+            performScheduledRPCReadback(rpcId, generation);
+        });
+    });
+}
+
+void BridgeClient::performScheduledRPCReadback(const QString& rpcId, std::uint64_t generation) {
+    const auto it = pendingRPCReadbackGenerations_.find(rpcId);
+    if (it == pendingRPCReadbackGenerations_.end() || it->second != generation)
+        return;
+    pendingRPCReadbackWorkItems_.erase(rpcId);
+    pendingRPCReadbackGenerations_.erase(it);
+    const std::optional<RpcInfo> info = rpc(rpcId);
+    if (isInspectionMode_ || !isReadbackCandidate(info))
+        return;
+    lastRPCReadbackAtByRPCID_[rpcId] = scheduler_.now();
+    callRpc(*info, std::nullopt, true);
+}
+
+void BridgeClient::clearRPCReadbackState() {
+    for (const auto& [id, token] : pendingRPCReadbackWorkItems_)
+        scheduler_.cancel(token);
+    pendingRPCReadbackWorkItems_.clear();
+    pendingRPCReadbackGenerations_.clear();
+    lastRPCReadbackAtByRPCID_.clear();
+}
+
+void BridgeClient::loadReadableRPCs() {
+    if (isInspectionMode_)
+        return;
+    std::vector<RpcInfo> readable;
+    for (const DeviceInfo& device : devices_) {
+        for (const RpcInfo& info : device.rpcs) {
+            const QString type = info.argType.trimmed();
+            if (info.readable && !info.unknown && !type.isEmpty() && type != u"missing" &&
+                !isCapture(info) && !(info.writable && info.baseArgType() == u"unit"))
+                readable.push_back(info);
+        }
+    }
+    if (readable.empty())
+        return;
+    if (CorvaneConsole::isDebugEnabled())
+        CorvaneConsole::writeLine(QStringLiteral("[Corvane] loading "),
+                                  QString::number(readable.size()) +
+                                      QStringLiteral(" readable RPC value(s)"));
+    for (const RpcInfo& info : readable) {
+        const QString requestId = callRpc(info, std::nullopt, true);
+        if (isConnectionActive())
+            connectionRPCReadbackRequestIDs_.insert(requestId);
+    }
+}
