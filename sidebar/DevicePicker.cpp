@@ -1,0 +1,270 @@
+#include "sidebar/DevicePicker.h"
+
+#include "app/SymbolIcons.h"
+#include "session/BridgeClient.h"
+#include "sidebar/ConnectionProgressPanel.h"
+#include "sidebar/DevicePickerController.h"
+#include "sidebar/DevicePickerRows.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton* headerButton(const QString& symbol, const QString& label, const QString& help,
+                          QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(SymbolIcons::icon(symbol));
+    button->setAccessibleName(label);
+    button->setToolTip(help);
+    button->setFixedSize(28, 28);
+    button->setIconSize(QSize(16, 16));
+    return button;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+} // namespace
+
+DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
+    : QFrame(parent), controller_(controller) {
+    controller_->setParent(this);
+    setObjectName(QStringLiteral("DevicePickerCard"));
+    setStyleSheet(
+        QStringLiteral("#DevicePickerCard { background: palette(window); border-radius: 12px;"
+                       " border: 1px solid palette(mid); }"));
+    setFixedWidth(DevicePickerController::cardWidth);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(18, 16, 18, 12);
+    header->setSpacing(10);
+    auto* title = new QLabel(QStringLiteral("Connect Device"), this);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    header->addWidget(title);
+    header->addStretch(1);
+    add_ = headerButton(QStringLiteral("plus"), QStringLiteral("Add Device URL"),
+                        QStringLiteral("Add device URL"), this);
+    refresh_ = headerButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"),
+                            QStringLiteral("Refresh"), this);
+    header->addWidget(add_);
+    header->addWidget(refresh_);
+    column->addLayout(header);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setMinimumHeight(260);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    listBody_ = new QWidget(scroll_);
+    listBody_->setBackgroundRole(QPalette::Base);
+    listBody_->setAutoFillBackground(true);
+    listLayout_ = new QVBoxLayout(listBody_);
+    listLayout_->setContentsMargins(10, 4, 10, 4);
+    listLayout_->setSpacing(0);
+    listLayout_->addStretch(1);
+    scroll_->setWidget(listBody_);
+    column->addWidget(scroll_, 1);
+
+    progress_ = new ConnectionProgressPanel(this);
+    auto* progressBox = new QVBoxLayout();
+    progressBox->setContentsMargins(12, 8, 12, 10);
+    progressBox->addWidget(progress_);
+    column->addLayout(progressBox);
+
+    column->addWidget(divider(this));
+    logToggle_ = new QCheckBox(QStringLiteral("Log data from start"), this);
+    serialToggle_ = new QCheckBox(QStringLiteral("Show all serial ports"), this);
+    for (QCheckBox* toggle : {logToggle_, serialToggle_}) {
+        auto* box = new QHBoxLayout();
+        box->setContentsMargins(18, 10, 18, 0);
+        box->addWidget(toggle);
+        column->addLayout(box);
+    }
+
+    auto* footer = new QHBoxLayout();
+    footer->setContentsMargins(18, 14, 18, 14);
+    footer->setSpacing(12);
+    loggingLabel_ = new QLabel(this);
+    loggingLabel_->setTextFormat(Qt::PlainText);
+    loggingLabel_->setWordWrap(true);
+    QFont caption = loggingLabel_->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    loggingLabel_->setFont(caption);
+    QPalette red = loggingLabel_->palette();
+    red.setColor(QPalette::WindowText, QColor(210, 50, 45));
+    loggingLabel_->setPalette(red);
+    footer->addWidget(loggingLabel_, 1);
+    footer->addStretch(0);
+    cancel_ = new QPushButton(this);
+    connect_ = new QPushButton(this);
+    connect_->setDefault(true);
+    footer->addWidget(cancel_);
+    footer->addWidget(connect_);
+    column->addLayout(footer);
+
+    auto& c = *controller_;
+    connect(add_, &QToolButton::clicked, &c, &DevicePickerController::beginAdd);
+    connect(refresh_, &QToolButton::clicked, &c, &DevicePickerController::refreshDevices);
+    connect(cancel_, &QPushButton::clicked, &c, &DevicePickerController::cancelOrDismiss);
+    connect(connect_, &QPushButton::clicked, &c, &DevicePickerController::connectSelected);
+    connect(logToggle_, &QCheckBox::toggled, &c, [&c](bool on) {
+        if (on != c.isLoggingEnabled())
+            c.setLoggingEnabled(on);
+    });
+    connect(serialToggle_, &QCheckBox::toggled, &c, [&c](bool on) {
+        if (on != c.showAllSerialPorts())
+            c.setShowAllSerialPorts(on);
+    });
+    connect(&c, &DevicePickerController::changed, this, &DevicePicker::refresh);
+    refresh();
+}
+
+DevicePickerRow* DevicePicker::rowFor(const QString& url) const {
+    const auto it = rows_.find(url);
+    return it == rows_.end() ? nullptr : it->second;
+}
+
+void DevicePicker::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    if (!appeared_) {
+        appeared_ = true;
+        controller_->appear();
+    }
+}
+
+void DevicePicker::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        controller_->cancelOrDismiss();
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        connect_->isEnabled()) {
+        controller_->connectSelected();
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void DevicePicker::refresh() {
+    auto& c = *controller_;
+    rebuildList();
+    scroll_->setEnabled(c.isListEnabled());
+    add_->setEnabled(c.isAddEnabled());
+    refresh_->setEnabled(c.isRefreshEnabled());
+    logToggle_->setEnabled(c.areTogglesEnabled());
+    serialToggle_->setEnabled(c.areTogglesEnabled());
+    {
+        const QSignalBlocker a(logToggle_), b(serialToggle_);
+        logToggle_->setChecked(c.isLoggingEnabled());
+        serialToggle_->setChecked(c.showAllSerialPorts());
+    }
+    loggingLabel_->setVisible(c.isLoggingEnabled());
+    loggingLabel_->setText(QStringLiteral("\u25CF ") + c.loggingStatusText());
+    loggingLabel_->setToolTip(c.temporaryLogPath().toHtmlEscaped());
+    cancel_->setText(c.cancelTitle());
+    connect_->setText(c.connectTitle());
+    connect_->setEnabled(c.isConnectEnabled());
+    progress_->setVisible(!c.isIdle());
+    progress_->setProgress(c.bridge().connectionProgress());
+    setFixedHeight(c.cardHeight());
+}
+
+void DevicePicker::rebuildList() {
+    auto& c = *controller_;
+    const auto& devices = c.bridge().availableDevices();
+
+    // The editor row: "New Device URL" on top while adding, or in place of the edited row.
+    const std::optional<QString> wantedEditor =
+        c.isAddingURL() ? std::optional<QString>(QString()) : c.editingRememberedURL();
+    if (editor_ && editorFor_ != wantedEditor) {
+        editor_->deleteLater();
+        editor_->hide();
+        editor_ = nullptr;
+        editorFor_.reset();
+    }
+    if (!editor_ && wantedEditor) {
+        const bool adding = wantedEditor->isEmpty();
+        const AvailableDevice* edited = nullptr;
+        for (const auto& d : devices)
+            if (!adding && d.url == *wantedEditor && DevicePickerController::isRemembered(d))
+                edited = &d;
+        if (adding || edited) {
+            const AvailableDevice device = edited ? *edited : AvailableDevice{};
+            editor_ = new DevicePickerURLInlineRow(
+                adding ? QStringLiteral("New Device URL") : QStringLiteral("Edit Device URL"),
+                adding ? QString() : device.url,
+                adding ? QStringLiteral("Add") : QStringLiteral("Save"),
+                [this, adding, device](const QString& text) {
+                    if (adding)
+                        controller_->commitAdd(text);
+                    else
+                        controller_->commitEdit(device, text);
+                },
+                [this] { controller_->cancelEditor(); }, listBody_);
+            editorFor_ = wantedEditor;
+        }
+    }
+
+    // Reuse rows by url; drop rows whose device left the list.
+    std::map<QString, DevicePickerRow*> kept;
+    for (const auto& device : devices) {
+        if (editor_ && editorFor_ && *editorFor_ == device.url)
+            continue;
+        DevicePickerRow* row = rowFor(device.url);
+        if (!row)
+            row = new DevicePickerRow(listBody_);
+        DevicePickerRow::Actions actions;
+        const QString url = device.url;
+        actions.onSelect = [this, url] { controller_->select(url); };
+        actions.onConnect = [this, device] { controller_->connectDevice(device); };
+        if (DevicePickerController::isRemembered(device))
+            actions.onEdit = [this, device] { controller_->beginEdit(device); };
+        actions.onForget = [this, device] { controller_->forget(device); };
+        row->setDevice(device, std::move(actions));
+        row->setSelected(c.selection() == url);
+        kept[url] = row;
+    }
+    for (auto& [url, row] : rows_)
+        if (!kept.count(url)) {
+            row->hide();
+            row->deleteLater();
+        }
+    rows_ = std::move(kept);
+
+    // Lay out in list order without recreating widgets.
+    while (listLayout_->count() > 0)
+        delete listLayout_->takeAt(0);
+    if (editor_ && editorFor_ && editorFor_->isEmpty())
+        listLayout_->addWidget(editor_);
+    for (const auto& device : devices) {
+        if (editor_ && editorFor_ && *editorFor_ == device.url)
+            listLayout_->addWidget(editor_);
+        else if (auto* row = rowFor(device.url))
+            listLayout_->addWidget(row);
+    }
+    listLayout_->addStretch(1);
+    for (auto& [url, row] : rows_)
+        row->show();
+    if (editor_)
+        editor_->show();
+}

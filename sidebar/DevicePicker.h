@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class BridgeClient;
+class ConnectionProgressPanel;
+class DevicePickerController;
+class DevicePickerRow;
+class DevicePickerURLInlineRow;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+struct AvailableDevice;
+
+// The "Connect Device" card: a thin view over DevicePickerController. The window shows it
+// over its content on a dimmed backdrop and hides it when the controller dismisses it.
+class DevicePicker final : public QFrame {
+    Q_OBJECT
+public:
+    DevicePicker(DevicePickerController* controller, QWidget* parent = nullptr);
+
+    DevicePickerController& controller() const { return *controller_; }
+    // Rows are kept by url, so a row survives list refreshes.
+    DevicePickerRow* rowFor(const QString& url) const;
+    DevicePickerURLInlineRow* editorRow() const { return editor_; }
+    QPushButton* connectButton() const { return connect_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QToolButton* addButton() const { return add_; }
+    QToolButton* refreshButton() const { return refresh_; }
+    QCheckBox* logToggle() const { return logToggle_; }
+    QCheckBox* serialToggle() const { return serialToggle_; }
+    ConnectionProgressPanel* progressPanel() const { return progress_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void refresh();
+    void rebuildList();
+
+    DevicePickerController* controller_;
+    QToolButton* add_ = nullptr;
+    QToolButton* refresh_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* listBody_ = nullptr;
+    QVBoxLayout* listLayout_ = nullptr;
+    std::map<QString, DevicePickerRow*> rows_;
+    DevicePickerURLInlineRow* editor_ = nullptr;
+    std::optional<QString> editorFor_; // url being edited, or empty for "add"
+    ConnectionProgressPanel* progress_ = nullptr;
+    QCheckBox* logToggle_ = nullptr;
+    QCheckBox* serialToggle_ = nullptr;
+    QLabel* loggingLabel_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* connect_ = nullptr;
+    bool appeared_ = false;
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/DeviceModel.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class BridgeClient;
+
+// The device picker's behaviour without its widgets: the selected row, the add/edit
+// editors, what is enabled, the button titles, and the automatic close 0.8 s after an
+// attempt starts streaming. The card widget is a thin view over it.
+class DevicePickerController final : public QObject {
+    Q_OBJECT
+public:
+    struct WindowHooks {
+        std::function<bool()> isLoggingEnabled;      // the window's logging switch
+        std::function<void(bool)> setLoggingEnabled; // switches it
+        std::function<void()> dismiss;               // hides the picker
+    };
+
+    DevicePickerController(BridgeClient& bridge, std::optional<QString> documentPath,
+                           QString temporaryLogPath, WindowHooks hooks, QObject* parent = nullptr);
+
+    BridgeClient& bridge() const { return bridge_; }
+
+    // Selects the first row and asks for discovery; the card calls it when it is shown.
+    void appear();
+
+    std::optional<QString> selection() const { return selection_; }
+    bool isAddingURL() const { return isAddingURL_; }
+    std::optional<QString> editingRememberedURL() const { return editingRememberedURL_; }
+    bool showAllSerialPorts() const;
+    bool isLoggingEnabled() const;
+    QString temporaryLogPath() const { return temporaryLogPath_; }
+
+    bool isAttemptRunning() const;
+    bool isStreaming() const;
+    bool isIdle() const;
+    int cardHeight() const { return isIdle() ? 420 : 565; }
+    static constexpr int cardWidth = 520;
+    QString cancelTitle() const;
+    QString connectTitle() const;
+    bool isConnectEnabled() const;
+    bool isAddEnabled() const;
+    bool isRefreshEnabled() const { return !isAttemptRunning(); }
+    bool isListEnabled() const { return !isAttemptRunning(); }
+    bool areTogglesEnabled() const { return !isAttemptRunning(); }
+    QString loggingStatusText() const;
+
+    void select(const QString& url);
+    void connectSelected();
+    void connectDevice(const AvailableDevice& device);
+    void cancelOrDismiss();
+    void refreshDevices();
+    void setShowAllSerialPorts(bool on);
+    void setLoggingEnabled(bool on);
+
+    void beginAdd();
+    void commitAdd(const QString& text);
+    void beginEdit(const AvailableDevice& device);
+    void commitEdit(const AvailableDevice& device, const QString& text);
+    void cancelEditor();
+    void forget(const AvailableDevice& device);
+
+    static bool isRemembered(const AvailableDevice& device);
+
+signals:
+    void changed();
+
+private:
+    void availableDevicesChanged();
+    void progressChanged();
+    void debug(const QString& part) const;
+
+    BridgeClient& bridge_;
+    std::optional<QString> documentPath_;
+    QString temporaryLogPath_;
+    WindowHooks hooks_;
+    std::optional<QString> selection_;
+    bool isAddingURL_ = false;
+    std::optional<QString> editingRememberedURL_;
+    bool appeared_ = false;
+    bool wasStreaming_ = false;
+};

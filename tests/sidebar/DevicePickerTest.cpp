@@ -1,0 +1,269 @@
+#include "sidebar/DevicePicker.h"
+#include "core/RustRuntime.h"
+#include "core/UserDefaults.h"
+#include "session/BridgeClient.h"
+#include "sidebar/DevicePickerController.h"
+#include "sidebar/DevicePickerRows.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct RecordedConnect {
+    QString url;
+    std::optional<QString> logPath;
+};
+
+// Records what the session asks of the core library.
+class RecordingRuntime final : public BridgeRuntime {
+public:
+    explicit RecordingRuntime(std::vector<RecordedConnect>* connects, int* disconnects)
+        : connects_(connects), disconnects_(disconnects) {}
+    void listDevices(bool) override {}
+    void connect(const QString& url, const QString&, const std::optional<QString>& log) override {
+        connects_->push_back({url, log});
+    }
+    void setLogging(bool, const std::optional<QString>&) override {}
+    void openLog(const QString&) override {}
+    void exportLog(const QString&, const QString&, const QString&, ExportFormat) override {}
+    void disconnect() override { ++*disconnects_; }
+    void setPlayback(double) override {}
+    void copyViewData(const QString&, std::int64_t, std::optional<double>) override {}
+    void setPlotPanes(const std::vector<PlotPaneSelection>&) override {}
+    void setView(const ViewConfig&) override {}
+    void callRpc(const QString&, const QString&, const QString&,
+                 const std::optional<RpcArgument>&) override {}
+
+private:
+    std::vector<RecordedConnect>* connects_;
+    int* disconnects_;
+};
+
+AvailableDevice device(const QString& url, const QString& kind = "sim") {
+    return AvailableDevice{url, url + " label", kind, "detail", {}};
+}
+
+class DevicePickerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UserDefaults::useFile(dir.filePath("defaults.json"));
+        bridge = std::make_unique<BridgeClient>(
+            scheduler, [this](BridgeClient&) -> std::unique_ptr<BridgeRuntime> {
+                return std::make_unique<RecordingRuntime>(&connects, &disconnects);
+            });
+        DevicePickerController::WindowHooks hooks;
+        hooks.isLoggingEnabled = [this] { return logging; };
+        hooks.setLoggingEnabled = [this](bool on) { logging = on; };
+        hooks.dismiss = [this] { ++dismissed; };
+        controller = new DevicePickerController(*bridge, documentPath, "/tmp/Corvane-x.vyr", hooks);
+        picker = std::make_unique<DevicePicker>(controller);
+    }
+
+    void list(std::vector<AvailableDevice> devices) {
+        bridge->handleDeviceList(DeviceListEvent{std::move(devices)});
+    }
+    void status(const char* state) { bridge->handleStatusEvent(StatusEvent{state, state}); }
+    void reachStreaming() {
+        for (const char* s : {"connecting", "connected", "discovering", "metadata", "streaming"})
+            status(s);
+    }
+
+    QTemporaryDir dir;
+    ManualScheduler scheduler;
+    std::unique_ptr<BridgeClient> bridge;
+    std::vector<RecordedConnect> connects;
+    int disconnects = 0;
+    bool logging = false;
+    int dismissed = 0;
+    std::optional<QString> documentPath;
+    DevicePickerController* controller = nullptr;
+    std::unique_ptr<DevicePicker> picker;
+};
+
+} // namespace
+
+TEST_F(DevicePickerTest, EmptyListDisablesConnectOnly) {
+    controller->appear();
+    EXPECT_FALSE(controller->selection());
+    EXPECT_FALSE(picker->connectButton()->isEnabled());
+    EXPECT_TRUE(picker->addButton()->isEnabled());
+    EXPECT_TRUE(picker->refreshButton()->isEnabled());
+    EXPECT_EQ(picker->height(), 420);
+}
+
+TEST_F(DevicePickerTest, SelectionFollowsListChanges) {
+    controller->appear();
+    list({device("sim://a"), device("sim://b")});
+    EXPECT_EQ(controller->selection(), "sim://a");
+    controller->select("sim://b");
+    list({device("sim://c"), device("sim://b")}); // still listed, other position
+    EXPECT_EQ(controller->selection(), "sim://b");
+    list({device("sim://c")});
+    EXPECT_EQ(controller->selection(), "sim://c");
+    list({});
+    EXPECT_FALSE(controller->selection());
+}
+
+TEST_F(DevicePickerTest, ConnectFallsBackToFirstListedDevice) {
+    controller->appear();
+    list({device("sim://a"), device("sim://b")});
+    controller->select("sim://gone");
+    controller->connectSelected();
+    ASSERT_EQ(connects.size(), 1u);
+    EXPECT_EQ(connects[0].url, "sim://a");
+    EXPECT_FALSE(connects[0].logPath); // logging from the start is off
+}
+
+TEST_F(DevicePickerTest, LoggingFromStartPassesTheTemporaryLog) {
+    controller->appear();
+    list({device("sim://a")});
+    picker->logToggle()->setChecked(true);
+    EXPECT_TRUE(logging);
+    EXPECT_TRUE(UserDefaults::shared().boolValue("view.logOnStartup", false));
+    controller->connectSelected();
+    ASSERT_EQ(connects.size(), 1u);
+    EXPECT_EQ(connects[0].logPath, "/tmp/Corvane-x.vyr");
+    EXPECT_EQ(controller->loggingStatusText(), "Logging to a temporary .vyr");
+}
+
+TEST_F(DevicePickerTest, RememberedURLFlows) {
+    controller->appear();
+    list({device("sim://a")});
+    controller->beginAdd();
+    EXPECT_FALSE(controller->selection());
+    EXPECT_FALSE(picker->addButton()->isEnabled());
+    ASSERT_TRUE(picker->editorRow());
+    controller->commitAdd("tcp://one:1");
+    controller->beginAdd();
+    controller->commitAdd("tcp://two:2");
+    EXPECT_EQ(controller->selection(), "tcp://two:2");
+    // Adding a remembered URL again moves it to the top and selects it.
+    controller->beginAdd();
+    controller->commitAdd("tcp://one:1");
+    EXPECT_EQ(bridge->availableDevices().front().url, "tcp://one:1");
+    EXPECT_EQ(controller->selection(), "tcp://one:1");
+    ASSERT_TRUE(picker->rowFor("tcp://two:2"));
+    EXPECT_TRUE(picker->rowFor("tcp://two:2")->forgetButton()->isVisibleTo(picker.get()));
+    EXPECT_FALSE(picker->rowFor("sim://a")->forgetButton()->isVisibleTo(picker.get()));
+
+    // Forgetting an unselected URL leaves the selection; forgetting the selected one moves it.
+    const AvailableDevice two =
+        *std::find_if(bridge->availableDevices().begin(), bridge->availableDevices().end(),
+                      [](const auto& d) { return d.url == "tcp://two:2"; });
+    controller->forget(two);
+    EXPECT_EQ(controller->selection(), "tcp://one:1");
+    controller->forget(bridge->availableDevices().front());
+    EXPECT_EQ(controller->selection(), "sim://a");
+    controller->forget(device("sim://a")); // discovered devices cannot be forgotten
+    EXPECT_EQ(bridge->availableDevices().size(), 1u);
+}
+
+TEST_F(DevicePickerTest, RowsAreReusedAcrossRefreshes) {
+    controller->appear();
+    list({device("sim://a"), device("sim://b")});
+    DevicePickerRow* row = picker->rowFor("sim://b");
+    ASSERT_TRUE(row);
+    list({device("sim://b"), device("sim://c")});
+    EXPECT_EQ(picker->rowFor("sim://b"), row);
+}
+
+TEST_F(DevicePickerTest, CancelWithinAutoCloseLeavesConnectionStreaming) {
+    controller->appear();
+    list({device("sim://a")});
+    controller->connectSelected();
+    reachStreaming();
+    EXPECT_EQ(picker->height(), 565);
+    EXPECT_EQ(picker->connectButton()->text(), "Connected");
+    EXPECT_FALSE(picker->connectButton()->isEnabled());
+    scheduler.advance(300ms);
+    controller->cancelOrDismiss(); // not running any more: closes at once
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(bridge->connectionProgress().phase, ConnectionProgress::Phase::idle);
+    EXPECT_EQ(disconnects, 0);
+    scheduler.advance(1s); // the pending close finds attempt 0 and does nothing
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(DevicePickerTest, AutoCloseAfterStreamingIsGuardedByAttempt) {
+    controller->appear();
+    list({device("sim://a"), device("sim://b")});
+    controller->connectSelected();
+    reachStreaming();
+    scheduler.advance(790ms);
+    EXPECT_EQ(dismissed, 0);
+    scheduler.advance(20ms);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(bridge->connectionProgress().phase, ConnectionProgress::Phase::idle);
+
+    // A second attempt started within 0.8 s is not closed by the first one's work.
+    controller->appear();
+    controller->connectSelected();
+    reachStreaming();
+    scheduler.advance(400ms);
+    controller->connectDevice(device("sim://b"));
+    status("connecting");
+    scheduler.advance(1s);
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(DevicePickerTest, EscapeCancelsRunningAttemptThenCloses) {
+    controller->appear();
+    list({device("sim://a")});
+    controller->connectSelected();
+    status("connecting");
+    EXPECT_EQ(picker->cancelButton()->text(), "Cancel Connection");
+    EXPECT_FALSE(picker->connectButton()->isEnabled());
+    EXPECT_FALSE(picker->refreshButton()->isEnabled());
+    controller->cancelOrDismiss();
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_EQ(bridge->connectionProgress().phase, ConnectionProgress::Phase::cancelled);
+    EXPECT_EQ(picker->cancelButton()->text(), "Cancel");
+    controller->cancelOrDismiss();
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(bridge->connectionProgress().phase, ConnectionProgress::Phase::idle);
+}
+
+TEST(DevicePickerRows, RouteListTexts) {
+    EXPECT_EQ(DeviceRouteList::indent({"/3/1", {}}), 24);
+    EXPECT_EQ(DeviceRouteList::indent({"/3", {}}), 12);
+    EXPECT_EQ(DeviceRouteList::indent({"/", {}}), 0);
+    EXPECT_EQ(DeviceRouteList::routeText({"", {}}), "/");
+    EXPECT_EQ(DeviceRouteList::nameText({"/1", QString()}), "(no name)");
+    EXPECT_EQ(DeviceRouteList::nameText({"/1", std::nullopt}), "(no name)");
+    EXPECT_EQ(DeviceRouteList::nameText({"/1", QString("Gyro")}), "Gyro");
+}
+
+TEST(DevicePickerRows, EditorCommitRules) {
+    using namespace DevicePickerURLRules;
+    EXPECT_FALSE(canSubmit("   \n"));
+    EXPECT_FALSE(isCommitButtonEnabled("   ", ""));
+    EXPECT_FALSE(isCommitButtonEnabled(" tcp://a:1 ", "tcp://a:1"));
+    EXPECT_TRUE(isCommitButtonEnabled("tcp://a:2", "tcp://a:1"));
+    EXPECT_TRUE(canSubmit("tcp://a:1")); // Return submits even when unchanged
+    EXPECT_EQ(committedText("\n tcp://a:1 \t"), "tcp://a:1");
+
+    QStringList committed;
+    int cancelled = 0;
+    DevicePickerURLInlineRow row(
+        "Edit Device URL", "tcp://a:1", "Save", [&](const QString& t) { committed << t; },
+        [&] { ++cancelled; });
+    EXPECT_FALSE(row.commitButton()->isEnabled());
+    row.field()->setText("  ");
+    row.commit();
+    EXPECT_TRUE(committed.isEmpty());
+    row.field()->setText(" tcp://b:2 ");
+    EXPECT_TRUE(row.commitButton()->isEnabled());
+    row.commitButton()->click();
+    EXPECT_EQ(committed, QStringList{"tcp://b:2"});
+    row.setInitialURL("tcp://c:3");
+    EXPECT_EQ(row.field()->text(), "tcp://c:3");
+}
