@@ -296,6 +296,9 @@ bool writeFile(const VyrLogReader& log, hid_t file, std::uint64_t& rows, std::st
 
 } // namespace
 
+// The file is built in memory (the library's core driver, no backing store) and written out
+// by VyrExportFile: a write error on disk then never happens inside the HDF5 library, which
+// cannot close a file whose flush failed and would trip over it again when it shuts down.
 VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& outputPath) {
     VyrExportResult result;
     VyrExportFile file;
@@ -303,10 +306,19 @@ VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& output
         result.error = file.error();
         return result;
     }
-    file.closeDescriptor();
+    std::vector<char> image;
     {
         QuietErrors quiet;
-        Handle h5(H5Fcreate(file.temporaryPath().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT),
+        std::uint64_t estimate = 1 << 20;
+        for (const VyrDeviceInfo& device : log.devices())
+            for (const VyrStreamInfo& stream : device.streams)
+                estimate += stream.sampleCount * (8u + stream.sampleSize + stream.columns.size());
+        Handle fapl(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+        if (!fapl || H5Pset_fapl_core(fapl.get(), static_cast<std::size_t>(estimate), 0) < 0) {
+            result.error = "Could not set up the HDF5 library";
+            return result;
+        }
+        Handle h5(H5Fcreate(file.temporaryPath().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl.get()),
                   H5Fclose);
         if (!h5) {
             result.error = "Could not create the HDF5 file " + outputPath;
@@ -317,18 +329,25 @@ VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& output
             result.error = "HDF5 export failed: " + result.error;
             return result;
         }
-        if (!h5.closeChecked()) {
+        const ssize_t size =
+            H5Fflush(h5.get(), H5F_SCOPE_GLOBAL) < 0 ? -1 : H5Fget_file_image(h5.get(), nullptr, 0);
+        if (size > 0) {
+            image.resize(static_cast<std::size_t>(size));
+            if (H5Fget_file_image(h5.get(), image.data(), image.size()) != size)
+                image.clear();
+        }
+        if (!h5.closeChecked() || image.empty()) {
             result.error = "Could not finish the HDF5 file " + outputPath;
             return result;
         }
         result.rows = rows;
     }
-    result.bytes = file.fileSize();
-    if (!file.commit()) {
+    if (!file.write(image.data(), image.size()) || !file.commit()) {
         result.error = file.error();
         result.rows = 0;
         return result;
     }
+    result.bytes = file.bytesWritten();
     result.ok = true;
     return result;
 }

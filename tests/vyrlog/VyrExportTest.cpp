@@ -1,0 +1,280 @@
+#include "VyrTestLogs.h"
+
+#include "simcore/vyrlog/VyrExport.h"
+#include "simcore/vyrlog/VyrLogReader.h"
+#include "simcore/vyrlog/VyrLogWriter.h"
+#include "simcore/vyrlog/VyrViewData.h"
+
+#include <gtest/gtest.h>
+#include <hdf5.h>
+
+#include <csignal>
+#include <functional>
+#include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace VyrTest;
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// A log with a 100 Hz stream of three columns on "/" and a 50 Hz stream on "/2" (types that
+// need exact export: 24-bit, a 64-bit integer beyond 2^53, a float).
+std::filesystem::path writeLog(const std::filesystem::path& folder, std::size_t fastRows,
+                               std::size_t slowRows, bool secondStream = true) {
+    const auto path = folder / "export.vyr";
+    VyrLogWriter writer;
+    EXPECT_TRUE(writer.open(path));
+    VyrDeviceInfo hub;
+    hub.name = "Hub";
+    hub.serialNumber = "S1";
+    hub.streams.push_back(stream(1, "fast", 100, 1,
+                                 {column(0, VyrDataType::i24, "raw", "counts"),
+                                  column(1, VyrDataType::f32, "volts, filtered", "V"),
+                                  column(2, VyrDataType::u64, "ticks")}));
+    EXPECT_TRUE(writer.addDevice(hub, 1000));
+    if (secondStream) {
+        VyrDeviceInfo sensor;
+        sensor.route = "/2";
+        sensor.name = "Thermo";
+        sensor.streams.push_back(
+            stream(4, "slow", 50, 1, {column(0, VyrDataType::i16, "temp", "cC")}));
+        EXPECT_TRUE(writer.addDevice(sensor, 1000));
+    }
+    const VyrStreamHandle fast = *writer.stream("/", 1);
+    for (std::size_t i = 0; i < fastRows; ++i) {
+        const double row[3] = {i % 2 ? -8388608.0 + double(i) : 8388607.0 - double(i), i * 0.1,
+                               1152921504606846976.0 + double(i) * 4096};
+        EXPECT_TRUE(writer.appendRows(fast, row, 1));
+    }
+    if (secondStream) {
+        const VyrStreamHandle slow = *writer.stream("/2", 4);
+        for (std::size_t i = 0; i < slowRows; ++i) {
+            const double v = -double(i);
+            EXPECT_TRUE(writer.appendRows(slow, &v, 1));
+        }
+    }
+    EXPECT_TRUE(writer.close());
+    return path;
+}
+
+std::vector<std::string> lines(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+TEST(VyrExport, CsvHasAHeaderAndOneRowPerSampleTime) {
+    const ScratchFolder scratch("csv-one");
+    const std::filesystem::path folder = scratch;
+    const auto log = writeLog(folder, 1000, 0, false);
+    const auto out = folder / "out.csv";
+    const VyrExportResult r = vyrExportLog(log, out, VyrExportFormat::csv);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.rows, 1000u);
+    EXPECT_EQ(r.bytes, std::filesystem::file_size(out));
+    const auto text = lines(out);
+    ASSERT_EQ(text.size(), 1001u);
+    EXPECT_EQ(text[0], "time (s),raw (counts),\"volts, filtered (V)\",ticks");
+    EXPECT_EQ(text[1], "1000.01,8388607,0,1152921504606846976");
+    EXPECT_EQ(text[2], "1000.02,-8388607,0.1,1152921504606851072");
+    EXPECT_EQ(text[1000], "1010,-8387609,99.9,1152921504610938880");
+}
+
+TEST(VyrExport, CsvMergesStreamsByTime) {
+    const ScratchFolder scratch("csv-two");
+    const std::filesystem::path folder = scratch;
+    const auto log = writeLog(folder, 100, 50);
+    const auto out = folder / "out.csv";
+    const VyrExportResult r = vyrExportLog(log, out, VyrExportFormat::csv);
+    ASSERT_TRUE(r.ok) << r.error;
+    // The 50 Hz times are every other 100 Hz time: 100 distinct times in all.
+    EXPECT_EQ(r.rows, 100u);
+    const auto text = lines(out);
+    ASSERT_EQ(text.size(), 101u);
+    EXPECT_EQ(text[0], "time (s),/:fast:raw (counts),\"/:fast:volts, filtered (V)\",/:fast:ticks,"
+                       "/2:slow:temp (cC)");
+    EXPECT_EQ(text[1], "1000.01,8388607,0,1152921504606846976,");
+    EXPECT_EQ(text[2], "1000.02,-8388607,0.1,1152921504606851072,0");
+    EXPECT_EQ(text[4], "1000.04,-8388605,0.3,1152921504606859264,-1");
+}
+
+// Reads a whole 1-D dataset in the given memory type.
+template <typename T>
+std::vector<T> readDataset(hid_t file, const std::string& path, hid_t memoryType) {
+    const hid_t set = H5Dopen2(file, path.c_str(), H5P_DEFAULT);
+    EXPECT_GE(set, 0) << path;
+    if (set < 0)
+        return {};
+    const hid_t space = H5Dget_space(set);
+    hsize_t n = 0;
+    H5Sget_simple_extent_dims(space, &n, nullptr);
+    std::vector<T> values(n);
+    EXPECT_GE(H5Dread(set, memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()), 0);
+    H5Sclose(space);
+    H5Dclose(set);
+    return values;
+}
+
+std::string stringAttribute(hid_t file, const std::string& object, const char* name) {
+    const hid_t a = H5Aopen_by_name(file, object.c_str(), name, H5P_DEFAULT, H5P_DEFAULT);
+    EXPECT_GE(a, 0) << object << " " << name;
+    if (a < 0)
+        return {};
+    const hid_t type = H5Aget_type(a);
+    std::string value(H5Tget_size(type), '\0');
+    H5Aread(a, type, value.data());
+    H5Tclose(type);
+    H5Aclose(a);
+    return value.substr(0, value.find('\0'));
+}
+
+TEST(VyrExport, Hdf5HoldsTheLoggedSamples) {
+    const ScratchFolder scratch("hdf5");
+    const std::filesystem::path folder = scratch;
+    const auto log = writeLog(folder, 70000, 35000); // more than one block of rows per write
+    const auto out = folder / "out.h5";
+    const VyrExportResult r = vyrExportLog(log, out, VyrExportFormat::hdf5);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.rows, 105000u);
+    EXPECT_EQ(r.bytes, std::filesystem::file_size(out));
+
+    VyrLogReader reader;
+    ASSERT_TRUE(reader.open(log));
+    const hid_t file = H5Fopen(out.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(file, 0);
+    const auto time = readDataset<double>(file, "/route/stream_1/time", H5T_NATIVE_DOUBLE);
+    const auto raw = readDataset<std::int32_t>(file, "/route/stream_1/raw", H5T_NATIVE_INT32);
+    const auto volts =
+        readDataset<float>(file, "/route/stream_1/volts, filtered", H5T_NATIVE_FLOAT);
+    const auto ticks = readDataset<std::uint64_t>(file, "/route/stream_1/ticks", H5T_NATIVE_UINT64);
+    const auto temp = readDataset<std::int16_t>(file, "/route_2/stream_4/temp", H5T_NATIVE_INT16);
+    ASSERT_EQ(time.size(), 70000u);
+    ASSERT_EQ(temp.size(), 35000u);
+    std::vector<VyrSample> logged;
+    ASSERT_TRUE(reader.readColumn({"/", 1, 0}, -inf, inf, logged));
+    for (std::size_t i = 0; i < time.size(); ++i) {
+        ASSERT_EQ(time[i], logged[i].time) << i;
+        ASSERT_EQ(raw[i], logged[i].value) << i;
+        ASSERT_EQ(volts[i], float(i * 0.1)) << i;
+        ASSERT_EQ(ticks[i], 1152921504606846976ull + i * 4096) << i;
+    }
+    for (std::size_t i = 0; i < temp.size(); ++i)
+        ASSERT_EQ(temp[i], std::max(-double(i), -32768.0)) << i;
+    EXPECT_EQ(stringAttribute(file, "/route/stream_1/raw", "units"), "counts");
+    EXPECT_EQ(stringAttribute(file, "/route/stream_1/raw", "data_type"), "i24");
+    EXPECT_EQ(stringAttribute(file, "/route/stream_1/time", "units"), "s");
+    EXPECT_EQ(stringAttribute(file, "/route_2", "route"), "/2");
+    EXPECT_EQ(stringAttribute(file, "/route_2", "name"), "Thermo");
+    EXPECT_EQ(stringAttribute(file, "/route_2/stream_4", "name"), "slow");
+    H5Fclose(file);
+}
+
+// Runs `export` with the file size limited to 4 KiB, so writing fails part way.
+VyrExportResult withSmallFileLimit(const std::function<VyrExportResult()>& run) {
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    VyrExportResult r = run();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    return r;
+}
+
+TEST(VyrExport, AFailedExportLeavesTheDestinationAlone) {
+    const ScratchFolder scratch("failed");
+    const std::filesystem::path folder = scratch;
+    const auto log = writeLog(folder, 5000, 100);
+    auto untouched = [&](const std::filesystem::path& dest, const VyrExportResult& r,
+                         const char* what) {
+        EXPECT_FALSE(r.ok) << what;
+        EXPECT_FALSE(r.error.empty()) << what;
+        EXPECT_EQ(lines(dest), std::vector<std::string>{"precious"}) << what;
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dest.parent_path()))
+            files += entry.path().filename().string().find(".tmp") != std::string::npos;
+        EXPECT_EQ(files, 0u) << what << ": temporary file left behind";
+    };
+    const auto dest = folder / "out";
+    std::filesystem::create_directories(dest);
+    for (VyrExportFormat format : {VyrExportFormat::csv, VyrExportFormat::hdf5}) {
+        const auto target = dest / (format == VyrExportFormat::csv ? "x.csv" : "x.h5");
+        std::ofstream(target) << "precious\n";
+        untouched(target, withSmallFileLimit([&] { return vyrExportLog(log, target, format); }),
+                  "writing fails");
+
+        std::vector<std::uint8_t> bad = readBytes(log);
+        bad.resize(bad.size() - 1);
+        writeBytes(folder / "bad.vyr", bad);
+        const VyrExportResult r = vyrExportLog(folder / "bad.vyr", target, format);
+        untouched(target, r, "malformed source");
+        EXPECT_NE(r.error.find("ends inside a packet"), std::string::npos) << r.error;
+
+        if (::geteuid() != 0) { // root writes into read-only folders anyway
+            std::filesystem::permissions(dest, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_exec);
+            untouched(target, vyrExportLog(log, target, format), "read-only folder");
+            std::filesystem::permissions(dest, std::filesystem::perms::owner_all);
+        }
+    }
+    const VyrExportResult r =
+        vyrExportLog(log, folder / "no" / "such" / "x.csv", VyrExportFormat::csv);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("Could not create a file in"), std::string::npos) << r.error;
+    // A folder in the destination's place is not replaced.
+    std::filesystem::create_directories(folder / "taken.csv");
+    EXPECT_FALSE(vyrExportLog(log, folder / "taken.csv", VyrExportFormat::csv).ok);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.csv"));
+}
+
+TEST(VyrExport, AnExportReplacesAnOlderFile) {
+    const ScratchFolder scratch("replace");
+    const std::filesystem::path folder = scratch;
+    const auto log = writeLog(folder, 10, 0, false);
+    const auto out = folder / "out.csv";
+    std::ofstream(out) << "old\n";
+    ASSERT_TRUE(vyrExportLog(log, out, VyrExportFormat::csv).ok);
+    EXPECT_EQ(lines(out).size(), 11u);
+}
+
+TEST(VyrViewData, TabSeparatedRowsMergedByTime) {
+    const std::vector<VyrSample> a = {{1.0, 10}, {2.0, 20}, {3.0, 30}};
+    const std::vector<VyrSample> b = {{2.0, -0.5}, {4.5, 1e-7}};
+    const VyrViewDataText t = vyrViewDataText({{"a", "V", a}, {"b\tx", "", b}});
+    EXPECT_EQ(t.rows, 4u);
+    EXPECT_EQ(t.text, "time (s)\ta (V)\tb x\n"
+                      "1\t10\t\n"
+                      "2\t20\t-0.5\n"
+                      "3\t30\t\n"
+                      "4.5\t\t1e-07\n");
+    const VyrViewDataText empty = vyrViewDataText({});
+    EXPECT_EQ(empty.rows, 0u);
+    EXPECT_EQ(empty.text, "time (s)\n");
+}
+
+TEST(VyrViewData, FromALogWindow) {
+    const ScratchFolder scratch("view");
+    const std::filesystem::path folder = scratch;
+    const auto log = writeLog(folder, 100, 50);
+    VyrLogReader reader;
+    ASSERT_TRUE(reader.open(log));
+    VyrViewDataText t;
+    ASSERT_TRUE(vyrViewDataFromLog(reader, {{"/", 1, 1}, {"/2", 4, 0}}, 1000.095, 1000.155, t));
+    EXPECT_EQ(t.rows, 6u);
+    std::istringstream in(t.text);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_EQ(header, "time (s)\tvolts, filtered (V)\ttemp (cC)");
+    std::string error;
+    EXPECT_FALSE(vyrViewDataFromLog(reader, {{"/9", 1, 1}}, 0, 1, t, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+} // namespace

@@ -1,0 +1,315 @@
+#include "VyrTestLogs.h"
+
+#include "simcore/vyrlog/VyrLogReader.h"
+#include "simcore/vyrlog/VyrLogWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sys/stat.h>
+
+using namespace VyrTest;
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Metadata payloads as the format lays them out.
+std::vector<std::uint8_t> deviceRecord(std::string name, std::uint32_t session = 1) {
+    std::vector<std::uint8_t> p{1,
+                                0,
+                                9,
+                                std::uint8_t(name.size()),
+                                std::uint8_t(session),
+                                std::uint8_t(session >> 8),
+                                std::uint8_t(session >> 16),
+                                std::uint8_t(session >> 24),
+                                0,
+                                0,
+                                1};
+    for (char c : name)
+        p.push_back(std::uint8_t(c));
+    return p;
+}
+
+std::vector<std::uint8_t> streamRecord(std::uint8_t id, std::uint16_t sampleSize) {
+    return {2, 0, 9, id, 1, 1, std::uint8_t(sampleSize), std::uint8_t(sampleSize >> 8),
+            0, 0, 1, 's'};
+}
+
+std::vector<std::uint8_t> segmentRecord(std::uint8_t stream, std::uint8_t id, std::uint32_t rate) {
+    std::vector<std::uint8_t> p{3, 0, 27, stream, id, 0, 0, 0, 0, 0, 0, 0};
+    for (std::uint32_t v : {0u, rate, 1u})
+        for (int k = 0; k < 4; ++k)
+            p.push_back(std::uint8_t(v >> (8 * k)));
+    p.resize(p.size() + 5, 0);
+    return p;
+}
+
+std::vector<std::uint8_t> columnRecord(std::uint8_t stream, std::uint8_t index, std::uint8_t type) {
+    return {4, 0, 7, stream, index, type, 1, 0, 0, 'c'};
+}
+
+std::vector<std::uint8_t> samples(std::uint8_t segment, std::vector<std::uint8_t> records) {
+    records.insert(records.begin(), {0, 0, 0, segment});
+    return records;
+}
+
+// A valid stream 1 on route "/" with one u8 column, ready for samples.
+std::vector<std::uint8_t> validHead() {
+    std::vector<std::uint8_t> f;
+    appendPacket(f, 11, deviceRecord("D"));
+    appendPacket(f, 11, streamRecord(1, 1));
+    appendPacket(f, 11, segmentRecord(1, 0, 10));
+    appendPacket(f, 11, columnRecord(1, 0, 0x10));
+    return f;
+}
+
+std::filesystem::path put(const std::filesystem::path& folder,
+                          const std::vector<std::uint8_t>& bytes) {
+    const auto path = folder / "case.vyr";
+    writeBytes(path, bytes);
+    return path;
+}
+
+TEST(VyrMalformed, BadFilesGiveReadableErrors) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* message;
+    };
+    auto with = [](auto build) {
+        std::vector<std::uint8_t> f = validHead();
+        build(f);
+        return f;
+    };
+    const std::size_t head = validHead().size();
+    const Case cases[] = {
+        {"stop type after good packets", with([](auto& f) {
+             f.insert(f.end(), {13, 0, 0, 0});
+         }),
+         nullptr},
+        {"routing length 9", {0x20, 0x09, 0, 0}, "Bad routing length 9 at byte 0"},
+        {"first byte 0", {0, 0, 0, 0, 0}, "Bad packet type 0 at byte 0"},
+        {"partial header",
+         {11, 0, 5},
+         "The log ends inside a packet: 3 bytes are left over at byte 0"},
+        {"cut payload", with([](auto& f) {
+             appendPacket(f, 129, samples(0, {1, 2, 3}));
+             f.pop_back();
+         }),
+         "ends inside a packet"},
+        {"metadata of 1 byte", with([](auto& f) { appendPacket(f, 11, {1}); }),
+         "shorter than 2 bytes"},
+        {"block L of 1", with([](auto& f) {
+             appendPacket(f, 11, {1, 0, 1, 0});
+         }),
+         "Malformed device record"},
+        {"block shorter than L", with([](auto& f) {
+             appendPacket(f, 11, {1, 0, 9, 0, 0, 0, 0, 0, 0, 0});
+         }),
+         "Malformed device record"},
+        {"device name past the end", with([](auto& f) {
+             auto p = deviceRecord("abc");
+             p.pop_back();
+             appendPacket(f, 11, p);
+         }),
+         "Malformed device record (a text runs past its end)"},
+        {"short segment record", with([](auto& f) {
+             appendPacket(f, 11, {3, 0, 5, 1, 0, 0, 0});
+         }),
+         "Malformed segment record"},
+        {"samples before the stream record",
+         [] {
+             std::vector<std::uint8_t> f;
+             appendPacket(f, 129, samples(0, {1}));
+             return f;
+         }(),
+         "Samples of stream 1 at route / come before its stream record at byte 0"},
+        {"samples before the columns",
+         [] {
+             std::vector<std::uint8_t> f;
+             appendPacket(f, 11, streamRecord(1, 1), {2});
+             appendPacket(f, 129, samples(0, {1}), {2});
+             return f;
+         }(),
+         "Samples of stream 1 at route /2 come before its column records"},
+        {"samples without a segment",
+         [] {
+             std::vector<std::uint8_t> f;
+             appendPacket(f, 11, streamRecord(1, 1));
+             appendPacket(f, 11, columnRecord(1, 0, 0x10));
+             appendPacket(f, 129, samples(0, {1}));
+             return f;
+         }(),
+         "have no segment record"},
+        {"sample size too small",
+         [] {
+             std::vector<std::uint8_t> f;
+             appendPacket(f, 11, streamRecord(1, 1));
+             appendPacket(f, 11, segmentRecord(1, 0, 10));
+             appendPacket(f, 11, columnRecord(1, 0, 0x42));
+             appendPacket(f, 129, samples(0, {1, 2, 3, 4}));
+             return f;
+         }(),
+         "The sample size of stream 1 at route / (1 bytes) cannot hold its columns (4 bytes)"},
+        {"a column added after samples", with([](auto& f) {
+             appendPacket(f, 129, samples(0, {1}));
+             appendPacket(f, 11, columnRecord(1, 1, 0x10));
+         }),
+         "The layout of stream 1 at route / changes after its first samples"},
+        {"sample size changed after samples", with([](auto& f) {
+             appendPacket(f, 129, samples(0, {1}));
+             appendPacket(f, 11, streamRecord(1, 2));
+         }),
+         "changes after its first samples"},
+        {"sample payload of 3 bytes", with([](auto& f) {
+             appendPacket(f, 129, {0, 0, 0});
+         }),
+         "Sample packet shorter than 4 bytes"},
+    };
+    const ScratchFolder scratch("malformed");
+    const std::filesystem::path folder = scratch;
+    for (const Case& c : cases) {
+        VyrLogReader reader;
+        EXPECT_FALSE(reader.open(put(folder, c.bytes))) << c.what;
+        const std::string expected =
+            c.message ? c.message : "Bad packet type 13 at byte " + std::to_string(head);
+        EXPECT_NE(reader.error().find(expected), std::string::npos)
+            << c.what << ": " << reader.error();
+        EXPECT_FALSE(reader.isOpen());
+        EXPECT_TRUE(reader.devices().empty());
+    }
+}
+
+TEST(VyrMalformed, TolerableOddities) {
+    const ScratchFolder scratch("oddities");
+    const std::filesystem::path folder = scratch;
+    {
+        VyrLogReader reader;
+        ASSERT_TRUE(reader.open(put(folder, {}))) << "an empty log is a log without data";
+        EXPECT_TRUE(reader.devices().empty());
+        EXPECT_FALSE(reader.timeRange());
+    }
+    // Unknown packet types and metadata kinds are skipped; a segment with rate 0 gives no
+    // samples; an unknown segment id uses the stream's first segment; an unknown column type
+    // still takes its width.
+    std::vector<std::uint8_t> f;
+    appendPacket(f, 5, {1, 2, 3});
+    appendPacket(f, 11, {9, 0, 2, 0});
+    appendPacket(f, 11, streamRecord(1, 1 + 5 + 2), {3, 0});
+    appendPacket(f, 11, segmentRecord(1, 4, 10), {3, 0});
+    appendPacket(f, 11, segmentRecord(1, 5, 0), {3, 0});
+    appendPacket(f, 11, columnRecord(1, 0, 0x10), {3, 0});
+    appendPacket(f, 11, columnRecord(1, 1, 0x55), {3, 0});
+    appendPacket(f, 11, columnRecord(1, 2, 0x21), {3, 0});
+    appendPacket(f, 129, samples(5, {9, 0, 0, 0, 0, 0, 1, 0}), {3, 0}); // rate 0: skipped
+    appendPacket(f, 129, samples(77, {7, 0, 0, 0, 0, 0, 0x00, 0x80, 1}),
+                 {3, 0}); // + partial record
+    VyrLogReader reader;
+    ASSERT_TRUE(reader.open(put(folder, f))) << reader.error();
+    const VyrStreamInfo* s = reader.stream("/0/3", 1);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->sampleCount, 1u);
+    EXPECT_EQ(reader.device("/0/3")->name, "");
+    EXPECT_EQ(*reader.columnOffset({"/0/3", 1, 2}), 6u);
+    std::vector<VyrSample> values;
+    ASSERT_TRUE(reader.readColumn({"/0/3", 1, 2}, -inf, inf, values));
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].value, -32768.0);
+    EXPECT_DOUBLE_EQ(values[0].time, 0.1);
+    values.clear();
+    EXPECT_TRUE(reader.readColumn({"/0/3", 1, 1}, -inf, inf, values)) << "unknown type: no values";
+    EXPECT_TRUE(values.empty());
+}
+
+TEST(VyrMalformed, EveryPrefixOfALogOpensOrFailsCleanly) {
+    const ScratchFolder scratch("prefix");
+    const std::filesystem::path folder = scratch;
+    const auto path = folder / "full.vyr";
+    {
+        VyrLogWriter writer;
+        ASSERT_TRUE(writer.open(path));
+        VyrDeviceInfo dev;
+        dev.route = "/3";
+        dev.name = "P";
+        dev.streams.push_back(stream(
+            1, "s", 10, 1, {column(0, VyrDataType::i24, "a"), column(1, VyrDataType::f64, "b")}));
+        ASSERT_TRUE(writer.addDevice(dev, 0));
+        const VyrStreamHandle h = *writer.stream("/3", 1);
+        for (int i = 0; i < 40; ++i) {
+            const double row[2] = {double(-i), i * 0.25};
+            ASSERT_TRUE(writer.appendRows(h, row, 1));
+            if (i % 10 == 9) {
+                ASSERT_TRUE(writer.flush());
+            }
+        }
+        ASSERT_TRUE(writer.close());
+    }
+    const auto bytes = readBytes(path);
+    std::vector<std::size_t> boundaries{0};
+    for (const WalkedPacket& p : walk(bytes).packets)
+        boundaries.push_back(boundaries.back() + 4 + p.payload.size() + (p.route == "/" ? 0 : 1));
+    ASSERT_EQ(boundaries.back(), bytes.size());
+    for (std::size_t n = 0; n <= bytes.size(); ++n) {
+        VyrLogReader reader;
+        const bool atBoundary =
+            std::find(boundaries.begin(), boundaries.end(), n) != boundaries.end();
+        const bool ok =
+            reader.open(put(folder, {bytes.begin(), bytes.begin() + std::ptrdiff_t(n)}));
+        EXPECT_EQ(ok, atBoundary) << n << ": " << reader.error();
+        if (!ok) {
+            EXPECT_NE(reader.error().find("ends inside a packet"), std::string::npos);
+        }
+    }
+}
+
+TEST(VyrMalformed, RandomDamageNeverCrashes) {
+    const ScratchFolder scratch("random");
+    const std::filesystem::path folder = scratch;
+    std::vector<std::uint8_t> base = validHead();
+    for (int i = 0; i < 20; ++i)
+        appendPacket(base, 129, samples(0, std::vector<std::uint8_t>(std::size_t(i) * 3, 0x5A)));
+    std::mt19937 random(1234);
+    int opened = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::uint8_t> bytes = base;
+        if (round % 4 == 0) {
+            bytes.resize(random() % 300);
+            for (auto& b : bytes)
+                b = std::uint8_t(random());
+        } else {
+            for (int k = 0, n = 1 + int(random() % 4); k < n; ++k)
+                bytes[random() % bytes.size()] = std::uint8_t(random());
+        }
+        VyrLogReader reader;
+        if (reader.open(put(folder, bytes))) {
+            ++opened;
+            for (const VyrDeviceInfo& d : reader.devices())
+                for (const VyrStreamInfo& s : d.streams)
+                    for (const VyrColumnInfo& c : s.columns) {
+                        std::vector<VyrSample> out;
+                        reader.readColumn({d.route, s.id, c.index}, -inf, inf, out);
+                    }
+        } else {
+            EXPECT_FALSE(reader.error().empty());
+        }
+    }
+    EXPECT_GT(opened, 0);
+}
+
+TEST(VyrMalformed, PathsThatAreNoLogFiles) {
+    const ScratchFolder scratch("paths");
+    const std::filesystem::path folder = scratch;
+    VyrLogReader reader;
+    EXPECT_FALSE(reader.open((folder / "missing.vyr").string()));
+    EXPECT_NE(reader.error().find("No such file"), std::string::npos) << reader.error();
+    EXPECT_FALSE(reader.open(folder.string()));
+    EXPECT_NE(reader.error().find("not a regular file"), std::string::npos) << reader.error();
+    const auto fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(reader.open(fifo.string())) << "a FIFO must not block the reader";
+    EXPECT_NE(reader.error().find("not a regular file"), std::string::npos) << reader.error();
+}
+
+} // namespace
