@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+
+#include <optional>
+
+struct RpcInfo;
+
+// One setting slider of a window: which setting it drives and the range it shows.
+struct RPCSliderConfiguration {
+    QString route;
+    QString name;
+    double minimum = 0; // always finite
+    double maximum = 1; // the stored upper end; used when no live companion applies
+    std::optional<QString> maximumRPCName; // companion setting (name + ".max") on the route
+    bool maximumEdited = false;
+    bool isExpanded = true;
+
+    // The setting id of the driven setting.
+    QString id() const { return route + u'#' + name; }
+
+    // Floats compare as numbers (0 == -0; a NaN equals nothing).
+    friend bool operator==(const RPCSliderConfiguration&, const RPCSliderConfiguration&) = default;
+
+    // A new slider for a setting: minimum 0; maximum the companion's value when it is a
+    // finite number above 0, else 10^ceil(log10|value|) for a non-zero number value, else 1
+    // (a power that overflows is kept at the largest finite double). The companion's name is
+    // kept when the companion is numeric.
+    static RPCSliderConfiguration make(const RpcInfo& rpc, const RpcInfo* companion);
+};
+
+size_t qHash(const RPCSliderConfiguration& configuration, size_t seed = 0);

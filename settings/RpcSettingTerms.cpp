@@ -1,0 +1,103 @@
+#include "settings/RpcSettingTerms.h"
+
+#include "core/RpcModel.h"
+#include "settings/CNumberText.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace RpcSettingTerms {
+
+bool isCapture(const RpcInfo& rpc) {
+    return rpc.baseArgType() == QLatin1String("capture") ||
+           rpc.name.endsWith(QLatin1String(".capture"));
+}
+
+bool isAction(const RpcInfo& rpc) {
+    return rpc.writable && rpc.hasMetadata() && rpc.baseArgType() == QLatin1String("unit");
+}
+
+bool isSwitch(const RpcInfo& rpc) {
+    return rpc.hasMetadata() && rpc.baseArgType() == QLatin1String("bool");
+}
+
+bool isListed(const RpcInfo& rpc) {
+    if (rpc.name.isEmpty() || rpc.name.startsWith(QLatin1String("rpc.")))
+        return false;
+    return rpc.readable || rpc.writable || isCapture(rpc);
+}
+
+bool isEditable(const RpcInfo& rpc) {
+    const QString base = rpc.baseArgType();
+    return rpc.writable && rpc.hasMetadata() && base != QLatin1String("unit") &&
+           base != QLatin1String("bool") && !isCapture(rpc);
+}
+
+bool isSliderCapable(const RpcInfo& rpc) {
+    return rpc.readable && rpc.writable && rpc.hasMetadata() && rpc.isNumericRPC() &&
+           !rpc.name.endsWith(QLatin1String(".max"));
+}
+
+bool isFloat(const RpcInfo& rpc) {
+    return rpc.isNumericRPC() && !rpc.isIntegerRPC();
+}
+
+bool canWrite(const RpcInfo& rpc) {
+    return rpc.writable && rpc.hasMetadata();
+}
+
+QString displayType(const RpcInfo& rpc) {
+    if (isAction(rpc))
+        return QStringLiteral("action");
+    if (isCapture(rpc))
+        return QStringLiteral("capture");
+    if (isSwitch(rpc))
+        return QStringLiteral("bool");
+    if (rpc.hasMetadata()) {
+        const QString trimmed = rpc.argType.trimmed();
+        return trimmed == QLatin1String("unit") ? QStringLiteral("string") : trimmed;
+    }
+    return QStringLiteral("missing");
+}
+
+QString actionButtonTitle(const QString& name) {
+    const QStringList parts = name.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? name : parts.back();
+}
+
+bool enableValue(const std::optional<JSONValue>& value) {
+    if (!value)
+        return false;
+    if (const QString* text = value->stringValue()) {
+        const QString word = text->trimmed().toLower();
+        return word == QLatin1String("true") || word == QLatin1String("yes") ||
+               word == QLatin1String("on") || word == QLatin1String("1");
+    }
+    if (const auto number = value->numberValue())
+        return *number != 0;
+    if (const auto flag = value->boolValue())
+        return *flag;
+    return false;
+}
+
+QString valueText(const RpcInfo& rpc, const JSONValue& value) {
+    if (const auto number = value.numberValue(); number && isFloat(rpc))
+        return fixedRPCFloatText(*number);
+    return value.editableText();
+}
+
+} // namespace RpcSettingTerms
+
+QString fixedRPCFloatText(double value) {
+    if (std::isfinite(value) && std::fabs(value) < 0.0005)
+        value = 0.0;
+    return CNumberText::fixed(value, 3);
+}
+
+QString roundedIntegerText(double value) {
+    double rounded = std::round(value);
+    if (rounded == 0.0)
+        rounded = 0.0; // "-0" never shows
+    return CNumberText::fixed(rounded, 0);
+}

@@ -1,0 +1,244 @@
+#include "settings/SliderTicks.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool positiveFinite(double v) {
+    return std::isfinite(v) && v > 0;
+}
+
+double clampUnit(double f) {
+    if (std::isnan(f))
+        return 0;
+    return std::clamp(f, 0.0, 1.0);
+}
+
+double roundHalfAway(double v) {
+    return std::round(v);
+}
+
+// Multiples of step from ceil(lower / step) * step up to upper + e, kept from lower - e.
+std::vector<double> multiples(double lower, double upper, double step, int limit) {
+    std::vector<double> out;
+    if (!positiveFinite(step))
+        return out;
+    const double e = 0.000001 * step;
+    const double first = std::ceil(lower / step) * step;
+    if (!std::isfinite(first))
+        return out;
+    for (int i = 0; i < limit; ++i) {
+        double value = first + double(i) * step;
+        if (!(value <= upper + e))
+            break;
+        if (value >= lower - e) {
+            if (std::fabs(value) < 1e-12)
+                value = 0.0;
+            out.push_back(value);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+double SliderTrackMetrics::trackWidth() const {
+    return std::max(width - 16.0, 1.0);
+}
+
+double SliderTrackMetrics::x(double value, double lower, double upper) const {
+    const double span = upper - lower;
+    if (!positiveFinite(span))
+        return 8;
+    double fraction = 0;
+    if (value == std::numeric_limits<double>::infinity())
+        fraction = 1;
+    else if (std::isfinite(value))
+        fraction = clampUnit((value - lower) / span);
+    return 8 + trackWidth() * fraction;
+}
+
+SliderTrackMetrics::LabelAlignment SliderTrackMetrics::labelAlignment(double value, double lower,
+                                                                      double upper) const {
+    if (!positiveFinite(upper - lower))
+        return LabelAlignment::leading;
+    const double px = x(value, lower, upper);
+    if (px <= 8.5)
+        return LabelAlignment::leading;
+    if (px >= 8 + trackWidth() - 0.5)
+        return LabelAlignment::trailing;
+    return LabelAlignment::center;
+}
+
+double SliderTrackMetrics::labelFrameX(double value, double lower, double upper) const {
+    const double px = x(value, lower, upper);
+    switch (labelAlignment(value, lower, upper)) {
+    case LabelAlignment::leading:
+        return std::min(px + 24, width - 24);
+    case LabelAlignment::trailing:
+        return std::max(px - 24, 24.0);
+    case LabelAlignment::center:
+        break;
+    }
+    return std::clamp(px, 24.0, std::max(24.0, width - 24));
+}
+
+QString SliderTickMark::id() const {
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    QString text = QString::fromLatin1(buffer.data(), int(result.ptr - buffer.data()));
+    // The shortest text of a whole number reads "5"; written as a decimal it is "5.0".
+    if (std::isfinite(value) && !text.contains(QLatin1Char('.')) &&
+        !text.contains(QLatin1Char('e')))
+        text += QLatin1String(".0");
+    return QLatin1String(kind == Kind::major ? "major-" : "minor-") + text;
+}
+
+size_t qHash(const SliderTickMark& tick, size_t seed) {
+    const double value = tick.value == 0 ? 0.0 : tick.value;
+    return qHashMulti(seed, value, tick.label.has_value(), tick.label.value_or(QString()),
+                      int(tick.kind));
+}
+
+namespace SliderTicks {
+
+int targetMajorSegmentCount(double trackWidth) {
+    const double divisor = trackWidth < 360 ? 74 : (trackWidth < 720 ? 62 : 52);
+    const double n = roundHalfAway(trackWidth / divisor);
+    if (!(n >= 1))
+        return 1;
+    return int(std::min(n, 36.0));
+}
+
+double majorStep(double span, int segmentCount) {
+    const double raw = span / double(segmentCount);
+    if (!positiveFinite(raw))
+        return 1;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double r = raw / magnitude;
+    const double factor = r <= 1 ? 1 : (r <= 2 ? 2 : (r <= 5 ? 5 : 10));
+    return magnitude * factor;
+}
+
+std::vector<double> uniqueSorted(std::vector<double> values, double tolerance) {
+    const double t = std::max(tolerance, 1e-12);
+    std::erase_if(values, [](double v) { return !std::isfinite(v); });
+    std::sort(values.begin(), values.end());
+    std::vector<double> kept;
+    for (double v : values) {
+        const bool near =
+            std::any_of(kept.begin(), kept.end(), [&](double k) { return std::fabs(k - v) <= t; });
+        if (!near)
+            kept.push_back(v);
+    }
+    return kept;
+}
+
+std::vector<double> majorTickValues(double lower, double upper, double step) {
+    std::vector<double> values{lower, upper};
+    if (lower < 0 && upper > 0)
+        values.push_back(0);
+    const auto found = multiples(lower, upper, step, 1000);
+    values.insert(values.end(), found.begin(), found.end());
+    return uniqueSorted(std::move(values), 0.000001 * step);
+}
+
+std::vector<double> minorTickValues(double lower, double upper, double majorStep,
+                                    double trackWidth) {
+    const double span = upper - lower;
+    const double minimumGap = trackWidth < 360 ? 8 : (trackWidth < 720 ? 7 : 5);
+    for (double divisor : {10.0, 5.0, 4.0, 2.0}) {
+        const double minorStep = majorStep / divisor;
+        if ((minorStep / span) * trackWidth >= minimumGap)
+            return uniqueSorted(multiples(lower, upper, minorStep, 4000), 0.000001 * minorStep);
+    }
+    return {};
+}
+
+std::vector<std::pair<double, QString>> labels(const std::vector<double>& majors, double lower,
+                                               double upper, double trackWidth,
+                                               const LabelFormatter& formatter) {
+    const double gap = trackWidth < 360 ? 56 : (trackWidth < 720 ? 50 : 44);
+    const SliderTrackMetrics metrics{trackWidth + 16};
+    std::vector<std::pair<double, QString>> out;
+    QSet<QString> used;
+    double lastX = -std::numeric_limits<double>::infinity();
+    bool anyLabelled = false;
+    std::vector<bool> labelled(majors.size(), false);
+    for (std::size_t i = 0; i < majors.size(); ++i) {
+        const double px = metrics.x(majors[i], lower, upper);
+        if (anyLabelled && px - lastX < gap)
+            continue;
+        const QString text = formatter(majors[i]);
+        if (used.contains(text))
+            continue;
+        used.insert(text);
+        out.emplace_back(majors[i], text);
+        labelled[i] = true;
+        lastX = px;
+        anyLabelled = true;
+    }
+    if (!majors.empty() && !labelled.back()) {
+        const QString text = formatter(majors.back());
+        if (!used.contains(text))
+            out.emplace_back(majors.back(), text);
+    }
+    return out;
+}
+
+std::vector<SliderTickMark> sliderTicks(double lower, double upper, double trackWidth,
+                                        const LabelFormatter& formatter) {
+    const double span = upper - lower;
+    if (!positiveFinite(trackWidth) || !positiveFinite(span))
+        return {};
+    const int n = targetMajorSegmentCount(trackWidth);
+    const double step = majorStep(span, n);
+    const auto majors = majorTickValues(lower, upper, step);
+    const auto minors = minorTickValues(lower, upper, step, trackWidth);
+    const double nearMajor = std::max(0.000001 * step, 1e-12);
+
+    std::vector<SliderTickMark> ticks;
+    for (double v : minors) {
+        const bool coveredByMajor = std::any_of(
+            majors.begin(), majors.end(), [&](double m) { return std::fabs(m - v) <= nearMajor; });
+        if (!coveredByMajor)
+            ticks.push_back({v, std::nullopt, SliderTickMark::Kind::minor});
+    }
+    const auto labelled = labels(majors, lower, upper, trackWidth, formatter);
+    for (double v : majors) {
+        std::optional<QString> label;
+        for (const auto& [value, text] : labelled) {
+            if (value == v)
+                label = text;
+        }
+        ticks.push_back({v, label, SliderTickMark::Kind::major});
+    }
+    // A strict order (value, then minor before major): minors within reach of a major were
+    // dropped above, so no two remaining ticks share a place.
+    std::stable_sort(
+        ticks.begin(), ticks.end(), [](const SliderTickMark& a, const SliderTickMark& b) {
+            if (a.value != b.value)
+                return a.value < b.value;
+            return a.kind == SliderTickMark::Kind::minor && b.kind == SliderTickMark::Kind::major;
+        });
+    return ticks;
+}
+
+double snappedValue(double x, const SliderTrackMetrics& metrics, double lower, double upper,
+                    std::optional<double> step) {
+    const double f = clampUnit((x - 8) / std::max(metrics.width - 16, 1.0));
+    double v = lower + (upper - lower) * f;
+    if (step && *step > 0)
+        v = roundHalfAway(v / *step) * *step;
+    if (!(upper >= lower))
+        return lower;
+    return std::clamp(v, lower, upper);
+}
+
+} // namespace SliderTicks

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Geometry of the value slider's area: the track runs 8 points in from each end.
+struct SliderTrackMetrics {
+    enum class LabelAlignment { leading, center, trailing };
+
+    double width = 0;
+
+    double trackWidth() const;
+    // Position of a value; a NaN or a range without a finite positive span sits at the start,
+    // infinities at the matching end.
+    double x(double value, double lower, double upper) const;
+    LabelAlignment labelAlignment(double value, double lower, double upper) const;
+    double labelFrameX(double value, double lower, double upper) const;
+};
+
+struct SliderTickMark {
+    enum class Kind { major, minor };
+    double value = 0;
+    std::optional<QString> label;
+    Kind kind = Kind::major;
+
+    // "major-5.0", "minor-0.25", "major-1e-05": the kind, "-", the shortest round-trip text.
+    QString id() const;
+    friend bool operator==(const SliderTickMark& a, const SliderTickMark& b) {
+        return a.value == b.value && a.label == b.label && a.kind == b.kind;
+    }
+};
+
+size_t qHash(const SliderTickMark& tick, size_t seed = 0);
+
+// The tick layout of the value slider: how many major steps fit the track, minor ticks when
+// they fit, labels that do not crowd. Pure functions of range, track width and formatter.
+namespace SliderTicks {
+
+using LabelFormatter = std::function<QString(double)>;
+
+int targetMajorSegmentCount(double trackWidth);
+double majorStep(double span, int segmentCount);
+std::vector<double> majorTickValues(double lower, double upper, double step);
+std::vector<double> minorTickValues(double lower, double upper, double majorStep,
+                                    double trackWidth);
+// Pairs of (major value, label text), ascending by value.
+std::vector<std::pair<double, QString>> labels(const std::vector<double>& majors, double lower,
+                                               double upper, double trackWidth,
+                                               const LabelFormatter& formatter);
+std::vector<double> uniqueSorted(std::vector<double> values, double tolerance);
+std::vector<SliderTickMark> sliderTicks(double lower, double upper, double trackWidth,
+                                        const LabelFormatter& formatter);
+// The value for a pointer x in an area of the metrics' width, snapped to step when above 0.
+double snappedValue(double x, const SliderTrackMetrics& metrics, double lower, double upper,
+                    std::optional<double> step);
+
+} // namespace SliderTicks

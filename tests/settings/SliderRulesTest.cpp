@@ -1,0 +1,270 @@
+#include "SettingsTestSupport.h"
+
+#include "settings/RPCSliderConfiguration.h"
+#include "settings/SliderRules.h"
+#include "settings/SliderSendLimiter.h"
+#include "settings/SliderTicks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using Kind = SliderTickMark::Kind;
+
+QString plainLabel(double v) {
+    QString text = QString::number(v, 'g', 4);
+    return text;
+}
+QString integerLabel(double v) {
+    return QString::number(std::round(v), 'f', 0);
+}
+
+std::vector<double> valuesOf(const std::vector<SliderTickMark>& ticks, Kind kind) {
+    std::vector<double> out;
+    for (const auto& t : ticks) {
+        if (t.kind == kind)
+            out.push_back(t.value);
+    }
+    return out;
+}
+
+std::vector<double> labelledValues(const std::vector<SliderTickMark>& ticks) {
+    std::vector<double> out;
+    for (const auto& t : ticks) {
+        if (t.label)
+            out.push_back(t.value);
+    }
+    return out;
+}
+
+void expectNear(const std::vector<double>& actual, const std::vector<double>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-9) << "at " << i;
+}
+
+} // namespace
+
+TEST(SliderTicks, SegmentCounts) {
+    const std::pair<double, int> cases[] = {{100, 1},  {300, 4},   {333, 5},   {484, 8},
+                                            {800, 15}, {1200, 23}, {2000, 36}, {5000, 36}};
+    for (const auto& [width, count] : cases)
+        EXPECT_EQ(SliderTicks::targetMajorSegmentCount(width), count) << width;
+}
+
+TEST(SliderTicks, TickTables) {
+    // 0...10 at T = 300: majors 0, 5, 10 all labelled; 18 minors every 0.5.
+    auto ticks = SliderTicks::sliderTicks(0, 10, 300, plainLabel);
+    expectNear(valuesOf(ticks, Kind::major), {0, 5, 10});
+    expectNear(labelledValues(ticks), {0, 5, 10});
+    EXPECT_EQ(valuesOf(ticks, Kind::minor).size(), 18u);
+    EXPECT_DOUBLE_EQ(valuesOf(ticks, Kind::minor)[0], 0.5);
+
+    // 0...10 at T = 100: majors 0 and 10, minor step 1.
+    ticks = SliderTicks::sliderTicks(0, 10, 100, plainLabel);
+    expectNear(valuesOf(ticks, Kind::major), {0, 10});
+    expectNear(valuesOf(ticks, Kind::minor), {1, 2, 3, 4, 5, 6, 7, 8, 9});
+
+    // -5...5 at T = 300: zero is a major.
+    ticks = SliderTicks::sliderTicks(-5, 5, 300, plainLabel);
+    expectNear(valuesOf(ticks, Kind::major), {-5, 0, 5});
+
+    // 0...3.3 at T = 484: step 0.5; the last value is labelled despite the gap.
+    ticks = SliderTicks::sliderTicks(0, 3.3, 484, plainLabel);
+    expectNear(valuesOf(ticks, Kind::major), {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.3});
+    EXPECT_NEAR(labelledValues(ticks).back(), 3.3, 1e-12);
+    EXPECT_NEAR(labelledValues(ticks)[labelledValues(ticks).size() - 2], 3.0, 1e-12);
+
+    // 0.1...0.7 at T = 300: step 0.2; 0.2 crowds 0.1; 0.7 is labelled as the last.
+    ticks = SliderTicks::sliderTicks(0.1, 0.7, 300, plainLabel);
+    expectNear(valuesOf(ticks, Kind::major), {0.1, 0.2, 0.4, 0.6, 0.7});
+    expectNear(labelledValues(ticks), {0.1, 0.4, 0.6, 0.7});
+
+    // 0...1 with whole-number labels: 1 repeats the text of 0.5 and stays unlabelled.
+    ticks = SliderTicks::sliderTicks(0, 1, 300, integerLabel);
+    expectNear(valuesOf(ticks, Kind::major), {0, 0.5, 1});
+    expectNear(labelledValues(ticks), {0, 0.5});
+
+    // No ticks for an empty span or a track that is not finite.
+    EXPECT_TRUE(SliderTicks::sliderTicks(3, 3, 300, plainLabel).empty());
+    EXPECT_TRUE(SliderTicks::sliderTicks(0, 1, std::numeric_limits<double>::infinity(), plainLabel)
+                    .empty());
+}
+
+TEST(SliderTicks, TicksAreStrictlyOrdered) {
+    for (double width : {50.0, 300.0, 700.0, 3000.0}) {
+        const auto ticks = SliderTicks::sliderTicks(-7.3, 123.1, width, plainLabel);
+        for (std::size_t i = 1; i < ticks.size(); ++i)
+            EXPECT_LT(ticks[i - 1].value, ticks[i].value) << width;
+    }
+}
+
+TEST(SliderTicks, SnappingAndGeometry) {
+    const SliderTrackMetrics metrics{316}; // T = 300
+    EXPECT_DOUBLE_EQ(SliderTicks::snappedValue(-20, metrics, 0, 10, 1.0), 0);
+    EXPECT_DOUBLE_EQ(SliderTicks::snappedValue(400, metrics, 0, 10, 1.0), 10);
+    EXPECT_DOUBLE_EQ(SliderTicks::snappedValue(8 + 0.37 * 300, metrics, 0, 10, 1.0), 4);
+    EXPECT_DOUBLE_EQ(SliderTicks::snappedValue(200, metrics, 3, 3, std::nullopt), 3);
+    // A lower end that is not a multiple of the step stays reachable.
+    EXPECT_DOUBLE_EQ(SliderTicks::snappedValue(0, metrics, 0.4, 10, 1.0), 0.4);
+    EXPECT_DOUBLE_EQ(SliderTicks::snappedValue(400, metrics, 0, 9.6, 1.0), 9.6);
+
+    EXPECT_DOUBLE_EQ(metrics.x(3, 3, 3), 8);
+    EXPECT_DOUBLE_EQ(metrics.x(std::nan(""), 0, 10), 8);
+    EXPECT_DOUBLE_EQ(metrics.x(std::numeric_limits<double>::infinity(), 0, 10), 308);
+    EXPECT_DOUBLE_EQ(metrics.x(-std::numeric_limits<double>::infinity(), 0, 10), 8);
+    EXPECT_EQ(metrics.labelAlignment(0, 0, 10), SliderTrackMetrics::LabelAlignment::leading);
+    EXPECT_EQ(metrics.labelAlignment(10, 0, 10), SliderTrackMetrics::LabelAlignment::trailing);
+    EXPECT_DOUBLE_EQ(metrics.labelFrameX(0, 0, 10), 32);
+    EXPECT_DOUBLE_EQ(metrics.labelFrameX(10, 0, 10), 284);
+    EXPECT_DOUBLE_EQ(metrics.labelFrameX(5, 0, 10), 158);
+}
+
+TEST(SliderTicks, TickIdentity) {
+    EXPECT_EQ((SliderTickMark{5, std::nullopt, Kind::major}).id(), "major-5.0");
+    EXPECT_EQ((SliderTickMark{0.25, std::nullopt, Kind::minor}).id(), "minor-0.25");
+    EXPECT_EQ((SliderTickMark{1e-05, std::nullopt, Kind::major}).id(), "major-1e-05");
+    EXPECT_EQ(qHash(SliderTickMark{0.0, std::nullopt, Kind::minor}),
+              qHash(SliderTickMark{-0.0, std::nullopt, Kind::minor}));
+}
+
+TEST(RPCSliderConfiguration, IdentityEqualityAndHash) {
+    RPCSliderConfiguration a{"/", "gain", 0, 10, std::nullopt, false, true};
+    RPCSliderConfiguration b = a;
+    b.maximumEdited = true;
+    EXPECT_EQ(a.id(), b.id());
+    EXPECT_NE(a, b);
+    RPCSliderConfiguration negativeZero = a;
+    negativeZero.minimum = -0.0;
+    EXPECT_EQ(a, negativeZero);
+    EXPECT_EQ(qHash(a), qHash(negativeZero));
+    RPCSliderConfiguration emptyName = a;
+    emptyName.maximumRPCName = QString();
+    EXPECT_NE(a, emptyName);
+}
+
+TEST(RPCSliderConfiguration, NewSliderRange) {
+    auto gain = makeRpc("/", "gain", "f32", true, true, JSONValue::number(42));
+    auto companion = makeRpc("/", "gain.max", "f32", true, true, JSONValue::number(50));
+    auto made = RPCSliderConfiguration::make(gain, &companion);
+    EXPECT_EQ(made.maximum, 50);
+    EXPECT_EQ(made.maximumRPCName, QString("gain.max"));
+    made = RPCSliderConfiguration::make(gain, nullptr);
+    EXPECT_EQ(made.maximum, 100);
+    EXPECT_FALSE(made.maximumRPCName.has_value());
+    gain.value = JSONValue::number(1e308);
+    made = RPCSliderConfiguration::make(gain, nullptr);
+    EXPECT_TRUE(std::isfinite(made.maximum));
+    gain.value = JSONValue::number(0);
+    EXPECT_EQ(RPCSliderConfiguration::make(gain, nullptr).maximum, 1);
+}
+
+TEST(SliderRules, CompanionMaximum) {
+    RPCSliderConfiguration c{"/", "gain", 0, 10, QString("gain.max"), false, true};
+    EXPECT_EQ(SliderRules::effectiveMaximum(c, 50.0), 50);
+    EXPECT_EQ(SliderRules::effectiveMaximum(c, 80.0), 80);
+    SliderRules::applyTypedMaximum(c, 20, 80.0);
+    EXPECT_EQ(SliderRules::effectiveMaximum(c, 80.0), 20);
+    EXPECT_TRUE(c.maximumEdited);
+    // A non-finite typed maximum stores the maximum shown.
+    SliderRules::applyTypedMaximum(c, std::numeric_limits<double>::infinity(), 80.0);
+    EXPECT_EQ(c.maximum, 20);
+
+    RPCSliderConfiguration plain{"/", "gain", 0, 10, std::nullopt, false, true};
+    SliderRules::applyTypedMinimum(plain, 15, std::nullopt);
+    EXPECT_EQ(SliderRules::effectiveMaximum(plain, std::nullopt), 16);
+    EXPECT_EQ(plain.maximum, 10);
+    EXPECT_FALSE(plain.maximumEdited);
+    SliderRules::applyTypedMinimum(plain, 5, std::nullopt);
+    EXPECT_EQ(SliderRules::effectiveMaximum(plain, std::nullopt), 10);
+    SliderRules::applyTypedMinimum(plain, std::nan(""), std::nullopt);
+    EXPECT_EQ(plain.minimum, 5);
+    // Where adding 1 no longer changes the number, the maximum is forced and marked edited.
+    SliderRules::applyTypedMinimum(plain, 1e300, std::nullopt);
+    EXPECT_TRUE(plain.maximumEdited);
+    EXPECT_TRUE(std::isfinite(plain.maximum));
+}
+
+TEST(SliderRules, NumberTexts) {
+    const auto unsignedRpc = makeRpc("/", "count", "u16");
+    const auto signedRpc = makeRpc("/", "offset", "i16");
+    const auto floatRpc = makeRpc("/", "gain", "f64");
+    EXPECT_EQ(SliderRules::argumentText(-0.6, unsignedRpc), "0");
+    EXPECT_EQ(SliderRules::argumentText(2.5, signedRpc), "3");
+    EXPECT_EQ(SliderRules::argumentText(-2.5, signedRpc), "-3");
+    EXPECT_EQ(SliderRules::argumentText(-0.4, signedRpc), "0");
+    EXPECT_EQ(SliderRules::argumentText(0.1, floatRpc), "0.10000000000000001");
+    EXPECT_EQ(SliderRules::valueText(-0.2, signedRpc), "0");
+    EXPECT_EQ(SliderRules::valueText(5, floatRpc), "5.000");
+    EXPECT_EQ(SliderRules::clampToRange(std::nan(""), 2, 9), 2);
+    EXPECT_EQ(SliderRules::quantized(-0.6, unsignedRpc), 0);
+}
+
+TEST(SliderRules, RateTable) {
+    using namespace std::chrono;
+    const std::pair<double, nanoseconds> cases[] = {
+        {0, seconds(1)},
+        {-5, seconds(1)},
+        {1, seconds(1)},
+        {10, milliseconds(100)},
+        {500, nanoseconds(8'333'333)},
+        {std::nan(""), milliseconds(100)},
+        {std::numeric_limits<double>::infinity(), milliseconds(100)},
+    };
+    for (const auto& [rate, interval] : cases)
+        EXPECT_EQ(SliderRules::sendInterval(rate), interval) << rate;
+}
+
+TEST(SliderSendLimiter, HeldSendKeepsItsDeadline) {
+    using namespace std::chrono;
+    ManualScheduler scheduler;
+    scheduler.advance(seconds(5)); // a quiet period
+    SliderSendLimiter limiter(scheduler);
+    std::vector<std::pair<int, long long>> sent; // value, ms since the first move
+    const auto start = scheduler.now();
+    auto move = [&](int value) {
+        limiter.submit(
+            [&, value] {
+                sent.emplace_back(value,
+                                  duration_cast<milliseconds>(scheduler.now() - start).count());
+            },
+            false, milliseconds(100));
+    };
+    move(1);
+    scheduler.advance(milliseconds(30));
+    move(2);
+    scheduler.advance(milliseconds(30));
+    move(3);
+    scheduler.advance(milliseconds(100));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], std::make_pair(1, 0LL));
+    EXPECT_EQ(sent[1], std::make_pair(3, 100LL));
+}
+
+TEST(SliderSendLimiter, ForcedSendCancelsHeldSend) {
+    using namespace std::chrono;
+    ManualScheduler scheduler;
+    SliderSendLimiter limiter(scheduler);
+    std::vector<int> sent;
+    limiter.submit([&] { sent.push_back(1); }, false, milliseconds(100));
+    scheduler.advance(milliseconds(20));
+    limiter.submit([&] { sent.push_back(2); }, false, milliseconds(100));
+    EXPECT_TRUE(limiter.hasHeldSend());
+    scheduler.advance(milliseconds(30)); // release 50 ms after the send
+    limiter.submit([&] { sent.push_back(3); }, true, milliseconds(100));
+    scheduler.advance(seconds(1));
+    EXPECT_EQ(sent, (std::vector<int>{1, 3}));
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+
+    // A limiter that goes away drops its held send.
+    {
+        SliderSendLimiter shortLived(scheduler);
+        shortLived.submit([&] { sent.push_back(4); }, false, milliseconds(100));
+        shortLived.submit([&] { sent.push_back(5); }, false, milliseconds(100));
+    }
+    scheduler.advance(seconds(1));
+    EXPECT_EQ(sent, (std::vector<int>{1, 3, 4}));
+}
