@@ -1,0 +1,130 @@
+#include "preview/VYRPreviewSummary.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double kPlotLeft = 58;
+constexpr double kPlotWidth = 684;
+constexpr double kPlotTop = 20;
+constexpr double kPlotHeight = 298;
+constexpr std::size_t kMaxDrawnPoints = 1000;
+
+// An SVG coordinate: "%.2f", and never a non-finite number.
+std::string svgNumber(double value) {
+    if (std::isnan(value))
+        value = 0;
+    else if (std::isinf(value))
+        value = value > 0 ? 1e6 : -1e6;
+    return cFormatFixed(value, 2);
+}
+
+// Where v lies between lo and hi (0 at lo, 1 at hi), finite even for extreme ranges.
+double fraction(double v, double lo, double hi) {
+    double f = (v - lo) / (hi - lo);
+    if (!std::isfinite(f))
+        f = (v * 0.5 - lo * 0.5) / (hi * 0.5 - lo * 0.5); // the span overflowed
+    return std::isfinite(f) ? f : 0;
+}
+
+std::string columnTitle(const VYRPlotPreview& plot) {
+    return plot.route + " " + plot.streamName + "." + plot.columnName;
+}
+
+std::string gridLines(const VYRClosedRange& x, const VYRClosedRange& y, bool valueAxis) {
+    std::string out;
+    for (int i = 0; i <= 4; ++i) {
+        const double t = i / 4.0;
+        if (i > 0)
+            out += "\n";
+        if (valueAxis) {
+            const double lineY = t * kPlotHeight + kPlotTop;
+            const std::string yText = svgNumber(lineY);
+            out += "<line class=\"grid-line\" x1=\"58.00\" y1=\"" + yText +
+                   "\" x2=\"742.00\" y2=\"" + yText +
+                   "\"/>\n<text class=\"tick-label\" x=\"50.00\" y=\"" + svgNumber(lineY + 4) +
+                   "\" text-anchor=\"end\">" +
+                   escapeHTML(VYRPreviewSummary::formatNumber(y.upperBound -
+                                                              (y.upperBound - y.lowerBound) * t)) +
+                   "</text>";
+        } else {
+            const std::string xText = svgNumber(t * kPlotWidth + kPlotLeft);
+            out += "<line class=\"grid-line\" x1=\"" + xText + "\" y1=\"20.00\" x2=\"" + xText +
+                   "\" y2=\"318.00\"/>\n<text class=\"tick-label\" x=\"" + xText +
+                   "\" y=\"342.00\" text-anchor=\"middle\">" +
+                   escapeHTML(VYRPreviewSummary::formatNumber(
+                       (x.lowerBound + (x.upperBound - x.lowerBound) * t) - x.lowerBound)) +
+                   "</text>";
+        }
+    }
+    return out;
+}
+
+std::string tracePoints(const std::vector<VYRPlotPoint>& points, const VYRClosedRange& x,
+                        const VYRClosedRange& y) {
+    const std::size_t n = points.size();
+    const std::size_t drawn = std::min(n, kMaxDrawnPoints);
+    std::string out;
+    out.reserve(drawn * 14);
+    for (std::size_t i = 0; i < drawn; ++i) {
+        std::size_t index = i;
+        if (n > kMaxDrawnPoints) {
+            const double step = double(n - 1) / double(kMaxDrawnPoints - 1);
+            index = std::min(n - 1, std::size_t(std::round(step * double(i))));
+        }
+        const VYRPlotPoint& p = points[index];
+        const double px = fraction(p.x, x.lowerBound, x.upperBound) * kPlotWidth + kPlotLeft;
+        const double py = (1 - fraction(p.y, y.lowerBound, y.upperBound)) * kPlotHeight + kPlotTop;
+        if (i > 0)
+            out += " ";
+        out += svgNumber(px);
+        out += ",";
+        out += svgNumber(py);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string VYRPreviewSummary::plotHTML() const {
+    if (!log.plot || log.plot->points.size() < 2) {
+        const bool onePoint = log.plot && log.plot->points.size() == 1;
+        const std::string message =
+            onePoint ? "Not enough samples to draw a plot."
+                     : "No parseable stream samples were found for the default stream column.";
+        return "<section class=\"panel\">\n    <p class=\"empty\">" + escapeHTML(message) +
+               "</p>\n</section>";
+    }
+    const VYRPlotPreview& plot = *log.plot;
+    const std::string title = escapeHTML(columnTitle(plot));
+    const std::string samples = decimalText(plot.totalSamples) + " sample" +
+                                (plot.totalSamples == 1 ? "" : "s") +
+                                (plot.reachedPreviewLimit ? "" : " available");
+    const VYRClosedRange x = plot.xRange();
+    const VYRClosedRange y = plot.yRange();
+    const std::string axisTitle =
+        plot.units.empty() ? plot.columnName : plot.columnName + " (" + plot.units + ")";
+    std::string svg = "<svg viewBox=\"0 0 760.00 360.00\" role=\"img\" aria-label=\"" + title +
+                      "\">\n    <rect x=\"0\" y=\"0\" width=\"760.00\" height=\"360.00\" rx=\"8\" "
+                      "fill=\"transparent\"/>\n    ";
+    svg += gridLines(x, y, true);
+    svg += "\n    ";
+    svg += gridLines(x, y, false);
+    svg +=
+        "\n    <line class=\"axis-line\" x1=\"58.00\" y1=\"318.00\" x2=\"742.00\" y2=\"318.00\"/>"
+        "\n    <line class=\"axis-line\" x1=\"58.00\" y1=\"20.00\" x2=\"58.00\" y2=\"318.00\"/>"
+        "\n    <polyline class=\"trace\" points=\"";
+    svg += tracePoints(plot.points, x, y);
+    svg += "\"/>\n    <text class=\"axis-label\" x=\"400.00\" y=\"354.00\" "
+           "text-anchor=\"middle\">seconds</text>\n    <text class=\"axis-label\" "
+           "transform=\"translate(14 169.00) rotate(-90)\" text-anchor=\"middle\">";
+    svg += escapeHTML(axisTitle);
+    svg += "</text>\n</svg>";
+
+    return "<section class=\"panel plot-card\">\n    <div class=\"plot-title\">\n        <div>" +
+           title + "</div>\n        <div>" + escapeHTML(samples) +
+           "</div>\n    </div>\n    <p class=\"preview-note\">Showing the first " +
+           escapeHTML(formatDuration(plot.previewDuration)) +
+           " of the default stream column.</p>\n    " + svg + "\n</section>";
+}
