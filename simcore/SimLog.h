@@ -1,0 +1,72 @@
+// The simulated core's side of ".vyr" logs: writing while streaming, reading for playback,
+// export and the view-data text. Backed by the vyrlog library when it is built in
+// (SimLogVyr.cpp), else by SimLogUnavailable.cpp, whose calls all fail with "not available".
+#pragma once
+
+#include "simcore/EventEncoder.h"
+#include "simcore/PlotFrames.h"
+#include "simcore/SimModel.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace simcore {
+
+bool simLogAvailable();
+
+class SimLogWriter {
+public:
+    SimLogWriter();
+    ~SimLogWriter();
+    // Opens the file and writes the devices' metadata; every stream starts at `startTime`
+    // whole seconds. Returns an error text, empty on success.
+    std::string open(const std::string& path, const std::vector<SimDevice>& devices,
+                     uint32_t startTime);
+    bool isOpen() const;
+    // Rows of one stream, row-major in ascending column index. Returns an error text.
+    std::string append(const std::string& route, uint8_t streamId, const double* rows,
+                       size_t rowCount);
+    void flush();
+    void close();
+    // packets, bytes and fileBytes of what was written so far.
+    LogProgressInfo progress() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+class SimLogPlayback {
+public:
+    SimLogPlayback();
+    ~SimLogPlayback();
+    // Returns an error text, empty on success.
+    std::string open(const std::string& path);
+    bool isOpen() const;
+    void close();
+    // The log's devices as the metadata event describes them (no settings).
+    std::vector<SimDevice> devices() const;
+    std::optional<std::pair<double, double>> timeRange() const;
+    bool window(const PaneColumn& column, double from, double to, SeriesSamples& out) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+ExportResultInfo simExportLog(const std::string& requestId, const std::string& source,
+                              const std::string& output, uint8_t format);
+
+struct ViewColumn {
+    std::string label;
+    std::string units;
+    const SeriesSamples* samples = nullptr;
+};
+
+// Tab-separated text of the columns' samples with a header row; nothing when unavailable.
+std::optional<std::pair<std::string, int64_t>>
+simViewDataText(const std::vector<ViewColumn>& columns);
+
+} // namespace simcore

@@ -1,0 +1,238 @@
+// Logging, playback, export and view data through the vyrlog library.
+#include "simcore/SimLog.h"
+
+#include "simcore/vyrlog/VyrLog.h"
+
+#include <cmath>
+#include <map>
+
+namespace simcore {
+namespace {
+
+std::optional<uint8_t> vyrType(const std::string& dataType) {
+    if (dataType == "f32")
+        return static_cast<uint8_t>(VyrDataType::f32);
+    if (dataType == "f64")
+        return static_cast<uint8_t>(VyrDataType::f64);
+    if (dataType == "i16")
+        return static_cast<uint8_t>(VyrDataType::i16);
+    if (dataType == "u32")
+        return static_cast<uint8_t>(VyrDataType::u32);
+    if (dataType == "u8" || dataType == "bool")
+        return static_cast<uint8_t>(VyrDataType::u8);
+    return std::nullopt;
+}
+
+} // namespace
+
+bool simLogAvailable() {
+    return true;
+}
+
+struct SimLogWriter::State {
+    VyrLogWriter writer;
+    std::map<std::pair<std::string, uint8_t>, VyrStreamHandle> handles;
+};
+
+SimLogWriter::SimLogWriter() : d(std::make_unique<State>()) {}
+SimLogWriter::~SimLogWriter() = default;
+
+std::string SimLogWriter::open(const std::string& path, const std::vector<SimDevice>& devices,
+                               uint32_t startTime) {
+    close();
+    if (!d->writer.open(path))
+        return d->writer.error();
+    for (const auto& device : devices) {
+        VyrDeviceInfo info;
+        info.route = device.route;
+        info.name = device.name;
+        info.serialNumber = device.serialNumber;
+        info.firmwareHash = device.firmwareHash;
+        info.sessionId = device.sessionId;
+        for (const auto& stream : device.streams) {
+            // A stream the device never described cannot be logged; the rates are whole.
+            if (stream.columns.empty() || !(stream.rate >= 1))
+                continue;
+            VyrStreamInfo s;
+            s.id = stream.streamId;
+            s.name = stream.name;
+            s.samplingRate = static_cast<uint32_t>(std::lround(stream.rate));
+            s.decimation = 1;
+            for (size_t c = 0; c < stream.columns.size(); ++c) {
+                const SimColumn& column = stream.columns[c];
+                VyrColumnInfo ci;
+                ci.index = static_cast<uint8_t>(stream.indexOf(c));
+                ci.dataType =
+                    vyrType(column.dataType).value_or(static_cast<uint8_t>(VyrDataType::f64));
+                ci.name = column.name;
+                ci.units = column.units;
+                ci.description = column.description;
+                s.columns.push_back(std::move(ci));
+            }
+            info.streams.push_back(std::move(s));
+        }
+        if (!d->writer.addDevice(info, startTime)) {
+            std::string error = d->writer.error();
+            d->writer.close();
+            return error;
+        }
+        for (const auto& s : info.streams)
+            if (auto handle = d->writer.stream(info.route, s.id))
+                d->handles[{info.route, s.id}] = *handle;
+    }
+    d->writer.flush();
+    return {};
+}
+
+bool SimLogWriter::isOpen() const {
+    return d->writer.isOpen();
+}
+
+std::string SimLogWriter::append(const std::string& route, uint8_t streamId, const double* rows,
+                                 size_t rowCount) {
+    auto it = d->handles.find({route, streamId});
+    if (it == d->handles.end())
+        return {}; // a stream that is not logged
+    if (!d->writer.appendRows(it->second, rows, rowCount))
+        return d->writer.error();
+    return {};
+}
+
+void SimLogWriter::flush() {
+    if (d->writer.isOpen())
+        d->writer.flush();
+}
+
+void SimLogWriter::close() {
+    if (d->writer.isOpen())
+        d->writer.close();
+    d->handles.clear();
+}
+
+LogProgressInfo SimLogWriter::progress() const {
+    const VyrWriterCounters c = d->writer.counters();
+    LogProgressInfo info;
+    info.packets = c.packets;
+    info.bytes = c.bytes;
+    info.fileBytes = c.fileBytes;
+    return info;
+}
+
+struct SimLogPlayback::State {
+    VyrLogReader reader;
+};
+
+SimLogPlayback::SimLogPlayback() : d(std::make_unique<State>()) {}
+SimLogPlayback::~SimLogPlayback() = default;
+
+std::string SimLogPlayback::open(const std::string& path) {
+    if (!d->reader.open(path))
+        return d->reader.error().empty() ? "unreadable log" : d->reader.error();
+    return {};
+}
+
+bool SimLogPlayback::isOpen() const {
+    return d->reader.isOpen();
+}
+void SimLogPlayback::close() {
+    d->reader.close();
+}
+
+std::vector<SimDevice> SimLogPlayback::devices() const {
+    std::vector<SimDevice> devices;
+    for (const auto& info : d->reader.devices()) {
+        SimDevice device;
+        device.route = info.route;
+        device.name = info.name;
+        device.serialNumber = info.serialNumber;
+        device.firmwareHash = info.firmwareHash;
+        device.sessionId = info.sessionId;
+        for (const auto& s : info.streams) {
+            SimStream stream;
+            stream.streamId = s.id;
+            stream.name = s.name;
+            stream.rate = s.decimation ? static_cast<double>(s.samplingRate) / s.decimation : 0;
+            for (const auto& c : s.columns) {
+                SimColumn column;
+                column.name = c.name;
+                column.units = c.units;
+                column.dataType = VyrFormat::typeName(c.dataType);
+                column.description = c.description;
+                column.index = c.index;
+                stream.columns.push_back(std::move(column));
+            }
+            device.streams.push_back(std::move(stream));
+        }
+        devices.push_back(std::move(device));
+    }
+    return devices;
+}
+
+std::optional<std::pair<double, double>> SimLogPlayback::timeRange() const {
+    if (auto range = d->reader.timeRange())
+        return std::make_pair(range->start, range->end);
+    return std::nullopt;
+}
+
+bool SimLogPlayback::window(const PaneColumn& column, double from, double to,
+                            SeriesSamples& out) const {
+    if (!d->reader.isOpen() || column.columnIndex > 255)
+        return false;
+    const VyrColumnRef ref{column.route, column.streamId, static_cast<uint8_t>(column.columnIndex)};
+    const VyrStreamInfo* stream = d->reader.stream(column.route, column.streamId);
+    if (!stream || !d->reader.column(ref))
+        return false;
+    std::vector<VyrSample> samples;
+    if (!d->reader.readColumn(ref, from, to, samples))
+        return false;
+    out.column = column;
+    out.sampleRate =
+        stream->decimation ? static_cast<double>(stream->samplingRate) / stream->decimation : 0;
+    out.t.resize(samples.size());
+    out.v.resize(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        out.t[i] = samples[i].time;
+        out.v[i] = samples[i].value;
+    }
+    return true;
+}
+
+ExportResultInfo simExportLog(const std::string& requestId, const std::string& source,
+                              const std::string& output, uint8_t format) {
+    ExportResultInfo info;
+    info.requestId = requestId;
+    if (format > 1) {
+        info.ok = false;
+        info.error = "Unknown export format " + std::to_string(format);
+        return info;
+    }
+    const VyrExportResult result =
+        vyrExportLog(source, output, static_cast<VyrExportFormat>(format));
+    info.ok = result.ok;
+    if (result.ok) {
+        info.outputPath = output;
+        info.format = format == 0 ? "csv" : "hdf5";
+        info.rows = static_cast<int64_t>(result.rows);
+        info.bytes = result.bytes;
+    } else {
+        info.error = result.error.empty() ? "Export failed" : result.error;
+    }
+    return info;
+}
+
+std::optional<std::pair<std::string, int64_t>>
+simViewDataText(const std::vector<ViewColumn>& columns) {
+    std::vector<std::vector<VyrSample>> storage(columns.size());
+    std::vector<VyrViewColumn> view;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const SeriesSamples& s = *columns[i].samples;
+        storage[i].resize(s.t.size());
+        for (size_t k = 0; k < s.t.size(); ++k)
+            storage[i][k] = VyrSample{s.t[k], s.v[k]};
+        view.push_back(VyrViewColumn{columns[i].label, columns[i].units, storage[i]});
+    }
+    VyrViewDataText text = vyrViewDataText(view);
+    return std::make_pair(std::move(text.text), static_cast<int64_t>(text.rows));
+}
+
+} // namespace simcore

@@ -1,0 +1,105 @@
+// The plot data helpers of the simulated core: detrending, min/max decimation, spectra, and
+// the frame layout.
+#include "simcore/PlotFrames.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace simcore;
+
+TEST(PlotFramesDetrend, RemovesMeanLineAndParabolaExactly) {
+    std::vector<double> t, line, parabola;
+    for (int i = 0; i < 50; ++i) {
+        const double x = 100.0 + i * 0.1; // far from zero, as live times are
+        t.push_back(x);
+        line.push_back(3 + 2 * x);
+        parabola.push_back(1 - 0.5 * x + 0.25 * x * x);
+    }
+    auto mean = line;
+    detrend(t, mean, 1);
+    double sum = 0;
+    for (double v : mean)
+        sum += v;
+    EXPECT_NEAR(sum, 0, 1e-9);
+    detrend(t, line, 2);
+    detrend(t, parabola, 3);
+    for (size_t i = 0; i < t.size(); ++i) {
+        EXPECT_NEAR(line[i], 0, 1e-7);
+        EXPECT_NEAR(parabola[i], 0, 1e-6);
+    }
+    auto untouched = mean;
+    detrend(t, untouched, 0);
+    EXPECT_EQ(untouched, mean);
+}
+
+TEST(PlotFramesDecimation, KeepsMinAndMaxOfEachColumnInTheirOrder) {
+    // Bucket [0,1): max first, then min; bucket [1,2): min first, then max; [2,3): one sample.
+    const std::vector<double> t = {0.1, 0.2, 0.5, 0.9, 1.1, 1.5, 1.8, 2.5};
+    const std::vector<double> v = {0.0, 5.0, 1.0, -3.0, -2.0, 0.0, 4.0, 7.0};
+    const auto xy = decimateMinMax(t, v, 1.0);
+    const std::vector<double> expected = {0.2, 5.0, 0.9, -3.0, 1.1, -2.0, 1.8, 4.0, 2.5, 7.0};
+    EXPECT_EQ(xy, expected);
+}
+
+TEST(PlotFramesDecimation, PointCountFollowsWidthAndResolution) {
+    PaneConfig pane;
+    pane.windowSeconds = 10;
+    pane.plotWidth = 400;
+    pane.resolution = 50;
+    EXPECT_EQ(decimationBuckets(pane), 200u);
+    SeriesSamples s;
+    for (int i = 0; i < 10000; ++i) {
+        s.t.push_back(i * 0.001);
+        s.v.push_back(std::sin(i * 0.01));
+    }
+    s.sampleRate = 1000;
+    const auto points = panePoints(pane, {s});
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_LE(points[0].xy.size() / 2, 2 * 200u + 2);
+    EXPECT_GE(points[0].xy.size() / 2, 200u);
+    pane.decimation = 0;
+    EXPECT_EQ(panePoints(pane, {s})[0].xy.size() / 2, 10000u);
+}
+
+TEST(PlotFramesSpectrum, AmplitudeDensityIntegratesToTheSignalPower) {
+    const double rate = 256, amplitude = 2, hz = 32;
+    std::vector<double> v;
+    for (int i = 0; i < 1024; ++i)
+        v.push_back(amplitude * std::sin(2 * std::numbers::pi * hz * i / rate));
+    const auto xy = amplitudeSpectrum(v, rate, false);
+    ASSERT_EQ(xy.size() / 2, 513u);
+    const double df = rate / 1024;
+    double power = 0, peakX = 0, peak = 0;
+    for (size_t i = 0; i < xy.size(); i += 2) {
+        power += xy[i + 1] * xy[i + 1] * df;
+        if (xy[i + 1] > peak) {
+            peak = xy[i + 1];
+            peakX = xy[i];
+        }
+    }
+    EXPECT_NEAR(peakX, hz, 1e-9);
+    EXPECT_NEAR(power, amplitude * amplitude / 2, 0.01); // mean square of the sine
+    // On a log axis the DC bin is left out.
+    EXPECT_GT(amplitudeSpectrum(v, rate, true)[0], 0);
+}
+
+TEST(PlotFramesLayout, VersionTwoFrameCarriesPaneIdAndSeries) {
+    SeriesPoints s{PaneColumn{"/1", 2, 5}, 50, {1, 2, 3, 4}};
+    const auto bytes = encodePlotFrame(9, 1, 12.5, {s});
+    ASSERT_EQ(bytes.size(), 20u + 19 + 2 + 32);
+    EXPECT_EQ(bytes[0], 1);  // fft
+    EXPECT_EQ(bytes[1], 1);  // viewport end present
+    EXPECT_EQ(bytes[2], 2);  // version 2
+    EXPECT_EQ(bytes[4], 9);  // pane id
+    EXPECT_EQ(bytes[8], 1);  // one series
+    EXPECT_EQ(bytes[20], 2); // route length
+    EXPECT_EQ(bytes[22], '/');
+    EXPECT_EQ(bytes[24], 2); // stream id
+    EXPECT_EQ(bytes[25], 5); // column index
+    EXPECT_EQ(bytes[37], 2); // point count
+    const auto empty = encodePlotFrame(4, 0, std::nullopt, {});
+    ASSERT_EQ(empty.size(), 20u);
+    EXPECT_EQ(empty[1], 0);
+}
