@@ -195,10 +195,14 @@ public:
                 return fail(error, "Could not create the dataset " + names[i]);
         }
 
+        // Types looked up once: every lookup of a predefined type enters the library.
+        std::vector<ColumnType> types;
+        for (const VyrExportColumn& c : stream_.columns)
+            types.push_back(columnType(c.info->dataType));
         std::vector<double> times(rowsPerWrite);
         std::vector<std::vector<std::uint8_t>> values(stream_.columns.size());
         for (std::size_t i = 0; i < values.size(); ++i)
-            values[i].resize(rowsPerWrite * columnType(stream_.columns[i].info->dataType).width);
+            values[i].resize(rowsPerWrite * types[i].width);
 
         auto cursor = log.openCursor(stream_.device->route, stream_.stream->id);
         hsize_t written = 0;
@@ -214,9 +218,8 @@ public:
                          times.data()) < 0)
                 return false;
             for (std::size_t i = 0; i < columns.size(); ++i) {
-                const ColumnType type = columnType(stream_.columns[i].info->dataType);
-                if (H5Dwrite(columns[i].get(), type.memory, memory.get(), space.get(), H5P_DEFAULT,
-                             values[i].data()) < 0)
+                if (H5Dwrite(columns[i].get(), types[i].memory, memory.get(), space.get(),
+                             H5P_DEFAULT, values[i].data()) < 0)
                     return false;
             }
             written += n;
@@ -229,8 +232,8 @@ public:
             times[filled] = t;
             for (std::size_t i = 0; i < stream_.columns.size(); ++i) {
                 const VyrExportColumn& c = stream_.columns[i];
-                const std::size_t width = columnType(c.info->dataType).width;
-                storeValue(c.info->dataType, record + c.offset, values[i].data() + filled * width);
+                storeValue(c.info->dataType, record + c.offset,
+                           values[i].data() + filled * types[i].width);
             }
             if (++filled == rowsPerWrite && !flush())
                 return fail(error, "Could not write the data of " + where());
@@ -306,7 +309,8 @@ VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& output
         result.error = file.error();
         return result;
     }
-    std::vector<char> image;
+    std::unique_ptr<char[]> image; // left uninitialised: the library fills it
+    std::size_t imageSize = 0;
     {
         QuietErrors quiet;
         std::uint64_t estimate = 1 << 20;
@@ -332,17 +336,18 @@ VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& output
         const ssize_t size =
             H5Fflush(h5.get(), H5F_SCOPE_GLOBAL) < 0 ? -1 : H5Fget_file_image(h5.get(), nullptr, 0);
         if (size > 0) {
-            image.resize(static_cast<std::size_t>(size));
-            if (H5Fget_file_image(h5.get(), image.data(), image.size()) != size)
-                image.clear();
+            imageSize = static_cast<std::size_t>(size);
+            image.reset(new char[imageSize]);
+            if (H5Fget_file_image(h5.get(), image.get(), imageSize) != size)
+                imageSize = 0;
         }
-        if (!h5.closeChecked() || image.empty()) {
+        if (!h5.closeChecked() || imageSize == 0) {
             result.error = "Could not finish the HDF5 file " + outputPath;
             return result;
         }
         result.rows = rows;
     }
-    if (!file.write(image.data(), image.size()) || !file.commit()) {
+    if (!file.write(image.get(), imageSize) || !file.commit()) {
         result.error = file.error();
         result.rows = 0;
         return result;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <map>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,8 +247,12 @@ struct VyrLogReader::State {
         return true;
     }
 
-    bool scan() {
-        std::vector<std::uint8_t> buffer(readChunk + maxPacketBytes);
+    bool scan(std::uint64_t sizeHint) {
+        // Room for one partial packet plus one read; left uninitialised (reads fill it).
+        const std::size_t capacity =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint, readChunk)) + maxPacketBytes;
+        const std::unique_ptr<std::uint8_t[]> storage(new std::uint8_t[capacity]);
+        const std::span<std::uint8_t> buffer(storage.get(), capacity);
         std::size_t head = 0;
         std::size_t tail = 0;
         std::uint64_t offset = 0; // file offset of buffer[head]
@@ -335,7 +340,7 @@ bool VyrLogReader::open(const std::string& path) {
         close();
         return d->fail("Could not open the log " + path + ": not a regular file");
     }
-    if (!d->scan()) {
+    if (!d->scan(static_cast<std::uint64_t>(st.st_size))) {
         const std::string error = d->error;
         close();
         return d->fail(error);
