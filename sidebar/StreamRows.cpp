@@ -1,0 +1,443 @@
+#include "sidebar/StreamRows.h"
+
+#include "app/SymbolIcons.h"
+#include "core/PlotColumnDragPayload.h"
+#include "plot/NumericDisplayPolicy.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QLabel* plainLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QFont scaled(const QFont& base, double factor, int weight = QFont::Normal) {
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * factor);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+void setAccent(QLabel* label, bool accent) {
+    label->setForegroundRole(accent ? QPalette::Highlight : QPalette::WindowText);
+}
+
+void setText(QLabel* label, const QString& text) {
+    if (label->text() != text)
+        label->setText(text);
+}
+
+void setTip(QWidget* widget, const QString& text) {
+    const QString escaped = text.toHtmlEscaped();
+    if (widget->toolTip() != escaped)
+        widget->setToolTip(escaped);
+}
+
+constexpr double labelMinimumWidth = 96;
+constexpr double horizontalSpacing = 8;
+constexpr double verticalSpacing = 3;
+
+} // namespace
+
+SidebarValueRowLayout::SidebarValueRowLayout(double labelMinimumWidth, double horizontalSpacing,
+                                             double verticalSpacing, QWidget* parent)
+    : QLayout(parent), labelMinimumWidth_(labelMinimumWidth), horizontalSpacing_(horizontalSpacing),
+      verticalSpacing_(verticalSpacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+SidebarValueRowLayout::~SidebarValueRowLayout() {
+    for (QLayoutItem* item : items_)
+        delete item;
+}
+
+void SidebarValueRowLayout::addItem(QLayoutItem* item) {
+    items_.push_back(item);
+}
+
+QLayoutItem* SidebarValueRowLayout::itemAt(int index) const {
+    return index >= 0 && index < int(items_.size()) ? items_[size_t(index)] : nullptr;
+}
+
+QLayoutItem* SidebarValueRowLayout::takeAt(int index) {
+    if (index < 0 || index >= int(items_.size()))
+        return nullptr;
+    QLayoutItem* item = items_[size_t(index)];
+    items_.erase(items_.begin() + index);
+    return item;
+}
+
+QSize SidebarValueRowLayout::valueSize() const {
+    return items_.size() < 2 ? QSize() : items_[1]->sizeHint();
+}
+
+bool SidebarValueRowLayout::stacks(int width) const {
+    return width < labelMinimumWidth_ + horizontalSpacing_ + valueSize().width();
+}
+
+QSize SidebarValueRowLayout::sizeHint() const {
+    if (items_.size() < 2)
+        return {0, 0};
+    const QSize label = items_[0]->sizeHint();
+    const QSize value = valueSize();
+    const int width =
+        value.width() + int(horizontalSpacing_) + std::max(int(labelMinimumWidth_), label.width());
+    return {width, std::max(label.height(), value.height())};
+}
+
+QSize SidebarValueRowLayout::minimumSize() const {
+    if (items_.size() < 2)
+        return {0, 0};
+    return {0, heightForWidth(0)};
+}
+
+int SidebarValueRowLayout::heightForWidth(int width) const {
+    if (items_.size() < 2)
+        return 0;
+    const QSize value = valueSize();
+    const auto labelHeight = [&](int w) {
+        return items_[0]->hasHeightForWidth() ? items_[0]->heightForWidth(w)
+                                              : items_[0]->sizeHint().height();
+    };
+    if (stacks(width))
+        return labelHeight(width) + int(verticalSpacing_) + value.height();
+    const int labelWidth =
+        std::max(int(labelMinimumWidth_), width - int(horizontalSpacing_) - value.width());
+    return std::max(labelHeight(labelWidth), value.height());
+}
+
+void SidebarValueRowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    if (items_.size() < 2)
+        return;
+    const QSize value = valueSize();
+    QLayoutItem* label = items_[0];
+    const auto labelHeight = [&](int w) {
+        return label->hasHeightForWidth() ? label->heightForWidth(w) : label->sizeHint().height();
+    };
+    if (stacks(rect.width())) {
+        const int h = labelHeight(rect.width());
+        label->setGeometry(QRect(rect.left(), rect.top(), rect.width(), h));
+        items_[1]->setGeometry(QRect(rect.right() + 1 - value.width(),
+                                     rect.top() + h + int(verticalSpacing_), value.width(),
+                                     value.height()));
+        return;
+    }
+    const int labelWidth =
+        std::max(int(labelMinimumWidth_), rect.width() - int(horizontalSpacing_) - value.width());
+    const int h = std::min(labelHeight(labelWidth), rect.height());
+    label->setGeometry(
+        QRect(rect.left(), rect.top() + std::max(0, (rect.height() - h) / 2), labelWidth, h));
+    items_[1]->setGeometry(QRect(rect.right() + 1 - value.width(),
+                                 rect.top() + std::max(0, (rect.height() - value.height()) / 2),
+                                 value.width(), value.height()));
+}
+
+void populatePlotMenu(QMenu& menu, const std::vector<ColumnKey>& keys,
+                      const StreamPlotRowState& state, const StreamPlotMenuEnabled& enabled,
+                      const StreamRowActions& actions) {
+    if (!state.paneEntries.empty()) {
+        for (const auto& entry : state.paneEntries) {
+            QAction* item =
+                menu.addAction(QStringLiteral("Plot ") + QString::number(entry.index + 1));
+            if (entry.isSelected)
+                item->setIcon(SymbolIcons::icon(QStringLiteral("checkmark")));
+            item->setEnabled(enabled.numberedItems);
+            QObject::connect(item, &QAction::triggered, &menu, [actions, keys, entry] {
+                if (actions.setColumns)
+                    actions.setColumns(keys, entry.id, !entry.isSelected);
+            });
+        }
+        menu.addSeparator();
+    }
+    QAction* newPlot =
+        menu.addAction(SymbolIcons::icon(QStringLiteral("plus")), QStringLiteral("New Plot"));
+    newPlot->setEnabled(enabled.newPlot);
+    QObject::connect(newPlot, &QAction::triggered, &menu, [actions, keys] {
+        if (actions.addPlotPane)
+            actions.addPlotPane(keys);
+    });
+    if (actions.openPlotWindow) {
+        menu.addSeparator();
+        QAction* open = menu.addAction(SymbolIcons::icon(QStringLiteral("arrow.up.right.square")),
+                                       QStringLiteral("Open in Window"));
+        open->setEnabled(enabled.openInWindow);
+        QObject::connect(open, &QAction::triggered, &menu,
+                         [actions, keys] { actions.openPlotWindow(keys); });
+    }
+}
+
+void startPlotColumnDrag(QWidget* source, const std::vector<ColumnKey>& keys) {
+    if (keys.empty())
+        return;
+    std::vector<ColumnKey> sorted(keys);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    auto* drag = new QDrag(source);
+    drag->setMimeData(PlotColumnDragPayload{sorted, std::nullopt}.makeMimeData());
+    drag->setPixmap(source->grab());
+    drag->exec(Qt::CopyAction);
+}
+
+DeviceSectionHeader::DeviceSectionHeader(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 6, 8, 1);
+    column->setSpacing(0);
+    title_ = plainLabel(this);
+    title_->setFont(scaled(font(), 0.95, QFont::DemiBold));
+    serial_ = plainLabel(this);
+    serial_->setFont(scaled(font(), 0.75));
+    serial_->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(title_);
+    column->addWidget(serial_);
+}
+
+void DeviceSectionHeader::setDevice(const DeviceInfo& device) {
+    setText(title_, StreamSidebarModel::deviceTitle(device));
+    setText(serial_, device.meta.serialNumber);
+    serial_->setVisible(!device.meta.serialNumber.isEmpty());
+}
+
+SidebarGroupHeader::SidebarGroupHeader(const QString& title, const QString& symbol, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 8, 6, 4);
+    row->setSpacing(6);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(SymbolIcons::pixmap(symbol, 16, palette().color(QPalette::WindowText),
+                                        devicePixelRatioF()));
+    auto* label = plainLabel(this);
+    label->setText(title);
+    QFont headline = font();
+    headline.setBold(true);
+    label->setFont(headline);
+    row->addWidget(icon);
+    row->addWidget(label, 1);
+}
+
+StreamHeaderRow::StreamHeaderRow(StreamRowActions actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)) {
+    auto* layout =
+        new SidebarValueRowLayout(labelMinimumWidth, horizontalSpacing, verticalSpacing, this);
+    layout->setContentsMargins(8, 0, 6, 0);
+    auto* labelPart = new QWidget(this);
+    auto* labelRow = new QHBoxLayout(labelPart);
+    labelRow->setContentsMargins(0, 0, 0, 0);
+    labelRow->setSpacing(8);
+    disclosure_ = new QToolButton(labelPart);
+    disclosure_->setAutoRaise(true);
+    disclosure_->setFixedSize(12, 18);
+    disclosure_->setIconSize(QSize(10, 10));
+    connect(disclosure_, &QToolButton::clicked, this, [this] {
+        if (onExpandedChanged)
+            onExpandedChanged(!expanded_);
+    });
+    nameControl_ = new QWidget(labelPart);
+    nameControl_->setMinimumWidth(96);
+    nameControl_->setCursor(Qt::PointingHandCursor);
+    auto* names = new QVBoxLayout(nameControl_);
+    names->setContentsMargins(0, 2, 0, 2);
+    names->setSpacing(0);
+    name_ = plainLabel(nameControl_);
+    rate_ = plainLabel(nameControl_);
+    rate_->setFont(scaled(font(), 0.85));
+    rate_->setForegroundRole(QPalette::PlaceholderText);
+    names->addWidget(name_);
+    names->addWidget(rate_);
+    nameControl_->installEventFilter(this);
+    labelRow->addWidget(disclosure_);
+    labelRow->addWidget(nameControl_, 1);
+    layout->addWidget(labelPart);
+    auto* valueSlot = new QWidget(this);
+    valueSlot->setFixedSize(96, 1);
+    layout->addWidget(valueSlot);
+}
+
+void StreamHeaderRow::setState(const StreamInfo& stream, bool showDetails, bool isExpanded,
+                               const StreamPlotRowState& plotState) {
+    stream_ = stream;
+    plotState_ = plotState;
+    expanded_ = isExpanded;
+    disclosure_->setIcon(SymbolIcons::icon(isExpanded ? QStringLiteral("chevron.down")
+                                                      : QStringLiteral("chevron.right")));
+    setTip(disclosure_, isExpanded ? QStringLiteral("Hide stream columns")
+                                   : QStringLiteral("Show stream columns"));
+    setText(name_, stream.name);
+    setAccent(name_, plotState.isPlottedInAnyPlot);
+    rate_->setVisible(showDetails);
+    if (showDetails)
+        setText(rate_, NumericDisplayPolicy::fixed(stream.effectiveSamplingRate, 0) +
+                           QStringLiteral(" Hz"));
+    nameControl_->setEnabled(!stream.columns.empty());
+    setTip(this, StreamSidebarModel::streamHelpText(stream, plotState));
+}
+
+void StreamHeaderRow::clickName() {
+    const auto keys = StreamSidebarModel::streamPlotKeys(stream_);
+    if (!keys.empty() && actions_.toggleInLowestPlot)
+        actions_.toggleInLowestPlot(keys);
+}
+
+bool StreamHeaderRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != nameControl_)
+        return QWidget::eventFilter(watched, event);
+    const auto keys = StreamSidebarModel::streamPlotKeys(stream_);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        pressPosition_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+        return false;
+    case QEvent::MouseMove: {
+        auto* move = static_cast<QMouseEvent*>(event);
+        if ((move->buttons() & Qt::LeftButton) && !keys.empty() &&
+            (move->position().toPoint() - pressPosition_).manhattanLength() >=
+                QApplication::startDragDistance()) {
+            startPlotColumnDrag(this, keys);
+            pressPosition_ = QPoint(-10000, -10000);
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* release = static_cast<QMouseEvent*>(event);
+        if (release->button() == Qt::LeftButton &&
+            nameControl_->rect().contains(release->position().toPoint()) &&
+            pressPosition_ != QPoint(-10000, -10000))
+            clickName();
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        QMenu menu;
+        populatePlotMenu(menu, keys, plotState_,
+                         StreamSidebarModel::streamMenuEnabled(!keys.empty(), plotState_),
+                         actions_);
+        menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+StreamColumnRow::StreamColumnRow(StreamRowActions actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)) {
+    auto* layout =
+        new SidebarValueRowLayout(labelMinimumWidth, horizontalSpacing, verticalSpacing, this);
+    layout->setContentsMargins(28, 1, 6, 1);
+    auto* labelPart = new QWidget(this);
+    auto* labels = new QVBoxLayout(labelPart);
+    labels->setContentsMargins(0, 0, 0, 0);
+    labels->setSpacing(0);
+    label_ = plainLabel(labelPart);
+    detail_ = plainLabel(labelPart);
+    detail_->setFont(scaled(font(), 0.85));
+    detail_->setForegroundRole(QPalette::PlaceholderText);
+    detail_->hide();
+    labels->addWidget(label_);
+    labels->addWidget(detail_);
+    layout->addWidget(labelPart);
+    value_ = plainLabel(this);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(font().pointSizeF());
+    value_->setFont(mono);
+    value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value_->setFixedWidth(96);
+    layout->addWidget(value_);
+}
+
+void StreamColumnRow::setState(const ColumnInfo& column, bool showDetails,
+                               const StreamPlotRowState& plotState) {
+    const bool sameValue =
+        column_ && column_->displayValue.has_value() == column.displayValue.has_value() &&
+        (!column.displayValue || *column_->displayValue == *column.displayValue ||
+         (std::isnan(*column_->displayValue) && std::isnan(*column.displayValue)));
+    if (column_ && sameValue && column_->key == column.key && column_->name == column.name &&
+        column_->units == column.units && column_->dataType == column.dataType &&
+        column_->description == column.description && showDetails_ == showDetails &&
+        plotState_ == plotState)
+        return;
+    const bool textsChanged =
+        !column_ || column_->name != column.name || column_->description != column.description ||
+        column_->units != column.units || column_->dataType != column.dataType ||
+        showDetails_ != showDetails || !(plotState_ == plotState);
+    column_ = column;
+    showDetails_ = showDetails;
+    plotState_ = plotState;
+    setText(value_, StreamSidebarModel::displayValue(column.displayValue, column.units));
+    value_->setForegroundRole(column.displayValue ? QPalette::WindowText
+                                                  : QPalette::PlaceholderText);
+    if (!textsChanged)
+        return;
+    setText(label_, StreamSidebarModel::columnLabel(column));
+    setAccent(label_, plotState.isPlottedInAnyPlot);
+    detail_->setVisible(showDetails);
+    setText(detail_, StreamSidebarModel::columnDetailText(column));
+    setTip(this, StreamSidebarModel::columnHelpText(column, plotState));
+}
+
+QString StreamColumnRow::valueText() const {
+    return value_->text();
+}
+QString StreamColumnRow::labelText() const {
+    return label_->text();
+}
+
+void StreamColumnRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        pressPosition_ = event->position().toPoint();
+    }
+}
+
+void StreamColumnRow::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton) || !column_)
+        return;
+    if ((event->position().toPoint() - pressPosition_).manhattanLength() <
+        QApplication::startDragDistance())
+        return;
+    pressed_ = false;
+    startPlotColumnDrag(this, {column_->key});
+}
+
+void StreamColumnRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (pressed_ && event->button() == Qt::LeftButton && column_ && actions_.toggleInLowestPlot)
+        actions_.toggleInLowestPlot({column_->key});
+    pressed_ = false;
+}
+
+void StreamColumnRow::contextMenuEvent(QContextMenuEvent* event) {
+    if (!column_)
+        return;
+    QMenu menu;
+    populatePlotMenu(menu, {column_->key}, plotState_,
+                     StreamSidebarModel::columnMenuEnabled(plotState_), actions_);
+    menu.exec(event->globalPos());
+}
+
+StreamMetadataUnavailableRow::StreamMetadataUnavailableRow(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(28, 1, 6, 1);
+    message_ = plainLabel(this);
+    message_->setFont(scaled(font(), 0.85));
+    message_->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(message_);
+}
+
+void StreamMetadataUnavailableRow::setStream(const StreamInfo& stream) {
+    setText(message_, StreamSidebarModel::metadataUnavailableMessage(stream));
+}

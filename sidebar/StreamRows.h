@@ -1,0 +1,140 @@
+#pragma once
+
+#include "core/DeviceModel.h"
+#include "sidebar/StreamSidebarModel.h"
+
+#include <QLayout>
+#include <QWidget>
+
+#include <functional>
+
+class BridgeClient;
+class QLabel;
+class QToolButton;
+
+// Two parts side by side (label left, value in a right-aligned slot), stacked when the row
+// is narrower than labelMinimumWidth + horizontalSpacing + the value's width.
+class SidebarValueRowLayout final : public QLayout {
+public:
+    SidebarValueRowLayout(double labelMinimumWidth, double horizontalSpacing,
+                          double verticalSpacing, QWidget* parent = nullptr);
+    ~SidebarValueRowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+    bool stacks(int width) const;
+
+private:
+    QSize valueSize() const;
+    double labelMinimumWidth_;
+    double horizontalSpacing_;
+    double verticalSpacing_;
+    std::vector<QLayoutItem*> items_;
+};
+
+// Callbacks a row uses; the sidebar wires them to the session and the window.
+struct StreamRowActions {
+    std::function<void(const std::vector<ColumnKey>&)> toggleInLowestPlot;
+    std::function<void(const std::vector<ColumnKey>&, std::int64_t paneId, bool enabled)>
+        setColumns;
+    std::function<void(const std::vector<ColumnKey>&)> addPlotPane;
+    std::function<void(const std::vector<ColumnKey>&)> openPlotWindow; // may be empty
+};
+
+// Builds the stream or column plot menu (numbered panes, "New Plot", "Open in Window").
+void populatePlotMenu(class QMenu& menu, const std::vector<ColumnKey>& keys,
+                      const StreamPlotRowState& state, const StreamPlotMenuEnabled& enabled,
+                      const StreamRowActions& actions);
+
+// Starts a plot-column drag of the keys (sorted, distinct; no source pane). Nothing happens
+// for an empty list.
+void startPlotColumnDrag(QWidget* source, const std::vector<ColumnKey>& keys);
+
+class DeviceSectionHeader final : public QWidget {
+    Q_OBJECT
+public:
+    explicit DeviceSectionHeader(QWidget* parent = nullptr);
+    void setDevice(const DeviceInfo& device);
+
+private:
+    QLabel* title_ = nullptr;
+    QLabel* serial_ = nullptr;
+};
+
+// A titled section header with a symbol ("Streams", "Settings").
+class SidebarGroupHeader final : public QWidget {
+    Q_OBJECT
+public:
+    SidebarGroupHeader(const QString& title, const QString& symbol, QWidget* parent = nullptr);
+};
+
+class StreamHeaderRow final : public QWidget {
+    Q_OBJECT
+public:
+    StreamHeaderRow(StreamRowActions actions, QWidget* parent = nullptr);
+    void setState(const StreamInfo& stream, bool showDetails, bool isExpanded,
+                  const StreamPlotRowState& plotState);
+    std::function<void(bool)> onExpandedChanged;
+    QToolButton* disclosureButton() const { return disclosure_; }
+    void clickName();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    StreamRowActions actions_;
+    StreamInfo stream_;
+    StreamPlotRowState plotState_;
+    bool expanded_ = false;
+    QToolButton* disclosure_ = nullptr;
+    QWidget* nameControl_ = nullptr;
+    QLabel* name_ = nullptr;
+    QLabel* rate_ = nullptr;
+    QPoint pressPosition_;
+};
+
+class StreamColumnRow final : public QWidget {
+    Q_OBJECT
+public:
+    StreamColumnRow(StreamRowActions actions, QWidget* parent = nullptr);
+    // Updates labels only for what changed; equal inputs cost nothing.
+    void setState(const ColumnInfo& column, bool showDetails, const StreamPlotRowState& plotState);
+    QString valueText() const;
+    QString labelText() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    StreamRowActions actions_;
+    std::optional<ColumnInfo> column_;
+    bool showDetails_ = false;
+    StreamPlotRowState plotState_;
+    QLabel* label_ = nullptr;
+    QLabel* detail_ = nullptr;
+    QLabel* value_ = nullptr;
+    QPoint pressPosition_;
+    bool pressed_ = false;
+};
+
+class StreamMetadataUnavailableRow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit StreamMetadataUnavailableRow(QWidget* parent = nullptr);
+    void setStream(const StreamInfo& stream);
+
+private:
+    QLabel* message_ = nullptr;
+};

@@ -1,0 +1,139 @@
+#include "sidebar/StreamSidebar.h"
+#include "core/UserDefaults.h"
+#include "session/BridgeClient.h"
+#include "sidebar/BoardViewLayouts.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DeviceInfo probe(std::optional<double> value = std::nullopt) {
+    DeviceInfo d;
+    d.url = "sim://demo";
+    d.route = "/";
+    d.meta.name = "Probe";
+    StreamInfo s;
+    s.streamId = 1;
+    s.name = "Motion";
+    s.nColumns = 2;
+    for (int c = 0; c < 2; ++c)
+        s.columns.push_back(
+            ColumnInfo{{"/", 1, c}, QString("col%1").arg(c), "g", "f32", "", value});
+    d.streams.push_back(s);
+    StreamInfo empty;
+    empty.streamId = 2;
+    empty.name = "Raw";
+    empty.nColumns = 3;
+    d.streams.push_back(empty);
+    return d;
+}
+
+class StreamSidebarTest : public ::testing::Test {
+protected:
+    void SetUp() override { UserDefaults::useFile(dir.filePath("defaults.json")); }
+    void metadata(std::vector<DeviceInfo> devices) {
+        bridge.handleMetadataDevices(MetadataEvent{std::move(devices)});
+    }
+    QTemporaryDir dir;
+    ManualScheduler scheduler;
+    BridgeClient bridge{scheduler};
+};
+
+} // namespace
+
+TEST_F(StreamSidebarTest, EmptyStateThenRows) {
+    StreamSidebar sidebar(bridge);
+    sidebar.resize(320, 600);
+    sidebar.show();
+    EXPECT_TRUE(sidebar.isShowingEmptyState());
+    metadata({probe()});
+    EXPECT_FALSE(sidebar.isShowingEmptyState());
+    EXPECT_TRUE(sidebar.isShowingStreamsSection());
+    // Every stream starts expanded (no board yet); the column-less stream says so.
+    ASSERT_TRUE(sidebar.columnRow({"/", 1, 0}));
+    EXPECT_EQ(sidebar.columnRow({"/", 1, 0})->valueText(), "--- g");
+    // The expansion was written back as an explicit list.
+    const auto store = BoardViewLayoutStore::fromRawValue(
+        UserDefaults::shared().stringValue(BoardViewLayouts::storageKey, ""));
+    ASSERT_TRUE(store.boards.count("probe"));
+    EXPECT_EQ(store.boards.at("probe").expandedStreams->size(), 2u);
+}
+
+TEST_F(StreamSidebarTest, LiveValuesUpdateRowsInPlace) {
+    StreamSidebar sidebar(bridge);
+    sidebar.show();
+    metadata({probe(1.5)});
+    StreamColumnRow* row = sidebar.columnRow({"/", 1, 0});
+    ASSERT_TRUE(row);
+    metadata({probe(2.25)});
+    EXPECT_EQ(sidebar.columnRow({"/", 1, 0}), row);
+    EXPECT_EQ(row->valueText(), "2.250 g");
+}
+
+TEST_F(StreamSidebarTest, ClickPlotsAndSearchFilters) {
+    StreamSidebar sidebar(bridge);
+    sidebar.resize(320, 600);
+    sidebar.show();
+    metadata({probe()});
+    bridge.removeAllPlotPanes();
+    StreamColumnRow* row = sidebar.columnRow({"/", 1, 1});
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, row->height() / 2));
+    ASSERT_EQ(bridge.plotPanes().size(), 1u);
+    EXPECT_EQ(bridge.plotPanes()[0].columns, (std::set<ColumnKey>{{"/", 1, 1}}));
+    sidebar.setSearchText("RAW");
+    EXPECT_FALSE(sidebar.columnRow({"/", 1, 1}));
+    EXPECT_TRUE(sidebar.streamRow("sim://demo#/#stream-2"));
+    sidebar.setSearchText("zzz");
+    EXPECT_FALSE(sidebar.isShowingStreamsSection());
+}
+
+TEST_F(StreamSidebarTest, CollapsingIsRememberedAcrossReconnects) {
+    {
+        StreamSidebar sidebar(bridge);
+        sidebar.show();
+        metadata({probe()});
+        sidebar.setExpanded("sim://demo#/#stream-1", false);
+        EXPECT_FALSE(sidebar.columnRow({"/", 1, 0}));
+        metadata({});
+    }
+    BridgeClient other{scheduler};
+    StreamSidebar sidebar(other);
+    sidebar.show();
+    other.handleMetadataDevices(MetadataEvent{{probe()}});
+    EXPECT_FALSE(sidebar.columnRow({"/", 1, 0}));
+    EXPECT_TRUE(sidebar.expandedStreamIDs().count("sim://demo#/#stream-2"));
+}
+
+TEST_F(StreamSidebarTest, UnreadableLayoutsAreBackedUpBeforeTheyAreReplaced) {
+    UserDefaults::shared().setValue(BoardViewLayouts::storageKey, QString("{broken"));
+    StreamSidebar sidebar(bridge);
+    sidebar.show();
+    metadata({probe()});
+    EXPECT_EQ(UserDefaults::shared().stringValue(BoardViewLayouts::backupKey, ""), "{broken");
+    EXPECT_TRUE(BoardViewLayoutStore::decodes(
+        UserDefaults::shared().stringValue(BoardViewLayouts::storageKey, "")));
+}
+
+TEST(SidebarValueRowLayout, StacksBelowTwoHundredPoints) {
+    QWidget row;
+    auto* layout = new SidebarValueRowLayout(96, 8, 3, &row);
+    auto* label = new QLabel("label");
+    auto* value = new QLabel("value");
+    value->setFixedSize(96, 20);
+    layout->addWidget(label);
+    layout->addWidget(value);
+    EXPECT_FALSE(layout->stacks(200));
+    EXPECT_TRUE(layout->stacks(199));
+    layout->setGeometry(QRect(0, 0, 150, layout->heightForWidth(150)));
+    EXPECT_GT(value->geometry().top(), label->geometry().top());
+    EXPECT_EQ(value->geometry().right(), 149);
+    layout->setGeometry(QRect(0, 0, 300, 24));
+    EXPECT_EQ(value->geometry().left(), 300 - 96);
+    EXPECT_GE(label->geometry().width(), 96);
+}
