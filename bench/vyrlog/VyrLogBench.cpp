@@ -1,10 +1,12 @@
 // Logging and export speed of the log library.
 //   vyrlog_bench [--benchmark_filter=...]    files go to $VYRLOG_BENCH_DIR, else $TMPDIR, else /tmp
 #include "simcore/vyrlog/VyrExport.h"
+#include "simcore/vyrlog/VyrLogReader.h"
 #include "simcore/vyrlog/VyrLogWriter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -84,7 +86,7 @@ void BM_LogHighRateStream(benchmark::State& state) {
         static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_LogHighRateStream)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogHighRateStream)->Arg(100)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A plain sequential write() of `bytes` bytes in 1 MiB pieces, synced like an export.
 double plainWriteSeconds(const std::string& path, std::uint64_t bytes) {
@@ -149,6 +151,42 @@ void BM_Export(benchmark::State& state) {
     std::filesystem::remove(out);
 }
 BENCHMARK(BM_Export)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Opening (indexing) the 10M-sample log and reading one column whole, as playback does for a
+// window, beside a plain read() of the file.
+void BM_OpenAndReadColumn(benchmark::State& state) {
+    const std::string source = exportSource();
+    std::size_t samples = 0;
+    // Reused, as a playback buffer would be: first touches of fresh pages are not the reader's.
+    std::vector<VyrSample> out;
+    out.reserve(exportRows);
+    std::fill_n(reinterpret_cast<char*>(out.data()), exportRows * sizeof(VyrSample), 0);
+    for (auto _ : state) {
+        VyrLogReader reader;
+        if (!reader.open(source)) {
+            state.SkipWithError(reader.error().c_str());
+            break;
+        }
+        out.clear();
+        reader.readColumn({"/", 1, 2}, -INFINITY, INFINITY, out);
+        samples = out.size();
+    }
+    const double mb = double(std::filesystem::file_size(source)) / 1e6;
+    const auto begin = std::chrono::steady_clock::now();
+    std::vector<char> block(1 << 20);
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd >= 0 && ::read(fd, block.data(), block.size()) > 0) {
+    }
+    if (fd >= 0)
+        ::close(fd);
+    const double readSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    state.counters["samples"] = double(samples);
+    state.counters["log_MB/s"] =
+        benchmark::Counter(mb * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["read_floor_MB/s"] = mb / readSeconds;
+}
+BENCHMARK(BM_OpenAndReadColumn)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include <hdf5.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -297,6 +298,38 @@ bool writeFile(const VyrLogReader& log, hid_t file, std::uint64_t& rows, std::st
     return true;
 }
 
+// The core driver's buffer is taken over when the file closes instead of being freed, so the
+// finished image is written out without another copy.
+struct ImageCapture {
+    void* buffer = nullptr;
+    ~ImageCapture() { std::free(buffer); }
+};
+
+void* imageMalloc(std::size_t size, H5FD_file_image_op_t, void*) {
+    return std::malloc(size);
+}
+void* imageMemcpy(void* destination, const void* source, std::size_t size, H5FD_file_image_op_t,
+                  void*) {
+    return std::memcpy(destination, source, size);
+}
+void* imageRealloc(void* buffer, std::size_t size, H5FD_file_image_op_t, void*) {
+    return std::realloc(buffer, size);
+}
+herr_t imageFree(void* buffer, H5FD_file_image_op_t op, void* udata) {
+    auto* capture = static_cast<ImageCapture*>(udata);
+    if (op == H5FD_FILE_IMAGE_OP_FILE_CLOSE && capture && !capture->buffer)
+        capture->buffer = buffer;
+    else
+        std::free(buffer);
+    return 0;
+}
+void* udataCopy(void* udata) {
+    return udata;
+}
+herr_t udataFree(void*) {
+    return 0;
+}
+
 } // namespace
 
 // The file is built in memory (the library's core driver, no backing store) and written out
@@ -309,7 +342,7 @@ VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& output
         result.error = file.error();
         return result;
     }
-    std::unique_ptr<char[]> image; // left uninitialised: the library fills it
+    ImageCapture image;
     std::size_t imageSize = 0;
     {
         QuietErrors quiet;
@@ -317,8 +350,11 @@ VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& output
         for (const VyrDeviceInfo& device : log.devices())
             for (const VyrStreamInfo& stream : device.streams)
                 estimate += stream.sampleCount * (8u + stream.sampleSize + stream.columns.size());
+        H5FD_file_image_callbacks_t callbacks{imageMalloc, imageMemcpy, imageRealloc, imageFree,
+                                              udataCopy,   udataFree,   &image};
         Handle fapl(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
-        if (!fapl || H5Pset_fapl_core(fapl.get(), static_cast<std::size_t>(estimate), 0) < 0) {
+        if (!fapl || H5Pset_fapl_core(fapl.get(), static_cast<std::size_t>(estimate), 0) < 0 ||
+            H5Pset_file_image_callbacks(fapl.get(), &callbacks) < 0) {
             result.error = "Could not set up the HDF5 library";
             return result;
         }
@@ -335,19 +371,15 @@ VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& output
         }
         const ssize_t size =
             H5Fflush(h5.get(), H5F_SCOPE_GLOBAL) < 0 ? -1 : H5Fget_file_image(h5.get(), nullptr, 0);
-        if (size > 0) {
-            imageSize = static_cast<std::size_t>(size);
-            image.reset(new char[imageSize]);
-            if (H5Fget_file_image(h5.get(), image.get(), imageSize) != size)
-                imageSize = 0;
-        }
-        if (!h5.closeChecked() || imageSize == 0) {
+        fapl.reset();
+        if (!h5.closeChecked() || size <= 0 || !image.buffer) {
             result.error = "Could not finish the HDF5 file " + outputPath;
             return result;
         }
+        imageSize = static_cast<std::size_t>(size);
         result.rows = rows;
     }
-    if (!file.write(image.get(), imageSize) || !file.commit()) {
+    if (!file.write(image.buffer, imageSize) || !file.commit()) {
         result.error = file.error();
         result.rows = 0;
         return result;

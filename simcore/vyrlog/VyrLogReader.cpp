@@ -427,15 +427,13 @@ std::uint64_t VyrLogReader::sampleCount() const {
     return d->sampleCount;
 }
 
-bool VyrLogReader::forEachRecord(std::string_view route, std::uint8_t streamId, double from,
-                                 double to, const RecordVisitor& visit, std::string* error) const {
-    const auto found = d->streams.find({std::string(route), streamId});
-    if (found == d->streams.end()) {
-        if (error)
-            *error = "No stream " + std::to_string(streamId) + " at route " + std::string(route);
-        return false;
-    }
-    VyrLogIndex::BlockCursor cursor(d->fd, found->second, from, to);
+namespace {
+
+// Walks the records of a stream with times in [from, to]; `visit` returns false to stop.
+template <typename Visit>
+bool visitRecords(int fd, const VyrLogIndex::Stream& stream, double from, double to, Visit&& visit,
+                  std::string* error) {
+    VyrLogIndex::BlockCursor cursor(fd, stream, from, to);
     double time;
     const std::uint8_t* record;
     while (cursor.next(time, record)) {
@@ -452,6 +450,19 @@ bool VyrLogReader::forEachRecord(std::string_view route, std::uint8_t streamId, 
     return true;
 }
 
+} // namespace
+
+bool VyrLogReader::forEachRecord(std::string_view route, std::uint8_t streamId, double from,
+                                 double to, const RecordVisitor& visit, std::string* error) const {
+    const auto found = d->streams.find({std::string(route), streamId});
+    if (found == d->streams.end()) {
+        if (error)
+            *error = "No stream " + std::to_string(streamId) + " at route " + std::string(route);
+        return false;
+    }
+    return visitRecords(d->fd, found->second, from, to, visit, error);
+}
+
 bool VyrLogReader::readColumn(const VyrColumnRef& ref, double from, double to,
                               std::vector<VyrSample>& out, std::string* error) const {
     const auto found = d->streams.find({ref.route, ref.streamId});
@@ -464,11 +475,14 @@ bool VyrLogReader::readColumn(const VyrColumnRef& ref, double from, double to,
         return false;
     }
     const std::uint8_t type = found->second.columns.at(ref.columnIndex).dataType;
-    const std::size_t available = found->second.sampleSize - *offset;
-    return forEachRecord(
-        ref.route, ref.streamId, from, to,
+    if (!VyrFormat::isKnownType(type))
+        return true; // a column of unknown type has no values
+    const std::size_t at = *offset;
+    const std::size_t available = found->second.sampleSize - at;
+    return visitRecords(
+        d->fd, found->second, from, to,
         [&](double time, const std::uint8_t* record) {
-            const auto value = VyrFormat::readValue(type, record + *offset, available);
+            const auto value = VyrFormat::readValue(type, record + at, available);
             if (value && std::isfinite(*value))
                 out.push_back({time, *value});
             return true;
