@@ -234,6 +234,29 @@ TEST(VyrExport, AFailedExportLeavesTheDestinationAlone) {
     EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.csv"));
 }
 
+TEST(VyrExport, LogsWithoutSamplesExportEmptyTables) {
+    const ScratchFolder scratch("empty");
+    const std::filesystem::path folder = scratch;
+    const auto log = writeLog(folder, 0, 0);
+    const VyrExportResult csv = vyrExportLog(log, folder / "out.csv", VyrExportFormat::csv);
+    ASSERT_TRUE(csv.ok) << csv.error;
+    EXPECT_EQ(csv.rows, 0u);
+    EXPECT_EQ(lines(folder / "out.csv").size(), 1u);
+    const VyrExportResult h5 = vyrExportLog(log, folder / "out.h5", VyrExportFormat::hdf5);
+    ASSERT_TRUE(h5.ok) << h5.error;
+    EXPECT_EQ(h5.rows, 0u);
+    const hid_t file = H5Fopen((folder / "out.h5").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(file, 0);
+    EXPECT_TRUE(readDataset<double>(file, "/route_2/stream_4/time", H5T_NATIVE_DOUBLE).empty());
+    H5Fclose(file);
+
+    writeBytes(folder / "nothing.vyr", {});
+    const VyrExportResult none =
+        vyrExportLog(folder / "nothing.vyr", folder / "none.csv", VyrExportFormat::csv);
+    ASSERT_TRUE(none.ok) << none.error;
+    EXPECT_EQ(lines(folder / "none.csv"), std::vector<std::string>{"time (s)"});
+}
+
 TEST(VyrExport, AnExportReplacesAnOlderFile) {
     const ScratchFolder scratch("replace");
     const std::filesystem::path folder = scratch;
