@@ -1,0 +1,98 @@
+#include "app/SmokeOverlay.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace SmokePuffs {
+
+double hash(double k) {
+    const double y = std::sin(12.9898 * k) * 43758.5453;
+    return y - std::floor(y);
+}
+
+double ratio(std::uint64_t fileBytes, std::uint64_t thresholdBytes) {
+    const double threshold = std::max(1.0, double(thresholdBytes));
+    return std::max(double(fileBytes) - threshold, 0.0) / threshold;
+}
+
+int count(double ratio) {
+    // Capped in floating point before the conversion, so no size can overflow it.
+    return 24 + int(std::min(std::trunc(24.0 * ratio), 60.0));
+}
+
+double strength(double ratio) {
+    return std::min(0.55 + 0.25 * ratio, 1.0);
+}
+
+std::vector<Puff> puffs(std::uint64_t fileBytes, std::uint64_t thresholdBytes, double width,
+                        double height, double t) {
+    const double r = ratio(fileBytes, thresholdBytes);
+    const int n = count(r);
+    const double s = strength(r);
+    std::vector<Puff> out;
+    out.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const double k1 = 19 + 47.0 * i, k2 = 3 + 17.0 * i, k3 = 7 + 13.0 * i, k4 = 11 + 31.0 * i;
+        const double p = std::fmod(hash(k4) + (0.035 + 0.07 * hash(k2)) * t, 1.0);
+        const double sway = 38 * std::sin((hash(i + 5) + 0.45) * t + i);
+        const double cx = 0.74 * width + 0.28 * (hash(k1) - 0.5) * width + p * sway;
+        const double radius = 24 + 42 * hash(k3) + 36 * p;
+        const double y0 = (height - 42) - 0.72 * height * p;
+        out.push_back({QRectF(cx - radius, y0 - 0.55 * radius, 2.2 * radius, 1.25 * radius),
+                       std::max((1 - p) * 0.24, 0.0) * s});
+    }
+    return out;
+}
+
+double referenceSeconds(double secondsSince1970) {
+    return secondsSince1970 - 978307200.0;
+}
+
+} // namespace SmokePuffs
+
+SmokeOverlay::SmokeOverlay(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void SmokeOverlay::setSizes(std::uint64_t fileBytes, std::uint64_t thresholdBytes) {
+    fileBytes_ = fileBytes;
+    thresholdBytes_ = thresholdBytes;
+}
+
+void SmokeOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double t =
+        SmokePuffs::referenceSeconds(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    const QColor grey(142, 142, 147);
+    for (const auto& puff : SmokePuffs::puffs(fileBytes_, thresholdBytes_, width(), height(), t)) {
+        painter.setOpacity(puff.opacity);
+        painter.setBrush(grey);
+        painter.drawEllipse(puff.ellipse);
+    }
+}
+
+void SmokeOverlay::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timer_)
+        update();
+}
+
+void SmokeOverlay::showEvent(QShowEvent*) {
+    // A modest frame rate: smoke drifts slowly, and every frame repaints what lies beneath.
+    if (!timer_)
+        timer_ = startTimer(50);
+}
+
+void SmokeOverlay::hideEvent(QHideEvent*) {
+    if (timer_)
+        killTimer(timer_);
+    timer_ = 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QRectF>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+// The grey smoke a window shows once its log passes the user's size threshold: denser and
+// stronger the further past it. A pure function of the sizes, the area and the time.
+namespace SmokePuffs {
+
+struct Puff {
+    QRectF ellipse;
+    double opacity = 0;
+};
+
+double hash(double k);
+// Excess over the threshold in threshold-sizes (0 at or below it; a threshold of 0 counts as 1).
+double ratio(std::uint64_t fileBytes, std::uint64_t thresholdBytes);
+int count(double ratio);       // 24 ... 84
+double strength(double ratio); // 0.55 ... 1
+// The puffs to draw, in drawing order, at time t (seconds since 2001-01-01 UTC).
+std::vector<Puff> puffs(std::uint64_t fileBytes, std::uint64_t thresholdBytes, double width,
+                        double height, double t);
+// Seconds since 2001-01-01 00:00:00 UTC of a wall-clock time in seconds since 1970.
+double referenceSeconds(double secondsSince1970);
+
+} // namespace SmokePuffs
+
+// The overlay itself: transparent, never takes a click, animates only while shown.
+class SmokeOverlay final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SmokeOverlay(QWidget* parent = nullptr);
+    void setSizes(std::uint64_t fileBytes, std::uint64_t thresholdBytes);
+    bool isSmoking() const { return fileBytes_ >= thresholdBytes_ && thresholdBytes_ > 0; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    std::uint64_t fileBytes_ = 0;
+    std::uint64_t thresholdBytes_ = 1;
+    int timer_ = 0;
+};
