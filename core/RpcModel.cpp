@@ -9,19 +9,21 @@
 #include <string_view>
 
 JSONValue JSONValue::string(QString text) {
-    return JSONValue(Storage(std::move(text)));
+    return JSONValue(std::in_place_type<QString>, std::move(text));
 }
 JSONValue JSONValue::number(double value) {
-    return JSONValue(Storage(value));
+    return JSONValue(std::in_place_type<double>, value);
 }
 JSONValue JSONValue::boolean(bool value) {
-    return JSONValue(Storage(value));
+    return JSONValue(std::in_place_type<bool>, value);
 }
 JSONValue JSONValue::object(Object members) {
-    return JSONValue(Storage(std::make_shared<const Object>(std::move(members))));
+    return JSONValue(std::in_place_type<std::shared_ptr<const Object>>,
+                     std::make_shared<const Object>(std::move(members)));
 }
 JSONValue JSONValue::array(Array elements) {
-    return JSONValue(Storage(std::make_shared<const Array>(std::move(elements))));
+    return JSONValue(std::in_place_type<std::shared_ptr<const Array>>,
+                     std::make_shared<const Array>(std::move(elements)));
 }
 
 JSONValue::Kind JSONValue::kind() const {

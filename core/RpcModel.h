@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -49,7 +50,8 @@ public:
 private:
     using Storage = std::variant<QString, double, bool, std::shared_ptr<const Object>,
                                  std::shared_ptr<const Array>, std::monostate>;
-    explicit JSONValue(Storage storage) : storage_(std::move(storage)) {}
+    template <typename T, typename Arg>
+    JSONValue(std::in_place_type_t<T> type, Arg&& arg) : storage_(type, std::forward<Arg>(arg)) {}
     Storage storage_ = std::monostate{};
 };
 
