@@ -88,60 +88,50 @@ std::optional<std::string> VYRVararg::string(std::size_t offset, std::size_t cur
     return vyrDecodeText(VYRBytes(variable).subspan(cursor, length));
 }
 
-bool VYRDataType::isKnown() const {
+VYRDataType::Reader VYRDataType::reader() const {
     switch (rawValue) {
     case 0x10:
+        return VYRDecode::u8;
     case 0x11:
+        return VYRDecode::i8;
     case 0x20:
+        return VYRDecode::u16;
     case 0x21:
+        return VYRDecode::i16;
     case 0x30:
+        return VYRDecode::u24;
     case 0x31:
+        return VYRDecode::i24;
     case 0x40:
+        return VYRDecode::u32;
     case 0x41:
+        return VYRDecode::i32;
     case 0x42:
+        return VYRDecode::f32;
     case 0x80:
+        return VYRDecode::u64;
     case 0x81:
+        return VYRDecode::i64;
     case 0x82:
-        return true;
+        return VYRDecode::f64;
     default:
-        return false;
+        return nullptr;
     }
 }
 
+bool VYRDataType::isKnown() const {
+    return reader() != nullptr;
+}
+
 std::optional<double> VYRDataType::readValue(VYRBytes bytes, std::ptrdiff_t offset) const {
-    if (!isKnown() || offset < 0)
+    const Reader read = reader();
+    if (!read || offset < 0)
         return std::nullopt;
     const auto at = std::size_t(offset);
     const std::size_t w = std::size_t(width());
     if (at > bytes.size() || bytes.size() - at < w)
         return std::nullopt;
-    std::uint64_t raw = 0;
-    for (std::size_t i = w; i-- > 0;)
-        raw = (raw << 8) | bytes[at + i];
-    switch (rawValue) {
-    case 0x10:
-    case 0x20:
-    case 0x30:
-    case 0x40:
-    case 0x80:
-        return double(raw);
-    case 0x11:
-        return double(std::int8_t(std::uint8_t(raw)));
-    case 0x21:
-        return double(std::int16_t(std::uint16_t(raw)));
-    case 0x31:
-        return raw >= 0x800000 ? double(std::int64_t(raw) - 0x1000000) : double(raw);
-    case 0x41:
-        return double(std::int32_t(std::uint32_t(raw)));
-    case 0x81:
-        return double(std::int64_t(raw));
-    case 0x42:
-        return double(std::bit_cast<float>(std::uint32_t(raw)));
-    case 0x82:
-        return std::bit_cast<double>(raw);
-    default:
-        return std::nullopt;
-    }
+    return read(bytes.data() + at);
 }
 
 std::string VYRDataType::typeName() const {

@@ -1,8 +1,10 @@
 #pragma once
 // Byte layout of the ".vyr" log as the preview reads it: little-endian readers, the
 // metadata block with its fixed and variable parts, column data types and route texts.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,6 +42,59 @@ struct VYRVararg {
     std::optional<std::string> string(std::size_t offset, std::size_t cursor) const;
 };
 
+// Decoders of the known data types from little-endian bytes; inline so that sample loops
+// specialised on a type compile to plain loads.
+namespace VYRDecode {
+template <int Width> inline std::uint64_t load(const std::uint8_t* p) {
+    std::uint64_t raw = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&raw, p, Width); // one unaligned load on little-endian hosts
+    } else {
+        for (int i = Width - 1; i >= 0; --i)
+            raw = (raw << 8) | p[i];
+    }
+    return raw;
+}
+inline double u8(const std::uint8_t* p) {
+    return double(p[0]);
+}
+inline double i8(const std::uint8_t* p) {
+    return double(std::int8_t(p[0]));
+}
+inline double u16(const std::uint8_t* p) {
+    return double(load<2>(p));
+}
+inline double i16(const std::uint8_t* p) {
+    return double(std::int16_t(std::uint16_t(load<2>(p))));
+}
+inline double u24(const std::uint8_t* p) {
+    return double(load<3>(p));
+}
+// Bit 23 is the sign: raw values from 0x800000 up stand for raw - 2^24.
+inline double i24(const std::uint8_t* p) {
+    const std::uint64_t raw = load<3>(p);
+    return raw >= 0x800000 ? double(std::int64_t(raw) - 0x1000000) : double(raw);
+}
+inline double u32(const std::uint8_t* p) {
+    return double(load<4>(p));
+}
+inline double i32(const std::uint8_t* p) {
+    return double(std::int32_t(std::uint32_t(load<4>(p))));
+}
+inline double f32(const std::uint8_t* p) {
+    return double(std::bit_cast<float>(std::uint32_t(load<4>(p))));
+}
+inline double u64(const std::uint8_t* p) {
+    return double(load<8>(p));
+}
+inline double i64(const std::uint8_t* p) {
+    return double(std::int64_t(load<8>(p)));
+}
+inline double f64(const std::uint8_t* p) {
+    return std::bit_cast<double>(load<8>(p));
+}
+} // namespace VYRDecode
+
 // A column's data type: the high nibble of the code is its width in bytes.
 struct VYRDataType {
     std::uint8_t rawValue = 0;
@@ -48,6 +103,10 @@ struct VYRDataType {
     int width() const { return rawValue >> 4; }
     // The value at `offset` as a double; absent for unknown types or short bytes.
     std::optional<double> readValue(VYRBytes bytes, std::ptrdiff_t offset) const;
+    // The decoder of a known type, for loops that have checked the bounds once; null for
+    // unknown types. Reads width() bytes at the pointer.
+    using Reader = double (*)(const std::uint8_t*);
+    Reader reader() const;
     // "Float32", "Int24", ... or "0x" + lower-case hex for unknown codes.
     std::string typeName() const;
 };

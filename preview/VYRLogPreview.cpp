@@ -1,5 +1,6 @@
 #include "preview/VYRFileAccess.h"
 #include "preview/VYRLogPreviewParser.h"
+#include "preview/VYRPacketScan.h"
 
 #include <algorithm>
 
@@ -17,13 +18,14 @@ VYRLogPreview VYRLogPreviewParser::parse() {
     std::optional<VYRColumnKey> key;
     VYRPlotAccumulator plot;
     plot.previewDuration = previewDuration;
-    scanFile([&](const VYRPacket& packet) {
+    scanPackets([&](const VYRPacket& packet) {
         if (packet.type == VYRPacketType::metadata) {
             auto touched = applyMetadata(packet);
             if (!key && touched)
                 key = firstPlottableColumn(*touched);
         }
-        if (!key)
+        // Packets of other streams are the bulk of a log: turn them away before the call.
+        if (!key || packet.type != VYRPacketType::firstSampleType + key->streamID)
             return true;
         return takeSamples(packet, *key, plot);
     });

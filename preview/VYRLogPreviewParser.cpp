@@ -1,17 +1,12 @@
 #include "preview/VYRLogPreviewParser.h"
 
-#include "preview/VYRFileAccess.h"
+#include "preview/VYRPacketScan.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-constexpr std::size_t kReadSize = 65536;
-constexpr std::size_t kHeaderSize = 4;
-constexpr std::size_t kMaxRoutingLength = 8;
-constexpr std::size_t kMaxPacketSize = kHeaderSize + 65535 + kMaxRoutingLength;
 
 std::string decimal(std::uint64_t value) {
     char digits[24];
@@ -40,6 +35,32 @@ double VYRStreamState::sampleRate() const {
     return double(it->second.samplingRate) / double(it->second.decimation);
 }
 
+template <VYRLogPreviewParser::Decoder Read>
+bool VYRLogPreviewParser::takeRecords(const SampleRun& run, VYRPlotAccumulator& plot) {
+    // Every record holds the whole column (checked by the caller): no bounds checks here.
+    const std::size_t recordCount = run.records.size() / run.sampleSize;
+    const std::uint8_t* column = run.records.data() + run.columnOffset;
+    for (std::size_t i = 0; i < recordCount; ++i) {
+        const double value = Read(column + i * run.sampleSize);
+        if (!std::isfinite(value))
+            continue;
+        const double s = double(std::uint64_t(run.sampleNumber) + i + 1);
+        const double t = s * run.ratio + run.startTime;
+        if (!plot.windowStart) {
+            plot.windowStart = t;
+        } else if (*plot.windowStart + plot.previewDuration < t) {
+            plot.reachedPreviewLimit = true;
+            return false;
+        }
+        ++plot.totalSamples;
+        plot.points.push_back({t, value});
+        if (plot.points.size() > std::size_t(plot.maxPoints))
+            plot.compact();
+        ++sampleCount;
+    }
+    return true;
+}
+
 void VYRPlotAccumulator::compact() {
     if (points.size() < 3)
         return;
@@ -55,64 +76,27 @@ void VYRPlotAccumulator::compact() {
 }
 
 void VYRLogPreviewParser::scanFile(const Visitor& visit) {
-    VYRFileHandle file = VYRFileHandle::openRegular(url);
-    if (!file) {
-        parseMessage = "Could not read file.";
-        return;
-    }
-    // Bytes [begin, end) wait for the rest of their packet; a read cursor instead of
-    // erasing from the front keeps the scan linear in the file size.
-    std::vector<std::uint8_t> buffer(kMaxPacketSize + kReadSize);
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::uint64_t offset = 0; // file offset of buffer[begin]
-    for (;;) {
-        while (end - begin >= kHeaderSize) {
-            const std::uint8_t* header = buffer.data() + begin;
-            const std::uint8_t type = header[0];
-            const std::size_t routingLength = header[1] & 0x0f;
-            if (VYRPacketType::endsReading(type) || routingLength > kMaxRoutingLength) {
-                parseMessage = "Stopped parsing at byte " + decimal(offset) + ".";
-                return;
-            }
-            const std::size_t payloadLength =
-                std::size_t(header[2]) | (std::size_t(header[3]) << 8);
-            const std::size_t packetLength = kHeaderSize + payloadLength + routingLength;
-            if (end - begin < packetLength)
-                break;
-            VYRPacket packet;
-            packet.type = type;
-            packet.payload = VYRBytes(header + kHeaderSize, payloadLength);
-            packet.route =
-                vyrRouteText(VYRBytes(header + kHeaderSize + payloadLength, routingLength));
-            ++packetCount;
-            const bool goOn = visit(packet);
-            offset += packetLength;
-            begin += packetLength;
-            if (!goOn)
-                return;
-        }
-        if (begin > 0) {
-            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
-            end -= begin;
-            begin = 0;
-        }
-        const ssize_t count = file.read(buffer.data() + end, kReadSize);
-        if (count < 0) {
-            // Not a clean end: say so instead of reporting the rest as trailing bytes.
-            parseMessage = "Stopped parsing at byte " + decimal(offset + end) +
-                           ": the file could not be read further.";
-            return;
-        }
-        if (count == 0) {
-            if (end > 0 && !parseMessage) {
-                parseMessage = "Stopped parsing with " + decimal(end) + " trailing byte" +
-                               (end == 1 ? "" : "s") + ".";
-            }
-            return;
-        }
-        end += std::size_t(count);
-    }
+    scanPackets(visit);
+}
+
+void VYRLogPreviewParser::noteUnreadable() {
+    parseMessage = "Could not read file.";
+}
+
+void VYRLogPreviewParser::noteBadHeader(std::uint64_t offset) {
+    parseMessage = "Stopped parsing at byte " + decimal(offset) + ".";
+}
+
+void VYRLogPreviewParser::noteReadError(std::uint64_t offset) {
+    // Not a clean end: say so instead of reporting the rest as trailing bytes.
+    parseMessage =
+        "Stopped parsing at byte " + decimal(offset) + ": the file could not be read further.";
+}
+
+void VYRLogPreviewParser::noteTrailingBytes(std::size_t count) {
+    if (count > 0 && !parseMessage)
+        parseMessage = "Stopped parsing with " + decimal(count) + " trailing byte" +
+                       (count == 1 ? "" : "s") + ".";
 }
 
 VYRDeviceMetadata& VYRLogPreviewParser::deviceAt(const std::string& route) {
@@ -131,6 +115,7 @@ VYRStreamState& VYRLogPreviewParser::streamIn(VYRDeviceMetadata& device, std::ui
 
 std::optional<VYRLogPreviewParser::TouchedStream>
 VYRLogPreviewParser::applyMetadata(const VYRPacket& packet) {
+    ++metadataGeneration_;
     if (packet.payload.size() < 2)
         return std::nullopt;
     const std::uint8_t kind = packet.payload[0];
@@ -240,6 +225,31 @@ VYRLogPreviewParser::firstPlottableColumn(const TouchedStream& touched) const {
     return std::nullopt;
 }
 
+VYRLogPreviewParser::ResolvedColumn
+VYRLogPreviewParser::resolveColumn(const VYRColumnKey& key) const {
+    ResolvedColumn resolved;
+    resolved.generation = metadataGeneration_;
+    resolved.key = key;
+    auto device = devices.find(key.route);
+    if (device == devices.end())
+        return resolved;
+    auto stream = device->second.streams.find(key.streamID);
+    if (stream == device->second.streams.end() || !stream->second.metadata)
+        return resolved;
+    auto column = stream->second.columns.find(key.columnIndex);
+    if (column == stream->second.columns.end())
+        return resolved;
+    const std::optional<std::size_t> offset = stream->second.columnOffset(key.columnIndex);
+    const std::size_t sampleSize = std::size_t(stream->second.metadata->sampleSize);
+    if (!offset || sampleSize < 1)
+        return resolved;
+    resolved.stream = &stream->second;
+    resolved.dataType = column->second.dataType;
+    resolved.columnOffset = *offset;
+    resolved.sampleSize = sampleSize;
+    return resolved;
+}
+
 bool VYRLogPreviewParser::takeSamples(const VYRPacket& packet, const VYRColumnKey& key,
                                       VYRPlotAccumulator& plot) {
     if (packet.type < VYRPacketType::firstSampleType ||
@@ -247,26 +257,15 @@ bool VYRLogPreviewParser::takeSamples(const VYRPacket& packet, const VYRColumnKe
         return true;
     if (packet.route != key.route || packet.payload.size() < 4)
         return true;
-    auto device = devices.find(key.route);
-    if (device == devices.end())
+    // The column's layout only changes with metadata: resolve it once per metadata change.
+    if (!resolved_ || resolved_->generation != metadataGeneration_ || !(resolved_->key == key))
+        resolved_ = resolveColumn(key);
+    if (!resolved_->stream)
         return true;
-    auto streamIt = device->second.streams.find(key.streamID);
-    if (streamIt == device->second.streams.end())
-        return true;
-    const VYRStreamState& stream = streamIt->second;
-    if (!stream.metadata)
-        return true;
-    auto columnIt = stream.columns.find(key.columnIndex);
-    if (columnIt == stream.columns.end())
-        return true;
-    const VYRDataType dataType = columnIt->second.dataType;
-    const std::optional<std::size_t> columnOffset = stream.columnOffset(key.columnIndex);
-    if (!columnOffset)
-        return true;
-    const std::size_t sampleSize = std::size_t(stream.metadata->sampleSize);
-    if (sampleSize < 1)
-        return true;
-    const std::uint32_t sampleNumber = *VYRBinary::readUInt24(packet.payload, 0);
+    const VYRStreamState& stream = *resolved_->stream;
+    const VYRDataType dataType = resolved_->dataType;
+    const std::size_t columnOffset = resolved_->columnOffset;
+    const std::size_t sampleSize = resolved_->sampleSize;
     const std::uint8_t segmentID = packet.payload[3];
     auto segmentIt = stream.segments.find(segmentID);
     if (segmentIt == stream.segments.end()) {
@@ -279,31 +278,43 @@ bool VYRLogPreviewParser::takeSamples(const VYRPacket& packet, const VYRColumnKe
     const VYRSegmentMetadata& segment = segmentIt->second;
     if (segment.samplingRate == 0 || segment.decimation == 0)
         return true;
-    if (sampleSize < *columnOffset + std::size_t(dataType.width()))
+    if (sampleSize < columnOffset + std::size_t(dataType.width()))
         return true;
 
-    const VYRBytes records = packet.payload.subspan(4);
-    const std::size_t recordCount = records.size() / sampleSize;
-    const double ratio = double(segment.decimation) / double(segment.samplingRate);
-    const double startTime = double(segment.startTime);
-    for (std::size_t i = 0; i < recordCount; ++i) {
-        const auto value =
-            dataType.readValue(records, std::ptrdiff_t(i * sampleSize + *columnOffset));
-        if (!value || !std::isfinite(*value))
-            continue;
-        const double s = double(std::uint64_t(sampleNumber) + i + 1);
-        const double t = s * ratio + startTime;
-        if (!plot.windowStart) {
-            plot.windowStart = t;
-        } else if (*plot.windowStart + plot.previewDuration < t) {
-            plot.reachedPreviewLimit = true;
-            return false;
-        }
-        ++plot.totalSamples;
-        plot.points.push_back({t, *value});
-        if (plot.points.size() > std::size_t(plot.maxPoints))
-            plot.compact();
-        ++sampleCount;
+    SampleRun run;
+    run.records = packet.payload.subspan(4);
+    run.sampleSize = sampleSize;
+    run.columnOffset = columnOffset;
+    run.sampleNumber = *VYRBinary::readUInt24(packet.payload, 0);
+    run.ratio = double(segment.decimation) / double(segment.samplingRate);
+    run.startTime = double(segment.startTime);
+    // One loop per data type, so the value decoder is inlined into it.
+    switch (dataType.rawValue) {
+    case 0x10:
+        return takeRecords<VYRDecode::u8>(run, plot);
+    case 0x11:
+        return takeRecords<VYRDecode::i8>(run, plot);
+    case 0x20:
+        return takeRecords<VYRDecode::u16>(run, plot);
+    case 0x21:
+        return takeRecords<VYRDecode::i16>(run, plot);
+    case 0x30:
+        return takeRecords<VYRDecode::u24>(run, plot);
+    case 0x31:
+        return takeRecords<VYRDecode::i24>(run, plot);
+    case 0x40:
+        return takeRecords<VYRDecode::u32>(run, plot);
+    case 0x41:
+        return takeRecords<VYRDecode::i32>(run, plot);
+    case 0x42:
+        return takeRecords<VYRDecode::f32>(run, plot);
+    case 0x80:
+        return takeRecords<VYRDecode::u64>(run, plot);
+    case 0x81:
+        return takeRecords<VYRDecode::i64>(run, plot);
+    case 0x82:
+        return takeRecords<VYRDecode::f64>(run, plot);
+    default:
+        return true;
     }
-    return true;
 }

@@ -115,7 +115,39 @@ public:
     std::vector<VYRStreamPreview> streamPreviews() const;
     std::vector<VYRColumnPreview> columnPreviews() const;
 
+    // scanFile() with any callable, inlined into the packet loop (VYRPacketScan.h).
+    template <typename Visit> void scanPackets(Visit&& visit);
+
 private:
+    void noteUnreadable();
+    void noteBadHeader(std::uint64_t offset);
+    void noteReadError(std::uint64_t offset);
+    void noteTrailingBytes(std::size_t count);
+
+    using Decoder = double (*)(const std::uint8_t*);
+    struct SampleRun {
+        VYRBytes records;
+        std::size_t sampleSize = 1;
+        std::size_t columnOffset = 0;
+        std::uint32_t sampleNumber = 0;
+        double ratio = 0;
+        double startTime = 0;
+    };
+    template <Decoder Read> bool takeRecords(const SampleRun& run, VYRPlotAccumulator& plot);
+
+    // The chosen column's place in the table, valid until the next metadata packet.
+    struct ResolvedColumn {
+        std::uint64_t generation = 0;
+        VYRColumnKey key;
+        const VYRStreamState* stream = nullptr; // null: the packet cannot be used
+        VYRDataType dataType;
+        std::size_t columnOffset = 0;
+        std::size_t sampleSize = 1;
+    };
+    ResolvedColumn resolveColumn(const VYRColumnKey& key) const;
+    std::uint64_t metadataGeneration_ = 0;
+    std::optional<ResolvedColumn> resolved_;
+
     VYRDeviceMetadata& deviceAt(const std::string& route);
     static VYRStreamState& streamIn(VYRDeviceMetadata& device, std::uint8_t id);
 };
