@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-struct PlotColumnDragPayload;
+#include "core/PlotColumnDragPayload.h"
 
 // The view that draws one plot pane: axes, traces and the recording offset as cached layers,
 // the cursor and legend, pinch-zoom and scroll-pan, the PDF drag-out, a "Copy View Data"
@@ -61,6 +61,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -75,6 +76,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void evaluate();
+    void refreshLayerImages(double ratio, bool forceSynchronous);
+    void paintAll(QPainter& painter, double ratio, bool forceSynchronous);
+    void startDrag(std::optional<std::size_t> legendRow);
+
     struct State;
     std::unique_ptr<State> d;
 };

@@ -1,0 +1,241 @@
+#include "plot/PlotAxisDescriptor.h"
+
+#include "plot/NumericDisplayPolicy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace {
+
+constexpr double leastPositive = std::numeric_limits<double>::denorm_min();
+// More than any sensible axis needs; a guard against steps that do not advance.
+constexpr int maxTickCount = 1000;
+
+double safeLog10(double v) {
+    return std::log10(v > leastPositive ? v : leastPositive);
+}
+
+} // namespace
+
+std::vector<double> plotNiceTicks(double lo, double hi, int targetCount) {
+    std::vector<double> ticks;
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo) || targetCount < 2)
+        return ticks;
+    const double raw = (hi - lo) / (targetCount - 1);
+    if (!std::isfinite(raw) || !(raw > 0))
+        return ticks;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double r = raw / magnitude;
+    const double factor = r <= 1 ? 1 : (r <= 2 ? 2 : (r <= 5 ? 5 : 10));
+    const double step = magnitude * factor;
+    if (!std::isfinite(step) || !(step > 0))
+        return ticks;
+    double v = std::ceil(lo / step) * step;
+    for (int made = 0; v <= hi + step / 2 && made < maxTickCount; ++made) {
+        if (v >= lo - step / 2)
+            ticks.push_back(v);
+        const double next = v + step;
+        if (!(next > v))
+            break; // the step is below the resolution of v
+        v = next;
+    }
+    return ticks;
+}
+
+std::vector<double> plotLogTicks(double lo, double hi) {
+    std::vector<double> ticks;
+    if (!std::isfinite(lo) || !(lo > 0) || !std::isfinite(hi) || !(lo < hi))
+        return ticks;
+    const int first = int(std::floor(std::log10(lo)));
+    const int last = int(std::ceil(std::log10(hi)));
+    for (int d = first; d <= last; ++d)
+        for (const double m : {1.0, 2.0, 5.0}) {
+            const double v = m * std::pow(10.0, d);
+            if (v >= lo && v <= hi)
+                ticks.push_back(v);
+        }
+    if (ticks.size() >= 9) {
+        std::vector<double> thinned;
+        for (std::size_t i = 0; i < ticks.size(); i += 2)
+            thinned.push_back(ticks[i]);
+        ticks = std::move(thinned);
+    }
+    return ticks;
+}
+
+std::vector<double> plotCappedMinorTicks(const std::vector<double>& ticks, std::size_t maxCount) {
+    if (ticks.size() <= maxCount || maxCount == 0)
+        return maxCount == 0 ? std::vector<double>{} : ticks;
+    const std::size_t stride = (ticks.size() + maxCount - 1) / maxCount;
+    std::vector<double> kept;
+    for (std::size_t i = 0; i < ticks.size(); i += stride)
+        kept.push_back(ticks[i]);
+    return kept;
+}
+
+std::vector<double> plotLogMinorTicks(double lo, double hi, const std::vector<double>& majorTicks) {
+    std::vector<double> ticks;
+    if (!std::isfinite(lo) || !(lo > 0) || !std::isfinite(hi) || !(lo < hi))
+        return ticks;
+    const double spread = std::fabs(safeLog10(hi) - safeLog10(lo));
+    const double tolerance = std::max(1e-12, 1e-9 * spread);
+    std::vector<double> majorLogs;
+    for (const double m : majorTicks)
+        majorLogs.push_back(safeLog10(m));
+    const int first = int(std::floor(std::log10(lo)));
+    const int last = int(std::ceil(std::log10(hi)));
+    for (int d = first; d <= last; ++d)
+        for (int m = 2; m <= 9; ++m) {
+            const double v = m * std::pow(10.0, d);
+            if (!(v >= lo && v <= hi))
+                continue;
+            const double lv = safeLog10(v);
+            const bool onMajor = std::any_of(majorLogs.begin(), majorLogs.end(), [&](double ml) {
+                return std::fabs(ml - lv) <= tolerance;
+            });
+            if (!onMajor)
+                ticks.push_back(v);
+        }
+    return plotCappedMinorTicks(ticks, 90);
+}
+
+std::vector<double> plotLinearMinorTicks(PlotRange range, const std::vector<double>& majorTicks) {
+    std::vector<double> inside;
+    for (const double t : majorTicks)
+        if (range.contains(t))
+            inside.push_back(t);
+    std::sort(inside.begin(), inside.end());
+    std::vector<double> ticks;
+    if (inside.size() < 2)
+        return ticks;
+    for (std::size_t i = 0; i + 1 < inside.size(); ++i) {
+        const double a = inside[i];
+        const double step = (inside[i + 1] - a) / 5;
+        if (!(step > 0) || !std::isfinite(step))
+            continue;
+        for (int k = 1; k <= 4; ++k) {
+            const double v = a + k * step;
+            if (range.contains(v))
+                ticks.push_back(v);
+        }
+    }
+    return plotCappedMinorTicks(ticks, 90);
+}
+
+QString plotFormatTick(double value) {
+    const double a = std::fabs(value);
+    if (value != 0 && (a >= 1e5 || a < 1e-5))
+        return QString::fromStdString(NumericDisplayPolicy::cExponent(value, 2));
+    if (a >= 100)
+        return NumericDisplayPolicy::fixed(value, 0);
+    if (a >= 10)
+        return NumericDisplayPolicy::fixed(value, 1);
+    if (a >= 1)
+        return NumericDisplayPolicy::fixed(value, 2);
+    if (value == 0)
+        return NumericDisplayPolicy::fixed(value, 3);
+    if (a < 0.001)
+        return NumericDisplayPolicy::fixed(value, 5);
+    return NumericDisplayPolicy::fixed(value, 3);
+}
+
+PlotRange axisYRange(const PlotCanvasInputs& inputs, const PlotDataPlan& plan) {
+    if (inputs.verticalAxisMode == VerticalAxisMode::shared)
+        return plan.sharedYRange;
+    for (const PlotSeries& s : inputs.series)
+        if (const auto found = plan.seriesYRanges.find(s.key); found != plan.seriesYRanges.end())
+            return found->second;
+    return plan.sharedYRange;
+}
+
+std::vector<PlotIndependentAxisDescriptor>
+independentAxisDescriptors(const PlotCanvasInputs& inputs, const PlotDataPlan& plan) {
+    std::vector<PlotIndependentAxisDescriptor> axes;
+    if (!inputs.showsIndependentAxisLabels ||
+        inputs.verticalAxisMode != VerticalAxisMode::independent || inputs.series.size() < 2)
+        return axes;
+    for (std::size_t i = 0; i < inputs.series.size(); ++i) {
+        const PlotSeries& s = inputs.series[i];
+        if (const auto found = plan.seriesYRanges.find(s.key); found != plan.seriesYRanges.end())
+            axes.push_back({s.key, int(i), s.label, s.units, found->second});
+    }
+    return axes;
+}
+
+std::optional<QString> verticalAxisStreamName(const PlotCanvasInputs& inputs) {
+    if (inputs.series.size() != 1)
+        return std::nullopt;
+    const QString name = inputs.series.front().label.trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+QString verticalAxisTitle(const PlotCanvasInputs& inputs) {
+    std::set<QString> units;
+    for (const PlotSeries& s : inputs.series)
+        if (!s.units.isEmpty())
+            units.insert(s.units);
+    const bool oneUnit = units.size() == 1;
+    const bool mixed = units.size() >= 2;
+    const QString unit = oneUnit ? *units.begin() : QString();
+    const auto stream = verticalAxisStreamName(inputs);
+    const bool suffix =
+        inputs.verticalAxisMode == VerticalAxisMode::independent && inputs.series.size() >= 2;
+
+    if (inputs.mode == PlotMode::fft) {
+        if (stream)
+            return oneUnit ? *stream + " ASD (" + unit + "/sqrt(Hz))" : *stream + " ASD";
+        if (oneUnit)
+            return unit + "/sqrt(Hz)" + (suffix ? " (independent axes)" : "");
+        if (mixed)
+            return suffix ? "ASD (mixed units, independent axes)" : "ASD (mixed units)";
+        return suffix ? "ASD (independent axes)" : "ASD";
+    }
+    if (stream)
+        return oneUnit ? *stream + " (" + unit + ")" : *stream;
+    if (oneUnit)
+        return suffix ? "value (" + unit + ", independent axes)" : "value (" + unit + ")";
+    if (mixed)
+        return suffix ? "value (mixed units, independent axes)" : "value (mixed units)";
+    return suffix ? "value (independent axes)" : "value";
+}
+
+PlotAxisDescriptor axisDescriptor(const PlotCanvasInputs& inputs,
+                                  const std::optional<PlotDataPlan>& plan) {
+    PlotAxisDescriptor d;
+    d.mode = inputs.mode;
+    d.verticalAxisTitle = verticalAxisTitle(inputs);
+    d.showsXAxisLabels = inputs.showsXAxisLabels;
+    d.reservesRecordingOffset = inputs.showsXAxisLabels && inputs.mode == PlotMode::timeseries &&
+                                inputs.recordingStartSeconds &&
+                                std::isfinite(*inputs.recordingStartSeconds);
+    if (!plan || !plan->hasData) {
+        d.useLogX = plan ? plan->useLogX : false;
+        return d;
+    }
+    d.yRange = axisYRange(inputs, *plan);
+    if (inputs.mode == PlotMode::fft) {
+        d.xRange = plan->xRange;
+        d.xTicks = plan->useLogX ? plotLogTicks(d.xRange.lower, d.xRange.upper)
+                                 : plotNiceTicks(d.xRange.lower, d.xRange.upper, 6);
+    } else {
+        const double w = inputs.windowSeconds >= 1e-6 ? inputs.windowSeconds : 1e-6;
+        d.xRange = {-w, 0};
+        d.xTicks = plotNiceTicks(-w, 0, 6);
+    }
+    d.yTicks = plan->useLogY ? plotLogTicks(d.yRange.lower, d.yRange.upper)
+                             : plotNiceTicks(d.yRange.lower, d.yRange.upper, 6);
+    const bool logX = plan->useLogX;
+    const bool logY = plan->useLogY;
+    d.xSubticks = logX ? plotLogMinorTicks(d.xRange.lower, d.xRange.upper, d.xTicks)
+                       : plotLinearMinorTicks(d.xRange, d.xTicks);
+    d.ySubticks = logY ? plotLogMinorTicks(d.yRange.lower, d.yRange.upper, d.yTicks)
+                       : plotLinearMinorTicks(d.yRange, d.yTicks);
+    d.independentAxes = independentAxisDescriptors(inputs, *plan);
+    d.hasData = true;
+    d.useLogX = logX;
+    d.useLogY = logY;
+    return d;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/ColumnKey.h"
+#include "core/PlotModel.h"
+#include "plot/PlotCanvasInputs.h"
+#include "plot/PlotDataPlan.h"
+#include "plot/PlotRange.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// An extra right-hand axis of an independent-axis plot.
+struct PlotIndependentAxisDescriptor {
+    ColumnKey id;
+    int index = 0; // position in the pane's series list; picks the trace colour
+    QString label;
+    QString units;
+    PlotRange range;
+    friend bool operator==(const PlotIndependentAxisDescriptor&,
+                           const PlotIndependentAxisDescriptor&) = default;
+};
+
+// What the axes layer draws; compared to decide whether the axes need redrawing.
+struct PlotAxisDescriptor {
+    bool hasData = false;
+    PlotMode mode = PlotMode::timeseries;
+    PlotRange xRange{0, 1}; // time series: seconds before the right edge, [-w, 0]
+    PlotRange yRange{0, 1};
+    bool useLogX = false;
+    bool useLogY = false;
+    std::vector<double> xTicks;
+    std::vector<double> yTicks;
+    std::vector<double> xSubticks;
+    std::vector<double> ySubticks;
+    std::vector<PlotIndependentAxisDescriptor> independentAxes;
+    QString verticalAxisTitle;
+    bool showsXAxisLabels = true;
+    bool reservesRecordingOffset = false;
+    friend bool operator==(const PlotAxisDescriptor&, const PlotAxisDescriptor&) = default;
+};
+
+PlotAxisDescriptor axisDescriptor(const PlotCanvasInputs& inputs,
+                                  const std::optional<PlotDataPlan>& plan);
+PlotRange axisYRange(const PlotCanvasInputs& inputs, const PlotDataPlan& plan);
+std::vector<PlotIndependentAxisDescriptor>
+independentAxisDescriptors(const PlotCanvasInputs& inputs, const PlotDataPlan& plan);
+QString verticalAxisTitle(const PlotCanvasInputs& inputs);
+std::optional<QString> verticalAxisStreamName(const PlotCanvasInputs& inputs);
+
+// Tick generators. Each stops after a fixed number of ticks, so a step below the
+// resolution of the values (data near 1e17) cannot loop forever.
+std::vector<double> plotNiceTicks(double lo, double hi, int targetCount);
+std::vector<double> plotLogTicks(double lo, double hi);
+std::vector<double> plotLogMinorTicks(double lo, double hi, const std::vector<double>& majorTicks);
+std::vector<double> plotLinearMinorTicks(PlotRange range, const std::vector<double>& majorTicks);
+std::vector<double> plotCappedMinorTicks(const std::vector<double>& ticks, std::size_t maxCount);
+
+// The text of a tick value (also the cursor's frequency text).
+QString plotFormatTick(double value);

@@ -1,0 +1,453 @@
+#include "plot/PlotCanvas.h"
+
+#include "core/UserDefaults.h"
+#include "plot/CorvaneSurfaceColors.h"
+#include "plot/PlotAxisDescriptor.h"
+#include "plot/PlotDataPlan.h"
+#include "plot/PlotGeometry.h"
+#include "plot/PlotLayers.h"
+#include "plot/PlotOverlays.h"
+#include "plot/PlotPanZoom.h"
+#include "plot/PlotPdfExport.h"
+#include "plot/PlotTracePalette.h"
+#include "plot/PlotTraceRenderer.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QIcon>
+#include <QMenu>
+#include <QMimeData>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWheelEvent>
+
+namespace {
+
+const QString yHysteresisKey = QStringLiteral("view.yAxisHysteresis");
+const QString fftHysteresisKey = QStringLiteral("view.fftAxisHysteresis");
+
+// One cached layer image: redrawn only when the layer value differs from the one drawn.
+template <typename Layer> struct LayerImage {
+    std::optional<Layer> drawn;
+    double ratio = 0;
+    QImage image;
+
+    bool isCurrent(const Layer& layer, double r) const {
+        return drawn && *drawn == layer && ratio == r;
+    }
+};
+
+template <typename Layer> QImage paintLayer(const Layer& layer, double ratio) {
+    const QSize pixels(int(std::ceil(layer.canvasSize.width() * ratio)),
+                       int(std::ceil(layer.canvasSize.height() * ratio)));
+    if (pixels.isEmpty())
+        return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    layer.draw(painter);
+    return image;
+}
+
+} // namespace
+
+struct PlotCanvas::State {
+    PlotCanvasInputs inputs;
+    PlotPlanner planner;
+    std::optional<PlotColorScheme> schemeOverride;
+    bool synchronous = false;
+
+    // Results of the last evaluation.
+    QSizeF size;
+    std::optional<PlotDataPlan> plan;
+    QRectF plotRect;
+    std::vector<QColor> colors;
+    QString colorSignature;
+    PlotColorScheme scheme = PlotColorScheme::light;
+    PlotAxesLayer axesLayer;
+    PlotTraceLayer traceLayer;
+    PlotRecordingOffsetLayer offsetLayer;
+    std::optional<CursorSelection> selection;
+    std::optional<CursorSelectionSignature> signature;
+    bool evaluatedOnce = false;
+    std::optional<double> reportedWidth;
+
+    // Cached images.
+    LayerImage<PlotAxesLayer> axesImage;
+    LayerImage<PlotRecordingOffsetLayer> offsetImage;
+    std::optional<PlotTraceLayer> traceRequested; // newest layer sent to the renderer
+    double traceRequestedRatio = 0;
+    std::optional<std::uint64_t> traceTicket;
+    QImage traceImage;
+    std::unique_ptr<PlotTraceRenderer> renderer;
+
+    // Interaction.
+    std::optional<QPointF> cursorLocation;
+    bool dropTargeted = false;
+    std::optional<QPointF> pressPosition;
+    std::optional<std::size_t> pressedLegendRow;
+};
+
+PlotCanvas::PlotCanvas(QWidget* parent) : QWidget(parent), d(std::make_unique<State>()) {
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
+    setMinimumSize(40, 40);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    d->renderer =
+        std::make_unique<PlotTraceRenderer>(this, [this](std::uint64_t ticket, QImage image) {
+            if (!d->traceTicket || *d->traceTicket != ticket)
+                return; // stale: a newer request superseded it
+            d->traceImage = std::move(image);
+            d->traceTicket.reset();
+            update();
+        });
+    connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == yHysteresisKey || key == fftHysteresisKey ||
+            key == QLatin1String(PlotTracePalette::lightPaletteKey) ||
+            key == QLatin1String(PlotTracePalette::darkPaletteKey)) {
+            evaluate();
+            update();
+        }
+    });
+}
+
+PlotCanvas::~PlotCanvas() {
+    d->renderer.reset(); // stop the worker before the state goes
+}
+
+void PlotCanvas::setInputs(PlotCanvasInputs inputs) {
+    d->inputs = std::move(inputs);
+    evaluate();
+    update();
+}
+
+const PlotCanvasInputs& PlotCanvas::inputs() const {
+    return d->inputs;
+}
+
+void PlotCanvas::setColorSchemeOverride(std::optional<PlotColorScheme> scheme) {
+    d->schemeOverride = scheme;
+    evaluate();
+    update();
+}
+
+PlotColorScheme PlotCanvas::colorScheme() const {
+    if (d->schemeOverride)
+        return *d->schemeOverride;
+    return palette().color(QPalette::Window).lightness() < 128 ? PlotColorScheme::dark
+                                                               : PlotColorScheme::light;
+}
+
+void PlotCanvas::setSynchronousRendering(bool synchronous) {
+    d->synchronous = synchronous;
+}
+
+QRectF PlotCanvas::plotRect() const {
+    return plotRectangle(d->inputs, QSizeF(size()));
+}
+
+const std::optional<CursorSelection>& PlotCanvas::currentCursorSelection() const {
+    return d->selection;
+}
+
+void PlotCanvas::setCursorLocation(std::optional<QPointF> location) {
+    if (!location) {
+        if (!d->cursorLocation && !d->selection)
+            return;
+        d->cursorLocation.reset();
+        d->selection.reset();
+        d->signature.reset();
+        emit cursorSelectionChanged(std::nullopt);
+        update();
+        return;
+    }
+    d->cursorLocation = location;
+    evaluate();
+    update();
+}
+
+void PlotCanvas::evaluate() {
+    State& s = *d;
+    const PlotCanvasInputs& in = s.inputs;
+    UserDefaults& defaults = UserDefaults::shared();
+    s.size = QSizeF(size());
+    s.scheme = colorScheme();
+    const bool dark = s.scheme == PlotColorScheme::dark;
+    const QString raw = dark ? defaults.stringValue(PlotTracePalette::darkPaletteKey,
+                                                    PlotTracePalette::defaultDarkRawValue())
+                             : defaults.stringValue(PlotTracePalette::lightPaletteKey,
+                                                    PlotTracePalette::defaultLightRawValue());
+    s.colors = PlotTracePalette::colors(raw, dark ? PlotTracePalette::defaultDarkHexColors()
+                                                  : PlotTracePalette::defaultLightHexColors());
+    s.colorSignature = (dark ? QStringLiteral("dark:") : QStringLiteral("light:")) + raw;
+
+    s.plan = s.planner.computePlan(in, defaults.doubleValue(yHysteresisKey, 0.25),
+                                   defaults.doubleValue(fftHysteresisKey, 0.25));
+    s.plotRect = plotRectangle(in, s.size);
+    s.selection = s.cursorLocation
+                      ? cursorSelection(in, s.size, *s.cursorLocation, s.plan, s.colors)
+                      : std::nullopt;
+    const auto signature = cursorSelectionSignature(s.selection);
+    const PlotAxisDescriptor descriptor = axisDescriptor(in, s.plan);
+
+    s.axesLayer =
+        PlotAxesLayer{s.size, s.plotRect, descriptor, s.colors, s.colorSignature, s.scheme};
+    s.traceLayer =
+        PlotTraceLayer{in.plotRevision, s.size,    s.plotRect, s.colors,           s.colorSignature,
+                       s.plan,          in.series, in.mode,    in.verticalAxisMode};
+    s.offsetLayer =
+        PlotRecordingOffsetLayer{s.size, s.plotRect, recordingOffsetText(in, s.plan), s.scheme};
+
+    const bool first = !s.evaluatedOnce;
+    s.evaluatedOnce = true;
+    if (isVisible() && s.size.width() > 0) {
+        const double width = s.plotRect.width();
+        if (!s.reportedWidth || *s.reportedWidth != width) {
+            s.reportedWidth = width;
+            emit plotWidthChanged(width);
+        }
+    }
+    if (!first && !(signature == s.signature)) {
+        s.signature = signature;
+        emit cursorSelectionChanged(s.selection);
+    } else {
+        s.signature = signature;
+    }
+}
+
+// Brings the cached layer images up to date; the trace image renders on the worker unless
+// synchronous rendering was asked for (or forced, for an offscreen image).
+void PlotCanvas::refreshLayerImages(double ratio, bool forceSynchronous) {
+    State& s = *d;
+    if (!s.axesImage.isCurrent(s.axesLayer, ratio)) {
+        s.axesImage.image = paintLayer(s.axesLayer, ratio);
+        s.axesImage.drawn = s.axesLayer;
+        s.axesImage.ratio = ratio;
+    }
+    if (!s.offsetImage.isCurrent(s.offsetLayer, ratio)) {
+        s.offsetImage.image = paintLayer(s.offsetLayer, ratio);
+        s.offsetImage.drawn = s.offsetLayer;
+        s.offsetImage.ratio = ratio;
+    }
+    const bool traceCurrent =
+        s.traceRequested && *s.traceRequested == s.traceLayer && s.traceRequestedRatio == ratio;
+    if (traceCurrent && (!forceSynchronous || !s.traceTicket))
+        return;
+    s.traceRequested = s.traceLayer;
+    s.traceRequestedRatio = ratio;
+    if (s.synchronous || forceSynchronous) {
+        s.traceTicket.reset();
+        s.traceImage = PlotTraceRenderer::renderNow(s.traceLayer, ratio);
+    } else {
+        s.traceTicket = s.renderer->request(s.traceLayer, ratio);
+    }
+}
+
+void PlotCanvas::paintAll(QPainter& painter, double ratio, bool forceSynchronous) {
+    State& s = *d;
+    refreshLayerImages(ratio, forceSynchronous);
+    painter.fillRect(QRectF(QPointF(0, 0), s.size), s.scheme == PlotColorScheme::dark
+                                                        ? CorvaneSurfaceColors::darkCanvasColor()
+                                                        : CorvaneSurfaceColors::lightCanvasColor());
+    painter.drawImage(QPointF(0, 0), s.axesImage.image);
+    if (!s.traceImage.isNull())
+        painter.drawImage(QPointF(0, 0), s.traceImage);
+    painter.drawImage(QPointF(0, 0), s.offsetImage.image);
+    if (s.selection)
+        drawPlotCursorOverlay(painter, *s.selection, s.plotRect, s.scheme);
+    if (plotLegendVisible(s.inputs, s.selection.has_value(), s.dropTargeted))
+        drawPlotLegend(painter, s.inputs, s.selection, s.colors, s.dropTargeted, s.scheme);
+}
+
+QImage PlotCanvas::renderImage(qreal devicePixelRatio) {
+    evaluate();
+    const QSize pixels(int(std::ceil(width() * devicePixelRatio)),
+                       int(std::ceil(height() * devicePixelRatio)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintAll(painter, devicePixelRatio, true);
+    return image;
+}
+
+QByteArray PlotCanvas::plotPDFData() const {
+    return ::plotPDFData(d->traceLayer);
+}
+
+QString PlotCanvas::plotPDFSuggestedName() const {
+    return ::plotPDFSuggestedName(d->inputs);
+}
+
+void PlotCanvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (d->size != QSizeF(size()))
+        evaluate();
+    paintAll(painter, devicePixelRatioF(), false);
+}
+
+void PlotCanvas::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    evaluate();
+}
+
+void PlotCanvas::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    evaluate();
+}
+
+void PlotCanvas::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        evaluate();
+        update();
+    }
+}
+
+bool PlotCanvas::event(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            const PlotPanZoomDecision decision =
+                decidePlotPinch(d->inputs.mode == PlotMode::timeseries, plotRect(),
+                                gesture->position(), gesture->value());
+            if (decision.zoomFactor)
+                emit timeseriesZoomRequested(*decision.zoomFactor, *decision.zoomAnchor);
+            event->setAccepted(decision.handled);
+            return decision.handled || QWidget::event(event);
+        }
+    }
+    return QWidget::event(event);
+}
+
+void PlotCanvas::wheelEvent(QWheelEvent* event) {
+    // Trackpads deliver pixel deltas; mouse wheels deliver notches (120 per step). A mouse
+    // without a horizontal wheel scrolls sideways with Shift held, as elsewhere in Qt.
+    const bool precise = !event->pixelDelta().isNull();
+    double dx, dy;
+    if (precise) {
+        dx = event->pixelDelta().x();
+        dy = event->pixelDelta().y();
+    } else {
+        dx = event->angleDelta().x() / 120.0;
+        dy = event->angleDelta().y() / 120.0;
+        if ((event->modifiers() & Qt::ShiftModifier) && dx == 0) {
+            dx = dy;
+            dy = 0;
+        }
+    }
+    const PlotPanZoomDecision decision =
+        decidePlotScroll(d->inputs.mode == PlotMode::timeseries, plotRect(), event->position(),
+                         d->inputs.windowSeconds, dx, dy, precise);
+    if (decision.panSeconds)
+        emit timeseriesPanRequested(*decision.panSeconds);
+    event->setAccepted(decision.handled);
+}
+
+void PlotCanvas::mouseMoveEvent(QMouseEvent* event) {
+    if (d->pressPosition && (event->buttons() & Qt::LeftButton) &&
+        (event->position() - *d->pressPosition).manhattanLength() >=
+            QApplication::startDragDistance()) {
+        const auto row = d->pressedLegendRow;
+        d->pressPosition.reset();
+        d->pressedLegendRow.reset();
+        startDrag(row);
+        return;
+    }
+    d->cursorLocation = event->position();
+    evaluate();
+    update();
+}
+
+void PlotCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    d->pressPosition = event->position();
+    d->pressedLegendRow.reset();
+    if (plotLegendVisible(d->inputs, d->selection.has_value(), d->dropTargeted)) {
+        const PlotLegendLayout layout = plotLegendLayout(d->inputs, d->selection);
+        for (std::size_t i = 0; i < layout.rowRects.size(); ++i)
+            if (layout.rowRects[i].contains(event->position()))
+                d->pressedLegendRow = i;
+    }
+}
+
+void PlotCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    d->pressPosition.reset();
+    d->pressedLegendRow.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void PlotCanvas::startDrag(std::optional<std::size_t> legendRow) {
+    auto* drag = new QDrag(this);
+    if (legendRow && *legendRow < d->inputs.series.size()) {
+        // A legend row moves its trace to another pane.
+        PlotColumnDragPayload payload;
+        payload.keys = {d->inputs.series[*legendRow].key};
+        payload.sourcePaneID = d->inputs.paneID;
+        drag->setMimeData(payload.makeMimeData());
+    } else {
+        // Elsewhere the plot drags out as a PDF of its traces, rendered now.
+        drag->setMimeData(makePlotPDFMimeData(plotPDFSuggestedName(), plotPDFData()));
+    }
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+void PlotCanvas::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setCursorLocation(std::nullopt);
+}
+
+void PlotCanvas::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* copy =
+        menu.addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("Copy View Data"));
+    copy->setEnabled(!d->inputs.series.empty());
+    connect(copy, &QAction::triggered, this, &PlotCanvas::copyViewDataRequested);
+    menu.exec(event->globalPos());
+}
+
+void PlotCanvas::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasFormat(PlotColumnDragPayload::contentType())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    d->dropTargeted = true;
+    update();
+}
+
+void PlotCanvas::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasFormat(PlotColumnDragPayload::contentType()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void PlotCanvas::dragLeaveEvent(QDragLeaveEvent* event) {
+    QWidget::dragLeaveEvent(event);
+    d->dropTargeted = false;
+    update();
+}
+
+void PlotCanvas::dropEvent(QDropEvent* event) {
+    d->dropTargeted = false;
+    update();
+    QPointer<PlotCanvas> self(this);
+    const bool found = PlotColumnDragPayload::loadFirst(
+        {event->mimeData()}, [self](std::optional<PlotColumnDragPayload> payload) {
+            if (self && payload)
+                emit self->plotColumnsDropped(*payload);
+        });
+    if (found)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}

@@ -1,0 +1,436 @@
+#include "plot/PlotLayers.h"
+
+#include "plot/NumericDisplayPolicy.h"
+#include "plot/PlotProfiler.h"
+#include "plot/PlotStyle.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double leastPositive = std::numeric_limits<double>::denorm_min();
+
+enum class Anchor { leading, centre, trailing };
+
+// Text whose vertical middle sits at y, anchored horizontally at x.
+void drawAnchoredText(QPainter& p, const QString& text, double x, double y, Anchor anchor) {
+    constexpr double wide = 4000, tall = 200;
+    QRectF box;
+    int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+    switch (anchor) {
+    case Anchor::leading:
+        box = QRectF(x, y - tall / 2, wide, tall);
+        flags |= Qt::AlignLeft;
+        break;
+    case Anchor::trailing:
+        box = QRectF(x - wide, y - tall / 2, wide, tall);
+        flags |= Qt::AlignRight;
+        break;
+    case Anchor::centre:
+        box = QRectF(x - wide / 2, y - tall / 2, wide, tall);
+        flags |= Qt::AlignHCenter;
+        break;
+    }
+    p.drawText(box, flags, text);
+}
+
+// Maps values of one axis interval into screen coordinates of the plot rectangle.
+struct AxisMap {
+    double origin = 0; // transformed lower bound
+    double scale = 0;  // screen units per transformed unit
+    double start = 0;  // screen coordinate of the lower bound
+    bool logarithmic = false;
+
+    AxisMap(PlotRange range, bool log, double screenStart, double screenLength, bool upwards)
+        : logarithmic(log) {
+        const double lo = transform(range.lower, log);
+        const double hi = transform(range.upper, log);
+        const double span = hi - lo > leastPositive ? hi - lo : leastPositive;
+        origin = lo;
+        scale = (upwards ? -screenLength : screenLength) / span;
+        start = screenStart;
+    }
+    static double transform(double v, bool log) {
+        return log ? std::log10(v > leastPositive ? v : leastPositive) : v;
+    }
+    double operator()(double v) const {
+        return start + (transform(v, logarithmic) - origin) * scale;
+    }
+};
+
+// Liang-Barsky: clips the segment to the rectangle; false when nothing is left.
+bool clipSegment(QPointF& a, QPointF& b, const QRectF& r) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            if (t > t1)
+                return false;
+            if (t > t0)
+                t0 = t;
+        } else {
+            if (t < t0)
+                return false;
+            if (t < t1)
+                t1 = t;
+        }
+    }
+    const QPointF start = a;
+    if (t1 < 1)
+        b = QPointF(start.x() + t1 * dx, start.y() + t1 * dy);
+    if (t0 > 0)
+        a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
+    return true;
+}
+
+QString axisValueText(double value, const QString& units) {
+    QString text = plotFormatTick(value);
+    if (!units.isEmpty())
+        text += u' ' + units;
+    return text;
+}
+
+const char* modeWord(PlotMode mode) {
+    return mode == PlotMode::fft ? "fft" : "timeseries";
+}
+
+std::string sizeText(QSizeF size) {
+    return std::to_string(long(size.width())) + "x" + std::to_string(long(size.height()));
+}
+
+} // namespace
+
+void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, const QColor& color,
+                    double pixelScale) {
+    const double scale = pixelScale > 0 ? pixelScale : 1.0;
+    if (1.6 * scale > 2.0) {
+        // High-density screens: a true 1.6-unit pen.
+        QPen pen(color, 1.6);
+        pen.setCapStyle(Qt::SquareCap);
+        painter.setPen(pen);
+        painter.drawLines(segments.data(), int(segments.size()));
+        return;
+    }
+    // A line 1.6 pixels wide as three one-pixel hairlines offset by 0.6 pixel: the raster
+    // engine draws antialiased hairlines on its fast path, about ten times faster than it
+    // strokes a wide pen, and the overlapping hairlines leave no gaps at the joints.
+    QPen pen(color, 1.0);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    const double d = 0.6 / scale;
+    const QPointF offsets[3] = {{-d / 3, -d / 3}, {2 * d / 3, -d / 3}, {-d / 3, 2 * d / 3}};
+    for (const QPointF& offset : offsets) {
+        painter.translate(offset);
+        painter.drawLines(segments.data(), int(segments.size()));
+        painter.translate(-offset);
+    }
+}
+
+double plotAxisFraction(double value, PlotRange range, bool logarithmic) {
+    const AxisMap map(range, logarithmic, 0, 1, false);
+    return map(value);
+}
+
+void appendTraceSegments(const std::vector<PlotPoint>& points, PlotRange xRange, bool logX,
+                         PlotRange yRange, bool logY, QRectF plotRect, QSizeF canvasSize,
+                         double pixelScale, std::vector<QLineF>& out) {
+    const AxisMap mapX(xRange, logX, plotRect.left(), plotRect.width(), false);
+    const AxisMap mapY(yRange, logY, plotRect.bottom(), plotRect.height(), true);
+    // Coordinates far outside the canvas draw nothing visible but slow the rasterizer down
+    // or overflow it: segments are clipped to a generous band around the canvas.
+    const double margin = std::max({canvasSize.width(), canvasSize.height(), 100.0});
+    const QRectF guard(-margin, -margin, canvasSize.width() + 2 * margin,
+                       canvasSize.height() + 2 * margin);
+    const bool fold = pixelScale > 0;
+
+    auto addSegment = [&](QPointF a, QPointF b) {
+        const bool inside = guard.contains(a) && guard.contains(b);
+        if (inside || clipSegment(a, b, guard))
+            out.emplace_back(a, b);
+    };
+
+    bool havePrevious = false;
+    QPointF previousLast;
+    bool haveGroup = false;
+    double groupColumn = 0;
+    QPointF first, last;
+    double minY = 0, maxY = 0;
+    int count = 0;
+    auto flush = [&] {
+        if (!haveGroup)
+            return;
+        if (havePrevious)
+            addSegment(previousLast, first);
+        if (count > 1 && minY < maxY)
+            addSegment(QPointF(first.x(), minY), QPointF(first.x(), maxY));
+        previousLast = last;
+        havePrevious = true;
+    };
+
+    for (const PlotPoint& pt : points) {
+        if (!std::isfinite(pt.x) || !std::isfinite(pt.y))
+            continue;
+        if ((logX && !(pt.x > 0)) || (logY && !(pt.y > 0)) || !xRange.contains(pt.x))
+            continue;
+        const double sx = mapX(pt.x), sy = mapY(pt.y);
+        if (!std::isfinite(sx) || !std::isfinite(sy))
+            continue;
+        const QPointF screen(sx, sy);
+        const double column = fold ? std::floor(sx * pixelScale) : 0;
+        if (fold && haveGroup && column == groupColumn) {
+            last = screen;
+            if (sy < minY)
+                minY = sy;
+            if (sy > maxY)
+                maxY = sy;
+            ++count;
+            continue;
+        }
+        flush();
+        haveGroup = true;
+        groupColumn = column;
+        first = last = screen;
+        minY = maxY = sy;
+        count = 1;
+    }
+    flush();
+}
+
+void PlotAxesLayer::draw(QPainter& painter) const {
+    const auto start = PlotProfiler::start();
+    drawGrid(painter);
+    if (descriptor.hasData) {
+        drawAxisLabels(painter);
+        drawIndependentAxes(painter);
+    } else {
+        drawEmpty(painter);
+    }
+    PlotProfiler::finish("plot.axes.draw", start, [&] {
+        return std::string("mode=") + modeWord(descriptor.mode) +
+               " hasData=" + (descriptor.hasData ? "true" : "false") +
+               " size=" + sizeText(canvasSize);
+    });
+}
+
+void PlotAxesLayer::drawGrid(QPainter& painter) const {
+    const AxisMap mapX(descriptor.xRange, descriptor.useLogX, plotRect.left(), plotRect.width(),
+                       false);
+    const AxisMap mapY(descriptor.yRange, descriptor.useLogY, plotRect.bottom(), plotRect.height(),
+                       true);
+    auto gridPath = [&](const std::vector<double>& xs, const std::vector<double>& ys) {
+        QPainterPath path;
+        for (const double t : xs) {
+            const double x = mapX(t);
+            if (!std::isfinite(x))
+                continue;
+            path.moveTo(x, plotRect.top());
+            path.lineTo(x, plotRect.bottom());
+        }
+        for (const double t : ys) {
+            const double y = mapY(t);
+            if (!std::isfinite(y))
+                continue;
+            path.moveTo(plotRect.left(), y);
+            path.lineTo(plotRect.right(), y);
+        }
+        return path;
+    };
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(PlotStyle::secondary(scheme, 0.08), 0.7));
+    painter.drawPath(gridPath(descriptor.xSubticks, descriptor.ySubticks));
+    painter.setPen(QPen(PlotStyle::secondary(scheme, 0.22), 1.0));
+    painter.drawPath(gridPath(descriptor.xTicks, descriptor.yTicks));
+    painter.setPen(QPen(PlotStyle::secondary(scheme, 0.45), 1.0));
+    painter.drawRect(plotRect);
+    painter.restore();
+}
+
+void PlotAxesLayer::drawAxisLabels(QPainter& painter) const {
+    const AxisMap mapX(descriptor.xRange, descriptor.useLogX, plotRect.left(), plotRect.width(),
+                       false);
+    const AxisMap mapY(descriptor.yRange, descriptor.useLogY, plotRect.bottom(), plotRect.height(),
+                       true);
+    const double width = canvasSize.width();
+    painter.save();
+    painter.setPen(PlotStyle::secondary(scheme));
+    painter.setFont(PlotStyle::bodyMonospacedDigitsFont());
+    if (descriptor.showsXAxisLabels) {
+        const double left = plotRect.left() + 3, right = plotRect.right() - 3;
+        for (const double tick : descriptor.xTicks) {
+            const double x = mapX(tick);
+            if (!std::isfinite(x))
+                continue;
+            const Anchor anchor =
+                x <= left ? Anchor::leading : (x >= right ? Anchor::trailing : Anchor::centre);
+            const double at = x < left ? left : (x > right ? right : x);
+            drawAnchoredText(painter, plotFormatTick(tick), at, plotRect.bottom() + 14, anchor);
+        }
+    }
+    const bool roomRight = plotRect.right() + 8 < width - 8;
+    const double labelX = roomRight ? plotRect.right() + 8 : width - 4;
+    for (const double tick : descriptor.yTicks) {
+        const double y = mapY(tick);
+        if (!std::isfinite(y))
+            continue;
+        drawAnchoredText(painter, plotFormatTick(tick), labelX, y,
+                         roomRight ? Anchor::leading : Anchor::trailing);
+    }
+    painter.setFont(PlotStyle::bodyFont());
+    if (descriptor.showsXAxisLabels) {
+        const QString title = descriptor.mode == PlotMode::fft
+                                  ? QCoreApplication::translate("PlotCanvas", "frequency (Hz)")
+                                  : QCoreApplication::translate("PlotCanvas", "Time (s)");
+        const double y = plotRect.bottom() + (descriptor.reservesRecordingOffset ? 41 : 32);
+        drawAnchoredText(painter, title, plotRect.center().x(), y, Anchor::centre);
+    }
+    const double titleX = descriptor.independentAxes.empty()
+                              ? std::min(width - 12, plotRect.right() + 70)
+                              : std::min(width - 12, plotRect.right() + 64);
+    painter.translate(titleX, plotRect.center().y());
+    painter.rotate(90);
+    drawAnchoredText(painter, descriptor.verticalAxisTitle, 0, 0, Anchor::centre);
+    painter.restore();
+}
+
+void PlotAxesLayer::drawIndependentAxes(QPainter& painter) const {
+    const auto& axes = descriptor.independentAxes;
+    const double width = canvasSize.width();
+    double available = width - plotRect.right();
+    if (!(available >= 0))
+        available = 0;
+    if (axes.size() < 2 || available < 106 || traceColors.empty())
+        return;
+    double spacing = std::max(1.0, available - 98) / double(axes.size() - 1);
+    if (spacing < 18)
+        spacing = 18;
+    if (spacing > 34)
+        spacing = 34;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setFont(PlotStyle::bodyMonospacedDigitsFont());
+    const double top = plotRect.top(), bottom = plotRect.bottom(), mid = plotRect.center().y();
+    for (std::size_t o = 0; o < axes.size(); ++o) {
+        const PlotIndependentAxisDescriptor& d = axes[o];
+        const QColor c = traceColors[std::size_t(d.index) % traceColors.size()];
+        const double x = std::min(width - 36, plotRect.right() + 82 + double(o) * spacing);
+        QPainterPath path;
+        path.moveTo(x, top);
+        path.lineTo(x, bottom);
+        path.moveTo(x - 4, top);
+        path.lineTo(x + 4, top);
+        path.moveTo(x - 4, bottom);
+        path.lineTo(x + 4, bottom);
+        path.moveTo(x - 3, mid);
+        path.lineTo(x + 3, mid);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(PlotStyle::withOpacity(c, 0.86), 1.2));
+        painter.drawPath(path);
+        const int s = int(o % 3);
+        painter.setPen(c);
+        drawAnchoredText(painter, axisValueText(d.range.upper, d.units), x + 4, top + 8 + 10 * s,
+                         Anchor::leading);
+        painter.setPen(PlotStyle::withOpacity(c, 0.9));
+        drawAnchoredText(
+            painter, axisValueText(d.range.lower + (d.range.upper - d.range.lower) * 0.5, d.units),
+            x + 4, mid + 9 * (s - 1), Anchor::leading);
+        painter.setPen(c);
+        drawAnchoredText(painter, axisValueText(d.range.lower, d.units), x + 4, bottom - 8 - 10 * s,
+                         Anchor::leading);
+    }
+    painter.restore();
+}
+
+void PlotAxesLayer::drawEmpty(QPainter& painter) const {
+    painter.save();
+    painter.setPen(PlotStyle::secondary(scheme));
+    painter.setFont(PlotStyle::title3Font());
+    drawAnchoredText(painter,
+                     QCoreApplication::translate("PlotCanvas", "Select one or more streams"),
+                     plotRect.center().x(), plotRect.center().y(), Anchor::centre);
+    painter.restore();
+}
+
+void PlotTraceLayer::draw(QPainter& painter, Output output, double pixelScale) const {
+    const auto start = PlotProfiler::start();
+    if (plan && plan->hasData && !traceColors.empty()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setBrush(Qt::NoBrush);
+        thread_local std::vector<QLineF> segments; // reused for all series and draws
+        for (std::size_t i = 0; i < series.size(); ++i) {
+            const PlotSeries& s = series[i];
+            PlotRange yRange = plan->sharedYRange;
+            if (effectiveAxisMode == VerticalAxisMode::independent && !plan->seriesYRanges.empty())
+                if (const auto found = plan->seriesYRanges.find(s.key);
+                    found != plan->seriesYRanges.end())
+                    yRange = found->second;
+            segments.clear();
+            appendTraceSegments(s.pointList(), plan->xRange, plan->useLogX, yRange, plan->useLogY,
+                                plotRect, canvasSize, output == Output::raster ? pixelScale : 0.0,
+                                segments);
+            if (segments.empty())
+                continue;
+            const QColor color = traceColors[i % traceColors.size()];
+            QPen pen(color, 1.6);
+            if (output == Output::raster) {
+                drawTraceLines(painter, segments, color, pixelScale);
+            } else {
+                pen.setCapStyle(Qt::FlatCap);
+                pen.setJoinStyle(Qt::MiterJoin);
+                painter.setPen(pen);
+                QPainterPath path;
+                QPointF at(std::nan(""), std::nan(""));
+                for (const QLineF& line : segments) {
+                    if (!(line.p1() == at))
+                        path.moveTo(line.p1());
+                    path.lineTo(line.p2());
+                    at = line.p2();
+                }
+                painter.drawPath(path);
+            }
+        }
+        painter.restore();
+    }
+    PlotProfiler::finish("plot.trace.draw", start, [&] {
+        return std::string("mode=") + modeWord(mode) + " axis=" +
+               (effectiveAxisMode == VerticalAxisMode::shared ? "shared" : "independent") +
+               " series=" + std::to_string(series.size()) + " size=" + sizeText(canvasSize);
+    });
+}
+
+void PlotRecordingOffsetLayer::draw(QPainter& painter) const {
+    if (!offsetText)
+        return;
+    painter.save();
+    painter.setPen(PlotStyle::secondary(scheme));
+    painter.setFont(PlotStyle::bodyMonospacedDigitsFont());
+    drawAnchoredText(painter, *offsetText, plotRect.right(), plotRect.bottom() + 41,
+                     Anchor::trailing);
+    painter.restore();
+}
+
+std::optional<QString> recordingOffsetText(const PlotCanvasInputs& inputs,
+                                           const std::optional<PlotDataPlan>& plan) {
+    if (!inputs.showsXAxisLabels || inputs.mode != PlotMode::timeseries ||
+        !inputs.recordingStartSeconds || !std::isfinite(*inputs.recordingStartSeconds) || !plan ||
+        !std::isfinite(plan->xRange.upper))
+        return std::nullopt;
+    const double offset = plan->xRange.upper - *inputs.recordingStartSeconds;
+    return "+ " + NumericDisplayPolicy::fixed(offset > 0 ? offset : 0.0, 2) + " s";
+}

@@ -1,0 +1,204 @@
+#include "plot/PlotCanvas.h"
+#include "plot/PlotOverlays.h"
+
+#include "core/UserDefaults.h"
+
+#include "PlotTestSupport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CanvasFixture : ::testing::Test {
+    QTemporaryDir dir;
+    void SetUp() override { UserDefaults::useFile(dir.filePath("defaults.json")); }
+
+    static PlotCanvasInputs fiveTraces(PlotMode mode) {
+        PlotCanvasInputs in;
+        in.mode = mode;
+        in.plotRevision = 1;
+        in.windowSeconds = 10;
+        in.rightAxisReservationCount = 5;
+        const char* labels[5] = {"Accel X", "Accel Y", "Gyro Z", "Temp", "Pressure"};
+        const char* units[5] = {"m/s²", "m/s²", "rad/s", "°C", "kPa"};
+        const double scales[5] = {10, 4, 0.02, 0.3, 2};
+        const double offsets[5] = {0, 0, 0, 21.5, 101.3};
+        for (int s = 0; s < 5; ++s) {
+            std::vector<PlotPoint> points;
+            for (int i = 0; i < 1600; ++i) {
+                if (mode == PlotMode::fft) {
+                    const double f = 0.05 * (i + 1);
+                    const double peak = 4.0 * (s + 1);
+                    points.push_back({f, 1e-3 * (s + 1) / std::sqrt(f) +
+                                             0.3 / (1 + std::pow((f - peak) / 0.2, 2))});
+                } else {
+                    const double t = 20 + 10.0 * i / 1599;
+                    points.push_back(
+                        {t, offsets[s] + scales[s] * std::sin(t * (0.4 + 0.3 * s) + s)});
+                }
+            }
+            in.series.push_back(makeSeries(s, std::move(points), labels[s], units[s]));
+        }
+        if (mode == PlotMode::timeseries) {
+            in.viewportEnd = 30;
+            in.recordingStartSeconds = 12;
+        }
+        return in;
+    }
+
+    static QString outputPath(const char* name) {
+        return QDir(qEnvironmentVariable("CORVANE_TEST_BIN", QDir::tempPath())).filePath(name);
+    }
+
+    // Pixels that carry a trace colour (saturated) within a rectangle.
+    static int colouredPixels(const QImage& image, QRect area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (QColor(image.pixel(x, y)).saturation() > 80)
+                    ++n;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(CanvasFixture, ReportsPlotWidthOnAppearanceAndChange) {
+    PlotCanvas canvas;
+    QSignalSpy width(&canvas, &PlotCanvas::plotWidthChanged);
+    canvas.resize(600, 300);
+    canvas.setInputs({});
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    ASSERT_GE(width.count(), 1);
+    EXPECT_EQ(width.last()[0].toDouble(), 495.5);
+    const int reports = width.count();
+    canvas.setInputs({}); // same width: no report
+    EXPECT_EQ(width.count(), reports);
+    canvas.resize(700, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(width.last()[0].toDouble(), 595.5);
+}
+
+TEST_F(CanvasFixture, LegendVisibility) {
+    PlotCanvasInputs in;
+    in.showKey = false;
+    in.series = {rampSeries(0, 0, 1)};
+    EXPECT_FALSE(plotLegendVisible(in, false, false));
+    EXPECT_TRUE(plotLegendVisible(in, true, false));
+    in.showKey = true;
+    EXPECT_TRUE(plotLegendVisible(in, false, false));
+    in.series.clear();
+    EXPECT_FALSE(plotLegendVisible(in, false, false));
+    EXPECT_TRUE(plotLegendVisible(in, false, true)); // the drop hint
+    in.showKey = false;
+    EXPECT_FALSE(plotLegendVisible(in, false, true));
+}
+
+TEST_F(CanvasFixture, CursorReportsOnlyWhenTheSignatureChanges) {
+    PlotCanvas canvas;
+    canvas.resize(600, 300);
+    canvas.setInputs(fiveTraces(PlotMode::timeseries));
+    QSignalSpy spy(&canvas, &PlotCanvas::cursorSelectionChanged);
+    const QRectF rect = canvas.plotRect();
+    canvas.setCursorLocation(rect.center());
+    ASSERT_EQ(spy.count(), 1);
+    ASSERT_TRUE(canvas.currentCursorSelection());
+    EXPECT_EQ(canvas.currentCursorSelection()->values.size(), 5u);
+    canvas.setCursorLocation(rect.center() + QPointF(0, 10)); // same points
+    EXPECT_EQ(spy.count(), 1);
+    canvas.setCursorLocation(rect.center() + QPointF(60, 0));
+    EXPECT_EQ(spy.count(), 2);
+    canvas.setCursorLocation(std::nullopt); // the mouse left
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_FALSE(spy.last()[0].value<std::optional<CursorSelection>>());
+}
+
+TEST_F(CanvasFixture, PalettesAndSignatureFollowTheAppearance) {
+    PlotCanvas canvas;
+    canvas.resize(400, 200);
+    canvas.setSynchronousRendering(true);
+    canvas.setColorSchemeOverride(PlotColorScheme::dark);
+    PlotCanvasInputs in;
+    in.series = {makeSeries(0, {{0, 0}, {1, 1}})};
+    in.viewportEnd = 1;
+    in.windowSeconds = 1;
+    canvas.setInputs(in);
+    UserDefaults::shared().setValue("view.traceColorPaletteDark", "#FF0000");
+    QImage image = canvas.renderImage();
+    const QPoint corner(image.width() - 2, image.height() - 2);
+    EXPECT_EQ(image.pixelColor(corner).rgb(), QColor::fromRgbF(0.012f, 0.014f, 0.018f).rgb());
+    bool red = false;
+    for (int x = 0; x < image.width() && !red; ++x)
+        for (int y = 0; y < image.height() && !red; ++y)
+            red = image.pixelColor(x, y) == QColor(255, 0, 0);
+    EXPECT_TRUE(red);
+    canvas.setColorSchemeOverride(PlotColorScheme::light);
+    image = canvas.renderImage();
+    EXPECT_EQ(image.pixelColor(corner).rgb(), QColor::fromRgbF(0.965f, 0.965f, 0.97f).rgb());
+}
+
+TEST_F(CanvasFixture, RendersTimeSeriesAndSpectrumPanes) {
+    for (const PlotMode mode : {PlotMode::timeseries, PlotMode::fft}) {
+        PlotCanvas canvas;
+        canvas.resize(1000, 360);
+        canvas.setSynchronousRendering(true);
+        PlotCanvasInputs in = fiveTraces(mode);
+        if (mode == PlotMode::fft)
+            in.verticalAxisMode = VerticalAxisMode::shared;
+        canvas.setInputs(in);
+        canvas.setCursorLocation(canvas.plotRect().center() + QPointF(80, 0));
+        const QImage image = canvas.renderImage(2.0);
+        const char* name = mode == PlotMode::fft ? "plot-fft.png" : "plot-timeseries.png";
+        ASSERT_TRUE(image.save(outputPath(name)));
+        const QRect rect = canvas.plotRect().toRect();
+        const QRect scaled(rect.topLeft() * 2, rect.size() * 2);
+        EXPECT_GT(colouredPixels(image, scaled), 5000) << name;
+    }
+}
+
+TEST_F(CanvasFixture, AsynchronousTraceImageArrives) {
+    PlotCanvas canvas;
+    canvas.resize(500, 300);
+    canvas.setInputs(fiveTraces(PlotMode::timeseries));
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    // The worker renders; the grabbed widget eventually shows the traces.
+    const QRect rect = canvas.plotRect().toRect();
+    QTRY_VERIFY_WITH_TIMEOUT(colouredPixels(canvas.grab().toImage(), rect) > 2000, 10000);
+}
+
+TEST_F(CanvasFixture, DropOfPlotColumnsIsReported) {
+    PlotCanvas canvas;
+    canvas.resize(500, 300);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    QSignalSpy dropped(&canvas, &PlotCanvas::plotColumnsDropped);
+    PlotColumnDragPayload payload;
+    payload.keys = {ColumnKey{"/", 1, 2}};
+    payload.sourcePaneID = 3;
+    std::unique_ptr<QMimeData> mime(payload.makeMimeData());
+    // Qt routes a drop to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(&canvas, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&canvas, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QTRY_COMPARE(dropped.count(), 1);
+    EXPECT_EQ(dropped[0][0].value<PlotColumnDragPayload>(), payload);
+
+    QMimeData other;
+    other.setText("nothing");
+    QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&canvas, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
