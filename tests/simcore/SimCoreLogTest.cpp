@@ -1,0 +1,181 @@
+// Logging while streaming, opening the log for playback, moving the playback position,
+// exporting CSV and HDF5, and copying a pane's view data.
+#include "SimCoreHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool isStatus(const ReceivedEvent& e, const char* state) {
+    return e.json().value("type") == "status" && e.json().value("state") == state;
+}
+
+// Connects with a log file, streams for a while, disconnects; returns the log's path.
+std::string recordLog(const QTemporaryDir& dir, int milliseconds) {
+    const std::string path = dir.filePath("run.vyr").toStdString();
+    SimCore core;
+    core.connect(core.runtime(), "sim://demo", "/", path.c_str());
+    EXPECT_TRUE(core.waitFor([](const ReceivedEvent& e) { return isStatus(e, "logging"); }));
+    EXPECT_TRUE(core.waitForJson("logProgress"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    core.disconnect(core.runtime());
+    EXPECT_TRUE(core.waitFor([](const ReceivedEvent& e) { return isStatus(e, "disconnected"); }));
+    return path;
+}
+
+} // namespace
+
+TEST(SimCoreLog, LoggingWritesTheFileAndReportsProgress) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("live.vyr").toStdString();
+    SimCore core;
+    core.connectDemo();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // log starts mid-stream
+    core.setLogging(core.runtime(), 1, path.c_str());
+    ASSERT_TRUE(core.waitFor([](const ReceivedEvent& e) { return isStatus(e, "logging"); }));
+    core.markNow();
+    auto first = core.waitForJson("logProgress");
+    ASSERT_TRUE(first);
+    core.markNow();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    auto later = core.waitForJson("logProgress");
+    ASSERT_TRUE(later);
+    EXPECT_GT(later->value("packets").toDouble(), 0);
+    EXPECT_GE(later->value("bytes").toDouble(), first->value("bytes").toDouble());
+    EXPECT_TRUE(later->value("startSeconds").isDouble());
+    EXPECT_GE(later->value("elapsedSeconds").toDouble(), 0.5);
+    core.setLogging(core.runtime(), 0, nullptr);
+    ASSERT_TRUE(core.waitFor([](const ReceivedEvent& e) { return isStatus(e, "streaming"); }));
+    EXPECT_GT(QFile(QString::fromStdString(path)).size(), 1000);
+}
+
+TEST(SimCoreLog, OpenedLogPlaysBackWithMetadataRangeAndFrames) {
+    QTemporaryDir dir;
+    const std::string path = recordLog(dir, 1500);
+
+    SimCore core;
+    core.setPanes({2}, {0}, {1}, {800}, {0}, {0}, {2}, {"/1/0"}, {1}, {0});
+    core.openLog(core.runtime(), path.c_str());
+    ASSERT_TRUE(core.waitFor([](const ReceivedEvent& e) { return isStatus(e, "inspection"); }));
+    const auto events = core.snapshot();
+    std::vector<std::string> order;
+    for (const auto& e : events) {
+        const QString type = e.json().value("type").toString();
+        if (type == "status")
+            order.push_back(e.json().value("state").toString().toStdString());
+        else if (type == "metadata" || type == "playback")
+            order.push_back(type.toStdString());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"loading", "metadata", "playback", "inspection"}));
+
+    auto metadata = core.waitForJson("metadata");
+    ASSERT_TRUE(metadata);
+    const QJsonArray devices = metadata->value("devices").toArray();
+    ASSERT_EQ(devices.size(), 2);
+    EXPECT_EQ(devices.at(1).toObject().value("route").toString(), "/1/0");
+    EXPECT_EQ(devices.at(1).toObject().value("meta").toObject().value("name").toString(),
+              "Motion Sensor");
+
+    auto playback = core.waitForJson("playback");
+    ASSERT_TRUE(playback);
+    const double start = playback->value("start").toDouble(),
+                 end = playback->value("end").toDouble();
+    EXPECT_GT(end - start, 1.0);
+    EXPECT_EQ(playback->value("position").toDouble(), end);
+
+    auto atEnd = core.waitForFrame(2, [&](const DecodedFrame& f) { return f.viewportEnd == end; });
+    ASSERT_TRUE(atEnd);
+    ASSERT_EQ(atEnd->series.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(atEnd->series[0].points.size()), 200, 2); // 1 s at 200 Hz
+
+    const double position = start + 1.0;
+    core.setPlayback(core.runtime(), position);
+    auto moved =
+        core.waitForFrame(2, [&](const DecodedFrame& f) { return f.viewportEnd == position; });
+    ASSERT_TRUE(moved);
+    ASSERT_FALSE(moved->series[0].points.empty());
+    EXPECT_LE(moved->series[0].points.back().first, position + 1e-9);
+
+    // View data of the pane at the playback position: a header and one row per sample time.
+    core.copyViewData(core.runtime(), "VIEW", 2, 1, position);
+    auto view = core.waitForJson("viewData");
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->value("ok").toBool()) << view->value("error").toString().toStdString();
+    const QString text = view->value("text").toString();
+    EXPECT_TRUE(text.startsWith("time (s)\tMotion Sensor imu.accel.x (g)\n"))
+        << text.left(80).toStdString();
+    EXPECT_EQ(text.count('\n'), view->value("rows").toInt() + 1);
+}
+
+TEST(SimCoreLog, MalformedLogAnswersWithAnError) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("broken.vyr"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a log at all");
+    file.close();
+    SimCore core;
+    core.openLog(core.runtime(), file.fileName().toUtf8().constData());
+    auto error = core.waitForJson("error");
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->value("message").toString().startsWith("Could not open log broken.vyr"));
+}
+
+TEST(SimCoreLog, ExportsCsvAndHdf5WithAResultEvent) {
+    QTemporaryDir dir;
+    const std::string path = recordLog(dir, 800);
+    SimCore core;
+    struct Case {
+        uint8_t format;
+        const char* file;
+        const char* formatText;
+    };
+    for (const Case& c : {Case{0, "out.csv", "csv"}, Case{1, "out.h5", "hdf5"}}) {
+        const std::string output = dir.filePath(c.file).toStdString();
+        const std::string id = std::string("EXPORT-") + c.formatText;
+        core.exportLog(core.runtime(), id.c_str(), path.c_str(), output.c_str(), c.format);
+        auto result = core.waitFor([&](const ReceivedEvent& e) {
+            return e.json().value("type") == "exportResult" &&
+                   e.json().value("requestId").toString().toStdString() == id;
+        });
+        ASSERT_TRUE(result) << c.file;
+        const QJsonObject json = result->json();
+        EXPECT_TRUE(json.value("ok").toBool()) << json.value("error").toString().toStdString();
+        EXPECT_EQ(json.value("format").toString(), c.formatText);
+        EXPECT_EQ(json.value("outputPath").toString().toStdString(), output);
+        EXPECT_GT(json.value("rows").toInt(), 100);
+        EXPECT_EQ(static_cast<qint64>(json.value("bytes").toDouble()),
+                  QFile(QString::fromStdString(output)).size());
+    }
+    core.exportLog(core.runtime(), "MISSING", dir.filePath("none.vyr").toUtf8().constData(),
+                   dir.filePath("x.csv").toUtf8().constData(), 0);
+    auto failed = core.waitFor(
+        [](const ReceivedEvent& e) { return e.json().value("requestId") == "MISSING"; });
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->json().value("ok").toBool());
+    EXPECT_FALSE(failed->json().value("error").toString().isEmpty());
+}
+
+TEST(SimCoreLog, LiveViewDataCopiesThePaneWindow) {
+    SimCore core;
+    core.connectDemo();
+    core.setPanes({4}, {0}, {1}, {800}, {1}, {0}, {4, 4}, {"/", "/"}, {1, 1}, {0, 2});
+    ASSERT_TRUE(core.waitForFrame(
+        4, [](const DecodedFrame& f) { return f.viewportEnd && *f.viewportEnd > 1.2; }));
+    core.copyViewData(core.runtime(), "LIVE", 4, 0, 0);
+    auto view = core.waitForJson("viewData");
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->value("ok").toBool());
+    EXPECT_TRUE(view->value("text").toString().startsWith(
+        "time (s)\tHub Board power.voltage (V)\tHub Board power.temperature (degC)\n"));
+    EXPECT_NEAR(view->value("rows").toInt(), 10, 1);
+    core.copyViewData(core.runtime(), "NOPANE", 99, 0, 0);
+    auto missing = core.waitFor(
+        [](const ReceivedEvent& e) { return e.json().value("requestId") == "NOPANE"; });
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->json().value("ok").toBool());
+}
