@@ -1,0 +1,160 @@
+// The session against the built simulated core library, on the real main-thread scheduler.
+#include "SessionTestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+
+// Runs once per event encoding of the simulated core (JSON lines, typed events, both mixed).
+class EndToEnd : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        const QString core = qEnvironmentVariable("CORVANE_TEST_CORE");
+        if (core.isEmpty() || !QFileInfo(core).isReadable())
+            GTEST_SKIP() << "the simulated core library is not built";
+        qputenv("CORVANE_CORE_PATH", core.toUtf8());
+        qputenv("CORVANE_SIM_ENCODING", GetParam());
+        ASSERT_TRUE(dir.isValid());
+        UserDefaults::useFile(dir.filePath(QStringLiteral("defaults.json")));
+        client = std::make_unique<BridgeClient>(
+            DeferredScheduler::main(), BridgeClient::RuntimeFactory{},
+            [this](const QString& text) { clipboard.push_back(text); });
+    }
+    void TearDown() override {
+        if (client)
+            client->disconnectDevice();
+        client.reset();
+    }
+
+    static bool waitFor(const std::function<bool()>& done, int ms = 10000) {
+        return QTest::qWaitFor(done, ms);
+    }
+    AvailableDevice demo() const {
+        return AvailableDevice{
+            QStringLiteral("sim://demo"), QStringLiteral("Demo"), QStringLiteral("sim"), {}, {}};
+    }
+    std::optional<JSONValue> value(const char* route, const char* name) const {
+        const auto info = client->rpc(QString::fromUtf8(route), QString::fromUtf8(name));
+        return info ? info->value : std::nullopt;
+    }
+    bool streaming() const {
+        return client->statusState() == u"streaming" && !client->devices().empty();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<BridgeClient> client;
+    std::vector<QString> clipboard;
+};
+
+} // namespace
+
+TEST_P(EndToEnd, ListsConnectsPlotsAndCallsSettings) {
+    client->listDevices(true);
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& d : client->availableDevices())
+            if (d.url == u"sim://demo")
+                return true;
+        return false;
+    })) << client->errors().join(u'\n').toStdString();
+    EXPECT_FALSE(client->deviceDiscoverySummary().isEmpty());
+
+    client->connectTo(demo());
+    ASSERT_TRUE(waitFor([&] { return streaming(); }))
+        << client->status().toStdString() << " " << client->errors().join(u'\n').toStdString();
+    EXPECT_GE(client->devices().size(), 2u);
+
+    // The hub is passed over: the sensor's stream 1 lands in pane 0.
+    ASSERT_FALSE(client->plotPanes().empty());
+    const PlotPaneSelection pane = client->plotPanes().front();
+    ASSERT_FALSE(pane.columns.empty());
+    EXPECT_EQ(pane.columns.begin()->route, QStringLiteral("/1/0"));
+    EXPECT_EQ(pane.columns.begin()->streamId, 1);
+
+    ASSERT_TRUE(waitFor([&] {
+        const auto series = client->plotFrames().series(pane.id, 5);
+        return !series.empty() && !series.front().points->empty();
+    }));
+    const auto series = client->plotFrames().series(pane.id, 5);
+    EXPECT_EQ(series.front().label, QStringLiteral("Motion Sensor imu.accel.x"));
+    EXPECT_TRUE(client->livePlotStartSeconds().has_value());
+
+    client->setViewMode(PlotMode::fft, pane.id);
+    ASSERT_TRUE(waitFor([&] {
+        const auto* frame = client->plotFrames().frame(pane.id);
+        return frame && frame->mode == PlotMode::fft;
+    }));
+
+    // Every readable setting was read after the metadata.
+    ASSERT_TRUE(waitFor([&] { return value("/1/0", "offset") && value("/", "led.brightness"); }));
+    EXPECT_EQ(value("/1/0", "offset"), JSONValue::number(0));
+
+    const auto offset = client->rpc(QStringLiteral("/1/0"), QStringLiteral("offset"));
+    ASSERT_TRUE(offset);
+    client->callRpc(*offset, QStringLiteral("7"), true);
+    ASSERT_TRUE(waitFor([&] { return value("/1/0", "offset") == JSONValue::number(7); }));
+    const quint64 replies = client->rpcReplyChangeToken();
+    ASSERT_TRUE(waitFor([&] { return client->rpcReplyChangeToken() > replies; }))
+        << "the write's answer and its readback arrive";
+
+    // Live read-outs reach the devices.
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& d : client->devices())
+            for (const auto& s : d.streams)
+                for (const auto& c : s.columns)
+                    if (c.displayValue)
+                        return true;
+        return false;
+    }));
+}
+
+TEST_P(EndToEnd, LogsOpensPlaysBackAndExports) {
+    const QString log = dir.filePath(QStringLiteral("session.vyr"));
+    client->connectTo(demo(), log);
+    ASSERT_TRUE(waitFor([&] { return streaming() || client->statusState() == u"logging"; }))
+        << client->status().toStdString();
+    ASSERT_TRUE(waitFor([&] { return client->logPackets() > 20 && client->logRevision() > 0; }))
+        << client->errors().join(u'\n').toStdString();
+    QTest::qWait(300);
+    client->disconnectDevice();
+    ASSERT_GT(QFileInfo(log).size(), 0);
+
+    client->openLogFile(log);
+    EXPECT_EQ(client->statusState(), QStringLiteral("loading"));
+    ASSERT_TRUE(waitFor([&] { return client->playbackEnd() > client->playbackStart(); }))
+        << client->errors().join(u'\n').toStdString();
+    EXPECT_TRUE(client->isInspectionMode());
+    EXPECT_FALSE(client->devices().empty());
+    const auto [lower, upper] = client->playbackSliderRange();
+    client->setPlaybackPosition(lower);
+    EXPECT_EQ(client->playbackPosition(), lower);
+    ASSERT_TRUE(waitFor([&] { return !client->plotFrames().paneFrames().empty(); }));
+
+    const QString csv = dir.filePath(QStringLiteral("out.csv"));
+    client->exportLog(log, csv, ExportFormat::csv);
+    ASSERT_TRUE(waitFor([&] { return client->statusState() != u"exporting"; }));
+    EXPECT_TRUE(client->status().startsWith(QStringLiteral("Exported ")))
+        << client->status().toStdString();
+    EXPECT_EQ(client->statusState(), QStringLiteral("inspection"));
+    EXPECT_GT(QFileInfo(csv).size(), 0);
+
+    const QString h5 = dir.filePath(QStringLiteral("out.h5"));
+    client->exportLog(log, h5, ExportFormat::hdf5);
+    ASSERT_TRUE(waitFor([&] { return client->statusState() != u"exporting"; }));
+    EXPECT_TRUE(client->status().startsWith(QStringLiteral("Exported ")))
+        << client->status().toStdString();
+
+    client->copyViewData(client->plotPanes().front().id);
+    ASSERT_TRUE(waitFor([&] { return !clipboard.empty() || client->statusState() == u"error"; }));
+    EXPECT_FALSE(clipboard.empty()) << client->status().toStdString();
+}
+
+TEST_P(EndToEnd, UnknownDeviceFailsTheAttempt) {
+    client->connectTo(AvailableDevice{QStringLiteral("sim://nowhere"), {}, {}, {}, {}});
+    ASSERT_TRUE(waitFor(
+        [&] { return client->connectionProgress().phase == ConnectionProgress::Phase::failed; }));
+    EXPECT_EQ(client->statusState(), QStringLiteral("error"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, EndToEnd, ::testing::Values("json", "typed", "alternate"));

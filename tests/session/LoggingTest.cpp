@@ -1,0 +1,184 @@
+#include "SessionTestSupport.h"
+
+#include <QFile>
+
+#include <limits>
+
+namespace {
+
+class Logging : public SessionTest {
+protected:
+    QString file(const char* name, qsizetype bytes = -1) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        if (bytes >= 0) {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(bytes, 'x'));
+        }
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(Logging, SwitchingOnAndOff) {
+    BridgeClient& s = session();
+    s.setLogging(true, file("old.vyr", 1234));
+    EXPECT_EQ(s.logBytes(), 1234u);
+    ASSERT_EQ(runtime->loggingCalls.size(), 1u);
+    EXPECT_TRUE(runtime->loggingCalls[0].first);
+    s.handleLogProgressEvent(LogProgressEvent{7, 99, {}, 1.0, 2.0, 3.0, 4});
+    s.setLogging(true, std::nullopt);
+    EXPECT_EQ(runtime->loggingCalls.back(), std::make_pair(false, std::optional<QString>()));
+    EXPECT_EQ(s.logBytes(), 0u);
+    EXPECT_EQ(s.logPackets(), 0u);
+    EXPECT_FALSE(s.logStartSeconds());
+    s.setLogging(true, file("new.vyr"));
+    EXPECT_EQ(s.logBytes(), 0u);
+}
+
+TEST_F(Logging, ProgressFields) {
+    BridgeClient& s = session();
+    s.handleLogProgressEvent(LogProgressEvent{5, 100, std::nullopt, 1.5, 2.5, 0.0, std::nullopt});
+    EXPECT_EQ(s.logBytes(), 100u);
+    EXPECT_EQ(s.logPackets(), 5u);
+    EXPECT_EQ(s.logSerializeErrors(), 0u);
+    EXPECT_EQ(s.logStartSeconds(), 1.5);
+    EXPECT_EQ(s.logElapsedSeconds(), 2.5);
+    EXPECT_FALSE(s.logTimeReferenceStartSeconds());
+    EXPECT_EQ(s.logRevision(), 1u);
+    for (double bad : {-1.0, std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()}) {
+        s.handleLogProgressEvent(LogProgressEvent{5, 100, 300, {}, {}, bad, 2});
+        EXPECT_FALSE(s.logTimeReferenceStartSeconds()) << bad;
+    }
+    EXPECT_EQ(s.logBytes(), 300u);
+    EXPECT_EQ(s.logSerializeErrors(), 2u);
+    EXPECT_FALSE(s.logStartSeconds());
+    EXPECT_EQ(s.logRevision(), 4u);
+    s.handleLogProgressEvent(LogProgressEvent{5, 100, 300, {}, {}, 12.0, 2});
+    EXPECT_EQ(s.logTimeReferenceStartSeconds(), 12.0);
+}
+
+TEST_F(Logging, OpeningALogResetsBeforeTheCoreAnswers) {
+    BridgeClient& s = session();
+    s.handleMetadataDevices(MetadataEvent{{device("/", "Board", {})}});
+    s.appendLogMessage(QStringLiteral("/"), 1, QStringLiteral("hello"));
+    s.openLogFile(file("saved.vyr", 10));
+    EXPECT_TRUE(s.devices().empty());
+    EXPECT_TRUE(s.logMessages().empty());
+    EXPECT_TRUE(s.isInspectionMode());
+    EXPECT_TRUE(s.isPlotPaused());
+    EXPECT_EQ(s.logBytes(), 10u);
+    EXPECT_EQ(s.status(), QStringLiteral("Loading saved.vyr"));
+    EXPECT_EQ(s.statusState(), QStringLiteral("loading"));
+    EXPECT_EQ(runtime->openedLogs, std::vector<QString>{file("saved.vyr")});
+    EXPECT_EQ(runtime->paneLists.size(), 1u);
+}
+
+TEST_F(Logging, PlaybackEvent) {
+    BridgeClient& s = session();
+    s.handleLogProgressEvent(LogProgressEvent{0, 0, {}, {}, 77.0, {}, {}});
+    s.handlePlaybackEvent(PlaybackEvent{std::numeric_limits<double>::infinity(), 50, 20, {}, {}});
+    EXPECT_FALSE(s.logStartSeconds());
+    EXPECT_EQ(s.logElapsedSeconds(), 77.0);
+    EXPECT_TRUE(s.isInspectionMode());
+    EXPECT_EQ(s.plotFrames().latestViewportEnd(), 20.0);
+    s.handlePlaybackEvent(PlaybackEvent{0, 4, 2, 10.0, 5.0});
+    EXPECT_EQ(s.logStartSeconds(), 10.0);
+    EXPECT_EQ(s.logElapsedSeconds(), 0.0);
+    EXPECT_EQ(s.logTimeReferenceStartSeconds(), 5.0);
+}
+
+TEST_F(Logging, SliderRangeAndClamp) {
+    BridgeClient& s = started();
+    s.openLogFile(file("a.vyr"));
+    ViewConfig tenSeconds, thirtySeconds;
+    thirtySeconds.windowSeconds = 30;
+    s.replacePlotPanes({{tenSeconds, {}}, {thirtySeconds, {}}});
+    s.handlePlaybackEvent(PlaybackEvent{0, 100, 50, {}, {}});
+    EXPECT_EQ(s.playbackSliderRange(), std::make_pair(30.0, 100.0));
+    s.setPlaybackPosition(5);
+    EXPECT_EQ(s.playbackPosition(), 30);
+    s.setPlaybackPosition(150);
+    EXPECT_EQ(s.playbackPosition(), 100);
+    EXPECT_EQ(runtime->playbackPositions.back(), 100);
+
+    s.handlePlaybackEvent(PlaybackEvent{0, 20, 10, {}, {}});
+    EXPECT_EQ(s.playbackSliderRange(), std::make_pair(20.0, 20.0));
+    s.handlePlaybackEvent(PlaybackEvent{0, 0, 0, {}, {}});
+    EXPECT_EQ(s.playbackSliderRange(), std::make_pair(0.0, 0.0));
+
+    s.disconnectDevice();
+    const auto sent = runtime->playbackPositions.size();
+    s.setPlaybackPosition(40);
+    EXPECT_EQ(runtime->playbackPositions.size(), sent);
+}
+
+TEST_F(Logging, ExportTexts) {
+    BridgeClient& s = session();
+    s.exportLog(file("run.vyr"), file("out.h5"), ExportFormat::hdf5);
+    EXPECT_EQ(s.status(), QStringLiteral("Exporting run.vyr as HDF5"));
+    EXPECT_EQ(s.statusState(), QStringLiteral("exporting"));
+    ASSERT_EQ(runtime->exports.size(), 1u);
+    EXPECT_EQ(runtime->exports[0].format, ExportFormat::hdf5);
+
+    s.handleExportResult(ExportResultEvent{{}, true, QStringLiteral("/tmp/a.csv"), {}, 0, {}, {}});
+    EXPECT_EQ(s.status(), QStringLiteral("Exported 0 row(s) to a.csv"));
+    EXPECT_EQ(s.statusState(), QStringLiteral("streaming"));
+    s.handleExportResult(ExportResultEvent{{}, true, {}, {}, {}, {}, {}});
+    EXPECT_EQ(s.status(), QStringLiteral("Exported data to export"));
+    s.handleExportResult(ExportResultEvent{{}, false, {}, {}, {}, {}, {}});
+    EXPECT_EQ(s.status(), QStringLiteral("Export failed"));
+    EXPECT_EQ(s.statusState(), QStringLiteral("error"));
+    EXPECT_EQ(s.errors().back(), QStringLiteral("Export failed"));
+}
+
+TEST_F(Logging, ViewDataTexts) {
+    BridgeClient& s = started();
+    s.copyViewData(3);
+    ASSERT_EQ(runtime->viewDataCalls.size(), 1u);
+    EXPECT_EQ(runtime->viewDataCalls[0].paneId, 3);
+    s.handleViewDataEvent(ViewDataEvent{{}, true, QStringLiteral("t\tv\n"), {}, {}});
+    EXPECT_EQ(clipboard, std::vector<QString>{QStringLiteral("t\tv\n")});
+    EXPECT_EQ(s.status(), QStringLiteral("Copied 0 data row(s) to clipboard"));
+    s.handleViewDataEvent(ViewDataEvent{{}, true, {}, 4, {}});
+    EXPECT_EQ(s.status(), QStringLiteral("Failed to copy view data"));
+    EXPECT_EQ(s.statusState(), QStringLiteral("error"));
+    EXPECT_EQ(clipboard.size(), 1u);
+    s.openLogFile(file("x.vyr"));
+    s.handleViewDataEvent(ViewDataEvent{{}, true, QStringLiteral("x"), 12, {}});
+    EXPECT_EQ(s.status(), QStringLiteral("Copied 12 data row(s) to clipboard"));
+    EXPECT_EQ(s.statusState(), QStringLiteral("inspection"));
+}
+
+TEST_F(Logging, MessagesAreTrimmedAndLimited) {
+    BridgeClient& s = session();
+    s.appendLogMessage(QStringLiteral("/"), 1, QStringLiteral(" \t\x01\u200B\n "));
+    EXPECT_TRUE(s.logMessages().empty());
+    s.appendLogMessage(QStringLiteral("/0"), 1, QStringLiteral("\x02 hello \r\n"));
+    ASSERT_EQ(s.logMessages().size(), 1u);
+    EXPECT_EQ(s.logMessages()[0].message, QStringLiteral("hello"));
+    EXPECT_EQ(s.latestLogMessage()->route, QStringLiteral("/0"));
+
+    for (int i = 0; i < 100; ++i)
+        s.appendLogMessage(QStringLiteral("/"), i, QString::number(i));
+    EXPECT_EQ(s.logMessages().size(), 100u);
+    EXPECT_EQ(s.logMessages().front().message, QStringLiteral("0"));
+
+    UserDefaults::shared().setValue(QStringLiteral("view.logMessageLineLimit"), 10);
+    QSignalSpy spy(&s, &BridgeClient::logMessagesChanged);
+    s.trimLogMessages(10);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(s.logMessages().size(), 10u);
+    EXPECT_EQ(s.logMessages().front().message, QStringLiteral("90"));
+    s.appendLogMessage(QStringLiteral("/"), 1, QStringLiteral("next"));
+    EXPECT_EQ(s.logMessages().size(), 10u);
+    s.trimLogMessages(0);
+    EXPECT_EQ(s.logMessages().size(), 1u);
+    UserDefaults::shared().setValue(QStringLiteral("view.logMessageLineLimit"),
+                                    QStringLiteral("5"));
+    for (int i = 0; i < 150; ++i)
+        s.appendLogMessage(QStringLiteral("/"), i, QStringLiteral("m"));
+    EXPECT_EQ(s.logMessages().size(), 100u) << "a limit that is not an integer counts as 100";
+}

@@ -1,0 +1,82 @@
+#include "SessionTestSupport.h"
+
+#include "session/SettingArgumentParser.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::optional<SettingArgument> parse(const char* type, const char* text) {
+    return parseSettingArgument(QString::fromUtf8(type), QString::fromUtf8(text));
+}
+
+} // namespace
+
+TEST(SettingArgument, ParseTable) {
+    using A = SettingArgument;
+    struct Case {
+        const char* type;
+        const char* text;
+        std::optional<A> expected;
+    };
+    const std::vector<Case> cases = {
+        {"unit", "1", std::nullopt},
+        {"", "anything", std::nullopt},
+        {"bool", " Yes ", A(true)},
+        {"bool", "OFF", A(false)},
+        {"bool", "1", A(true)},
+        {"bool", "maybe", std::nullopt},
+        {"string", "  word  ", A(QStringLiteral("word"))},
+        {"string", "   ", std::nullopt},
+        {"custom<x>", " t ", A(QStringLiteral("t"))},
+        {"f64", "1.5", A(1.5)},
+        {"f32", "-2e3", A(-2000.0)},
+        {"f64", "+.5", A(0.5)},
+        {"f64", "0x1.8p1", A(3.0)},
+        {"f64", "-0X10", A(-16.0)},
+        {"f64", "1,5", std::nullopt},
+        {"f64", "1e", std::nullopt},
+        {"f64", "0x", std::nullopt},
+        {"f64", "+-1", std::nullopt},
+        {"f64", "", std::nullopt},
+        {"f64", "abc", std::nullopt},
+        {"i16", " 42 ", A(std::int64_t(42))},
+        {"i8", "300", A(std::int64_t(300))},
+        {"i64", "+7", A(std::int64_t(7))},
+        {"i64", "-9223372036854775808", A(std::numeric_limits<std::int64_t>::min())},
+        {"i64", "9223372036854775808", std::nullopt},
+        {"i32", "4.2", std::nullopt},
+        {"i32", "12345678901234567890", std::nullopt},
+        {"i32", "0x10", std::nullopt},
+        {"i32", "-", std::nullopt},
+        {"u8", "-0", A(std::uint64_t(0))},
+        {"u8", "-000", A(std::uint64_t(0))},
+        {"u8", "-1", std::nullopt},
+        {"u64", "18446744073709551615", A(std::numeric_limits<std::uint64_t>::max())},
+        {"u64", "18446744073709551616", std::nullopt},
+        {"u16", "+5", A(std::uint64_t(5))},
+        {"u16", "٣", std::nullopt}, // not an ASCII digit
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse(c.type, c.text), c.expected) << c.type << " '" << c.text << "'";
+}
+
+TEST(SettingArgument, FloatSpecialFormsIgnoreTheLocale) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    std::setlocale(LC_ALL, "de_DE.UTF-8"); // whatever the machine has; C parsing must not care
+    EXPECT_EQ(parseCDouble(QStringLiteral("1.25")), 1.25);
+    EXPECT_EQ(parseCDouble(QStringLiteral("inf")), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parseCDouble(QStringLiteral("-Infinity")), -std::numeric_limits<double>::infinity());
+    ASSERT_TRUE(parseCDouble(QStringLiteral("nan")));
+    EXPECT_TRUE(std::isnan(*parseCDouble(QStringLiteral("NaN"))));
+    EXPECT_FALSE(parseCDouble(QStringLiteral("infinit")));
+    // Beyond double's range: strtod saturates, so these still are numbers.
+    EXPECT_EQ(parseCDouble(QStringLiteral("1e999")), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parseCDouble(QStringLiteral("-1e999")), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parseCDouble(QStringLiteral("1e-999")), 0.0);
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(QLocale::c());
+}

@@ -1,0 +1,169 @@
+#include "SessionTestSupport.h"
+
+namespace {
+
+class SettingCalls : public SessionTest {
+protected:
+    RpcInfo gain = setting("/", "gain", "i16", true, true);
+    RpcInfo rate = setting("/", "rate", "f32", true, true);
+    RpcInfo enabled = setting("/", "enabled", "bool", true, true);
+    RpcInfo reset = setting("/", "reset", "unit", false, true);
+
+    void connectDevice() {
+        started();
+        client->handleMetadataDevices(
+            MetadataEvent{{device("/", "Board", {}, {gain, rate, enabled, reset})}});
+        runtime->rpcCalls.clear();
+    }
+    void answer(const QString& requestId, const RpcInfo& info, std::optional<JSONValue> value,
+                bool ok = true) {
+        client->handleRpcResult(RpcResultEvent{requestId, ok, info.route, info.name, value, {}});
+    }
+    std::optional<JSONValue> cached(const QString& name) const {
+        return client->rpc(QStringLiteral("/"), name)->value;
+    }
+};
+
+} // namespace
+
+TEST_F(SettingCalls, RequestIdsAreUpperCaseUuids) {
+    connectDevice();
+    const QString id = client->callRpc(gain, QStringLiteral("1"), false);
+    EXPECT_EQ(id.size(), 36);
+    EXPECT_EQ(id, id.toUpper());
+    EXPECT_FALSE(QUuid::fromString(id).isNull());
+    ASSERT_EQ(runtime->rpcCalls.size(), 1u);
+    EXPECT_EQ(runtime->rpcCalls[0].requestId, id);
+}
+
+TEST_F(SettingCalls, WritesReadsAndActions) {
+    connectDevice();
+    client->callRpc(gain, QStringLiteral(" 42 "), false);
+    client->callRpc(gain, QStringLiteral("4.2"), false);
+    client->callRpc(reset, QStringLiteral("1"), true);
+    ASSERT_EQ(runtime->rpcCalls.size(), 3u);
+    EXPECT_EQ(runtime->rpcCalls[0].argument, RpcArgument(std::int64_t(42)));
+    EXPECT_FALSE(runtime->rpcCalls[1].argument.has_value());
+    EXPECT_FALSE(runtime->rpcCalls[2].argument.has_value());
+    EXPECT_EQ(runtime->rpcCalls[2].name, QStringLiteral("reset"));
+}
+
+TEST_F(SettingCalls, OptimisticValuesArriveOnTheNextTurnCoalesced) {
+    connectDevice();
+    const quint64 token = client->rpcValueChangeToken();
+    for (int step = 1; step <= 5; ++step)
+        client->enqueueRPCPreviewValue(QStringLiteral("/"), QStringLiteral("rate"),
+                                       JSONValue::number(step));
+    EXPECT_FALSE(cached(QStringLiteral("rate")).has_value()) << "not before the next turn";
+    QSignalSpy devicesChanged(client.get(), &BridgeClient::devicesChanged);
+    scheduler.runPending();
+    EXPECT_EQ(devicesChanged.count(), 1);
+    EXPECT_EQ(cached(QStringLiteral("rate")), JSONValue::number(5));
+    EXPECT_EQ(client->rpcValueChangeToken(), token + 1);
+    EXPECT_EQ(client->rpcValueRevision(QStringLiteral("/#rate")), 1u);
+
+    // A bool write previews nothing.
+    client->callRpc(enabled, QStringLiteral("on"), true);
+    scheduler.runPending();
+    EXPECT_FALSE(cached(QStringLiteral("enabled")).has_value());
+}
+
+TEST_F(SettingCalls, TheOlderOfTwoOverlappingWritesIsDropped) {
+    connectDevice();
+    const QString first = client->callRpc(gain, QStringLiteral("1"), false);
+    const QString second = client->callRpc(gain, QStringLiteral("2"), false);
+    answer(first, gain, JSONValue::number(1));
+    EXPECT_EQ(client->rpcReplyRevision(QStringLiteral("/#gain")), 0u);
+    EXPECT_FALSE(cached(QStringLiteral("gain")).has_value());
+
+    answer(second, gain, JSONValue::number(2));
+    EXPECT_EQ(client->rpcReplyRevision(QStringLiteral("/#gain")), 1u);
+    EXPECT_EQ(cached(QStringLiteral("gain")), JSONValue::number(2));
+    // One readback follows, on the next turns (never read back before).
+    scheduler.runPending();
+    ASSERT_EQ(runtime->rpcCalls.size(), 3u);
+    EXPECT_EQ(runtime->rpcCalls[2].name, QStringLiteral("gain"));
+    EXPECT_FALSE(runtime->rpcCalls[2].argument.has_value());
+}
+
+TEST_F(SettingCalls, NullAnswerToTheNewestWriteKeepsTheCachedValue) {
+    connectDevice();
+    answer(client->callRpc(gain, std::nullopt, true), gain, JSONValue::number(7));
+    const QString write = client->callRpc(gain, QStringLiteral("9"), false);
+    answer(write, gain, JSONValue::null());
+    EXPECT_EQ(cached(QStringLiteral("gain")), JSONValue::number(7));
+    // A read answered with null does store it.
+    answer(client->callRpc(gain, std::nullopt, true), gain, JSONValue::null());
+    EXPECT_EQ(cached(QStringLiteral("gain")), JSONValue::null());
+}
+
+TEST_F(SettingCalls, ReadbackIsSpacedTwoSecondsPerSetting) {
+    connectDevice();
+    // First write: never read back before, so the readback goes on the next turns.
+    answer(client->callRpc(gain, QStringLiteral("1"), false), gain, JSONValue::number(1));
+    scheduler.runPending();
+    ASSERT_EQ(runtime->rpcCalls.size(), 2u);
+
+    // 0.5 s later another write is answered: its readback waits 1.5 s more.
+    scheduler.advanceSeconds(0.5);
+    answer(client->callRpc(gain, QStringLiteral("2"), false), gain, JSONValue::number(2));
+    scheduler.advanceSeconds(1.49);
+    EXPECT_EQ(runtime->rpcCalls.size(), 3u);
+    scheduler.advanceSeconds(0.02);
+    EXPECT_EQ(runtime->rpcCalls.size(), 4u);
+
+    // A burst of answers leaves one pending readback; another setting is not held back.
+    for (int i = 0; i < 3; ++i)
+        answer(client->callRpc(gain, QString::number(i), false), gain, JSONValue::number(i));
+    answer(client->callRpc(rate, QStringLiteral("1.5"), false), rate, JSONValue::number(1.5));
+    scheduler.runPending();
+    EXPECT_EQ(runtime->rpcCalls.size(), 4u + 4u + 1u) << "rate is read back at once";
+    scheduler.advanceSeconds(2.5);
+    EXPECT_EQ(runtime->rpcCalls.size(), 4u + 4u + 2u) << "one readback of gain for the burst";
+}
+
+TEST_F(SettingCalls, ActionsAreNeverReadBackAndOpeningALogCancelsReadback) {
+    connectDevice();
+    answer(client->callRpc(reset, std::nullopt, false), reset, std::nullopt);
+    scheduler.advanceSeconds(5);
+    EXPECT_EQ(runtime->rpcCalls.size(), 1u);
+
+    answer(client->callRpc(gain, QStringLiteral("1"), false), gain, JSONValue::number(1));
+    client->openLogFile(dir.filePath(QStringLiteral("missing.vyr")));
+    scheduler.advanceSeconds(5);
+    EXPECT_EQ(runtime->rpcCalls.size(), 2u);
+}
+
+TEST_F(SettingCalls, FailuresGoToErrorsAndBumpTheReply) {
+    connectDevice();
+    client->handleStatusEvent(StatusEvent{QStringLiteral("idle"), QStringLiteral("unchanged")});
+    client->handleRpcResult(RpcResultEvent{QStringLiteral("X"), false, QStringLiteral("/"),
+                                           QStringLiteral("gain"), std::nullopt, std::nullopt});
+    client->handleRpcResult(RpcResultEvent{QStringLiteral("Y"), false, std::nullopt, std::nullopt,
+                                           std::nullopt, QStringLiteral("boom")});
+    EXPECT_EQ(client->errors(),
+              (QStringList{QStringLiteral("/ gain: RPC failed"), QStringLiteral("boom")}));
+    EXPECT_EQ(client->rpcReplyRevision(QStringLiteral("/#gain")), 1u);
+    EXPECT_EQ(client->status(), QStringLiteral("unchanged"));
+}
+
+TEST_F(SettingCalls, LoadReadableSettingsSkipsCapturesActionsAndUnknowns) {
+    started();
+    RpcInfo unknown = setting("/", "u", "f32", true, false);
+    unknown.unknown = true;
+    const std::vector<RpcInfo> rpcs = {
+        setting("/", "value", "f32", true, true),
+        setting("/", "snap.capture", "f32", true, false),
+        setting("/", "cap", "capture<x>", true, false),
+        setting("/", "run", "unit", true, true),
+        setting("/", "missing", " missing ", true, false),
+        unknown,
+        setting("/", "tick", "unit", true, false),
+        setting("/", "wo", "f32", false, true),
+    };
+    client->handleMetadataDevices(MetadataEvent{{device("/", "Board", {}, rpcs)}});
+    std::vector<QString> names;
+    for (const auto& call : runtime->rpcCalls)
+        names.push_back(call.name);
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("value"), QStringLiteral("tick")}));
+}

@@ -1,0 +1,144 @@
+#include "SessionTestSupport.h"
+
+#include "session/BridgeEventProfiler.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+class StreamValues : public SessionTest {
+protected:
+    const ColumnKey ax = key("/", 1, 0);
+    const ColumnKey ay = key("/", 1, 1);
+
+    BridgeClient& withDevice() {
+        BridgeClient& s = started();
+        s.handleMetadataDevices(MetadataEvent{
+            {device("/", "Board",
+                    {stream(1, "imu", {column("/", 1, 0, "ax"), column("/", 1, 1, "ay")})})}});
+        return s;
+    }
+    void values(std::vector<StreamValueEvent> list) {
+        client->handleStreamValuesEvent(StreamValuesEvent{std::move(list)}, {});
+    }
+    std::optional<double> shown(std::size_t column) const {
+        return client->devices()[0].streams[0].columns[column].displayValue;
+    }
+};
+
+} // namespace
+
+TEST_F(StreamValues, FirstValueIsShownAtOnceThenSmoothed) {
+    BridgeClient& s = withDevice();
+    values({{ax, 0}});
+    EXPECT_EQ(shown(0), 0.0);
+    scheduler.advanceSeconds(0.1);
+    values({{ax, 1}});
+    EXPECT_EQ(shown(0), 0.0) << "within 0.2 s the write waits";
+    scheduler.advanceSeconds(0.1);
+    ASSERT_TRUE(shown(0));
+    EXPECT_NEAR(*shown(0), 1 - std::exp(-0.25), 1e-12);
+    (void)s;
+}
+
+TEST_F(StreamValues, ReadoutsChangeAtMostFiveTimesASecond) {
+    BridgeClient& s = withDevice();
+    std::vector<double> writes;
+    QObject::connect(&s, &BridgeClient::devicesChanged,
+                     [&] { writes.push_back(scheduler.nowSeconds()); });
+    for (int i = 0; i < 20; ++i) { // every 50 ms for one second
+        values({{ax, double(i)}});
+        scheduler.advanceSeconds(0.05);
+    }
+    ASSERT_GE(writes.size(), 5u);
+    for (std::size_t i = 1; i < writes.size(); ++i)
+        EXPECT_GE(writes[i] - writes[i - 1], 0.2 - 1e-9) << i;
+    EXPECT_LE(scheduler.pendingCount(), 1u);
+}
+
+TEST_F(StreamValues, SameColumnTwiceAndNonFiniteValues) {
+    withDevice();
+    values({{ax, 5}});
+    scheduler.advanceSeconds(1);
+    values({{ax, 1}, {ax, 2}});
+    EXPECT_EQ(shown(0), 2.0) << "the second occurrence has dt 0: taken raw";
+    scheduler.advanceSeconds(1);
+    values({{ax, std::numeric_limits<double>::infinity()}});
+    EXPECT_EQ(shown(0), std::numeric_limits<double>::infinity());
+    scheduler.advanceSeconds(1);
+    values({{ax, 3}});
+    EXPECT_EQ(shown(0), 3.0);
+}
+
+TEST_F(StreamValues, UnknownColumnsAndUnchangedFlushes) {
+    BridgeClient& s = withDevice();
+    values({{ax, 1}});
+    scheduler.advanceSeconds(1);
+    QSignalSpy devicesChanged(&s, &BridgeClient::devicesChanged);
+    values({{key("/9", 7, 7), 4}});
+    EXPECT_EQ(devicesChanged.count(), 0) << "nothing shown changed";
+    // The flush still counted as a publication: the next event within 0.2 s waits.
+    scheduler.advanceSeconds(0.1);
+    values({{ay, 2}});
+    EXPECT_EQ(devicesChanged.count(), 0);
+    scheduler.advanceSeconds(0.1);
+    EXPECT_EQ(devicesChanged.count(), 1);
+}
+
+TEST_F(StreamValues, DisconnectCancelsAScheduledWrite) {
+    BridgeClient& s = withDevice();
+    values({{ax, 1}});
+    scheduler.advanceSeconds(0.05);
+    values({{ax, 2}});
+    s.disconnectDevice();
+    scheduler.advanceSeconds(1);
+    EXPECT_EQ(shown(0), 1.0);
+}
+
+TEST_F(StreamValues, EmptyEventWritesPendingValues) {
+    BridgeClient& s = withDevice();
+    values({{ax, 1}});
+    scheduler.advanceSeconds(0.05);
+    values({{ax, 2}});
+    const auto before = s.connectionProgress();
+    scheduler.advanceSeconds(0.01);
+    values({});
+    EXPECT_EQ(s.connectionProgress(), before);
+    scheduler.advanceSeconds(0.3);
+    ASSERT_TRUE(shown(0));
+    EXPECT_GT(*shown(0), 1.0);
+}
+
+TEST(EventProfiler, Switch) {
+    EXPECT_TRUE(BridgeEventProfiler::isEnabled(QStringLiteral("YES")));
+    EXPECT_TRUE(BridgeEventProfiler::isEnabled(QStringLiteral("On")));
+    EXPECT_FALSE(BridgeEventProfiler::isEnabled(QStringLiteral(" yes")));
+    EXPECT_FALSE(BridgeEventProfiler::isEnabled(std::nullopt));
+    EXPECT_FALSE(BridgeEventProfiler::isEnabled(QStringLiteral("2")));
+}
+
+TEST(EventProfiler, OneLinePerSecondAndName) {
+    std::uint64_t now = 10'000'000'000ULL;
+    std::vector<std::string> lines;
+    BridgeEventProfiler profiler(
+        true, [&] { return now; }, [&](const std::string& line) { lines.push_back(line); });
+    const std::uint64_t origin = now;
+    for (int i = 0; i <= 40; ++i) {
+        now = origin + std::uint64_t(i) * 50'000'000ULL;
+        // Each event took 2 ms and carried 2048 bytes and 10 points.
+        profiler.recordEvent("plot.receive", now - 2'000'000, 2048, i, 10,
+                             i == 20 ? std::optional<double>(1.5) : std::nullopt);
+    }
+    profiler.recordEvent("plot.receive", 0, 1, 1, 1, std::nullopt); // no start: ignored
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "[Corvane] profile plot.receive: 21.0/s avg=2.00 ms avgKB=2.0 "
+                        "avgPoints=10 lastSeries=20 lastPoints=10 lastViewport=1.500000\n");
+    EXPECT_EQ(lines[1], "[Corvane] profile plot.receive: 20.0/s avg=2.00 ms avgKB=2.0 "
+                        "avgPoints=10 lastSeries=40 lastPoints=10 lastViewport=none\n");
+
+    BridgeEventProfiler off(
+        false, [&] { return now; }, [&](const std::string& line) { lines.push_back(line); });
+    off.recordEvent("x", 1, 1, 1, 1, std::nullopt);
+    EXPECT_TRUE(off.cadences().empty());
+}
