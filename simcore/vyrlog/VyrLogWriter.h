@@ -39,9 +39,9 @@ public:
     // Declares a device with all its streams and writes its device record, then per stream its
     // stream, first segment and column records. Every stream's first segment starts at
     // `startTime` (whole seconds on the log's time scale): the first row of a stream gets the
-    // time startTime + decimation / samplingRate. False with error() for a bad route, a route
-    // declared before, a stream id over 127 or repeated, a sampling rate or decimation of 0, no
-    // columns, a repeated column index, an unknown data type, or a record over 65,531 bytes.
+    // time startTime + decimation / samplingRate. False with error() (and nothing written) for
+    // a bad route, a route declared before, a stream id over 127 or repeated, a sampling rate or
+    // decimation of 0, no columns or more than 255, a repeated column index or an unknown type.
     // Texts longer than 255 bytes are cut at a character boundary.
     bool addDevice(const VyrDeviceInfo& device, std::uint32_t startTime);
 
