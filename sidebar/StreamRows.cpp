@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -351,12 +352,7 @@ StreamColumnRow::StreamColumnRow(StreamRowActions actions, QWidget* parent)
     labels->addWidget(label_);
     labels->addWidget(detail_);
     layout->addWidget(labelPart);
-    value_ = plainLabel(this);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(font().pointSizeF());
-    value_->setFont(mono);
-    value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value_->setFixedWidth(96);
+    value_ = new FixedValueText(96, this);
     layout->addWidget(value_);
 }
 
@@ -378,9 +374,8 @@ void StreamColumnRow::setState(const ColumnInfo& column, bool showDetails,
     column_ = column;
     showDetails_ = showDetails;
     plotState_ = plotState;
-    setText(value_, StreamSidebarModel::displayValue(column.displayValue, column.units));
-    value_->setForegroundRole(column.displayValue ? QPalette::WindowText
-                                                  : QPalette::PlaceholderText);
+    value_->setText(StreamSidebarModel::displayValue(column.displayValue, column.units));
+    value_->setDimmed(!column.displayValue);
     if (!textsChanged)
         return;
     setText(label_, StreamSidebarModel::columnLabel(column));
@@ -427,6 +422,47 @@ void StreamColumnRow::contextMenuEvent(QContextMenuEvent* event) {
     populatePlotMenu(menu, {column_->key}, plotState_,
                      StreamSidebarModel::columnMenuEnabled(plotState_), actions_);
     menu.exec(event->globalPos());
+}
+
+FixedValueText::FixedValueText(int width, QWidget* parent) : QWidget(parent) {
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(font().pointSizeF());
+    setFont(mono);
+    height_ = fontMetrics().height() + 2;
+    setFixedSize(width, height_);
+}
+
+void FixedValueText::setText(const QString& text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    update();
+}
+
+void FixedValueText::setDimmed(bool dimmed) {
+    if (dimmed == dimmed_)
+        return;
+    dimmed_ = dimmed;
+    update();
+}
+
+QSize FixedValueText::sizeHint() const {
+    return {width(), height_};
+}
+
+void FixedValueText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(dimmed_ ? QPalette::PlaceholderText : QPalette::WindowText));
+    const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, width());
+    painter.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, shown);
+}
+
+void FixedValueText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        height_ = fontMetrics().height() + 2;
+        setFixedHeight(height_);
+    }
+    QWidget::changeEvent(event);
 }
 
 StreamMetadataUnavailableRow::StreamMetadataUnavailableRow(QWidget* parent) : QWidget(parent) {

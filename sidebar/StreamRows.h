@@ -102,6 +102,27 @@ private:
     QPoint pressPosition_;
 };
 
+// A right-aligned text in a fixed slot that repaints itself on a change without asking its
+// layout for new geometry: live values change five times a second in up to hundreds of rows.
+class FixedValueText final : public QWidget {
+    Q_OBJECT
+public:
+    explicit FixedValueText(int width, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    void setDimmed(bool dimmed);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QString text_;
+    bool dimmed_ = false;
+    int height_ = 0;
+};
+
 class StreamColumnRow final : public QWidget {
     Q_OBJECT
 public:
@@ -124,7 +145,7 @@ private:
     StreamPlotRowState plotState_;
     QLabel* label_ = nullptr;
     QLabel* detail_ = nullptr;
-    QLabel* value_ = nullptr;
+    FixedValueText* value_ = nullptr;
     QPoint pressPosition_;
     bool pressed_ = false;
 };
