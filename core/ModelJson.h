@@ -27,6 +27,18 @@ public:
 // AvailableDevice, DeviceMeta, ColumnInfo, StreamInfo, DeviceInfo, RpcInfo and JSONValue.
 // JSONValue never fails on well-formed JSON. Throws JsonDecodeError.
 template <typename T> T decodeJson(const QJsonValue& value);
+template <> ColumnKey decodeJson<ColumnKey>(const QJsonValue& value);
+template <> ViewConfig decodeJson<ViewConfig>(const QJsonValue& value);
+template <> PlotPoint decodeJson<PlotPoint>(const QJsonValue& value);
+template <> PlotSeries decodeJson<PlotSeries>(const QJsonValue& value);
+template <> AvailableDeviceRoute decodeJson<AvailableDeviceRoute>(const QJsonValue& value);
+template <> AvailableDevice decodeJson<AvailableDevice>(const QJsonValue& value);
+template <> DeviceMeta decodeJson<DeviceMeta>(const QJsonValue& value);
+template <> ColumnInfo decodeJson<ColumnInfo>(const QJsonValue& value);
+template <> StreamInfo decodeJson<StreamInfo>(const QJsonValue& value);
+template <> DeviceInfo decodeJson<DeviceInfo>(const QJsonValue& value);
+template <> RpcInfo decodeJson<RpcInfo>(const QJsonValue& value);
+template <> JSONValue decodeJson<JSONValue>(const QJsonValue& value);
 // Parses the bytes first; malformed JSON also throws JsonDecodeError.
 template <typename T> T decodeJsonBytes(QByteArrayView bytes);
 

@@ -363,7 +363,12 @@ TEST(RustRuntimeLoading, EventsArriveOnTheMainThreadInOrder) {
     EXPECT_TRUE(sink.events.back().second.isEmpty());
 }
 
-TEST(RustRuntimeLoading, SimulatedCoreAnswersTheDeviceList) {
+class SimulatedCore : public ::testing::TestWithParam<const char*> {};
+
+// Both event encodings of the simulated core decode without a failure line.
+INSTANTIATE_TEST_SUITE_P(Encodings, SimulatedCore, ::testing::Values("json", "typed"));
+
+TEST_P(SimulatedCore, ListsDevicesAndConnects) {
     QByteArray core = qgetenv("CORVANE_TEST_CORE");
     if (core.isEmpty())
         core = CORVANE_BUILT_CORE;
@@ -372,7 +377,9 @@ TEST(RustRuntimeLoading, SimulatedCoreAnswersTheDeviceList) {
     RecordingEventHandler handler;
     struct Sink : RuntimeEventSink {
         RecordingEventHandler* handler;
+        std::set<std::uint32_t> kinds;
         void handleRustEvent(std::uint32_t kind, QByteArray data) override {
+            kinds.insert(kind);
             dispatchRuntimeEvent(kind, data, *handler);
         }
     } sink;
@@ -380,6 +387,7 @@ TEST(RustRuntimeLoading, SimulatedCoreAnswersTheDeviceList) {
     auto token = std::make_shared<RuntimeEventSinkToken>(&sink);
     EnvironmentScope env;
     env.set("CORVANE_CORE_PATH", core);
+    env.set("CORVANE_SIM_ENCODING", GetParam());
     RustRuntime runtime(token);
     runtime.listDevices(false);
     const auto deviceList = [&]() -> const DeviceListEvent* {
@@ -390,8 +398,37 @@ TEST(RustRuntimeLoading, SimulatedCoreAnswersTheDeviceList) {
     };
     ASSERT_TRUE(waitUntil([&] { return deviceList() != nullptr; }))
         << handler.failures.join("\n").toStdString();
-    EXPECT_FALSE(deviceList()->devices.empty());
+    ASSERT_FALSE(deviceList()->devices.empty());
     EXPECT_TRUE(handler.failures.isEmpty()) << handler.failures.join("\n").toStdString();
+
+    // Connecting: the status words arrive in the core's order, with the metadata among them.
+    QString url;
+    for (const AvailableDevice& device : deviceList()->devices)
+        if (device.url.startsWith("sim://"))
+            url = device.url;
+    ASSERT_FALSE(url.isEmpty());
+    runtime.connect(url, "/", std::nullopt);
+    QStringList states;
+    bool metadata = false;
+    ASSERT_TRUE(waitUntil([&] {
+        states.clear();
+        for (const auto& call : handler.calls) {
+            if (const auto* status = std::get_if<StatusEvent>(&call))
+                states << status->state;
+            metadata = metadata || std::holds_alternative<MetadataEvent>(call);
+        }
+        return states.contains("streaming");
+    })) << states.join(",").toStdString();
+    EXPECT_TRUE(metadata);
+    EXPECT_TRUE(sink.kinds.count(GetParam() == std::string("typed") ? 2 : 0));
+    const QStringList expected{"connecting", "connected", "discovering", "metadata", "streaming"};
+    QStringList seen;
+    for (const QString& state : states)
+        if (expected.contains(state) && !seen.contains(state))
+            seen << state;
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(handler.failures.isEmpty()) << handler.failures.join("\n").toStdString();
+    runtime.disconnect();
 }
 
 // ---- The callback -------------------------------------------------------------------------
