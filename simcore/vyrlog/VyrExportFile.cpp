@@ -1,5 +1,6 @@
 #include "simcore/vyrlog/VyrExportFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -61,8 +62,10 @@ bool VyrExportFile::create(const std::string& destination) {
 
 bool VyrExportFile::write(const void* data, std::size_t size) {
     const auto* p = static_cast<const char*>(data);
+    // Pieces of at most 1 MiB: one huge write() was measured several times slower here.
+    constexpr std::size_t piece = 1 << 20;
     while (size > 0) {
-        const ssize_t n = ::write(fd_, p, size);
+        const ssize_t n = ::write(fd_, p, std::min(size, piece));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
