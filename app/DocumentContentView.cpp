@@ -1,0 +1,201 @@
+#include "app/DocumentContentView.h"
+
+#include "app/DevicePickerLayer.h"
+#include "app/DocumentWindow.h"
+#include "app/LogSlideOverPane.h"
+#include "app/PlotArea.h"
+#include "app/WindowParts.h"
+#include "app/WindowPreferences.h"
+#include "app/WindowStatusBar.h"
+#include "core/DeferredScheduler.h"
+#include "core/UserDefaults.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace WP = WindowPreferences;
+
+namespace {
+
+UserDefaults& defaults() {
+    return UserDefaults::shared();
+}
+
+QWidget* placeholder(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setEnabled(false);
+    return label;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    return line;
+}
+
+} // namespace
+
+DocumentContentView::DocumentContentView(DocumentWindow& window)
+    : QWidget(&window), window_(window) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Compact arrangement: the stream sidebar alone, at most 500 wide, at the leading edge.
+    compactHost_ = new QWidget(this);
+    auto* compactLayout = new QHBoxLayout(compactHost_);
+    compactLayout->setContentsMargins(0, 0, 0, 0);
+    compactLayout->addStretch(1);
+    layout->addWidget(compactHost_);
+
+    // Split arrangement.
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setChildrenCollapsible(true);
+    splitter_->setHandleWidth(1);
+    streamColumn_ = new QWidget(splitter_);
+    streamColumn_->setObjectName(QStringLiteral("streamColumn"));
+    streamColumn_->setAccessibleName(QStringLiteral("Streams"));
+    streamColumn_->setMinimumWidth(int(WP::streamWidthMin));
+    streamColumn_->setMaximumWidth(int(WP::streamWidthMax));
+    auto* columnLayout = new QVBoxLayout(streamColumn_);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->addWidget(makeStreamSidebar());
+
+    detail_ = new QWidget(splitter_);
+    detail_->setObjectName(QStringLiteral("detail"));
+    auto* detailLayout = new QVBoxLayout(detail_);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    plotHost_ = new QWidget(detail_);
+    plotArea_ = new PlotArea(window_, plotHost_);
+    logPane_ = new LogSlideOverPane(window_, plotHost_);
+    detailLayout->addWidget(plotHost_, 1);
+    statusDivider_ = divider(detail_);
+    detailLayout->addWidget(statusDivider_);
+    statusBar_ = new WindowStatusBar(window_, detail_);
+    detailLayout->addWidget(statusBar_);
+    detailTitle_ = detail_;
+
+    splitter_->addWidget(streamColumn_);
+    splitter_->addWidget(detail_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setCollapsible(1, false);
+    const double ideal =
+        std::clamp(WP::streamSidebarWidthValue(defaults()), WP::streamWidthMin, WP::streamWidthMax);
+    splitter_->setSizes({int(ideal), 1000});
+    layout->addWidget(splitter_);
+    connect(splitter_, &QSplitter::splitterMoved, this, &DocumentContentView::onSplitterMoved);
+
+    pickerLayer_ = new DevicePickerLayer(window_, this);
+
+    connect(&window_, &DocumentWindow::windowStateChanged, this,
+            &DocumentContentView::updateDetail);
+    connect(&window_, &DocumentWindow::devicePickerShownChanged, this,
+            [this](bool shown) { pickerLayer_->setShown(shown); });
+    pickerLayer_->setShown(window_.isShowingDevicePicker(), false);
+    updateArrangement();
+    updateDetail();
+}
+
+QWidget* DocumentContentView::makeStreamSidebar() {
+    const auto& factory = WindowParts::shared().streamSidebar;
+    QWidget* sidebar = factory ? factory(window_) : nullptr;
+    return sidebar ? sidebar : placeholder(QStringLiteral("Streams"), this);
+}
+
+DocumentContentView::Arrangement
+DocumentContentView::arrangementFor(double width, bool distractionFree, bool showStreamSidebar) {
+    if (!distractionFree && showStreamSidebar && std::isfinite(width) && width <= 500)
+        return Arrangement::compact;
+    return Arrangement::split;
+}
+
+void DocumentContentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateArrangement();
+    layoutOverlays();
+}
+
+void DocumentContentView::updateArrangement() {
+    const Arrangement wanted =
+        arrangementFor(width(), WP::boolValue(defaults(), WP::distractionFree),
+                       WP::boolValue(defaults(), WP::showStreamSidebar));
+    if (wanted != arrangement_ || (!compactSidebar_ && wanted == Arrangement::compact)) {
+        arrangement_ = wanted;
+        // The two arrangements hold separate sidebars; switching starts one afresh.
+        if (wanted == Arrangement::compact) {
+            compactSidebar_ = makeStreamSidebar();
+            compactSidebar_->setParent(compactHost_);
+            compactSidebar_->setMaximumWidth(500);
+            static_cast<QHBoxLayout*>(compactHost_->layout())->insertWidget(0, compactSidebar_, 1);
+        } else if (compactSidebar_) {
+            compactSidebar_->deleteLater();
+            compactSidebar_ = nullptr;
+        }
+    }
+    compactHost_->setVisible(arrangement_ == Arrangement::compact);
+    splitter_->setVisible(arrangement_ == Arrangement::split);
+}
+
+void DocumentContentView::updateDetail() {
+    const bool statusShown = WP::interfaceVisibility(defaults(), WP::showStatusBar);
+    statusDivider_->setVisible(statusShown);
+    statusBar_->setVisible(statusShown);
+    logPane_->setShown(WP::interfaceVisibility(defaults(), WP::showLogPanel));
+    updateArrangement();
+    layoutOverlays();
+}
+
+void DocumentContentView::layoutOverlays() {
+    plotArea_->setGeometry(plotHost_->rect());
+    logPane_->place();
+    pickerLayer_->setGeometry(rect());
+    pickerLayer_->raise();
+}
+
+void DocumentContentView::applyStreamSplitVisibilityFromPreferences() {
+    const bool target = WP::streamColumnWanted(defaults());
+    if (target == streamColumnVisible_ && streamColumn_->isVisibleTo(splitter_) == target)
+        return;
+    applyingVisibility_ = true;
+    streamColumnVisible_ = target;
+    streamColumn_->setVisible(target);
+    if (target && splitter_->sizes().value(0) == 0) {
+        const double ideal = std::clamp(WP::streamSidebarWidthValue(defaults()), WP::streamWidthMin,
+                                        WP::streamWidthMax);
+        splitter_->setSizes({int(ideal), std::max(1, splitter_->width() - int(ideal))});
+    }
+    QPointer<DocumentContentView> self(this);
+    window_.scheduler().post([self] {
+        if (self)
+            self->applyingVisibility_ = false;
+    });
+    updateArrangement();
+}
+
+void DocumentContentView::userSetStreamColumnVisible(bool visible) {
+    streamColumnVisible_ = visible;
+    if (!WP::boolValue(defaults(), WP::distractionFree) && !applyingVisibility_)
+        defaults().setValue(WP::showStreamSidebar, visible);
+}
+
+void DocumentContentView::onSplitterMoved() {
+    const int columnWidth = splitter_->sizes().value(0);
+    if (columnWidth == 0 && streamColumnVisible_) {
+        userSetStreamColumnVisible(false);
+        return;
+    }
+    if (columnWidth > 0 && !streamColumnVisible_)
+        userSetStreamColumnVisible(true);
+    WP::updateStreamSidebarWidth(defaults(), double(columnWidth));
+}

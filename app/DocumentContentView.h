@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class DevicePickerLayer;
+class DocumentWindow;
+class LogSlideOverPane;
+class PlotArea;
+class QSplitter;
+class WindowStatusBar;
+
+// The window content under the toolbar: the stream column and the detail area (plots, log
+// slide-over, status bar) side by side in a splitter, or the stream column alone while the
+// window is 500 wide or narrower; the device picker layer above everything.
+class DocumentContentView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit DocumentContentView(DocumentWindow& window);
+
+    enum class Arrangement { compact, split };
+    Arrangement arrangement() const { return arrangement_; }
+    // Compact while the stream column is wanted and the width is finite and at most 500.
+    static Arrangement arrangementFor(double width, bool distractionFree, bool showStreamSidebar);
+
+    // The split view's column visibility from the user defaults; a change made here is not
+    // written back as if the user had collapsed the column.
+    void applyStreamSplitVisibilityFromPreferences();
+    bool streamColumnVisible() const { return streamColumnVisible_; }
+    bool isApplyingStreamSplitVisibility() const { return applyingVisibility_; }
+    // The user collapsed (false) or expanded (true) the stream column.
+    void userSetStreamColumnVisible(bool visible);
+
+    PlotArea& plotArea() const { return *plotArea_; }
+    LogSlideOverPane& logPane() const { return *logPane_; }
+    WindowStatusBar& statusBar() const { return *statusBar_; }
+    DevicePickerLayer& pickerLayer() const { return *pickerLayer_; }
+    QSplitter& splitter() const { return *splitter_; }
+    QWidget* streamColumn() const { return streamColumn_; }
+    QWidget* detailTitle() const { return detailTitle_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateArrangement();
+    void updateDetail();
+    void layoutOverlays();
+    QWidget* makeStreamSidebar();
+    void onSplitterMoved();
+
+    DocumentWindow& window_;
+    Arrangement arrangement_ = Arrangement::split;
+    bool streamColumnVisible_ = true;
+    bool applyingVisibility_ = false;
+    QWidget* compactHost_ = nullptr;
+    QWidget* compactSidebar_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QWidget* streamColumn_ = nullptr;
+    QWidget* detail_ = nullptr;
+    QWidget* detailTitle_ = nullptr;
+    QWidget* plotHost_ = nullptr;
+    PlotArea* plotArea_ = nullptr;
+    LogSlideOverPane* logPane_ = nullptr;
+    QWidget* statusDivider_ = nullptr;
+    WindowStatusBar* statusBar_ = nullptr;
+    DevicePickerLayer* pickerLayer_ = nullptr;
+};

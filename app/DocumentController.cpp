@@ -1,0 +1,237 @@
+#include "app/DocumentController.h"
+
+#include "app/CorvaneDocument.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+const QString vyrFilter = QStringLiteral("Corvane Log (*.vyr)");
+
+DocumentController::Prompts defaultPrompts() {
+    DocumentController::Prompts prompts;
+    prompts.askSaveChanges = [](CorvaneDocument* document, QWidget* parent) {
+        QMessageBox box(parent);
+        box.setIcon(QMessageBox::Warning);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(QStringLiteral("Do you want to save the changes made to the document \"%1\"?")
+                        .arg(document->displayName()));
+        box.setInformativeText(QStringLiteral("Your changes will be lost if you don't save them."));
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setWindowModality(Qt::WindowModal);
+        switch (box.exec()) {
+        case QMessageBox::Save:
+            return DocumentController::SaveAnswer::save;
+        case QMessageBox::Discard:
+            return DocumentController::SaveAnswer::discard;
+        default:
+            return DocumentController::SaveAnswer::cancel;
+        }
+    };
+    prompts.chooseSavePath = [](QWidget* parent, const QString& suggested) {
+        QFileDialog dialog(parent, QStringLiteral("Save"), suggested, vyrFilter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("vyr"));
+        dialog.setWindowModality(Qt::WindowModal);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    };
+    prompts.chooseOpenPaths = [](QWidget* parent) {
+        return QFileDialog::getOpenFileNames(parent, QStringLiteral("Open"), QString(),
+                                             vyrFilter + QStringLiteral(";;All Files (*)"));
+    };
+    prompts.showError = [](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox box(parent);
+        box.setIcon(QMessageBox::Critical);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(title);
+        box.setInformativeText(text);
+        box.exec();
+    };
+    return prompts;
+}
+
+} // namespace
+
+DocumentController::DocumentController(QObject* parent)
+    : QObject(parent), prompts_(defaultPrompts()) {}
+
+DocumentController::~DocumentController() = default;
+
+void DocumentController::setPrompts(Prompts prompts) {
+    const Prompts fallback = defaultPrompts();
+    if (!prompts.askSaveChanges)
+        prompts.askSaveChanges = fallback.askSaveChanges;
+    if (!prompts.chooseSavePath)
+        prompts.chooseSavePath = fallback.chooseSavePath;
+    if (!prompts.chooseOpenPaths)
+        prompts.chooseOpenPaths = fallback.chooseOpenPaths;
+    if (!prompts.showError)
+        prompts.showError = fallback.showError;
+    prompts_ = std::move(prompts);
+}
+
+QWidget* DocumentController::windowFor(const CorvaneDocument* document) const {
+    for (const auto& [doc, window] : windows_)
+        if (doc == document)
+            return window;
+    return nullptr;
+}
+
+CorvaneDocument* DocumentController::documentForWindow(const QWidget* window) const {
+    for (const auto& [doc, w] : windows_)
+        if (w == window)
+            return doc;
+    return nullptr;
+}
+
+CorvaneDocument* DocumentController::adopt(CorvaneDocument* document) {
+    document->setParent(this);
+    documents_.push_back(document);
+    QWidget* window = windowFactory_ ? windowFactory_(document) : nullptr;
+    windows_.emplace_back(document, window);
+    if (window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        noteWindowActivated(window);
+    }
+    emit documentsChanged();
+    return document;
+}
+
+CorvaneDocument* DocumentController::newDocument() {
+    return adopt(new CorvaneDocument(VyrLogDocument::makeNew()));
+}
+
+CorvaneDocument* DocumentController::openDocument(const QString& path, QWidget* parent) {
+    const QString canonical = QFileInfo(path).absoluteFilePath();
+    for (CorvaneDocument* document : documents_) {
+        if (!document->filePath().isEmpty() &&
+            QFileInfo(document->filePath()).absoluteFilePath() == canonical) {
+            if (QWidget* window = windowFor(document)) {
+                window->raise();
+                window->activateWindow();
+            }
+            return document;
+        }
+    }
+    QString error;
+    auto value = VyrLogDocument::read(canonical, &error);
+    if (!value) {
+        prompts_.showError(parent,
+                           QStringLiteral("The document \"%1\" could not be opened.")
+                               .arg(QFileInfo(path).fileName()),
+                           error);
+        return nullptr;
+    }
+    return adopt(new CorvaneDocument(std::move(*value), canonical));
+}
+
+void DocumentController::openWithDialog(QWidget* parent) {
+    for (const QString& path : prompts_.chooseOpenPaths(parent))
+        openDocument(path, parent);
+}
+
+bool DocumentController::saveDocument(CorvaneDocument* document, QWidget* parent) {
+    if (!document)
+        return false;
+    if (document->filePath().isEmpty())
+        return saveDocumentAs(document, parent);
+    // Nothing changed since the file was written or read: the file already holds it, and
+    // the temporary log may have been removed since (logging switched off).
+    if (!document->isModified())
+        return true;
+    QString error;
+    if (!document->value().writeTo(document->filePath(), &error)) {
+        prompts_.showError(
+            parent,
+            QStringLiteral("The document \"%1\" could not be saved.").arg(document->displayName()),
+            error);
+        return false;
+    }
+    document->clearChanges();
+    return true;
+}
+
+bool DocumentController::saveDocumentAs(CorvaneDocument* document, QWidget* parent) {
+    if (!document)
+        return false;
+    const QString suggested =
+        document->filePath().isEmpty() ? QStringLiteral("Untitled.vyr") : document->filePath();
+    QString path = prompts_.chooseSavePath(parent, suggested);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".vyr");
+    QString error;
+    if (!document->value().writeTo(path, &error)) {
+        prompts_.showError(parent,
+                           QStringLiteral("The document \"%1\" could not be saved.")
+                               .arg(QFileInfo(path).fileName()),
+                           error);
+        return false;
+    }
+    document->setFilePath(QFileInfo(path).absoluteFilePath());
+    document->clearChanges();
+    return true;
+}
+
+bool DocumentController::confirmClose(CorvaneDocument* document, QWidget* parent) {
+    if (!document || !document->isModified())
+        return true;
+    switch (prompts_.askSaveChanges(document, parent)) {
+    case SaveAnswer::save:
+        return saveDocument(document, parent);
+    case SaveAnswer::discard:
+        return true;
+    case SaveAnswer::cancel:
+        return false;
+    }
+    return false;
+}
+
+void DocumentController::documentWindowClosed(CorvaneDocument* document) {
+    auto it = std::find(documents_.begin(), documents_.end(), document);
+    if (it == documents_.end())
+        return;
+    documents_.erase(it);
+    windows_.erase(
+        std::remove_if(windows_.begin(), windows_.end(),
+                       [document](const auto& entry) { return entry.first == document; }),
+        windows_.end());
+    document->deleteLater();
+    emit documentsChanged();
+}
+
+bool DocumentController::closeAllWindows() {
+    const auto snapshot = windows_;
+    for (const auto& [document, window] : snapshot) {
+        if (window && !window->close())
+            return false;
+    }
+    return true;
+}
+
+void DocumentController::noteWindowActivated(QWidget* window) {
+    if (documentForWindow(window))
+        lastActiveWindow_ = window;
+}
+
+WindowIdentity DocumentController::commandTargetWindow() const {
+    QWidget* active = QApplication::activeWindow();
+    if (active && documentForWindow(active))
+        return identityOf(active);
+    if (lastActiveWindow_ && documentForWindow(lastActiveWindow_))
+        return identityOf(lastActiveWindow_);
+    return 0;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/CorvaneCommands.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class CorvaneDocument;
+class QWidget;
+
+// The application's document system: it creates and opens ".vyr" documents, gives each
+// one window (made by the window factory), saves them, asks before a modified document is
+// closed, and knows which document window was active last (the target of the
+// window-directed menu commands).
+class DocumentController final : public QObject {
+    Q_OBJECT
+public:
+    enum class SaveAnswer { save, discard, cancel };
+
+    // The dialogs the controller shows; tests replace them.
+    struct Prompts {
+        std::function<SaveAnswer(CorvaneDocument*, QWidget* parent)> askSaveChanges;
+        std::function<QString(QWidget* parent, const QString& suggestedPath)> chooseSavePath;
+        std::function<QStringList(QWidget* parent)> chooseOpenPaths;
+        std::function<void(QWidget* parent, const QString& title, const QString& text)> showError;
+    };
+
+    using WindowFactory = std::function<QWidget*(CorvaneDocument*)>;
+
+    explicit DocumentController(QObject* parent = nullptr);
+    ~DocumentController() override;
+
+    void setWindowFactory(WindowFactory factory) { windowFactory_ = std::move(factory); }
+    void setPrompts(Prompts prompts);
+    const Prompts& prompts() const { return prompts_; }
+
+    const std::vector<CorvaneDocument*>& documents() const { return documents_; }
+    QWidget* windowFor(const CorvaneDocument* document) const;
+    CorvaneDocument* documentForWindow(const QWidget* window) const;
+
+    // File > New: a new untitled document and its window.
+    CorvaneDocument* newDocument();
+    // Opens a ".vyr" file (an open document of the same file is brought to the front);
+    // an unreadable file shows an error and opens nothing.
+    CorvaneDocument* openDocument(const QString& path, QWidget* parent = nullptr);
+    // File > Open...: asks for files and opens each.
+    void openWithDialog(QWidget* parent);
+
+    // File > Save: a document without a file asks for one; an unmodified document that
+    // already has its file is left alone.
+    bool saveDocument(CorvaneDocument* document, QWidget* parent);
+    bool saveDocumentAs(CorvaneDocument* document, QWidget* parent);
+    // Asks Save / Discard / Cancel for a modified document; true when it may close.
+    bool confirmClose(CorvaneDocument* document, QWidget* parent);
+    // The window of the document has closed: the document is dropped.
+    void documentWindowClosed(CorvaneDocument* document);
+    // File > Quit: closes every window (each may ask); false when one refused.
+    bool closeAllWindows();
+
+    // Window activation, reported by the document windows.
+    void noteWindowActivated(QWidget* window);
+    // The active document window, else the one active last, else none (0).
+    WindowIdentity commandTargetWindow() const;
+    static WindowIdentity identityOf(const QWidget* window) {
+        return reinterpret_cast<WindowIdentity>(window);
+    }
+
+signals:
+    void documentsChanged();
+
+private:
+    CorvaneDocument* adopt(CorvaneDocument* document);
+
+    WindowFactory windowFactory_;
+    Prompts prompts_;
+    std::vector<CorvaneDocument*> documents_;
+    std::vector<std::pair<CorvaneDocument*, QPointer<QWidget>>> windows_;
+    QPointer<QWidget> lastActiveWindow_;
+};

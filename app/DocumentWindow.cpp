@@ -1,0 +1,561 @@
+#include "app/DocumentWindow.h"
+
+#include "app/CorvaneDocument.h"
+#include "app/DocumentContentView.h"
+#include "app/DocumentController.h"
+#include "app/ExportFlow.h"
+#include "app/PopoutWindows.h"
+#include "app/Theme.h"
+#include "app/WindowMenus.h"
+#include "app/WindowParts.h"
+#include "app/WindowPreferences.h"
+#include "app/WindowToolbar.h"
+#include "core/DeferredScheduler.h"
+#include "core/UserDefaults.h"
+#include "session/BridgeClient.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace WP = WindowPreferences;
+
+namespace {
+UserDefaults& defaults() {
+    return UserDefaults::shared();
+}
+} // namespace
+
+DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidget* parent)
+    : QMainWindow(parent), document_(document), controller_(options.controller),
+      commands_(options.commands ? *options.commands : CorvaneCommands::shared()),
+      scheduler_(options.scheduler ? *options.scheduler : DeferredScheduler::main()),
+      bridge_(options.bridge ? std::move(options.bridge)
+                             : std::make_unique<BridgeClient>(scheduler_)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumSize(360, 640);
+    bridge_->setClipboardSink([](const QString& text) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    });
+
+    // init: a saved log with bytes is inspected; anything else shows the picker and may log
+    // from the start.
+    const VyrLogDocument value = document_->value();
+    showingDevicePicker_ = !value.holdsSavedLog();
+    isDataLoggingEnabled_ = showingDevicePicker_ && defaults().boolValue(WP::logOnStartup, false);
+    distractionFreeSeen_ = WP::boolValue(defaults(), WP::distractionFree);
+
+    popouts_ = new PopoutWindows(*this);
+    exportFlow_ = new ExportFlow(*this);
+    toolbar_ = new WindowToolbar(*this);
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+    content_ = new DocumentContentView(*this);
+    setCentralWidget(content_);
+    WindowMenus::install(*this, controller_, commands_);
+
+    connectSession();
+    connectCommands();
+    connectDefaults();
+    connect(document_, &CorvaneDocument::filePathChanged, this, [this] {
+        applyTitle();
+        emit windowStateChanged();
+    });
+    connect(document_, &CorvaneDocument::modifiedChanged, this,
+            [this](bool modified) { setWindowModified(modified); });
+    applyTitle();
+    applyToolbarVisibility();
+    restoreFrameOnce();
+}
+
+DocumentWindow::~DocumentWindow() {
+    // Everything that observes the session goes before the session does.
+    popouts_->closeAllPlotPopouts();
+    popouts_->closeAllAuxiliaryPopouts();
+    delete content_;
+    content_ = nullptr;
+    delete toolbar_;
+    toolbar_ = nullptr;
+}
+
+QString DocumentWindow::filePath() const {
+    return document_ ? document_->filePath() : QString();
+}
+
+bool DocumentWindow::isDark() const {
+    return Theme::shared().isDark();
+}
+
+void DocumentWindow::applyTitle() {
+    const QString name = document_ ? document_->displayName() : QStringLiteral("Untitled");
+    setWindowTitle(name + QStringLiteral("[*]"));
+    setWindowFilePath(filePath());
+}
+
+// ---- Start ----
+
+void DocumentWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    QPointer<DocumentWindow> self(this);
+    // The identity is known once the window is on screen (one turn later, as the commands
+    // expect); the start task runs once per window.
+    scheduler_.post([self] {
+        if (!self)
+            return;
+        self->windowObjectID_ = DocumentController::identityOf(self);
+    });
+    WP::migrateLegacyRightSidebarMode(defaults());
+    WP::normalizePersistedSidebarWidths(defaults());
+    content_->applyStreamSplitVisibilityFromPreferences();
+    if (!didStartDocument_)
+        scheduler_.post([self] {
+            if (self)
+                self->startDocument();
+        });
+}
+
+void DocumentWindow::startDocument() {
+    if (didStartDocument_)
+        return;
+    didStartDocument_ = true;
+    bridge_->startIfNeeded();
+    const VyrLogDocument value = document_->value();
+    if (value.holdsSavedLog()) {
+        isDataLoggingEnabled_ = false;
+        emit dataLoggingChanged(false);
+        bridge_->openLogFile(value.backing->temporaryPath());
+        return;
+    }
+    isDataLoggingEnabled_ = defaults().boolValue(WP::logOnStartup, false);
+    emit dataLoggingChanged(isDataLoggingEnabled_);
+    if (isDataLoggingEnabled_) {
+        value.backing->ensureLogFile();
+    } else {
+        value.backing->removeLogFile();
+        requestClearEdited();
+    }
+    bridge_->listDevices(WP::boolValue(defaults(), WP::showAllSerialPorts));
+}
+
+// ---- Logging and the edited mark ----
+
+bool DocumentWindow::canControlDataLogging() const {
+    if (document_ && document_->value().holdsSavedLog())
+        return false;
+    return !bridge_->isInspectionMode();
+}
+
+void DocumentWindow::setDataLoggingEnabled(bool enabled) {
+    if (!canControlDataLogging()) {
+        if (isDataLoggingEnabled_) {
+            isDataLoggingEnabled_ = false;
+            emit dataLoggingChanged(false);
+        }
+        return;
+    }
+    if (enabled == isDataLoggingEnabled_)
+        return;
+    isDataLoggingEnabled_ = enabled;
+    const VyrLogDocument value = document_->value();
+    if (!enabled) {
+        bridge_->setLogging(false, std::nullopt);
+        value.backing->removeLogFile();
+        requestClearEdited();
+    } else {
+        value.backing->ensureLogFile();
+        bridge_->setLogging(true, value.backing->temporaryPath());
+        // The session has no public setter; logging on reads every readable setting, which
+        // makes the reload offer moot.
+        bridge_->loadReadableRPCs();
+    }
+    emit dataLoggingChanged(enabled);
+    emit windowStateChanged();
+}
+
+void DocumentWindow::setLogFromStart(bool enabled) {
+    setDataLoggingEnabled(enabled);
+    defaults().setValue(WP::logOnStartup, enabled);
+}
+
+void DocumentWindow::onLogRevisionChanged() {
+    if (!isDataLoggingEnabled_ || !document_)
+        return;
+    VyrLogDocument value = document_->value();
+    value.changeRevision += 1; // wraps
+    document_->setValue(value);
+}
+
+void DocumentWindow::requestClearEdited() {
+    ++clearDocumentEditedRequest_;
+    QPointer<CorvaneDocument> document = document_;
+    scheduler_.post([document] {
+        if (document)
+            document->clearChanges();
+    });
+}
+
+// ---- Session and change handlers ----
+
+void DocumentWindow::connectSession() {
+    BridgeClient* b = bridge_.get();
+    connect(b, &BridgeClient::logRevisionChanged, this, &DocumentWindow::onLogRevisionChanged);
+    connect(b, &BridgeClient::devicesChanged, this, &DocumentWindow::onDevicesChanged);
+    connect(b, &BridgeClient::plotPanesChanged, this, &DocumentWindow::onPlotPanesChanged);
+    connect(b, &BridgeClient::stateChanged, this, &DocumentWindow::windowStateChanged);
+}
+
+void DocumentWindow::onDevicesChanged() {
+    pruneRPCSliders();
+    pruneCaptureView();
+    std::set<QString> ids;
+    for (const DeviceInfo& device : bridge_->devices())
+        for (const RpcInfo& rpc : device.rpcs)
+            ids.insert(rpc.id());
+    popouts_->closeCapturePopouts(ids);
+    popouts_->closeSliderPopouts(ids);
+}
+
+void DocumentWindow::onPlotPanesChanged() {
+    std::set<std::int64_t> ids;
+    for (const PlotPaneSelection& pane : bridge_->plotPanes())
+        ids.insert(pane.id);
+    popouts_->closePlotPopouts(ids);
+}
+
+// ---- Commands ----
+
+void DocumentWindow::connectCommands() {
+    CorvaneCommands* c = &commands_;
+    connect(c, &CorvaneCommands::showDevicePicker, this, [this] {
+        if (bridge_->isInspectionMode())
+            return;
+        bridge_->listDevices(WP::boolValue(defaults(), WP::showAllSerialPorts));
+        setShowingDevicePicker(true);
+    });
+    connect(c, &CorvaneCommands::showExportPanel, this, [this](WindowIdentity target) {
+        if (receivesWindowCommand(target))
+            showExportPanel();
+    });
+    connect(c, &CorvaneCommands::showPlotSettings, this, [this] { setShowingPlotSettings(true); });
+    connect(c, &CorvaneCommands::togglePlotPause, this,
+            [this] { bridge_->setPlotPaused(!bridge_->isPlotPaused()); });
+    connect(c, &CorvaneCommands::toggleDataLogging, this, [this](WindowIdentity target) {
+        if (receivesWindowCommand(target))
+            setDataLoggingEnabled(!isDataLoggingEnabled_);
+    });
+    connect(c, &CorvaneCommands::refreshDeviceList, this, [this] {
+        if (!bridge_->isInspectionMode())
+            bridge_->listDevices(WP::boolValue(defaults(), WP::showAllSerialPorts));
+    });
+    connect(c, &CorvaneCommands::focusRPCSearch, this, [this] {
+        defaults().setValue(WP::distractionFree, false);
+        defaults().setValue(WP::showStreamSidebar, true);
+        QPointer<DocumentWindow> self(this);
+        scheduler_.post([self] {
+            if (!self)
+                return;
+            ++self->rpcSearchFocusRequest_;
+            emit self->rpcSearchFocusRequested(self->rpcSearchFocusRequest_);
+        });
+    });
+}
+
+void DocumentWindow::activateConnectionButton() {
+    if (ToolbarState::shouldConnectButtonDisconnect(bridge_->isInspectionMode(),
+                                                    bridge_->statusState())) {
+        bridge_->disconnectDevice();
+        return;
+    }
+    bridge_->listDevices(WP::boolValue(defaults(), WP::showAllSerialPorts));
+    setShowingDevicePicker(true);
+}
+
+void DocumentWindow::setShowingDevicePicker(bool shown) {
+    if (shown == showingDevicePicker_)
+        return;
+    showingDevicePicker_ = shown;
+    emit devicePickerShownChanged(shown);
+}
+
+void DocumentWindow::setShowingPlotSettings(bool shown) {
+    showingPlotSettings_ = shown;
+    if (shown)
+        showPreferencesSheet();
+    else if (preferencesSheet_)
+        preferencesSheet_->close();
+}
+
+void DocumentWindow::showPreferencesSheet() {
+    if (preferencesSheet_) {
+        preferencesSheet_->raise();
+        preferencesSheet_->activateWindow();
+        return;
+    }
+    const auto& factory = WindowParts::shared().preferences;
+    if (!factory)
+        return;
+    QWidget* sheet = factory(*this);
+    if (!sheet)
+        return;
+    sheet->setParent(this, Qt::Sheet | Qt::Dialog);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    preferencesSheet_ = sheet;
+    connect(sheet, &QObject::destroyed, this, [this] { showingPlotSettings_ = false; });
+    sheet->show();
+}
+
+// ---- User defaults ----
+
+void DocumentWindow::connectDefaults() {
+    connect(&defaults(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == WP::distractionFree) {
+            const bool now = WP::boolValue(defaults(), WP::distractionFree);
+            const bool was = distractionFreeSeen_;
+            distractionFreeSeen_ = now;
+            WP::applyDistractionFreeChange(defaults(), was, now);
+            content_->applyStreamSplitVisibilityFromPreferences();
+            applyToolbarVisibility();
+            emit windowStateChanged();
+        } else if (key == WP::showStreamSidebar) {
+            content_->applyStreamSplitVisibilityFromPreferences();
+        } else if (key == WP::showToolbar) {
+            applyToolbarVisibility();
+        } else if (key == WP::showLogPanel || key == WP::showStatusBar ||
+                   key == WP::rpcPanelWidth || key == WP::showPlotKey) {
+            emit windowStateChanged();
+        }
+    });
+}
+
+void DocumentWindow::applyToolbarVisibility() {
+    toolbar_->setVisible(WP::interfaceVisibility(defaults(), WP::showToolbar));
+}
+
+// ---- Pane choices ----
+
+VerticalAxisMode DocumentWindow::effectiveVerticalAxisMode(std::int64_t paneId) const {
+    auto it = verticalAxisModes_.find(paneId);
+    return it == verticalAxisModes_.end() ? VerticalAxisMode::independent : it->second;
+}
+
+bool DocumentWindow::independentAxisLabels(std::int64_t paneId) const {
+    auto it = independentAxisLabelVisibility_.find(paneId);
+    return it != independentAxisLabelVisibility_.end() && it->second;
+}
+
+void DocumentWindow::setVerticalAxisMode(std::int64_t paneId, VerticalAxisMode mode) {
+    verticalAxisModes_[paneId] = mode;
+    emit paneChoicesChanged();
+}
+
+void DocumentWindow::setIndependentAxisLabels(std::int64_t paneId, bool on) {
+    independentAxisLabelVisibility_[paneId] = on;
+    emit paneChoicesChanged();
+}
+
+void DocumentWindow::forgetPaneChoices(std::int64_t paneId) {
+    independentAxisLabelVisibility_.erase(paneId);
+    verticalAxisModes_.erase(paneId);
+    emit paneChoicesChanged();
+}
+
+void DocumentWindow::closePlotPane(std::int64_t paneId) {
+    popouts_->closePlotPopout(paneId);
+    forgetPaneChoices(paneId);
+    bridge_->removePlotPane(paneId);
+}
+
+// ---- Sliders and capture ----
+
+void DocumentWindow::setRpcSliders(std::vector<RPCSliderConfiguration> sliders) {
+    if (sliders == rpcSliders_)
+        return;
+    rpcSliders_ = std::move(sliders);
+    emit rpcSlidersChanged();
+}
+
+std::set<QString> DocumentWindow::activeSliderIDs() const {
+    std::set<QString> ids;
+    for (const auto& slider : rpcSliders_)
+        ids.insert(slider.id());
+    return ids;
+}
+
+void DocumentWindow::toggleRPCSlider(const RpcInfo& rpc) {
+    const QString id = rpc.id();
+    if (std::any_of(rpcSliders_.begin(), rpcSliders_.end(),
+                    [&](const auto& s) { return s.id() == id; })) {
+        auto sliders = rpcSliders_;
+        sliders.erase(std::remove_if(sliders.begin(), sliders.end(),
+                                     [&](const auto& s) { return s.id() == id; }),
+                      sliders.end());
+        setRpcSliders(std::move(sliders));
+        return;
+    }
+    addRPCSlider(rpc);
+}
+
+void DocumentWindow::addRPCSlider(const RpcInfo& rpc) {
+    const auto companion = bridge_->rpc(rpc.route, rpc.name + QStringLiteral(".max"));
+    // The configuration takes the companion's value cached before the fresh read answers.
+    RPCSliderConfiguration configuration = sliderConfiguration(rpc, companion);
+    if (companion && companion->readable)
+        bridge_->callRpc(*companion, std::nullopt, true);
+    auto sliders = rpcSliders_;
+    sliders.push_back(configuration);
+    setRpcSliders(std::move(sliders));
+}
+
+RPCSliderConfiguration
+DocumentWindow::sliderConfiguration(const RpcInfo& rpc,
+                                    const std::optional<RpcInfo>& maximumRPC) const {
+    std::optional<RpcInfo> companion = maximumRPC;
+    if (!companion)
+        companion = bridge_->rpc(rpc.route, rpc.name + QStringLiteral(".max"));
+    return RPCSliderConfiguration::make(rpc, companion ? &*companion : nullptr);
+}
+
+std::vector<RPCSliderConfiguration>
+DocumentWindow::uniqueSliders(const std::vector<RPCSliderConfiguration>& sliders) {
+    std::vector<RPCSliderConfiguration> result;
+    std::set<QString> seen;
+    for (const auto& slider : sliders)
+        if (seen.insert(slider.id()).second)
+            result.push_back(slider);
+    return result;
+}
+
+void DocumentWindow::pruneRPCSliders() {
+    auto sliders = rpcSliders_;
+    sliders.erase(std::remove_if(sliders.begin(), sliders.end(),
+                                 [&](const auto& s) { return !bridge_->rpc(s.id()); }),
+                  sliders.end());
+    setRpcSliders(std::move(sliders));
+}
+
+std::optional<RpcInfo> DocumentWindow::activeCaptureRPC() const {
+    if (!activeCaptureRPCID_)
+        return std::nullopt;
+    return bridge_->rpc(*activeCaptureRPCID_);
+}
+
+void DocumentWindow::setCaptureAutoEnabled(bool on) {
+    if (on == captureAutoEnabled_)
+        return;
+    captureAutoEnabled_ = on;
+    emit captureStateChanged();
+}
+
+void DocumentWindow::openCaptureView(const RpcInfo& rpc) {
+    const bool same = activeCaptureRPCID_ && *activeCaptureRPCID_ == rpc.id();
+    activeCaptureRPCID_ = rpc.id();
+    if (!same)
+        captureAutoEnabled_ = false;
+    if (!same)
+        emit captureStateChanged();
+    bridge_->callRpc(rpc, std::nullopt, false);
+}
+
+void DocumentWindow::closeCaptureView() {
+    if (!activeCaptureRPCID_ && !captureAutoEnabled_)
+        return;
+    activeCaptureRPCID_.reset();
+    captureAutoEnabled_ = false;
+    emit captureStateChanged();
+}
+
+void DocumentWindow::pruneCaptureView() {
+    if (activeCaptureRPCID_ && !bridge_->rpc(*activeCaptureRPCID_))
+        closeCaptureView();
+}
+
+// ---- Pop-outs and export ----
+
+void DocumentWindow::popOutPlot(std::int64_t paneId) {
+    popouts_->popOutPlot(paneId);
+}
+
+void DocumentWindow::popOutNewPlot(const std::vector<ColumnKey>& columns) {
+    if (auto id = bridge_->addPlotPane(columns))
+        popouts_->popOutPlot(*id);
+}
+
+void DocumentWindow::popOutSlider(const RpcInfo& rpc) {
+    for (const auto& slider : rpcSliders_) {
+        if (slider.route == rpc.route && slider.name == rpc.name) {
+            popouts_->popOutSlider(slider);
+            return;
+        }
+    }
+    const auto companion = bridge_->rpc(rpc.route, rpc.name + QStringLiteral(".max"));
+    if (companion && companion->readable)
+        bridge_->callRpc(*companion, std::nullopt, true);
+    popouts_->popOutSlider(sliderConfiguration(rpc, companion));
+}
+
+void DocumentWindow::popOutSliderConfiguration(const RPCSliderConfiguration& slider) {
+    popouts_->popOutSlider(slider);
+}
+
+void DocumentWindow::popOutCapture(const RpcInfo& rpc) {
+    popouts_->popOutCapture(rpc);
+}
+
+void DocumentWindow::showExportPanel() {
+    exportFlow_->showPanel();
+}
+
+// ---- Window frame and lifecycle ----
+
+void DocumentWindow::restoreFrameOnce() {
+    if (frameRestored_)
+        return;
+    frameRestored_ = true;
+    const QString saved = defaults().stringValue(WP::frameAutosaveName, QString());
+    if (saved.isEmpty() || !restoreGeometry(QByteArray::fromBase64(saved.toLatin1())))
+        resize(1280, 820);
+}
+
+void DocumentWindow::saveFrame() {
+    if (!isVisible() || closing_)
+        return;
+    defaults().setValue(WP::frameAutosaveName, QString::fromLatin1(saveGeometry().toBase64()));
+}
+
+void DocumentWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    saveFrame();
+}
+
+void DocumentWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    saveFrame();
+}
+
+void DocumentWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && controller_)
+        controller_->noteWindowActivated(this);
+}
+
+void DocumentWindow::closeEvent(QCloseEvent* event) {
+    if (controller_ && document_ && !controller_->confirmClose(document_, this)) {
+        event->ignore();
+        return;
+    }
+    saveFrame();
+    closing_ = true;
+    popouts_->closeAllPlotPopouts();
+    popouts_->closeAllAuxiliaryPopouts();
+    bridge_->disconnectDevice();
+    event->accept();
+    if (controller_ && document_)
+        controller_->documentWindowClosed(document_);
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "app/CorvaneCommands.h"
+#include "app/CorvaneDocument.h"
+#include "core/PlotModel.h"
+#include "settings/RPCSliderConfiguration.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class BridgeClient;
+class CorvaneDocument;
+class DeferredScheduler;
+class DocumentContentView;
+class DocumentController;
+class PopoutWindows;
+class ExportFlow;
+class WindowToolbar;
+struct RpcInfo;
+
+// One document's window. It owns the window's session (BridgeClient, never shared), the
+// state its parts share (logging switch, sliders, capture state, axis choices, pop-outs),
+// starts the session when first shown, carries out the menu commands and marks the
+// document edited while logging. Layout, plots, toolbar, status bar, export and pop-outs
+// are small parts of their own that it composes.
+class DocumentWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Options {
+        DocumentController* controller = nullptr; // may be null in tests
+        CorvaneCommands* commands = nullptr;      // default: CorvaneCommands::shared()
+        DeferredScheduler* scheduler = nullptr;   // default: DeferredScheduler::main()
+        std::unique_ptr<BridgeClient> bridge;     // default: a new BridgeClient
+    };
+
+    DocumentWindow(CorvaneDocument* document, Options options, QWidget* parent = nullptr);
+    ~DocumentWindow() override;
+
+    BridgeClient& bridge() const { return *bridge_; }
+    CorvaneDocument& document() const { return *document_; }
+    DeferredScheduler& scheduler() const { return scheduler_; }
+    // The document's file, empty when never saved.
+    QString filePath() const;
+
+    // ---- Start and logging ----
+    bool didStartDocument() const { return didStartDocument_; }
+    bool isDataLoggingEnabled() const { return isDataLoggingEnabled_; }
+    bool canControlDataLogging() const;
+    void setDataLoggingEnabled(bool enabled);
+    // The device picker's switch: switches logging and remembers it for later windows.
+    void setLogFromStart(bool enabled);
+    int clearDocumentEditedRequest() const { return clearDocumentEditedRequest_; }
+
+    // ---- Sheets and overlays ----
+    bool isShowingDevicePicker() const { return showingDevicePicker_; }
+    void setShowingDevicePicker(bool shown);
+    bool isShowingPlotSettings() const { return showingPlotSettings_; }
+    void setShowingPlotSettings(bool shown);
+    bool isDark() const;
+
+    // ---- Commands ----
+    WindowIdentity windowObjectID() const { return windowObjectID_; }
+    bool receivesWindowCommand(WindowIdentity target) const {
+        return CorvaneCommands::receivesWindowCommand(target, windowObjectID_);
+    }
+    // Toolbar's Connect button.
+    void activateConnectionButton();
+    int rpcSearchFocusRequest() const { return rpcSearchFocusRequest_; }
+
+    // ---- Per-pane axis choices ----
+    VerticalAxisMode effectiveVerticalAxisMode(std::int64_t paneId) const;
+    bool independentAxisLabels(std::int64_t paneId) const;
+    void setVerticalAxisMode(std::int64_t paneId, VerticalAxisMode mode);
+    void setIndependentAxisLabels(std::int64_t paneId, bool on);
+    void forgetPaneChoices(std::int64_t paneId);
+    // Window-side close of a pane: its pop-out, its axis choices, then the session's pane.
+    void closePlotPane(std::int64_t paneId);
+
+    // ---- Sliders and capture ----
+    const std::vector<RPCSliderConfiguration>& rpcSliders() const { return rpcSliders_; }
+    void setRpcSliders(std::vector<RPCSliderConfiguration> sliders);
+    std::set<QString> activeSliderIDs() const;
+    void toggleRPCSlider(const RpcInfo& rpc);
+    void addRPCSlider(const RpcInfo& rpc);
+    RPCSliderConfiguration sliderConfiguration(const RpcInfo& rpc,
+                                               const std::optional<RpcInfo>& maximumRPC) const;
+    static std::vector<RPCSliderConfiguration>
+    uniqueSliders(const std::vector<RPCSliderConfiguration>& sliders);
+    void pruneRPCSliders();
+    std::optional<QString> activeCaptureRPCID() const { return activeCaptureRPCID_; }
+    std::optional<RpcInfo> activeCaptureRPC() const;
+    bool captureAutoEnabled() const { return captureAutoEnabled_; }
+    void setCaptureAutoEnabled(bool on);
+    void openCaptureView(const RpcInfo& rpc);
+    void closeCaptureView();
+    void pruneCaptureView();
+
+    // ---- Pop-outs and export ----
+    PopoutWindows& popouts() const { return *popouts_; }
+    void popOutPlot(std::int64_t paneId);
+    void popOutNewPlot(const std::vector<ColumnKey>& columns);
+    void popOutSlider(const RpcInfo& rpc);
+    void popOutSliderConfiguration(const RPCSliderConfiguration& slider);
+    void popOutCapture(const RpcInfo& rpc);
+    ExportFlow& exportFlow() const { return *exportFlow_; }
+    void showExportPanel();
+
+    DocumentContentView& content() const { return *content_; }
+    WindowToolbar& windowToolbar() const { return *toolbar_; }
+
+signals:
+    void dataLoggingChanged(bool enabled);
+    void devicePickerShownChanged(bool shown);
+    void rpcSlidersChanged();
+    void captureStateChanged();
+    void paneChoicesChanged();
+    void rpcSearchFocusRequested(int request);
+    void windowStateChanged(); // anything the toolbar or status bar shows
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void startDocument();
+    void connectSession();
+    void connectCommands();
+    void connectDefaults();
+    void applyTitle();
+    void applyToolbarVisibility();
+    void onLogRevisionChanged();
+    void onDevicesChanged();
+    void onPlotPanesChanged();
+    void requestClearEdited();
+    void saveFrame();
+    void restoreFrameOnce();
+    void showPreferencesSheet();
+
+    QPointer<CorvaneDocument> document_;
+    DocumentController* controller_;
+    CorvaneCommands& commands_;
+    DeferredScheduler& scheduler_;
+    std::unique_ptr<BridgeClient> bridge_;
+
+    bool showingDevicePicker_ = false;
+    bool showingPlotSettings_ = false;
+    bool didStartDocument_ = false;
+    int rpcSearchFocusRequest_ = 0;
+    std::map<std::int64_t, VerticalAxisMode> verticalAxisModes_;
+    std::map<std::int64_t, bool> independentAxisLabelVisibility_;
+    std::vector<RPCSliderConfiguration> rpcSliders_;
+    std::optional<QString> activeCaptureRPCID_;
+    bool captureAutoEnabled_ = false;
+    bool isDataLoggingEnabled_ = false;
+    int clearDocumentEditedRequest_ = 0;
+    WindowIdentity windowObjectID_ = 0;
+    bool frameRestored_ = false;
+    bool distractionFreeSeen_ = false;
+    bool closing_ = false;
+
+    DocumentContentView* content_ = nullptr;
+    WindowToolbar* toolbar_ = nullptr;
+    PopoutWindows* popouts_ = nullptr;
+    ExportFlow* exportFlow_ = nullptr;
+    QPointer<QWidget> preferencesSheet_;
+};

@@ -1,0 +1,76 @@
+#include "app/ExportFlow.h"
+
+#include "app/CorvaneDocument.h"
+#include "app/DocumentWindow.h"
+#include "app/ExportNaming.h"
+#include "session/BridgeClient.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+const QString csvFilter = QStringLiteral("CSV (*.csv)");
+const QString hdf5Filter = QStringLiteral("HDF5 (*.h5 *.hdf5)");
+} // namespace
+
+ExportFlow::ExportFlow(DocumentWindow& window) : QObject(&window), window_(window) {
+    confirmOverwrite = [this](const QString& path) {
+        QMessageBox box(&window_);
+        box.setIcon(QMessageBox::Warning);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(QStringLiteral("\"%1\" already exists. Do you want to replace it?")
+                        .arg(QFileInfo(path).fileName()));
+        box.setInformativeText(QStringLiteral("The export is written under this name because "
+                                              "its extension matches the chosen format."));
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("Replace"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Yes;
+    };
+}
+
+QString ExportFlow::exportDefaultFilename() const {
+    return ExportNaming::exportDefaultFilename(window_.filePath(), lastExportFormat_);
+}
+
+void ExportFlow::showPanel() {
+    if (panel_) {
+        panel_->raise();
+        return;
+    }
+    const QString folder = window_.filePath().isEmpty()
+                               ? QDir::homePath()
+                               : QFileInfo(window_.filePath()).absolutePath();
+    auto* dialog = new QFileDialog(&window_, QStringLiteral("Export"),
+                                   QDir(folder).filePath(exportDefaultFilename()));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters({csvFilter, hdf5Filter});
+    dialog->selectNameFilter(lastExportFormat_ == ExportFormat::hdf5 ? hdf5Filter : csvFilter);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The platform panel would add its own extension; the format rules decide it here.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& path) { handleExportDestination(path); });
+    panel_ = dialog;
+    dialog->open();
+}
+
+void ExportFlow::handleExportDestination(const QString& chosenPath) {
+    if (chosenPath.isEmpty())
+        return;
+    const ExportFormat format = ExportNaming::selectedExportFormat(chosenPath, lastExportFormat_);
+    lastExportFormat_ = format;
+    const QString destination = ExportFormats::normalizedPath(format, chosenPath);
+    // The panel confirmed overwriting the chosen name only; a different name that already
+    // exists is asked about here.
+    if (destination != chosenPath && QFileInfo::exists(destination) && confirmOverwrite &&
+        !confirmOverwrite(destination))
+        return;
+    window_.bridge().exportLog(window_.document().value().backing->temporaryPath(), destination,
+                               format);
+}

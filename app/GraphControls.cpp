@@ -1,0 +1,248 @@
+#include "app/GraphControls.h"
+
+#include "app/SymbolIcons.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+
+namespace {
+
+QFont captionFont(const QWidget* widget) {
+    QFont font = widget->font();
+    font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1.5));
+    return font;
+}
+
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(float(c.alphaF() * alpha));
+    return c;
+}
+
+struct FrameColors {
+    QColor foreground, fill, stroke;
+};
+
+FrameColors frameColors(const QPalette& palette, bool toggleOn) {
+    const QColor accent = palette.color(QPalette::Highlight);
+    const QColor primary = palette.color(QPalette::WindowText);
+    if (toggleOn)
+        return {accent, withAlpha(accent, 0.18), withAlpha(accent, 0.34)};
+    return {primary, withAlpha(primary, 0.08),
+            withAlpha(graphControlSecondaryColor(palette), 0.16)};
+}
+
+// Icon 24 x 16, 5 between icon and caption, padding 9 / 5.
+QSize labelSize(const QWidget* widget, const QString& title) {
+    const QFontMetrics fm(captionFont(widget));
+    return QSize(9 + 24 + 5 + fm.horizontalAdvance(title) + 9, 5 + std::max(16, fm.height()) + 5);
+}
+
+void paintFrame(QPainter& p, const QRectF& rect, const FrameColors& colors) {
+    QPainterPath shape;
+    shape.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    p.fillPath(shape, colors.fill);
+    p.setPen(QPen(colors.stroke, 1));
+    p.drawPath(shape);
+}
+
+void paintCaption(QPainter& p, const QWidget* widget, const QRect& rect, const QString& title,
+                  const QColor& color) {
+    p.setFont(captionFont(widget));
+    p.setPen(color);
+    const QRect text(rect.left() + 9 + 24 + 5, rect.top(), rect.width() - (9 + 24 + 5 + 9),
+                     rect.height());
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
+}
+
+QRectF iconRect(const QRect& rect) {
+    return QRectF(rect.left() + 9, rect.center().y() - 8 + 0.5, 24, 16);
+}
+
+} // namespace
+
+QColor graphControlSecondaryColor(const QPalette& palette) {
+    return withAlpha(palette.color(QPalette::WindowText), 0.55);
+}
+
+GraphControlToggleButton::GraphControlToggleButton(const QString& title,
+                                                   GraphControlIcon::Kind icon, bool isOn,
+                                                   std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), kind_(icon), on_(!isOn) {
+    setText(title);
+    setAccessibleName(title);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setOn(isOn);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)]() {
+        if (action)
+            action();
+    });
+}
+
+void GraphControlToggleButton::setOn(bool on) {
+    if (on == on_)
+        return;
+    on_ = on;
+    setToolTip((text() + (on ? QStringLiteral(" on") : QStringLiteral(" off"))).toHtmlEscaped());
+    setAccessibleDescription(accessibilityValue());
+    update();
+}
+
+QString GraphControlToggleButton::accessibilityValue() const {
+    return on_ ? QStringLiteral("On") : QStringLiteral("Off");
+}
+
+QSize GraphControlToggleButton::sizeHint() const {
+    return labelSize(this, text());
+}
+
+void GraphControlToggleButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const FrameColors colors = frameColors(palette(), on_);
+    paintFrame(p, rect(), colors);
+    const auto iconColors = GraphControlIcon::colors(on_, palette().color(QPalette::Highlight),
+                                                     palette().color(QPalette::WindowText),
+                                                     graphControlSecondaryColor(palette()));
+    GraphControlIcon::paint(p, iconRect(rect()), kind_, iconColors);
+    paintCaption(p, this, rect(), text(), colors.foreground);
+}
+
+GraphControlActionButton::GraphControlActionButton(const QString& title, const QString& systemImage,
+                                                   std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), systemImage_(systemImage) {
+    setText(title);
+    setAccessibleName(title);
+    setToolTip(title.toHtmlEscaped());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)]() {
+        if (action)
+            action();
+    });
+}
+
+QSize GraphControlActionButton::sizeHint() const {
+    return labelSize(this, text());
+}
+
+void GraphControlActionButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const FrameColors colors = frameColors(palette(), false);
+    paintFrame(p, rect(), colors);
+    const QRectF icon = iconRect(rect());
+    SymbolIcons::paint(p, QRectF(icon.center().x() - 7, icon.center().y() - 7, 14, 14),
+                       systemImage_, colors.foreground);
+    paintCaption(p, this, rect(), text(), colors.foreground);
+}
+
+GraphRailGripMenu::GraphRailGripMenu(const QString& title, bool canMoveUp, bool canMoveDown,
+                                     std::function<void()> onMoveUp,
+                                     std::function<void()> onMoveDown,
+                                     std::function<void()> onOpenWindow, QWidget* parent)
+    : QToolButton(parent) {
+    setFixedSize(28, 28);
+    setAutoRaise(true);
+    setPopupMode(QToolButton::InstantPopup);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    const QString label = QStringLiteral("Move ") + title;
+    setToolTip(label.toHtmlEscaped());
+    setAccessibleName(label);
+    auto* menu = new QMenu(this);
+    moveUp_ =
+        menu->addAction(SymbolIcons::icon(QStringLiteral("arrow.up")), QStringLiteral("Move Up"));
+    moveDown_ = menu->addAction(SymbolIcons::icon(QStringLiteral("arrow.down")),
+                                QStringLiteral("Move Down"));
+    connect(moveUp_, &QAction::triggered, this, [f = std::move(onMoveUp)]() {
+        if (f)
+            f();
+    });
+    connect(moveDown_, &QAction::triggered, this, [f = std::move(onMoveDown)]() {
+        if (f)
+            f();
+    });
+    if (onOpenWindow) {
+        menu->addSeparator();
+        openWindow_ = menu->addAction(SymbolIcons::icon(QStringLiteral("arrow.up.right.square")),
+                                      QStringLiteral("Open in Window"));
+        connect(openWindow_, &QAction::triggered, this, std::move(onOpenWindow));
+    }
+    setMenu(menu);
+    setCanMove(canMoveUp, canMoveDown);
+}
+
+void GraphRailGripMenu::setCanMove(bool up, bool down) {
+    moveUp_->setEnabled(up);
+    moveDown_->setEnabled(down);
+}
+
+void GraphRailGripMenu::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    SymbolIcons::paint(p, QRectF(7, 7, 14, 14), QStringLiteral("line.3.horizontal"),
+                       graphControlSecondaryColor(palette()));
+}
+
+FadingGraphControlPane::FadingGraphControlPane(bool alwaysVisible, QWidget* parent)
+    : QWidget(parent), alwaysVisible_(alwaysVisible) {
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(10, 4, 10, 4);
+    content_ = new QWidget(this);
+    outer->addWidget(content_);
+    row_ = new QHBoxLayout(content_);
+    row_->setContentsMargins(6, 6, 6, 6);
+    row_->setSpacing(6);
+    effect_ = new QGraphicsOpacityEffect(content_);
+    effect_->setOpacity(contentOpacity());
+    content_->setGraphicsEffect(effect_);
+    animation_ = new QPropertyAnimation(effect_, "opacity", this);
+    animation_->setDuration(160);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+}
+
+void FadingGraphControlPane::setAlwaysVisible(bool always) {
+    alwaysVisible_ = always;
+    if (always)
+        hovering_ = false;
+    animate();
+}
+
+void FadingGraphControlPane::setHovering(bool hovering) {
+    if (alwaysVisible_ || hovering == hovering_)
+        return;
+    hovering_ = hovering;
+    animate();
+}
+
+void FadingGraphControlPane::animate() {
+    animation_->stop();
+    animation_->setStartValue(effect_->opacity());
+    animation_->setEndValue(contentOpacity());
+    animation_->start();
+}
+
+bool FadingGraphControlPane::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::Enter:
+        setHovering(true);
+        break;
+    case QEvent::HoverLeave:
+    case QEvent::Leave:
+        setHovering(false);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/GraphControlIcon.h"
+
+#include <QAbstractButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+class QHBoxLayout;
+
+// The controls of the plot pane rails, the pop-out plot windows and the capture pane.
+
+// Colours the controls share: the accent (highlight) and the secondary text colour.
+QColor graphControlSecondaryColor(const QPalette& palette);
+
+// A toggle with a drawn icon and a caption; the caller owns the on state (a click only
+// runs the action, the caller passes the new state back with setOn()).
+class GraphControlToggleButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    GraphControlToggleButton(const QString& title, GraphControlIcon::Kind icon, bool isOn,
+                             std::function<void()> action, QWidget* parent = nullptr);
+    void setOn(bool on);
+    bool isOn() const { return on_; }
+    GraphControlIcon::Kind iconKind() const { return kind_; }
+    QString accessibilityValue() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    GraphControlIcon::Kind kind_;
+    bool on_;
+};
+
+// A button with a symbol icon and a caption.
+class GraphControlActionButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    GraphControlActionButton(const QString& title, const QString& systemImage,
+                             std::function<void()> action, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString systemImage_;
+};
+
+// The grip menu: Move Up, Move Down and, when given, Open in Window.
+class GraphRailGripMenu final : public QToolButton {
+    Q_OBJECT
+public:
+    GraphRailGripMenu(const QString& title, bool canMoveUp, bool canMoveDown,
+                      std::function<void()> onMoveUp, std::function<void()> onMoveDown,
+                      std::function<void()> onOpenWindow, QWidget* parent = nullptr);
+    void setCanMove(bool up, bool down);
+    QAction* moveUpAction() const { return moveUp_; }
+    QAction* moveDownAction() const { return moveDown_; }
+    QAction* openWindowAction() const { return openWindow_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QAction* moveUp_ = nullptr;
+    QAction* moveDown_ = nullptr;
+    QAction* openWindow_ = nullptr;
+};
+
+// A container that shows its controls only while the pointer is over it (fading in and
+// out over 0.16 s), or always. The faded content keeps its place and size.
+class FadingGraphControlPane final : public QWidget {
+    Q_OBJECT
+public:
+    explicit FadingGraphControlPane(bool alwaysVisible, QWidget* parent = nullptr);
+    QHBoxLayout* row() const { return row_; }
+    bool isHovering() const { return hovering_; }
+    void setAlwaysVisible(bool always);
+    // Target opacity of the content.
+    double contentOpacity() const { return alwaysVisible_ || hovering_ ? 1.0 : 0.0; }
+    void setHovering(bool hovering);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void animate();
+
+    bool alwaysVisible_;
+    bool hovering_ = false;
+    QWidget* content_;
+    QHBoxLayout* row_;
+    QGraphicsOpacityEffect* effect_;
+    QPropertyAnimation* animation_;
+};

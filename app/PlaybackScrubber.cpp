@@ -1,0 +1,60 @@
+#include "app/PlaybackScrubber.h"
+
+#include "app/SymbolIcons.h"
+#include "session/BridgeClient.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+
+#include <algorithm>
+#include <cmath>
+
+PlaybackScrubber::PlaybackScrubber(BridgeClient& bridge, QWidget* parent)
+    : QWidget(parent), bridge_(bridge) {
+    setToolTip(QStringLiteral("Scrub through the loaded log"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    auto* icon = new QLabel(this);
+    QColor dim = palette().color(QPalette::WindowText);
+    dim.setAlphaF(0.6f);
+    icon->setPixmap(
+        SymbolIcons::pixmap(QStringLiteral("backward.end"), 14, dim, devicePixelRatioF()));
+    row->addWidget(icon);
+    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_->setRange(0, steps);
+    row->addWidget(slider_, 1);
+    connect(slider_, &QSlider::valueChanged, this, [this](int step) {
+        if (updating_ || !live_)
+            return;
+        const auto [lower, upper] = bridge_.playbackSliderRange();
+        bridge_.setPlaybackPosition(positionFor(step, lower, upper));
+    });
+    connect(&bridge_, &BridgeClient::stateChanged, this, &PlaybackScrubber::refresh);
+    refresh();
+}
+
+double PlaybackScrubber::positionFor(int step, double lower, double upper) {
+    return lower + (upper - lower) * double(step) / steps;
+}
+
+int PlaybackScrubber::stepFor(double position, double lower, double upper) {
+    if (!(upper > lower) || !std::isfinite(position))
+        return 0;
+    return int(std::lround(std::clamp((position - lower) / (upper - lower), 0.0, 1.0) * steps));
+}
+
+void PlaybackScrubber::refresh() {
+    live_ = bridge_.playbackEnd() - bridge_.playbackStart() > bridge_.maximumWindowSeconds();
+    updating_ = true;
+    slider_->setEnabled(live_);
+    if (live_) {
+        const auto [lower, upper] = bridge_.playbackSliderRange();
+        if (!slider_->isSliderDown())
+            slider_->setValue(stepFor(bridge_.playbackPosition(), lower, upper));
+    } else {
+        slider_->setValue(0);
+    }
+    updating_ = false;
+}

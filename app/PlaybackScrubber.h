@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+class BridgeClient;
+class QSlider;
+
+// The playback scrubber shown while a saved log is inspected: a continuous slider over the
+// session's playback slider range when the log is longer than the longest pane window,
+// otherwise a disabled slider at its start.
+class PlaybackScrubber final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int steps = 100000;
+
+    PlaybackScrubber(BridgeClient& bridge, QWidget* parent = nullptr);
+    void refresh();
+    QSlider* slider() const { return slider_; }
+    bool isLive() const { return live_; }
+    // The position a slider step stands for within the range.
+    static double positionFor(int step, double lower, double upper);
+    static int stepFor(double position, double lower, double upper);
+
+private:
+    BridgeClient& bridge_;
+    QSlider* slider_;
+    bool live_ = false;
+    bool updating_ = false;
+};

@@ -1,0 +1,265 @@
+#include "app/PlotArea.h"
+
+#include "app/DocumentWindow.h"
+#include "app/PlaybackScrubber.h"
+#include "app/PlotAreaLayout.h"
+#include "app/PlotPaneView.h"
+#include "app/PopoutWindows.h"
+#include "app/WindowParts.h"
+#include "app/WindowPreferences.h"
+#include "core/UserDefaults.h"
+#include "session/BridgeClient.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    return line;
+}
+
+QWidget* spacer(QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    w->setMinimumHeight(0);
+    return w;
+}
+
+QWidget* placeholder(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setEnabled(false);
+    label->setMinimumHeight(80);
+    return label;
+}
+
+} // namespace
+
+// ---- StackedPlots ----
+
+StackedPlots::StackedPlots(DocumentWindow& window, QWidget* parent)
+    : QWidget(parent), window_(window) {
+    setMinimumSize(520, 360);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+PlotPaneView* StackedPlots::paneView(std::int64_t paneId) const {
+    auto it = views_.find(paneId);
+    return it == views_.end() ? nullptr : it->second;
+}
+
+QRect StackedPlots::paneGeometry(std::int64_t paneId) const {
+    PlotPaneView* view = paneView(paneId);
+    return view ? view->geometry() : QRect();
+}
+
+void StackedPlots::refresh() {
+    std::vector<std::int64_t> visible;
+    for (const PlotPaneSelection& pane : window_.bridge().plotPanes())
+        if (!window_.popouts().hasPlotPopout(pane.id))
+            visible.push_back(pane.id);
+    for (auto it = views_.begin(); it != views_.end();) {
+        if (std::find(visible.begin(), visible.end(), it->first) == visible.end()) {
+            it->second->deleteLater();
+            it->second->hide();
+            it = views_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (std::int64_t id : visible) {
+        if (!views_.count(id)) {
+            auto* view = new PlotPaneView(window_, id, PlotPaneView::Place::window, this);
+            view->show();
+            views_.emplace(id, view);
+        }
+    }
+    order_ = visible;
+    layoutPanes();
+}
+
+void StackedPlots::layoutPanes() {
+    BridgeClient& bridge = window_.bridge();
+    std::vector<PlotPaneSelection> panes;
+    for (std::int64_t id : order_)
+        for (const PlotPaneSelection& pane : bridge.plotPanes())
+            if (pane.id == id)
+                panes.push_back(pane);
+    std::vector<PlotAreaLayout::PaneFacts> facts;
+    for (const PlotPaneSelection& pane : panes) {
+        facts.push_back(
+            {bridge.plotMode(pane), window_.effectiveVerticalAxisMode(pane.id),
+             window_.independentAxisLabels(pane.id),
+             int(std::min<std::size_t>(bridge.plotFrames().series(pane, 5).size(), 5))});
+    }
+    const auto insets = PlotAreaLayout::paneAxisInsets(facts, bridge.plotTimeOriginSeconds());
+    const double paneHeight = PlotAreaLayout::paneHeight(height(), insets);
+    const int reservation = PlotAreaLayout::sharedRightAxisReservationCount(facts);
+    double y = 0;
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        PlotPaneView* view = views_.at(panes[i].id);
+        const double h = paneHeight + insets[i];
+        view->setGeometry(
+            QRect(0, int(std::lround(y)), width(), int(std::lround(y + h)) - int(std::lround(y))));
+        view->update(panes[i], int(i), int(panes.size()), reservation, insets[i]);
+        y += h;
+    }
+}
+
+void StackedPlots::resizeEvent(QResizeEvent*) {
+    layoutPanes();
+}
+
+// ---- PlotArea ----
+
+PlotArea::PlotArea(DocumentWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+    setObjectName(QStringLiteral("plotArea"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    scrubber_ = new PlaybackScrubber(window_.bridge(), this);
+    scrubberDivider_ = divider(this);
+    topSpacer_ = spacer(this);
+    stack_ = new StackedPlots(window_, this);
+    captureDivider_ = divider(this);
+    trayDivider_ = divider(this);
+    bottomSpacer_ = spacer(this);
+    layout_->addWidget(scrubber_);
+    layout_->addWidget(scrubberDivider_);
+    layout_->addWidget(topSpacer_);
+    layout_->addWidget(stack_, 1);
+    layout_->addWidget(captureDivider_);
+    // Slot 5: the capture pane; slot 7: the slider tray (inserted when present).
+    layout_->addWidget(trayDivider_);
+    layout_->addWidget(bottomSpacer_);
+
+    BridgeClient& bridge = window_.bridge();
+    auto schedule = [this] { refresh(); };
+    connect(&bridge, &BridgeClient::plotPanesChanged, this, schedule);
+    connect(&bridge, &BridgeClient::isInspectionModeChanged, this, schedule);
+    connect(&bridge, &BridgeClient::devicesChanged, this, schedule);
+    connect(&bridge, &BridgeClient::stateChanged, this, [this] { stack_->refresh(); });
+    connect(&window_, &DocumentWindow::rpcSlidersChanged, this, schedule);
+    connect(&window_, &DocumentWindow::captureStateChanged, this, schedule);
+    connect(&window_, &DocumentWindow::paneChoicesChanged, this, schedule);
+    connect(&window_.popouts(), &PopoutWindows::plotPopoutsChanged, this, schedule);
+    connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == WindowPreferences::showPlotKey || key == WindowPreferences::distractionFree)
+            refresh();
+    });
+    refresh();
+}
+
+std::vector<std::int64_t> PlotArea::visiblePlotPaneIds() const {
+    std::vector<std::int64_t> ids;
+    for (const PlotPaneSelection& pane : window_.bridge().plotPanes())
+        if (!window_.popouts().hasPlotPopout(pane.id))
+            ids.push_back(pane.id);
+    return ids;
+}
+
+bool PlotArea::shouldUseSliderOnlyPlotArea() const {
+    return !window_.rpcSliders().empty() && visiblePlotPaneIds().empty() &&
+           !window_.activeCaptureRPC();
+}
+
+void PlotArea::rebuildCapture() {
+    const auto rpc = window_.activeCaptureRPC();
+    const QString id = rpc ? rpc->id() : QString();
+    if (id == captureFor_ && (capture_ || id.isEmpty()))
+        return;
+    if (capture_) {
+        capture_->hide();
+        capture_->deleteLater();
+    }
+    capture_ = nullptr;
+    captureFor_ = id;
+    if (!rpc)
+        return;
+    DocumentWindow* w = &window_;
+    CapturePaneSpec spec;
+    spec.rpcID = id;
+    spec.isAutoEnabled = [w] { return w->captureAutoEnabled(); };
+    spec.setAutoEnabled = [w](bool on) { w->setCaptureAutoEnabled(on); };
+    spec.alwaysShowsRail = false;
+    spec.maximumHeight = 360;
+    spec.onTrigger = [w](const RpcInfo& info) { w->bridge().callRpc(info, std::nullopt, false); };
+    const RpcInfo info = *rpc;
+    spec.onPopOut = [w, info] { w->popOutCapture(info); };
+    spec.onClose = [w] { w->closeCaptureView(); };
+    const auto& factory = WindowParts::shared().capturePane;
+    QWidget* pane = factory ? factory(window_.bridge(), spec) : nullptr;
+    capture_ = pane ? pane : placeholder(QStringLiteral("Capture ") + id);
+    capture_->setMaximumHeight(360);
+    layout_->insertWidget(layout_->indexOf(captureDivider_) + 1, capture_);
+}
+
+void PlotArea::rebuildTray() {
+    const bool wanted = !window_.rpcSliders().empty();
+    if (wanted == bool(tray_))
+        return;
+    if (!wanted) {
+        tray_->hide();
+        tray_->deleteLater();
+        tray_ = nullptr;
+        return;
+    }
+    const auto& factory = WindowParts::shared().sliderTray;
+    QWidget* tray = factory ? factory(window_) : nullptr;
+    tray_ = tray ? tray : placeholder(QStringLiteral("Sliders"));
+    layout_->insertWidget(layout_->indexOf(trayDivider_) + 1, tray_);
+}
+
+void PlotArea::refresh() {
+    const bool inspecting = window_.bridge().isInspectionMode();
+    scrubber_->setVisible(inspecting);
+    scrubberDivider_->setVisible(inspecting);
+    rebuildCapture();
+    rebuildTray();
+    stack_->refresh();
+
+    const bool sliderOnly = shouldUseSliderOnlyPlotArea();
+    const bool hasPanes = !visiblePlotPaneIds().empty();
+    const bool hasCapture = capture_ != nullptr;
+    const bool hasTray = tray_ != nullptr;
+    stack_->setVisible(!sliderOnly && hasPanes);
+    captureDivider_->setVisible(!sliderOnly && hasCapture && hasPanes);
+    if (capture_)
+        capture_->setVisible(!sliderOnly);
+    if (tray_)
+        tray_->setVisible(true);
+    trayDivider_->setVisible(!sliderOnly && hasTray && (hasPanes || hasCapture));
+    topSpacer_->setVisible(sliderOnly);
+    bottomSpacer_->setVisible(sliderOnly || (!hasTray && !hasPanes));
+}
+
+QStringList PlotArea::regionOrder() const {
+    QStringList order;
+    for (int i = 0; i < layout_->count(); ++i) {
+        QWidget* w = layout_->itemAt(i)->widget();
+        if (!w || w->isHidden())
+            continue;
+        if (w == scrubber_)
+            order << QStringLiteral("scrubber");
+        else if (w == stack_)
+            order << QStringLiteral("plots");
+        else if (w == capture_)
+            order << QStringLiteral("capture");
+        else if (w == tray_)
+            order << QStringLiteral("tray");
+        else if (w == topSpacer_ || w == bottomSpacer_)
+            order << QStringLiteral("spacer");
+        else
+            order << QStringLiteral("divider");
+    }
+    return order;
+}

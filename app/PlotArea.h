@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class DocumentWindow;
+class PlaybackScrubber;
+class PlotPaneView;
+class QFrame;
+class QVBoxLayout;
+
+// The stack of visible plot panes with its label bands and shared right-axis reservation.
+// Panes are kept by pane id, so a moved pane keeps its canvas and caches.
+class StackedPlots final : public QWidget {
+    Q_OBJECT
+public:
+    explicit StackedPlots(DocumentWindow& window, QWidget* parent = nullptr);
+    void refresh();
+    PlotPaneView* paneView(std::int64_t paneId) const;
+    std::vector<std::int64_t> orderedPaneIds() const { return order_; }
+    QRect paneGeometry(std::int64_t paneId) const;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void layoutPanes();
+
+    DocumentWindow& window_;
+    std::map<std::int64_t, PlotPaneView*> views_;
+    std::vector<std::int64_t> order_;
+};
+
+// The window's plot area: the playback scrubber while inspecting, the stacked plots, the
+// capture pane and the slider tray, recomputed from the session and the window state.
+class PlotArea final : public QWidget {
+    Q_OBJECT
+public:
+    PlotArea(DocumentWindow& window, QWidget* parent);
+    void refresh();
+
+    bool shouldUseSliderOnlyPlotArea() const;
+    std::vector<std::int64_t> visiblePlotPaneIds() const;
+    StackedPlots& stack() const { return *stack_; }
+    PlaybackScrubber* scrubber() const { return scrubber_; }
+    QWidget* capturePane() const { return capture_; }
+    QWidget* sliderTray() const { return tray_; }
+    // The order of the shown regions, for tests: "scrubber", "plots", "capture", "tray", "spacer".
+    QStringList regionOrder() const;
+
+private:
+    void rebuildCapture();
+    void rebuildTray();
+
+    DocumentWindow& window_;
+    QVBoxLayout* layout_;
+    PlaybackScrubber* scrubber_;
+    QFrame* scrubberDivider_;
+    StackedPlots* stack_;
+    QFrame* captureDivider_;
+    QPointer<QWidget> capture_;
+    QString captureFor_;
+    QFrame* trayDivider_;
+    QPointer<QWidget> tray_;
+    QWidget* topSpacer_;
+    QWidget* bottomSpacer_;
+    bool refreshScheduled_ = false;
+};

@@ -1,0 +1,88 @@
+#include "app/PlotAreaLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace PlotAreaLayout {
+
+std::vector<double> paneAxisInsets(const std::vector<PaneFacts>& panes,
+                                   std::optional<double> plotTimeOriginSeconds) {
+    std::vector<double> insets;
+    insets.reserve(panes.size());
+    const bool hasOrigin = plotTimeOriginSeconds && std::isfinite(*plotTimeOriginSeconds);
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        const bool fft = panes[i].displayedMode == PlotMode::fft;
+        const bool last = i + 1 == panes.size();
+        if (fft)
+            insets.push_back(50);
+        else if (last)
+            insets.push_back(hasOrigin ? 62 : 50);
+        else
+            insets.push_back(0);
+    }
+    return insets;
+}
+
+int sharedRightAxisReservationCount(const std::vector<PaneFacts>& panes) {
+    int reservation = 0;
+    for (const PaneFacts& pane : panes) {
+        const int count = std::min(pane.seriesCount, 5);
+        if (pane.displayedMode == PlotMode::timeseries &&
+            pane.verticalAxisMode == VerticalAxisMode::independent && pane.labelsOn && count >= 2)
+            reservation = std::max(reservation, count);
+    }
+    return reservation;
+}
+
+double paneHeight(double totalHeight, const std::vector<double>& insets) {
+    double sum = 0;
+    for (double inset : insets)
+        sum += inset;
+    const double n = std::max<double>(double(insets.size()), 1);
+    return std::max(1.0, (totalHeight - sum) / n);
+}
+
+double plotControlTrailingInset(const PaneFacts& pane, double width,
+                                int rightAxisReservationCount) {
+    int n = rightAxisReservationCount;
+    const bool independent = pane.displayedMode == PlotMode::timeseries &&
+                             pane.verticalAxisMode == VerticalAxisMode::independent;
+    const int count = std::min(pane.seriesCount, 5);
+    const bool labels = pane.displayedMode != PlotMode::fft && pane.labelsOn;
+    if (labels && independent && count > 1)
+        n = std::max(n, count);
+    else if (n < 2)
+        return 110;
+    const double c = 82 + 36.0 * n;
+    if (c <= 104)
+        return 110;
+    const double x = std::min(std::max(0.28 * width, 104.0), c);
+    return x + 6;
+}
+
+double graphLeadingBleed(double detailMinX, bool distractionFree, bool showStreamSidebar,
+                         double streamSidebarWidth) {
+    if (std::isfinite(detailMinX))
+        return detailMinX < 0.5 ? 0 : detailMinX;
+    if (distractionFree || !showStreamSidebar)
+        return 0;
+    const double width = std::isfinite(streamSidebarWidth) ? streamSidebarWidth : 280;
+    return std::clamp(width, 220.0, 420.0);
+}
+
+double topPlotInset(PlotMode displayedMode, int index) {
+    return displayedMode == PlotMode::fft && index > 0 ? 6 : 0;
+}
+
+double railTopPadding(PlotMode displayedMode, int index) {
+    return displayedMode == PlotMode::fft && index > 0 ? 12 : 6;
+}
+
+bool canMove(std::optional<int> index, int offset, int count) {
+    if (!index)
+        return false;
+    const int target = *index + offset;
+    return target >= 0 && target < count;
+}
+
+} // namespace PlotAreaLayout

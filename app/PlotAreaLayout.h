@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/PlotModel.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The arithmetic of the stacked plot panes: label bands, shared right-axis reservation,
+// pane heights, rail insets and the canvas bleed. Pure functions over what one layout pass
+// reads of the session and the window.
+namespace PlotAreaLayout {
+
+// What the layout needs to know of one visible pane.
+struct PaneFacts {
+    PlotMode displayedMode = PlotMode::timeseries; // newest frame's mode, else configured
+    VerticalAxisMode verticalAxisMode = VerticalAxisMode::independent; // window's choice
+    bool labelsOn = false; // the pane's entry in independentAxisLabelVisibility
+    int seriesCount = 0;   // series of the newest frame, at most 5
+};
+
+// Height of the x-axis label band under each pane (the canvas's bottom margin).
+std::vector<double> paneAxisInsets(const std::vector<PaneFacts>& panes,
+                                   std::optional<double> plotTimeOriginSeconds);
+// The right axis columns every pane reserves so the plots line up.
+int sharedRightAxisReservationCount(const std::vector<PaneFacts>& panes);
+// Equal share of the height after the label bands are taken out (at least 1).
+double paneHeight(double totalHeight, const std::vector<double>& insets);
+// Distance of a pane's control rail from the trailing edge.
+double plotControlTrailingInset(const PaneFacts& pane, double width, int rightAxisReservationCount);
+// How far the canvas reaches left under the stream column.
+double graphLeadingBleed(double detailMinX, bool distractionFree, bool showStreamSidebar,
+                         double streamSidebarWidth);
+// Extra space above the plot rectangle, and the rail's distance from the top.
+double topPlotInset(PlotMode displayedMode, int index);
+double railTopPadding(PlotMode displayedMode, int index);
+// A pane at index in a list of count panes can move by offset.
+bool canMove(std::optional<int> index, int offset, int count);
+
+} // namespace PlotAreaLayout

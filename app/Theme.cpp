@@ -1,0 +1,115 @@
+#include "app/Theme.h"
+
+#include "app/WindowPreferences.h"
+#include "core/UserDefaults.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+
+Theme& Theme::shared() {
+    static Theme theme;
+    return theme;
+}
+
+bool Theme::paletteIsDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+bool Theme::effectiveDark(const QString& themeRaw, bool systemIsDark) {
+    if (themeRaw == QStringLiteral("dark"))
+        return true;
+    if (themeRaw == QStringLiteral("light"))
+        return false;
+    return systemIsDark;
+}
+
+QPalette Theme::darkPalette() {
+    QPalette p;
+    const QColor window(0x1e, 0x1f, 0x22);
+    const QColor base(0x16, 0x17, 0x1a);
+    const QColor text(0xe8, 0xe8, 0xea);
+    const QColor disabled(0x7a, 0x7c, 0x82);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x24, 0x25, 0x29));
+    p.setColor(QPalette::ToolTipBase, QColor(0x2b, 0x2c, 0x30));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabled);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x2b, 0x2c, 0x31));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, QColor(0x3a, 0x3b, 0x40));
+    p.setColor(QPalette::Midlight, QColor(0x30, 0x31, 0x36));
+    p.setColor(QPalette::Mid, QColor(0x25, 0x26, 0x2a));
+    p.setColor(QPalette::Dark, QColor(0x10, 0x10, 0x12));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xd8));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x6c, 0xa8, 0xf2));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+    p.setColor(QPalette::Disabled, QPalette::Text, disabled);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x40, 0x42, 0x48));
+    return p;
+}
+
+QPalette Theme::lightPalette() {
+    QPalette p;
+    const QColor text(0x1d, 0x1d, 0x1f);
+    const QColor disabled(0x9a, 0x9a, 0xa0);
+    p.setColor(QPalette::Window, QColor(0xec, 0xec, 0xee));
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor(0xf4, 0xf4, 0xf6));
+    p.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xf2));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabled);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0xf6, 0xf6, 0xf7));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, Qt::white);
+    p.setColor(QPalette::Midlight, QColor(0xe3, 0xe3, 0xe6));
+    p.setColor(QPalette::Mid, QColor(0xb8, 0xb8, 0xbe));
+    p.setColor(QPalette::Dark, QColor(0x9c, 0x9c, 0xa2));
+    p.setColor(QPalette::Shadow, QColor(0x70, 0x70, 0x74));
+    p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd0));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x1f, 0x5f, 0xc0));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+    p.setColor(QPalette::Disabled, QPalette::Text, disabled);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+    return p;
+}
+
+QColor Theme::accentColor() const {
+    return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+}
+
+void Theme::install() {
+    if (installed_)
+        return;
+    installed_ = true;
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    systemPalette_ = QApplication::palette();
+    connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == WindowPreferences::theme)
+            apply();
+    });
+    apply();
+}
+
+void Theme::apply() {
+    const QString raw =
+        UserDefaults::shared().stringValue(WindowPreferences::theme, QStringLiteral("system"));
+    const bool dark = effectiveDark(raw, paletteIsDark(systemPalette_));
+    QApplication::setPalette(dark ? darkPalette() : lightPalette());
+    const bool changed = dark != dark_;
+    dark_ = dark;
+    if (changed)
+        emit schemeChanged(dark);
+}

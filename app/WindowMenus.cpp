@@ -1,0 +1,110 @@
+#include "app/WindowMenus.h"
+
+#include "app/CorvaneCommands.h"
+#include "app/CorvaneDocument.h"
+#include "app/DocumentController.h"
+#include "app/DocumentWindow.h"
+#include "app/WindowPreferences.h"
+#include "core/UserDefaults.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace WP = WindowPreferences;
+
+namespace {
+
+UserDefaults& defaults() {
+    return UserDefaults::shared();
+}
+
+// A check item bound to a user default; visibility items read through distraction-free.
+QAction* boundToggle(QMenu* menu, const QString& title, const QString& key, bool visibility,
+                     const QKeySequence& shortcut = {}) {
+    QAction* action = menu->addAction(title);
+    action->setCheckable(true);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    auto read = [key, visibility] {
+        return visibility ? WP::interfaceVisibility(defaults(), key)
+                          : WP::boolValue(defaults(), key);
+    };
+    action->setChecked(read());
+    QObject::connect(action, &QAction::triggered, action, [key, visibility](bool checked) {
+        if (visibility)
+            WP::setInterfaceVisibility(defaults(), key, checked);
+        else
+            defaults().setValue(key, checked);
+    });
+    QObject::connect(&defaults(), &UserDefaults::changed, action,
+                     [action, read](const QString&) { action->setChecked(read()); });
+    return action;
+}
+
+} // namespace
+
+void WindowMenus::install(DocumentWindow& window, DocumentController* controller,
+                          CorvaneCommands& commands) {
+    QMenuBar* bar = window.menuBar();
+    CorvaneCommands* c = &commands;
+    DocumentWindow* w = &window;
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    if (controller) {
+        file->addAction(QStringLiteral("New"), QKeySequence::New, controller,
+                        [controller] { controller->newDocument(); });
+        file->addAction(QStringLiteral("Open..."), QKeySequence::Open, controller,
+                        [controller, w] { controller->openWithDialog(w); });
+        file->addSeparator();
+        file->addAction(QStringLiteral("Save"), QKeySequence::Save, w,
+                        [controller, w] { controller->saveDocument(&w->document(), w); });
+        file->addAction(QStringLiteral("Save As..."), QKeySequence::SaveAs, w,
+                        [controller, w] { controller->saveDocumentAs(&w->document(), w); });
+    }
+    file->addSeparator();
+    file->addAction(QStringLiteral("Export..."), QKeySequence(Qt::CTRL | Qt::Key_E), c,
+                    [c] { c->postShowExportPanel(); });
+    file->addSeparator();
+    file->addAction(QStringLiteral("Close"), QKeySequence::Close, w, [w] { w->close(); });
+    if (controller)
+        file->addAction(QStringLiteral("Quit"), QKeySequence::Quit, controller, [controller] {
+            if (controller->closeAllWindows())
+                QApplication::quit();
+        });
+
+    QMenu* device = bar->addMenu(QStringLiteral("&Device"));
+    device->addAction(QStringLiteral("Connect to Device..."), QKeySequence(Qt::CTRL | Qt::Key_K), c,
+                      [c] { c->postShowDevicePicker(); });
+    device->addAction(QStringLiteral("Refresh Device List"),
+                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_R), c,
+                      [c] { c->postRefreshDeviceList(); });
+    device->addSeparator();
+    device->addAction(QStringLiteral("Toggle Log Data"),
+                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), c,
+                      [c] { c->postToggleDataLogging(); });
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    boundToggle(view, QStringLiteral("Distraction-Free"), WP::distractionFree, false,
+                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
+    view->addAction(QStringLiteral("Find Setting"), QKeySequence(Qt::CTRL | Qt::Key_F), c,
+                    [c] { c->postFocusRPCSearch(); });
+    view->addSeparator();
+    boundToggle(view, QStringLiteral("Show Toolbar"), WP::showToolbar, true,
+                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
+    boundToggle(view, QStringLiteral("Show Status Bar"), WP::showStatusBar, true);
+    boundToggle(view, QStringLiteral("Show Streams Sidebar"), WP::showStreamSidebar, true,
+                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    boundToggle(view, QStringLiteral("Show Log Pane"), WP::showLogPanel, true);
+    view->addSeparator();
+    boundToggle(view, QStringLiteral("Show Stream Details"), WP::showStreamDetails, false);
+    boundToggle(view, QStringLiteral("Show Setting Details"), WP::showRPCDetails, false);
+    boundToggle(view, QStringLiteral("Show Plot Key"), WP::showPlotKey, false);
+
+    QMenu* plot = bar->addMenu(QStringLiteral("&Plot"));
+    plot->addAction(QStringLiteral("Toggle Pause"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), c,
+                    [c] { c->postTogglePlotPause(); });
+    plot->addAction(QStringLiteral("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma), c,
+                    [c] { c->postShowPlotSettings(); });
+}

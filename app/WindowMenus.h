@@ -1,0 +1,12 @@
+#pragma once
+
+class CorvaneCommands;
+class DocumentController;
+class DocumentWindow;
+
+// The menu bar of a document window: File (New, Open..., Save, Save As..., Close,
+// Export..., Quit), Device, View and Plot. Menu items post the window commands or switch
+// the shared user defaults; none is ever disabled.
+namespace WindowMenus {
+void install(DocumentWindow& window, DocumentController* controller, CorvaneCommands& commands);
+} // namespace WindowMenus

@@ -1,0 +1,166 @@
+#include "app/WindowStatusBar.h"
+
+#include "app/CorvaneDocument.h"
+#include "app/DocumentWindow.h"
+#include "app/StatusFormatters.h"
+#include "app/SymbolIcons.h"
+#include "app/WindowPreferences.h"
+#include "core/UserDefaults.h"
+#include "session/BridgeClient.h"
+#include "settings/LogMessageTime.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+
+namespace {
+
+QFont captionFont(const QWidget* w) {
+    QFont f = w->font();
+    f.setPointSizeF(std::max(7.0, f.pointSizeF() - 1.5));
+    return f;
+}
+
+QColor secondary(const QPalette& p) {
+    QColor c = p.color(QPalette::WindowText);
+    c.setAlphaF(0.6f);
+    return c;
+}
+
+QLabel* captionLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(captionFont(parent));
+    return label;
+}
+
+// An icon followed by a text, as one item.
+QWidget* badge(QWidget* parent, const QString& icon, const QString& text, QLabel** textOut,
+               QLabel** iconOut = nullptr) {
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto* iconLabel = new QLabel(box);
+    iconLabel->setPixmap(
+        SymbolIcons::pixmap(icon, 12, secondary(parent->palette()), parent->devicePixelRatioF()));
+    iconLabel->setProperty("symbol", icon);
+    row->addWidget(iconLabel);
+    auto* label = captionLabel(box);
+    label->setText(text);
+    row->addWidget(label);
+    if (textOut)
+        *textOut = label;
+    if (iconOut)
+        *iconOut = iconLabel;
+    return box;
+}
+
+void setColor(QLabel* label, const QColor& color) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+} // namespace
+
+WindowStatusBar::WindowStatusBar(DocumentWindow& window, QWidget* parent)
+    : QWidget(parent), window_(window) {
+    setObjectName(QStringLiteral("statusBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 5, 14, 5);
+    row->setSpacing(12);
+    name_ = captionLabel(this);
+    row->addWidget(name_);
+    temporary_ = badge(this, QStringLiteral("clock"), QStringLiteral("Temporary log"), nullptr);
+    row->addWidget(temporary_);
+    inspecting_ = badge(this, QStringLiteral("pause.fill"), QStringLiteral("Inspecting"), nullptr);
+    row->addWidget(inspecting_);
+    size_ = badge(this, QStringLiteral("internaldrive"), QString(), &sizeText_, &sizeIcon_);
+    size_->setToolTip(QStringLiteral("Current .vyr log size"));
+    row->addWidget(size_);
+    elapsed_ = badge(this, QStringLiteral("timer"), QString(), &elapsedText_);
+    elapsed_->setToolTip(QStringLiteral("Elapsed time covered by the logged data"));
+    row->addWidget(elapsed_);
+    reference_ = badge(this, QStringLiteral("calendar"), QString(), &referenceText_);
+    reference_->setToolTip(QStringLiteral("Time reference at the beginning of the logged data"));
+    row->addWidget(reference_);
+    busy_ = new QProgressBar(this);
+    busy_->setRange(0, 0); // busy while an export runs
+    busy_->setFixedSize(48, 6);
+    busy_->setTextVisible(false);
+    row->addWidget(busy_);
+    status_ = captionLabel(this);
+    status_->setToolTip(QStringLiteral("Connection status"));
+    row->addWidget(status_);
+    row->addStretch(1);
+    paused_ = badge(this, QStringLiteral("pause.fill"), QStringLiteral("Paused"), nullptr);
+    row->addWidget(paused_);
+    logLine_ = captionLabel(this);
+    logLine_->setMaximumWidth(360);
+    logLine_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(logLine_);
+
+    connect(&window_, &DocumentWindow::windowStateChanged, this, &WindowStatusBar::refresh);
+    refresh();
+}
+
+void WindowStatusBar::refresh() {
+    const BridgeClient& b = window_.bridge();
+    const QString path = window_.filePath();
+    const QColor dim = secondary(palette());
+    for (QLabel* label : findChildren<QLabel*>())
+        setColor(label, dim);
+
+    name_->setText(path.isEmpty() ? QStringLiteral("Untitled .vyr")
+                                  : window_.document().fileName());
+    temporary_->setVisible(path.isEmpty());
+    inspecting_->setVisible(b.isInspectionMode());
+
+    const bool smoke =
+        b.logBytes() >= WindowPreferences::smokeThresholdBytes(UserDefaults::shared().doubleValue(
+                            WindowPreferences::smokeThresholdMegabytes, 1024));
+    sizeText_->setText(formatFileSize(b.logBytes()));
+    const QColor sizeColor = smoke ? QColor(0xf0, 0x8a, 0x24) : dim;
+    setColor(sizeText_, sizeColor);
+    sizeIcon_->setPixmap(
+        SymbolIcons::pixmap(QStringLiteral("internaldrive"), 12, sizeColor, devicePixelRatioF()));
+
+    const auto elapsed = b.logElapsedSeconds();
+    elapsed_->setVisible(elapsed.has_value());
+    if (elapsed)
+        elapsedText_->setText(formatPlaybackTime(*elapsed));
+    const auto reference = b.logTimeReferenceStartSeconds();
+    reference_->setVisible(reference.has_value());
+    if (reference)
+        referenceText_->setText(formatTimeReference(*reference));
+
+    busy_->setVisible(b.statusState() == QStringLiteral("exporting"));
+    status_->setText(b.status());
+    setColor(status_, b.statusState() == QStringLiteral("error") ? QColor(0xe0, 0x3a, 0x3a) : dim);
+
+    paused_->setVisible(b.isPlotPaused());
+    const auto message = b.latestLogMessage();
+    logLine_->setVisible(message.has_value());
+    if (message) {
+        fullLogLine_ = message->route + u' ' + message->message;
+        // Truncated at the head: the end of the line stays visible.
+        logLine_->setText(logLine_->fontMetrics().elidedText(fullLogLine_, Qt::ElideLeft, 360));
+        logLine_->setToolTip((logMessageTime(message->timestampSeconds) + u' ' + message->route +
+                              u' ' + message->message)
+                                 .toHtmlEscaped());
+    }
+}
+
+void WindowStatusBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window).darker(window_.isDark() ? 90 : 103));
+}
+
+void WindowStatusBar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+}

@@ -1,0 +1,104 @@
+#include "app/WindowToolbar.h"
+
+#include "app/DocumentWindow.h"
+#include "app/SymbolIcons.h"
+#include "app/WindowPreferences.h"
+#include "core/UserDefaults.h"
+#include "session/BridgeClient.h"
+
+#include <QAction>
+#include <QWidget>
+
+namespace WP = WindowPreferences;
+
+namespace {
+
+void apply(QAction* action, const ToolbarControlState& state) {
+    action->setText(state.title);
+    action->setIconText(state.title);
+    action->setEnabled(state.enabled);
+    action->setToolTip(state.help);
+    action->setStatusTip(state.help);
+    if (action->isCheckable())
+        action->setChecked(state.checked);
+}
+
+} // namespace
+
+WindowToolbar::WindowToolbar(DocumentWindow& window)
+    : QToolBar(QStringLiteral("Toolbar"), &window), window_(window) {
+    setObjectName(QStringLiteral("windowToolbar"));
+    setMovable(false);
+    setFloatable(false);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setIconSize(QSize(18, 18));
+    toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+
+    DocumentWindow* w = &window_;
+    addGraph_ = addAction(SymbolIcons::icon(QStringLiteral("plus")), QStringLiteral("Add Graph"),
+                          [w] { w->bridge().addPlotPane(); });
+    pause_ = addAction(SymbolIcons::icon(QStringLiteral("pause.fill")), QStringLiteral("Pause"),
+                       [w] { w->bridge().setPlotPaused(!w->bridge().isPlotPaused()); });
+    logData_ = addAction(QStringLiteral("Log Data"));
+    logData_->setCheckable(true);
+    connect(logData_, &QAction::triggered, this,
+            [w](bool checked) { w->setDataLoggingEnabled(checked); });
+    connect_ = addAction(SymbolIcons::icon(QStringLiteral("cable.connector")),
+                         QStringLiteral("Connect"), [w] { w->activateConnectionButton(); });
+    settings_ = addAction(SymbolIcons::icon(QStringLiteral("gearshape")),
+                          QStringLiteral("Settings"), [w] { w->setShowingPlotSettings(true); });
+    auto* spring = new QWidget(this);
+    spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    addWidget(spring);
+    log_ = addAction(SymbolIcons::icon(QStringLiteral("text.alignleft")), QStringLiteral("Log"));
+    log_->setCheckable(true);
+    connect(log_, &QAction::triggered, this, [](bool checked) {
+        WP::setInterfaceVisibility(UserDefaults::shared(), WP::showLogPanel, checked);
+    });
+
+    connect(&window_, &DocumentWindow::windowStateChanged, this, &WindowToolbar::refresh);
+    connect(&window_, &DocumentWindow::dataLoggingChanged, this, &WindowToolbar::refresh);
+    connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == WP::distractionFree || key == WP::showLogPanel)
+            refresh();
+    });
+    refresh();
+}
+
+ToolbarInputs WindowToolbar::inputs() const {
+    const BridgeClient& b = window_.bridge();
+    ToolbarInputs in;
+    in.plotPaneCount = int(b.plotPanes().size());
+    in.isPlotPaused = b.isPlotPaused();
+    in.isInspectionMode = b.isInspectionMode();
+    in.statusState = b.statusState();
+    in.isDataLoggingEnabled = window_.isDataLoggingEnabled();
+    in.canControlDataLogging = window_.canControlDataLogging();
+    in.distractionFree = WP::boolValue(UserDefaults::shared(), WP::distractionFree);
+    in.showLogPanel = WP::boolValue(UserDefaults::shared(), WP::showLogPanel);
+    return in;
+}
+
+void WindowToolbar::refresh() {
+    const ToolbarState s = ToolbarState::compute(inputs());
+    apply(addGraph_, s.addGraph);
+    apply(pause_, s.pause);
+    if (s.pause.icon != pauseIcon_) {
+        pauseIcon_ = s.pause.icon;
+        pause_->setIcon(SymbolIcons::icon(pauseIcon_));
+    }
+    apply(logData_, s.logData);
+    if (logDataOn_ != s.logData.checked || logData_->icon().isNull()) {
+        logDataOn_ = s.logData.checked;
+        // The dot: primary colour while logging, secondary while off.
+        QColor color = palette().color(QPalette::WindowText);
+        if (!logDataOn_)
+            color.setAlphaF(0.5f);
+        logData_->setIcon(SymbolIcons::icon(QStringLiteral("circle.fill"), color));
+    }
+    apply(connect_, s.connect);
+    apply(settings_, s.settings);
+    apply(log_, s.log);
+    log_->setWhatsThis(s.logAccessibilityValue);
+}

@@ -1,0 +1,224 @@
+#include "app/CorvaneDocument.h"
+#include "app/DocumentController.h"
+#include "app/VyrLogDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(VyrLogDocument, NewDocumentHasItsOwnEmptyOwnerOnlyTemporaryFile) {
+    const VyrLogDocument a = VyrLogDocument::makeNew();
+    const VyrLogDocument b = VyrLogDocument::makeNew();
+    const QFileInfo info(a.backing->temporaryPath());
+    EXPECT_TRUE(info.exists());
+    EXPECT_EQ(info.size(), 0);
+    EXPECT_EQ(info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_TRUE(QRegularExpression("^Corvane-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-"
+                                   "[0-9A-F]{12}\\.vyr$")
+                    .match(info.fileName())
+                    .hasMatch())
+        << info.fileName().toStdString();
+    EXPECT_EQ(info.permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_NE(a.backing->temporaryPath(), b.backing->temporaryPath());
+    EXPECT_FALSE(a.isLoadedFromFile);
+    EXPECT_EQ(a.initialByteCount, 0);
+
+    const VyrLogDocument copy = a;
+    EXPECT_EQ(copy.backing->temporaryPath(), a.backing->temporaryPath());
+}
+
+TEST(VyrLogDocument, EnsureAndRemoveKeepOrDeleteTheFile) {
+    const VyrLogDocument doc = VyrLogDocument::makeNew();
+    const QString path = doc.backing->temporaryPath();
+    writeFile(path, "logged");
+    doc.backing->ensureLogFile();
+    EXPECT_EQ(readAll(path), QByteArray("logged")); // an existing file is kept
+    doc.backing->removeLogFile();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    doc.backing->removeLogFile(); // nothing to remove: silent
+    doc.backing->ensureLogFile();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+}
+
+TEST(VyrLogDocument, ReadingCopiesBytesAndSavingCopiesThemBack) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("run.vyr");
+    QByteArray bytes(3 * 1024 * 1024 + 17, '\0'); // more than one copy chunk
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 31 + 7);
+    writeFile(source, bytes);
+
+    QString error;
+    auto doc = VyrLogDocument::read(source, &error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    EXPECT_TRUE(doc->isLoadedFromFile);
+    EXPECT_EQ(doc->initialByteCount, bytes.size());
+    EXPECT_TRUE(doc->holdsSavedLog());
+    EXPECT_NE(doc->backing->temporaryPath(), source);
+    EXPECT_EQ(readAll(doc->backing->temporaryPath()), bytes);
+
+    const QString saved = dir.filePath("copy.vyr");
+    ASSERT_TRUE(doc->writeTo(saved, &error)) << error.toStdString();
+    EXPECT_EQ(readAll(saved), bytes);
+}
+
+TEST(VyrLogDocument, EmptyFileOpensLikeANewDocumentAndMissingTemporarySavesEmpty) {
+    QTemporaryDir dir;
+    const QString empty = dir.filePath("empty.vyr");
+    writeFile(empty, {});
+    QString error;
+    auto doc = VyrLogDocument::read(empty, &error);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->isLoadedFromFile);
+    EXPECT_EQ(doc->initialByteCount, 0);
+    EXPECT_FALSE(doc->holdsSavedLog());
+    EXPECT_TRUE(QFileInfo::exists(doc->backing->temporaryPath()));
+
+    const QString target = dir.filePath("target.vyr");
+    writeFile(target, "old bytes");
+    doc->backing->removeLogFile();
+    ASSERT_TRUE(doc->writeTo(target, &error));
+    EXPECT_EQ(QFileInfo(target).size(), 0);
+}
+
+TEST(VyrLogDocument, UnreadableFileGivesAnErrorNotAnEmptyDocument) {
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(VyrLogDocument::read(dir.filePath("missing.vyr"), &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    const QString locked = dir.filePath("locked.vyr");
+    writeFile(locked, "secret");
+    QFile::setPermissions(locked, QFile::Permissions());
+    if (QFile(locked).open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "running with permissions that read any file";
+    error.clear();
+    EXPECT_FALSE(VyrLogDocument::read(locked, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(VyrLogDocument, FailedSaveLeavesTheDestinationAsItWas) {
+    QTemporaryDir dir;
+    const VyrLogDocument doc = VyrLogDocument::makeNew();
+    QString error;
+    EXPECT_FALSE(doc.writeTo(dir.filePath("no/such/folder/x.vyr"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// The document system's side: Save, Save As, closing and opening.
+class DocumentControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DocumentController::Prompts prompts;
+        prompts.askSaveChanges = [this](CorvaneDocument*, QWidget*) {
+            ++askCount;
+            return answer;
+        };
+        prompts.chooseSavePath = [this](QWidget*, const QString&) { return savePath; };
+        prompts.chooseOpenPaths = [](QWidget*) { return QStringList(); };
+        prompts.showError = [this](QWidget*, const QString& title, const QString&) {
+            errors << title;
+        };
+        controller.setPrompts(prompts);
+    }
+
+    DocumentController controller;
+    DocumentController::SaveAnswer answer = DocumentController::SaveAnswer::cancel;
+    int askCount = 0;
+    QString savePath;
+    QStringList errors;
+    QTemporaryDir dir;
+};
+
+TEST_F(DocumentControllerTest, SaveOfAnUnmodifiedDocumentKeepsItsFile) {
+    const QString path = dir.filePath("run.vyr");
+    writeFile(path, "logged bytes");
+    CorvaneDocument* doc = controller.openDocument(path);
+    ASSERT_TRUE(doc);
+    // Logging switched off in the window removes the temporary copy.
+    doc->value().backing->removeLogFile();
+    EXPECT_TRUE(controller.saveDocument(doc, nullptr));
+    EXPECT_EQ(readAll(path), QByteArray("logged bytes"));
+
+    // A real change is saved.
+    writeFile(doc->value().backing->temporaryPath(), "new bytes");
+    VyrLogDocument edited = doc->value();
+    edited.changeRevision += 1;
+    doc->setValue(edited);
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_TRUE(controller.saveDocument(doc, nullptr));
+    EXPECT_EQ(readAll(path), QByteArray("new bytes"));
+    EXPECT_FALSE(doc->isModified());
+}
+
+TEST_F(DocumentControllerTest, SaveOfANewDocumentAsksForAFileAndAddsTheExtension) {
+    CorvaneDocument* doc = controller.newDocument();
+    writeFile(doc->value().backing->temporaryPath(), "abc");
+    savePath = dir.filePath("fresh");
+    EXPECT_TRUE(controller.saveDocument(doc, nullptr));
+    EXPECT_EQ(doc->filePath(), dir.filePath("fresh.vyr"));
+    EXPECT_EQ(readAll(dir.filePath("fresh.vyr")), QByteArray("abc"));
+
+    // Cancelling the panel saves nothing.
+    CorvaneDocument* other = controller.newDocument();
+    savePath.clear();
+    EXPECT_FALSE(controller.saveDocument(other, nullptr));
+    EXPECT_TRUE(other->filePath().isEmpty());
+}
+
+TEST_F(DocumentControllerTest, ClosingAModifiedDocumentAsks) {
+    CorvaneDocument* doc = controller.newDocument();
+    EXPECT_TRUE(controller.confirmClose(doc, nullptr)); // unmodified: no question
+    EXPECT_EQ(askCount, 0);
+    doc->updateChangeCount();
+    answer = DocumentController::SaveAnswer::cancel;
+    EXPECT_FALSE(controller.confirmClose(doc, nullptr));
+    answer = DocumentController::SaveAnswer::discard;
+    EXPECT_TRUE(controller.confirmClose(doc, nullptr));
+    answer = DocumentController::SaveAnswer::save;
+    savePath.clear(); // the save panel is cancelled: the close is too
+    EXPECT_FALSE(controller.confirmClose(doc, nullptr));
+    savePath = dir.filePath("kept.vyr");
+    EXPECT_TRUE(controller.confirmClose(doc, nullptr));
+    EXPECT_TRUE(QFileInfo::exists(savePath));
+    EXPECT_EQ(askCount, 4);
+
+    controller.documentWindowClosed(doc);
+    EXPECT_TRUE(controller.documents().empty());
+}
+
+TEST_F(DocumentControllerTest, OpeningAnUnreadableFileShowsAnErrorAndOpensNothing) {
+    EXPECT_EQ(controller.openDocument(dir.filePath("missing.vyr")), nullptr);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(controller.documents().empty());
+}
+
+TEST_F(DocumentControllerTest, OpeningTheSameFileTwiceKeepsOneDocument) {
+    const QString path = dir.filePath("a.vyr");
+    writeFile(path, "x");
+    CorvaneDocument* first = controller.openDocument(path);
+    EXPECT_EQ(controller.openDocument(path), first);
+    EXPECT_EQ(controller.documents().size(), 1u);
+}

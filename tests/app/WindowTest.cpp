@@ -1,0 +1,498 @@
+#include "WindowTestSupport.h"
+
+#include "app/DevicePickerLayer.h"
+#include "app/DocumentContentView.h"
+#include "app/ExportFlow.h"
+#include "app/LogSlideOverPane.h"
+#include "app/PlotArea.h"
+#include "app/PopoutWindows.h"
+#include "app/WindowPreferences.h"
+#include "app/WindowStatusBar.h"
+#include "app/WindowToolbar.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace WP = WindowPreferences;
+
+// ---- Start scenarios ----
+
+TEST_F(WindowTest, NewDocumentWithoutLogOnStartup) {
+    DocumentWindow* w = openNew();
+    const QString temp = w->document().value().backing->temporaryPath();
+    EXPECT_TRUE(w->isShowingDevicePicker());
+    EXPECT_TRUE(w->content().pickerLayer().isShown());
+    EXPECT_FALSE(w->isDataLoggingEnabled());
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_EQ(w->clearDocumentEditedRequest(), 1);
+    ASSERT_EQ(runtimes.size(), 1u);
+    EXPECT_EQ(runtimeOf().listDevicesCalls, std::vector<bool>{true});
+    EXPECT_TRUE(runtimeOf().loggingCalls.empty());
+    EXPECT_TRUE(runtimeOf().openedLogs.empty());
+    // A second appearance does not start again.
+    w->hide();
+    w->show();
+    scheduler.runPending();
+    EXPECT_EQ(runtimeOf().listDevicesCalls.size(), 1u);
+}
+
+TEST_F(WindowTest, NewDocumentWithLogOnStartup) {
+    UserDefaults::shared().setValue(WP::logOnStartup, true);
+    UserDefaults::shared().setValue(WP::showAllSerialPorts, false);
+    DocumentWindow* w = openNew();
+    const QString temp = w->document().value().backing->temporaryPath();
+    EXPECT_TRUE(w->isShowingDevicePicker());
+    EXPECT_TRUE(w->isDataLoggingEnabled());
+    EXPECT_TRUE(QFileInfo::exists(temp));
+    EXPECT_EQ(QFileInfo(temp).size(), 0);
+    EXPECT_EQ(w->clearDocumentEditedRequest(), 0);
+    // The connection carries the log file; the window starts no core logging itself.
+    EXPECT_TRUE(runtimeOf().loggingCalls.empty());
+    EXPECT_EQ(runtimeOf().listDevicesCalls, std::vector<bool>{false});
+}
+
+TEST_F(WindowTest, EmptySavedLogBehavesLikeANewDocument) {
+    DocumentWindow* w = openSaved({});
+    EXPECT_TRUE(w->isShowingDevicePicker());
+    EXPECT_FALSE(w->isDataLoggingEnabled());
+    EXPECT_TRUE(w->canControlDataLogging());
+    EXPECT_EQ(runtimeOf().listDevicesCalls.size(), 1u);
+    EXPECT_TRUE(runtimeOf().openedLogs.empty());
+}
+
+TEST_F(WindowTest, SavedLogWithBytesIsInspected) {
+    UserDefaults::shared().setValue(WP::logOnStartup, true);
+    DocumentWindow* w = openSaved("VYR bytes");
+    const QString temp = w->document().value().backing->temporaryPath();
+    EXPECT_FALSE(w->isShowingDevicePicker());
+    EXPECT_FALSE(w->content().pickerLayer().isShown());
+    EXPECT_FALSE(w->isDataLoggingEnabled());
+    EXPECT_EQ(runtimeOf().openedLogs, std::vector<QString>{temp});
+    EXPECT_TRUE(runtimeOf().listDevicesCalls.empty());
+    EXPECT_TRUE(w->bridge().isInspectionMode());
+    // Neither the command nor the toolbar switch turns logging on.
+    commands.postToggleDataLogging();
+    w->windowToolbar().logDataAction()->trigger();
+    EXPECT_FALSE(w->isDataLoggingEnabled());
+    EXPECT_FALSE(w->windowToolbar().logDataAction()->isEnabled());
+    EXPECT_TRUE(runtimeOf().loggingCalls.empty());
+    // The picker and refresh commands do nothing while inspecting.
+    commands.postShowDevicePicker();
+    commands.postRefreshDeviceList();
+    EXPECT_FALSE(w->isShowingDevicePicker());
+    EXPECT_TRUE(runtimeOf().listDevicesCalls.empty());
+}
+
+// ---- Logging and the edited mark ----
+
+TEST_F(WindowTest, EditedMarkRisesOnlyWhileLogging) {
+    DocumentWindow* w = openNew();
+    CorvaneDocument& doc = w->document();
+    EXPECT_FALSE(doc.isModified());
+    w->bridge().handleLogProgressEvent(LogProgressEvent{1, 10});
+    EXPECT_EQ(doc.value().changeRevision, 0u);
+    EXPECT_FALSE(doc.isModified());
+
+    w->setDataLoggingEnabled(true);
+    const QString temp = doc.value().backing->temporaryPath();
+    EXPECT_TRUE(QFileInfo::exists(temp));
+    ASSERT_EQ(runtimeOf().loggingCalls.size(), 1u);
+    EXPECT_TRUE(runtimeOf().loggingCalls[0].first);
+    EXPECT_EQ(runtimeOf().loggingCalls[0].second, std::optional<QString>(temp));
+    const std::uint64_t before = doc.value().changeRevision;
+    w->bridge().handleLogProgressEvent(LogProgressEvent{2, 20});
+    w->bridge().handleLogProgressEvent(LogProgressEvent{3, 30});
+    EXPECT_EQ(doc.value().changeRevision, before + 2);
+    EXPECT_TRUE(doc.isModified());
+
+    // The same value again: no call, no file change, no clear request.
+    const int clears = w->clearDocumentEditedRequest();
+    w->setDataLoggingEnabled(true);
+    EXPECT_EQ(runtimeOf().loggingCalls.size(), 1u);
+    EXPECT_EQ(w->clearDocumentEditedRequest(), clears);
+
+    // Off: the log is discarded and the mark cleared on the next turn.
+    w->setDataLoggingEnabled(false);
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_EQ(w->clearDocumentEditedRequest(), clears + 1);
+    EXPECT_TRUE(doc.isModified());
+    scheduler.runPending();
+    EXPECT_FALSE(doc.isModified());
+    w->bridge().handleLogProgressEvent(LogProgressEvent{4, 40});
+    EXPECT_FALSE(doc.isModified());
+}
+
+// ---- Commands ----
+
+TEST_F(WindowTest, WindowDirectedCommandsReachOnlyTheNamedWindow) {
+    DocumentWindow* a = openNew();
+    DocumentWindow* b = openNew();
+    ASSERT_NE(a->windowObjectID(), 0u);
+    WindowIdentity target = a->windowObjectID();
+    commands.setTargetWindowProvider([&] { return target; });
+    commands.postToggleDataLogging();
+    EXPECT_TRUE(a->isDataLoggingEnabled());
+    EXPECT_FALSE(b->isDataLoggingEnabled());
+    target = 0; // no document window: every window
+    commands.postToggleDataLogging();
+    EXPECT_FALSE(a->isDataLoggingEnabled());
+    EXPECT_TRUE(b->isDataLoggingEnabled());
+
+    // The other five reach every window.
+    const bool pausedA = a->bridge().isPlotPaused();
+    commands.postTogglePlotPause();
+    EXPECT_NE(a->bridge().isPlotPaused(), pausedA);
+    EXPECT_NE(b->bridge().isPlotPaused(), pausedA);
+    a->setShowingDevicePicker(false);
+    b->setShowingDevicePicker(false);
+    commands.postShowDevicePicker();
+    EXPECT_TRUE(a->isShowingDevicePicker());
+    EXPECT_TRUE(b->isShowingDevicePicker());
+}
+
+TEST_F(WindowTest, FindSettingLeavesDistractionFreeAndFocusesSearchNextTurn) {
+    DocumentWindow* w = openNew();
+    UserDefaults::shared().setValue(WP::showToolbar, false);
+    UserDefaults::shared().setValue(WP::distractionFree, true);
+    UserDefaults::shared().setValue(WP::showStreamSidebar, false);
+    int requests = 0;
+    QObject::connect(w, &DocumentWindow::rpcSearchFocusRequested, [&](int) { ++requests; });
+    commands.postFocusRPCSearch();
+    EXPECT_FALSE(WP::boolValue(UserDefaults::shared(), WP::distractionFree));
+    EXPECT_TRUE(WP::boolValue(UserDefaults::shared(), WP::showStreamSidebar));
+    // Leaving distraction-free brings the toolbar back too.
+    EXPECT_TRUE(WP::boolValue(UserDefaults::shared(), WP::showToolbar));
+    EXPECT_EQ(requests, 0);
+    scheduler.runPending();
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(w->rpcSearchFocusRequest(), 1);
+}
+
+TEST_F(WindowTest, ConnectButtonDisconnectsOrOpensThePicker) {
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("streaming"), QStringLiteral("ok")});
+    w->activateConnectionButton();
+    EXPECT_EQ(runtimeOf().disconnects, 1);
+    EXPECT_FALSE(w->isShowingDevicePicker());
+    w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("error"), QStringLiteral("x")});
+    const auto lists = runtimeOf().listDevicesCalls.size();
+    w->activateConnectionButton();
+    EXPECT_EQ(runtimeOf().listDevicesCalls.size(), lists + 1);
+    EXPECT_TRUE(w->isShowingDevicePicker());
+}
+
+// ---- Layout ----
+
+TEST_F(WindowTest, LayoutFollowsTheSharedDefaults) {
+    DocumentWindow* w = openNew();
+    w->resize(1400, 900);
+    auto& d = UserDefaults::shared();
+    DocumentContentView& content = w->content();
+    EXPECT_EQ(DocumentContentView::arrangementFor(480, false, true),
+              DocumentContentView::Arrangement::compact);
+    EXPECT_EQ(DocumentContentView::arrangementFor(501, false, true),
+              DocumentContentView::Arrangement::split);
+    EXPECT_EQ(DocumentContentView::arrangementFor(480, true, true),
+              DocumentContentView::Arrangement::split);
+    EXPECT_EQ(DocumentContentView::arrangementFor(480, false, false),
+              DocumentContentView::Arrangement::split);
+
+    EXPECT_TRUE(content.streamColumnVisible());
+    d.setValue(WP::showStreamSidebar, false);
+    EXPECT_FALSE(content.streamColumnVisible());
+    // The window's own change is not taken as the user's until the next turn.
+    EXPECT_TRUE(content.isApplyingStreamSplitVisibility());
+    scheduler.runPending();
+    EXPECT_FALSE(content.isApplyingStreamSplitVisibility());
+    content.userSetStreamColumnVisible(true);
+    EXPECT_TRUE(WP::boolValue(d, WP::showStreamSidebar));
+    d.setValue(WP::distractionFree, true);
+    scheduler.runPending();
+    content.userSetStreamColumnVisible(false); // by hand while distraction-free: not stored
+    EXPECT_TRUE(WP::boolValue(d, WP::showStreamSidebar));
+    d.setValue(WP::distractionFree, false);
+
+    d.setValue(WP::rpcPanelWidth, 320.0);
+    EXPECT_EQ(LogSlideOverPane::paneWidth(320), 329);
+    EXPECT_EQ(LogSlideOverPane::contentTopInset(false, false, 0), 0);
+    EXPECT_EQ(LogSlideOverPane::contentTopInset(false, true, 0), 54);
+    EXPECT_EQ(LogSlideOverPane::contentTopInset(true, true, 30), 0);
+    EXPECT_EQ(LogSlideOverPane::contentTopInset(false, true, 30), 30);
+
+    // The toolbar's Log toggle leaves distraction-free and shows the pane.
+    d.setValue(WP::distractionFree, true);
+    EXPECT_FALSE(content.logPane().isShown());
+    w->windowToolbar().logAction()->trigger();
+    EXPECT_FALSE(WP::boolValue(d, WP::distractionFree));
+    EXPECT_TRUE(content.logPane().isShown());
+
+    EXPECT_FALSE(content.statusBar().isVisibleTo(w));
+    d.setValue(WP::showStatusBar, true);
+    EXPECT_TRUE(content.statusBar().isVisibleTo(w));
+}
+
+TEST_F(WindowTest, StatusBarShowsDocumentAndSessionState) {
+    DocumentWindow* w = openNew();
+    WindowStatusBar& bar = w->content().statusBar();
+    EXPECT_EQ(bar.documentName()->text(), QStringLiteral("Untitled .vyr"));
+    EXPECT_FALSE(bar.temporaryBadge()->isHidden());
+    EXPECT_EQ(bar.logSize()->text(), QStringLiteral("0.0 MB"));
+    EXPECT_EQ(bar.documentName()->textFormat(), Qt::PlainText);
+    w->bridge().handleErrorEvent(ErrorEvent{QStringLiteral("<b>boom</b>")});
+    EXPECT_EQ(bar.statusText()->text(), QStringLiteral("<b>boom</b>"));
+    EXPECT_EQ(bar.statusText()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(bar.statusText()->palette().color(QPalette::WindowText), QColor(0xe0, 0x3a, 0x3a));
+    w->document().setFilePath(dir.filePath("run.vyr"));
+    EXPECT_EQ(bar.documentName()->text(), QStringLiteral("run.vyr"));
+    EXPECT_TRUE(bar.temporaryBadge()->isHidden());
+    w->bridge().setPlotPaused(true);
+    EXPECT_FALSE(bar.pauseBadge()->isHidden());
+}
+
+// ---- Sliders and capture ----
+
+TEST_F(WindowTest, SlidersAndCaptureFollowTheDevices) {
+    DocumentWindow* w = openNew();
+    BridgeClient& b = w->bridge();
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 0.3);
+    const RpcInfo offset = makeSetting("/", "offset", "f32", 250);
+    const RpcInfo capture = makeSetting("/", "scope.capture", "capture");
+    const RpcInfo gainMax = makeSetting("/", "gain.max", "f32", 12.5);
+    b.handleMetadataDevices(MetadataEvent{{makeDevice("/", {gain, offset, capture, gainMax})}});
+    scheduler.runPending();
+    runtimeOf().rpcCalls.clear();
+
+    w->toggleRPCSlider(gain);
+    ASSERT_EQ(w->rpcSliders().size(), 1u);
+    EXPECT_EQ(w->rpcSliders()[0].maximum, 12.5); // from the companion
+    EXPECT_EQ(w->rpcSliders()[0].maximumRPCName, std::optional<QString>("gain.max"));
+    EXPECT_TRUE(w->rpcSliders()[0].isExpanded);
+    EXPECT_FALSE(w->rpcSliders()[0].maximumEdited);
+    ASSERT_EQ(runtimeOf().rpcCalls.size(), 1u); // the companion is read once
+    EXPECT_EQ(runtimeOf().rpcCalls[0].second, QStringLiteral("gain.max"));
+    w->toggleRPCSlider(offset);
+    EXPECT_EQ(w->rpcSliders()[1].maximum, 1000);
+    w->toggleRPCSlider(gain); // removes, without reading again
+    ASSERT_EQ(w->rpcSliders().size(), 1u);
+    EXPECT_EQ(runtimeOf().rpcCalls.size(), 1u);
+    w->toggleRPCSlider(gain);
+    EXPECT_EQ(DocumentWindow::uniqueSliders({w->rpcSliders()[0], w->rpcSliders()[0]}).size(), 1u);
+
+    w->openCaptureView(capture);
+    EXPECT_EQ(w->activeCaptureRPCID(), std::optional<QString>("/#scope.capture"));
+    w->setCaptureAutoEnabled(true);
+    w->openCaptureView(capture); // same setting: the switch stays
+    EXPECT_TRUE(w->captureAutoEnabled());
+    EXPECT_EQ(std::count_if(runtimeOf().rpcCalls.begin(), runtimeOf().rpcCalls.end(),
+                            [](const auto& c) { return c.second == "scope.capture"; }),
+              2);
+
+    // The device list loses "offset" and the capture.
+    b.handleMetadataDevices(MetadataEvent{{makeDevice("/", {gain, gainMax})}});
+    ASSERT_EQ(w->rpcSliders().size(), 1u);
+    EXPECT_EQ(w->rpcSliders()[0].name, QStringLiteral("gain"));
+    EXPECT_FALSE(w->activeCaptureRPCID());
+    EXPECT_FALSE(w->captureAutoEnabled());
+}
+
+TEST_F(WindowTest, PlotAreaRegions) {
+    DocumentWindow* w = openNew();
+    BridgeClient& b = w->bridge();
+    PlotArea& area = w->content().plotArea();
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 1);
+    const RpcInfo capture = makeSetting("/", "scope.capture", "capture");
+    b.handleMetadataDevices(MetadataEvent{{makeDevice("/", {gain, capture})}});
+    b.removeAllPlotPanes();
+    EXPECT_EQ(area.regionOrder(), QStringList{"spacer"});
+    w->toggleRPCSlider(gain);
+    EXPECT_TRUE(area.shouldUseSliderOnlyPlotArea());
+    EXPECT_EQ(area.regionOrder(), (QStringList{"spacer", "tray", "spacer"}));
+    w->openCaptureView(capture);
+    EXPECT_EQ(area.regionOrder(), (QStringList{"capture", "divider", "tray"}));
+    b.addPlotPane();
+    EXPECT_EQ(area.regionOrder(), (QStringList{"plots", "divider", "capture", "divider", "tray"}));
+    w->closeCaptureView();
+    EXPECT_EQ(area.regionOrder(), (QStringList{"plots", "divider", "tray"}));
+    w->toggleRPCSlider(gain);
+    EXPECT_EQ(area.regionOrder(), QStringList{"plots"});
+}
+
+TEST_F(WindowTest, ToolbarFollowsPanesAndClosingAPaneForgetsItsChoices) {
+    DocumentWindow* w = openNew();
+    BridgeClient& b = w->bridge();
+    b.removeAllPlotPanes();
+    for (int i = 0; i < 5; ++i)
+        b.addPlotPane();
+    WindowToolbar& toolbar = w->windowToolbar();
+    EXPECT_FALSE(toolbar.addGraphAction()->isEnabled());
+    EXPECT_EQ(toolbar.addGraphAction()->toolTip(), QStringLiteral("Maximum of 5 graphs"));
+    const std::int64_t id = b.plotPanes().front().id;
+    w->setVerticalAxisMode(id, VerticalAxisMode::shared);
+    w->setIndependentAxisLabels(id, true);
+    w->closePlotPane(id);
+    EXPECT_EQ(b.plotPanes().size(), 4u);
+    EXPECT_EQ(w->effectiveVerticalAxisMode(id), VerticalAxisMode::independent);
+    EXPECT_FALSE(w->independentAxisLabels(id));
+    EXPECT_TRUE(toolbar.addGraphAction()->isEnabled());
+    EXPECT_EQ(toolbar.addGraphAction()->toolTip(), QStringLiteral("Add another graph"));
+}
+
+// ---- Export ----
+
+TEST_F(WindowTest, ExportNamesAndDestinations) {
+    DocumentWindow* fresh = openNew();
+    EXPECT_EQ(fresh->exportFlow().exportDefaultFilename(), QStringLiteral("Untitled.csv"));
+
+    DocumentWindow* w = openSaved("bytes", "run.vyr");
+    ExportFlow& flow = w->exportFlow();
+    EXPECT_EQ(flow.exportDefaultFilename(), QStringLiteral("run.csv"));
+    flow.handleExportDestination(dir.filePath("out.h5"));
+    EXPECT_EQ(flow.exportDefaultFilename(), QStringLiteral("run.h5"));
+    RecordingRuntime& rt = runtimeOf(1);
+    ASSERT_EQ(rt.exports.size(), 1u);
+    EXPECT_EQ(rt.exports[0].source, w->document().value().backing->temporaryPath());
+    EXPECT_EQ(rt.exports[0].output, dir.filePath("out.h5"));
+    EXPECT_EQ(rt.exports[0].format, ExportFormat::hdf5);
+    EXPECT_EQ(w->bridge().statusState(), QStringLiteral("exporting"));
+
+    flow.handleExportDestination(dir.filePath("data.HDF5"));
+    EXPECT_EQ(rt.exports.back().output, dir.filePath("data.HDF5"));
+    flow.handleExportDestination(dir.filePath("data.txt"));
+    EXPECT_EQ(rt.exports.back().output, dir.filePath("data.h5")); // the last format was hdf5
+    flow.handleExportDestination(dir.filePath("x.csv"));
+    flow.handleExportDestination(dir.filePath("data.txt"));
+    EXPECT_EQ(rt.exports.back().output, dir.filePath("data.csv"));
+    flow.handleExportDestination(QString()); // cancelled
+    EXPECT_EQ(rt.exports.size(), 5u);
+
+    // A normalised name that reaches an existing file the panel never confirmed is asked.
+    QFile existing(dir.filePath("kept.csv"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    QStringList asked;
+    bool allow = false;
+    flow.confirmOverwrite = [&](const QString& path) {
+        asked << path;
+        return allow;
+    };
+    flow.handleExportDestination(dir.filePath("kept.txt"));
+    EXPECT_EQ(asked, QStringList{dir.filePath("kept.csv")});
+    EXPECT_EQ(rt.exports.size(), 5u);
+    allow = true;
+    flow.handleExportDestination(dir.filePath("kept.txt"));
+    EXPECT_EQ(rt.exports.size(), 6u);
+    flow.handleExportDestination(dir.filePath("kept.csv")); // the panel confirmed this one
+    EXPECT_EQ(asked.size(), 2);
+
+    // A new window of the same document starts from csv again.
+    DocumentWindow* again = open(w->document().value(), w->filePath());
+    EXPECT_EQ(again->exportFlow().exportDefaultFilename(), QStringLiteral("run.csv"));
+}
+
+// ---- Pop-outs ----
+
+TEST_F(WindowTest, PopoutTitles) {
+    EXPECT_EQ(PopoutWindows::popoutTitle({}, 0), QStringLiteral("Graph 1"));
+    EXPECT_EQ(PopoutWindows::popoutTitle({" Bx ", "", "By"}, 3), QStringLiteral("Bx + 1"));
+    EXPECT_EQ(PopoutWindows::popoutTitle({"Bx", "By", "Bz"}, 3), QStringLiteral("Bx + 2"));
+    EXPECT_EQ(PopoutWindows::popoutTitle({"  ", "\n"}, 4), QStringLiteral("Graph 5"));
+    EXPECT_EQ(PopoutWindows::popoutTitle({"Temp"}, 4), QStringLiteral("Temp"));
+}
+
+TEST_F(WindowTest, PlotPopoutsAreReusedAndClosedBothWays) {
+    DocumentWindow* w = openNew();
+    BridgeClient& b = w->bridge();
+    b.removeAllPlotPanes();
+    const std::int64_t first = *b.addPlotPane();
+    const std::int64_t second = *b.addPlotPane();
+    PopoutWindows& popouts = w->popouts();
+    PlotArea& area = w->content().plotArea();
+
+    w->popOutPlot(first);
+    PopoutWindow* popout = popouts.plotPopout(first);
+    ASSERT_TRUE(popout);
+    EXPECT_EQ(popout->windowTitle(), QStringLiteral("Graph ") + QString::number(first + 1));
+    EXPECT_EQ(popout->minimumSize(), QSize(520, 360));
+    EXPECT_EQ(area.visiblePlotPaneIds(), std::vector<std::int64_t>{second});
+    w->popOutPlot(first); // the same window, retitled
+    EXPECT_EQ(popouts.plotPopout(first), popout);
+    EXPECT_EQ(popouts.openCount(), 1u);
+
+    // Title-bar close: the pane comes back to the window, unchanged.
+    const auto panesBefore = b.plotPanes();
+    popout->close();
+    EXPECT_FALSE(popouts.hasPlotPopout(first));
+    EXPECT_EQ(b.plotPanes(), panesBefore);
+    EXPECT_EQ(area.visiblePlotPaneIds(), (std::vector<std::int64_t>{first, second}));
+
+    // Removing the pane closes its pop-out.
+    w->popOutPlot(second);
+    QPointer<PopoutWindow> closing = popouts.plotPopout(second);
+    b.removePlotPane(second);
+    EXPECT_FALSE(popouts.hasPlotPopout(second));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(closing);
+
+    // A new plot popped out from columns.
+    w->popOutNewPlot({ColumnKey{"/", 1, 0}});
+    EXPECT_EQ(popouts.openCount(), 1u);
+    w->popOutNewPlot({}); // no columns: nothing
+    EXPECT_EQ(popouts.openCount(), 1u);
+
+    // Closing the window closes every pop-out and disconnects.
+    w->close();
+    EXPECT_EQ(popouts.openCount(), 0u);
+    EXPECT_GE(runtimeOf().disconnects, 1);
+}
+
+TEST_F(WindowTest, RemovedPaneShowsPlotClosed) {
+    DocumentWindow* w = openNew();
+    BridgeClient& b = w->bridge();
+    b.removeAllPlotPanes();
+    const std::int64_t id = *b.addPlotPane();
+    w->popOutPlot(id);
+    PopoutWindow* popout = w->popouts().plotPopout(id);
+    ASSERT_TRUE(popout);
+    // Detach it from the window's bookkeeping so the pane-list handler leaves it open.
+    popout->onClose = nullptr;
+    w->popouts().closePlotPopouts({id, 999});
+    auto* title = popout->findChild<QLabel*>(QStringLiteral("plotClosedTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(title->isVisibleTo(popout));
+    // The pane goes away while the pop-out still shows (its close arrives later).
+    QObject::disconnect(&b, &BridgeClient::plotPanesChanged, w, nullptr);
+    b.removePlotPane(id);
+    EXPECT_TRUE(title->isVisibleTo(popout));
+    EXPECT_EQ(title->text(), QStringLiteral("Plot Closed"));
+    delete popout;
+}
+
+TEST_F(WindowTest, DeviceChangeClosesSliderAndCapturePopouts) {
+    DocumentWindow* w = openNew();
+    BridgeClient& b = w->bridge();
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 2);
+    const RpcInfo capture = makeSetting("/", "capture.data", "capture");
+    b.handleMetadataDevices(MetadataEvent{{makeDevice("/", {gain, capture})}});
+    w->popOutSlider(gain);
+    w->popOutCapture(capture);
+    PopoutWindows& popouts = w->popouts();
+    ASSERT_TRUE(popouts.sliderPopout("/#gain"));
+    ASSERT_TRUE(popouts.capturePopout("/#capture.data"));
+    EXPECT_EQ(popouts.sliderPopout("/#gain")->windowTitle(), QStringLiteral("gain"));
+    EXPECT_EQ(popouts.capturePopout("/#capture.data")->windowTitle(),
+              QStringLiteral("/ capture.data"));
+    EXPECT_EQ(popouts.sliderPopout("/#gain")->minimumSize(), QSize(360, 180));
+    EXPECT_TRUE(w->rpcSliders().empty()); // a popped-out slider is not added to the tray
+    w->popOutCapture(capture);
+    EXPECT_EQ(popouts.openCount(), 2u);
+
+    b.handleMetadataDevices(MetadataEvent{{makeDevice("/", {gain})}});
+    EXPECT_TRUE(popouts.sliderPopout("/#gain"));
+    EXPECT_FALSE(popouts.capturePopout("/#capture.data"));
+    b.handleMetadataDevices(MetadataEvent{{}});
+    EXPECT_EQ(popouts.openCount(), 0u);
+}
