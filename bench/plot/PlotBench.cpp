@@ -3,12 +3,13 @@
 // The trace pane: 5 traces of 2 x 1,600 points at 1600 x 400 (the frame size the core sends
 // for a 1,600 pixel wide plot at resolution multiplier 2).
 
+#include "plot/PlotCanvas.h"
 #include "plot/PlotCursor.h"
 #include "plot/PlotGeometry.h"
 #include "plot/PlotLayers.h"
 #include "plot/PlotTraceRenderer.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -95,6 +96,25 @@ void BM_TracePaneFloor(benchmark::State& state) {
     }
 }
 
+// The whole canvas per frame: a new revision is planned (data scan, ranges, ticks), the
+// trace layer rendered on the calling thread and every layer composed into one image.
+void BM_CanvasFrame(benchmark::State& state) {
+    PlotCanvas canvas;
+    canvas.resize(paneSize.toSize());
+    canvas.setSynchronousRendering(true);
+    PlotCanvasInputs inputs;
+    inputs.series = makeSeries(2 * 1600, 10);
+    inputs.verticalAxisMode = VerticalAxisMode::shared;
+    inputs.windowSeconds = 10;
+    inputs.viewportEnd = 10;
+    for (auto _ : state) {
+        ++inputs.plotRevision;
+        canvas.setInputs(inputs);
+        QImage image = canvas.renderImage(1.0);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 // The path a PDF takes: one path per series, every point.
 void BM_TracePaneVectorPath(benchmark::State& state) {
     const PlotTraceLayer layer = paneLayer();
@@ -132,13 +152,14 @@ void BM_CursorSearch(benchmark::State& state) {
 BENCHMARK(BM_TracePane)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracePaneFloor)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracePaneFloor)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracePaneVectorPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorSearch)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

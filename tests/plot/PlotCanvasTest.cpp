@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +120,26 @@ TEST_F(CanvasFixture, CursorReportsOnlyWhenTheSignatureChanges) {
     canvas.setCursorLocation(std::nullopt); // the mouse left
     ASSERT_EQ(spy.count(), 3);
     EXPECT_FALSE(spy.last()[0].value<std::optional<CursorSelection>>());
+}
+
+TEST_F(CanvasFixture, HoverPlacesTheCursorAndLeavingClearsIt) {
+    PlotCanvas canvas;
+    canvas.resize(600, 300);
+    canvas.setInputs(fiveTraces(PlotMode::timeseries));
+    QSignalSpy spy(&canvas, &PlotCanvas::cursorSelectionChanged);
+    const QPointF at = canvas.plotRect().center();
+    QMouseEvent move(QEvent::MouseMove, at, canvas.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&canvas, &move);
+    ASSERT_EQ(spy.count(), 1);
+    const auto selection = spy[0][0].value<std::optional<CursorSelection>>();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->values.size(), 5u);
+    EXPECT_TRUE(selection->xText.endsWith(" s"));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&canvas, &leave);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_FALSE(canvas.currentCursorSelection());
 }
 
 TEST_F(CanvasFixture, PalettesAndSignatureFollowTheAppearance) {
