@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/DeferredScheduler.h"
+#include "core/RpcModel.h"
+#include "settings/CaptureAutoCapture.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BridgeClient;
+class CapturePlotView;
+class QLabel;
+class QStackedLayout;
+class QToolButton;
+
+// The pane of one capture setting: its current value as a chart (or "No Capture"), and a rail
+// with Trigger, Auto, and (when the builder offers them) Window, a grip menu and Close.
+// Automatic capture triggers, waits for the setting's reply counter to move (polled every
+// 20 ms), pauses for the configured delay and goes again; the task restarts whenever the
+// setting id, the switch or the effective delay changes.
+class CaptureResultPane : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        bool alwaysShowsRail = false;
+        double maximumHeight = 360; // infinity: unbounded
+        std::function<void(const RpcInfo&)> onTrigger;
+        std::function<void()> onPopOut; // optional
+        std::function<void()> onClose;  // optional
+    };
+
+    CaptureResultPane(BridgeClient& bridge, const QString& rpcID, Options options,
+                      DeferredScheduler& scheduler = DeferredScheduler::main(),
+                      QWidget* parent = nullptr);
+    ~CaptureResultPane() override;
+
+    void setRpcID(const QString& rpcID);
+    const QString& rpcID() const { return rpcID_; }
+    // The builder's switch; the pane reports the user's flips through autoEnabledToggled.
+    void setAutoEnabled(bool enabled);
+    bool isAutoEnabled() const { return autoEnabled_; }
+
+    CaptureAutoTaskKey taskKey() const;
+    bool hasChart() const;
+    bool isAutoCaptureRunning() const;
+    QToolButton* triggerButton() const { return trigger_; }
+    QToolButton* autoButton() const { return auto_; }
+    QToolButton* windowButton() const { return window_; }
+    QToolButton* closeButton() const { return close_; }
+    QToolButton* gripButton() const { return grip_; }
+    CapturePlotView* chart() const { return chart_; }
+    QSize sizeHint() const override { return {520, 260}; }
+
+signals:
+    void autoEnabledToggled(bool enabled);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    void updateTask();
+    void setRailVisible(bool visible);
+    std::optional<RpcInfo> lookup() const;
+    double storedDelaySeconds() const;
+
+    BridgeClient& bridge_;
+    QString rpcID_;
+    Options options_;
+    DeferredScheduler& scheduler_;
+    bool autoEnabled_ = false;
+    bool appeared_ = false;
+    bool onScreen_ = false;
+    std::optional<CaptureAutoTaskKey> runningKey_;
+    std::unique_ptr<CaptureAutoLoop> loop_;
+
+    QStackedLayout* stack_ = nullptr;
+    CapturePlotView* chart_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QWidget* rail_ = nullptr;
+    QToolButton* trigger_ = nullptr;
+    QToolButton* auto_ = nullptr;
+    QToolButton* window_ = nullptr;
+    QToolButton* grip_ = nullptr;
+    QToolButton* close_ = nullptr;
+};

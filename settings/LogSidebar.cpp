@@ -1,0 +1,315 @@
+#include "settings/LogSidebar.h"
+
+#include "session/BridgeClient.h"
+#include "settings/CNumberText.h"
+#include "settings/LogMessageTime.h"
+#include "settings/SessionActions.h"
+#include "settings/SettingsIcons.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// ---- LogMessageListModel -----------------------------------------------------------------
+
+LogMessageListModel::LogMessageListModel(BridgeClient& bridge, QObject* parent)
+    : QAbstractListModel(parent), bridge_(bridge) {
+    connect(&bridge_, &BridgeClient::logMessagesChanged, this, &LogMessageListModel::sync);
+    sync();
+}
+
+int LogMessageListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(ids_.size());
+}
+
+const LogMessage& LogMessageListModel::messageAt(int row) const {
+    const auto& messages = bridge_.logMessages();
+    return messages[messages.size() - 1 - std::size_t(row)];
+}
+
+QString LogMessageListModel::copyText(int row) const {
+    const LogMessage& message = messageAt(row);
+    return logMessageTime(message.timestampSeconds) + u' ' + message.route + u' ' + message.message;
+}
+
+QVariant LogMessageListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
+        return {};
+    const LogMessage& message = messageAt(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case messageRole:
+        return message.message;
+    case routeRole:
+        return message.route;
+    case timeTextRole:
+        return logMessageTime(message.timestampSeconds);
+    case Qt::ToolTipRole:
+        return {};
+    default:
+        return {};
+    }
+}
+
+void LogMessageListModel::sync() {
+    const auto& messages = bridge_.logMessages();
+    if (messages.empty()) {
+        if (!ids_.empty()) {
+            beginResetModel();
+            ids_.clear();
+            endResetModel();
+        }
+        return;
+    }
+    // How many of the oldest known messages were trimmed: the first still held starts the list.
+    std::size_t trimmed = 0;
+    while (trimmed < ids_.size() && ids_[trimmed] != messages.front().id)
+        ++trimmed;
+    const std::size_t kept = ids_.size() - trimmed;
+    const bool consistent =
+        trimmed < ids_.size() && kept <= messages.size() && ids_.back() == messages[kept - 1].id;
+    if (!consistent) {
+        beginResetModel();
+        ids_.clear();
+        for (const LogMessage& message : messages)
+            ids_.push_back(message.id);
+        endResetModel();
+        return;
+    }
+    if (trimmed > 0) {
+        // The oldest rows are at the bottom.
+        const int last = int(ids_.size()) - 1;
+        beginRemoveRows({}, last - int(trimmed) + 1, last);
+        ids_.erase(ids_.begin(), ids_.begin() + std::ptrdiff_t(trimmed));
+        endRemoveRows();
+    }
+    const std::size_t added = messages.size() - kept;
+    if (added > 0) {
+        beginInsertRows({}, 0, int(added) - 1);
+        for (std::size_t i = kept; i < messages.size(); ++i)
+            ids_.push_back(messages[i].id);
+        endInsertRows();
+    }
+}
+
+// ---- LogMessageDelegate ------------------------------------------------------------------
+
+namespace {
+
+constexpr int kTimeWidth = 82;
+constexpr int kRouteWidth = 52;
+constexpr int kSpacing = 6;
+
+QFont smallFont(const QFont& base) {
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 0.8);
+    return font;
+}
+
+QFont smallFixedFont(const QFont& base) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(base.pointSizeF() * 0.8);
+    return font;
+}
+
+// Lays the message out in at most three lines; returns the lines' total height.
+qreal layoutMessage(QTextLayout& layout, qreal width, int maximumLines) {
+    layout.beginLayout();
+    qreal height = 0;
+    for (int i = 0; i < maximumLines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+} // namespace
+
+void LogMessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+    painter->save();
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, option.palette.color(QPalette::Highlight).lighter(160));
+    const QRect area = option.rect.adjusted(8, 1, -8, -1);
+    const QFont small = smallFont(option.font);
+    const QFont fixed = smallFixedFont(option.font);
+    QColor secondary = option.palette.color(QPalette::WindowText);
+    secondary.setAlphaF(0.6);
+
+    QString message = index.data(LogMessageListModel::messageRole).toString();
+    message.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(message, small);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(textOption);
+    const qreal messageLeft = area.left() + kTimeWidth + kSpacing + kRouteWidth + kSpacing;
+    layoutMessage(layout, std::max<qreal>(area.right() - messageLeft, 20), 3);
+    const qreal baseline = layout.lineCount() > 0 ? layout.lineAt(0).ascent() : 0;
+
+    const QFontMetricsF smallMetrics(small);
+    const QFontMetricsF fixedMetrics(fixed);
+    painter->setPen(secondary);
+    painter->setFont(small);
+    painter->drawText(QPointF(area.left(), area.top() + baseline),
+                      index.data(LogMessageListModel::timeTextRole).toString());
+    painter->setFont(fixed);
+    const QString route = fixedMetrics.elidedText(
+        index.data(LogMessageListModel::routeRole).toString(), Qt::ElideMiddle, kRouteWidth);
+    painter->drawText(QPointF(area.left() + kTimeWidth + kSpacing, area.top() + baseline), route);
+    painter->setPen(option.palette.color(QPalette::WindowText));
+    layout.draw(painter, QPointF(messageLeft, area.top()));
+    painter->restore();
+}
+
+QSize LogMessageDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    QString message = index.data(LogMessageListModel::messageRole).toString();
+    message.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(message, smallFont(option.font));
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(textOption);
+    const int width = option.rect.width() > 0 ? option.rect.width() : 320;
+    const qreal messageWidth = std::max(width - 16 - kTimeWidth - kRouteWidth - 2 * kSpacing, 20);
+    const qreal height = layoutMessage(layout, messageWidth, 3);
+    return {width, std::max(24, int(std::ceil(height)) + 2)};
+}
+
+// ---- LogSidebar --------------------------------------------------------------------------
+
+LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent), bridge_(bridge) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(14, 10, 14, 10);
+    headerLayout->setSpacing(8);
+    auto* icon = new QLabel(header);
+    icon->setPixmap(SettingsIcons::icon("text.alignleft").pixmap(16, 16));
+    auto* title = new QLabel(QStringLiteral("Log"), header);
+    title->setTextFormat(Qt::PlainText);
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    count_ = new QLabel(header);
+    count_->setTextFormat(Qt::PlainText);
+    QFont countFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    countFont.setPointSizeF(title->font().pointSizeF() * 0.85);
+    count_->setFont(countFont);
+    count_->setForegroundRole(QPalette::PlaceholderText);
+    clear_ = new QToolButton(header);
+    clear_->setAutoRaise(true);
+    clear_->setIcon(SettingsIcons::icon("trash"));
+    clear_->setToolTip(QStringLiteral("Clear log messages"));
+    clear_->setAccessibleName(QStringLiteral("Clear log messages"));
+    connect(clear_, &QToolButton::clicked, this,
+            [this] { SessionActions::clearLogMessages(bridge_); });
+    headerLayout->addWidget(icon);
+    headerLayout->addWidget(title);
+    headerLayout->addStretch(1);
+    headerLayout->addWidget(count_);
+    headerLayout->addWidget(clear_);
+    outer->addWidget(header);
+
+    auto* body = new QWidget(this);
+    stack_ = new QStackedLayout(body);
+    model_ = new LogMessageListModel(bridge_, this);
+    list_ = new QListView(body);
+    list_->setModel(model_);
+    list_->setItemDelegate(new LogMessageDelegate(list_));
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setUniformItemSizes(false);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->installEventFilter(this);
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (list_->selectionModel()->selectedRows().isEmpty())
+            return;
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("Copy"), this, [this] { copySelection(); });
+        menu.exec(list_->viewport()->mapToGlobal(at));
+    });
+    empty_ = new QWidget(body);
+    auto* emptyLayout = new QVBoxLayout(empty_);
+    emptyLayout->addStretch(1);
+    auto* emptyIcon = new QLabel(empty_);
+    emptyIcon->setPixmap(SettingsIcons::icon("text.alignleft").pixmap(32, 32));
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    auto* emptyTitle = new QLabel(QStringLiteral("No Log Messages"), empty_);
+    emptyTitle->setTextFormat(Qt::PlainText);
+    emptyTitle->setAlignment(Qt::AlignCenter);
+    QFont emptyFont = emptyTitle->font();
+    emptyFont.setBold(true);
+    emptyFont.setPointSizeF(emptyFont.pointSizeF() * 1.15);
+    emptyTitle->setFont(emptyFont);
+    auto* emptyDescription =
+        new QLabel(QStringLiteral("VYR stream log messages will appear here."), empty_);
+    emptyDescription->setTextFormat(Qt::PlainText);
+    emptyDescription->setAlignment(Qt::AlignCenter);
+    emptyDescription->setWordWrap(true);
+    emptyDescription->setForegroundRole(QPalette::PlaceholderText);
+    emptyLayout->addWidget(emptyIcon);
+    emptyLayout->addWidget(emptyTitle);
+    emptyLayout->addWidget(emptyDescription);
+    emptyLayout->addStretch(1);
+    stack_->addWidget(list_);
+    stack_->addWidget(empty_);
+    outer->addWidget(body, 1);
+
+    connect(&bridge_, &BridgeClient::logMessagesChanged, this, &LogSidebar::refresh);
+    refresh();
+}
+
+QString LogSidebar::countText() const {
+    return count_->text();
+}
+
+bool LogSidebar::showsEmptyState() const {
+    return stack_->currentWidget() == empty_;
+}
+
+void LogSidebar::refresh() {
+    const auto count = bridge_.logMessages().size();
+    count_->setText(CNumberText::integer((long long)count));
+    clear_->setEnabled(count > 0);
+    stack_->setCurrentWidget(count > 0 ? static_cast<QWidget*>(list_) : empty_);
+}
+
+void LogSidebar::copySelection() const {
+    QModelIndexList rows = list_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList lines;
+    for (const QModelIndex& index : rows)
+        lines << model_->copyText(index.row());
+    if (!lines.isEmpty())
+        QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+}
+
+bool LogSidebar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        copySelection();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

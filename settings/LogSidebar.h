@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/ConnectionModel.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <deque>
+
+class BridgeClient;
+class QLabel;
+class QListView;
+class QStackedLayout;
+class QToolButton;
+
+// The session's log messages, newest first, followed incrementally: appended messages become
+// rows at the top and trimmed old ones leave the bottom, so long logs stay smooth.
+class LogMessageListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { messageRole = Qt::UserRole + 1, routeRole, timeTextRole };
+    explicit LogMessageListModel(BridgeClient& bridge, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const LogMessage& messageAt(int row) const;
+    // "time route message" of a row, as copied.
+    QString copyText(int row) const;
+
+public slots:
+    void sync();
+
+private:
+    BridgeClient& bridge_;
+    std::deque<QUuid> ids_; // oldest first, as the session holds them
+};
+
+// Paints one log row: time, route (middle-elided) and up to three lines of message.
+class LogMessageDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The log pane: a header with the message count and a clear button, then the messages
+// (newest at the top) or an empty state. Selected rows copy with the platform's copy key.
+class LogSidebar : public QWidget {
+    Q_OBJECT
+public:
+    explicit LogSidebar(BridgeClient& bridge, QWidget* parent = nullptr);
+
+    LogMessageListModel* model() const { return model_; }
+    QListView* list() const { return list_; }
+    QToolButton* clearButton() const { return clear_; }
+    QString countText() const;
+    bool showsEmptyState() const;
+    void copySelection() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+
+    BridgeClient& bridge_;
+    LogMessageListModel* model_ = nullptr;
+    QListView* list_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QStackedLayout* stack_ = nullptr;
+    QLabel* count_ = nullptr;
+    QToolButton* clear_ = nullptr;
+};

@@ -1,0 +1,485 @@
+#include "settings/RPCSliderControlRow.h"
+
+#include "core/UserDefaults.h"
+#include "plot/NumericDisplayPolicy.h"
+#include "session/BridgeClient.h"
+#include "settings/RPCNumericStepper.h"
+#include "settings/RPCValueSlider.h"
+#include "settings/RpcSettingTerms.h"
+#include "settings/SettingsIcons.h"
+#include "settings/SettingsWidgets.h"
+#include "settings/SliderRules.h"
+#include "settings/SteppableRPCField.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString kPrecisionKey = QStringLiteral("view.rpcFloatPrecisionPPM");
+constexpr auto kRestoreWindow = std::chrono::seconds(5);
+
+QString boundText(double value) {
+    return QLocale().toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+// ---- SliderValueField --------------------------------------------------------------------
+
+SliderValueField::SliderValueField(RpcFocusBinding* focus, DeferredScheduler& scheduler,
+                                   QWidget* parent)
+    : QLineEdit(parent), focus_(focus), scheduler_(scheduler) {
+    if (focus_)
+        connect(focus_, &RpcFocusBinding::changed, this, [this] { followFocusValue(); });
+}
+
+void SliderValueField::setFocusTag(const RpcFocusField& tag) {
+    tag_ = tag;
+    followFocusValue();
+}
+
+void SliderValueField::followFocusValue() {
+    if (!focus_ || !tag_ || !focus_->holds(*tag_) || hasFocus())
+        return;
+    QPointer<SliderValueField> self(this);
+    scheduler_.post([self] {
+        if (self && !self->hasFocus() && self->focus_ && self->tag_ &&
+            self->focus_->holds(*self->tag_) && self->isEnabled())
+            self->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void SliderValueField::keyPressEvent(QKeyEvent* event) {
+    const auto modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                 Qt::AltModifier | Qt::MetaModifier);
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && modifiers == 0 && onArrow &&
+        onArrow(event->key() == Qt::Key_Up ? +1 : -1)) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (onReturn)
+            onReturn();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void SliderValueField::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    if (focus_ && tag_ && !focus_->holds(*tag_))
+        focus_->setValue(*tag_);
+}
+
+void SliderValueField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (onFocusLost)
+        onFocusLost();
+    QPointer<RpcFocusBinding> focus = focus_;
+    const auto tag = tag_;
+    scheduler_.post([focus, tag] {
+        if (focus && tag && focus->holds(*tag))
+            focus->setValue(std::nullopt);
+    });
+}
+
+// ---- RPCSliderControlRow -----------------------------------------------------------------
+
+RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
+                                         const RPCSliderConfiguration& configuration,
+                                         RpcFocusBinding* focus, DeferredScheduler& scheduler,
+                                         QWidget* parent)
+    : QWidget(parent), bridge_(bridge), configuration_(configuration), focus_(focus),
+      scheduler_(scheduler), limiter_(scheduler) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    content_ = new QWidget(this);
+    outer->addWidget(content_);
+    auto* layout = new QVBoxLayout(content_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    auto* top = new QHBoxLayout();
+    top->setSpacing(8);
+    name_ = new ElidedLabel(content_, Qt::ElideMiddle);
+    name_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(name_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        if (onOpenWindow_)
+            menu.addAction(SettingsIcons::icon("arrow.up.right.square"),
+                           QStringLiteral("Open in Window"), this, [this] { onOpenWindow_(); });
+        if (onRemove_)
+            menu.addAction(SettingsIcons::icon("xmark.circle"), QStringLiteral("Remove Slider"),
+                           this, [this] { onRemove_(); });
+        if (!menu.isEmpty())
+            menu.exec(name_->mapToGlobal(at));
+    });
+    remove_ = new QToolButton(content_);
+    remove_->setAutoRaise(true);
+    remove_->setIcon(SettingsIcons::icon("xmark.circle"));
+    remove_->setToolTip(QStringLiteral("Remove setting slider"));
+    remove_->setAccessibleName(QStringLiteral("Remove setting slider"));
+    remove_->hide();
+    connect(remove_, &QToolButton::clicked, this, [this] {
+        if (onRemove_)
+            onRemove_();
+    });
+    top->addWidget(name_, 1);
+    top->addSpacing(12);
+    top->addWidget(remove_);
+    layout->addLayout(top);
+
+    slider_ = new RPCValueSlider(content_);
+    connect(slider_, &RPCValueSlider::valueEdited, this, &RPCSliderControlRow::setSliderValue);
+    connect(slider_, &RPCValueSlider::editingChanged, this,
+            &RPCSliderControlRow::handleEditingChanged);
+    layout->addWidget(slider_);
+
+    auto* bottom = new QHBoxLayout();
+    bottom->setSpacing(0);
+    QFont digits = font();
+    digits.setStyleHint(QFont::Monospace);
+    digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+    auto makeBoundField = [&](const QString& title, const QString& help) {
+        auto* field = new QLineEdit(content_);
+        field->setPlaceholderText(title);
+        field->setToolTip(help);
+        field->setAccessibleName(title);
+        field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        field->setFixedWidth(76);
+        field->setFont(digits);
+        return field;
+    };
+    minimumField_ = makeBoundField(QStringLiteral("Min"), QStringLiteral("Minimum slider value"));
+    maximumField_ = makeBoundField(QStringLiteral("Max"), QStringLiteral("Maximum slider value"));
+    connect(minimumField_, &QLineEdit::editingFinished, this, [this] {
+        bool ok = false;
+        const double typed = QLocale().toDouble(minimumField_->text().trimmed(), &ok);
+        if (ok)
+            typeMinimum(typed);
+        showBounds();
+    });
+    connect(maximumField_, &QLineEdit::editingFinished, this, [this] {
+        bool ok = false;
+        const double typed = QLocale().toDouble(maximumField_->text().trimmed(), &ok);
+        if (ok)
+            typeMaximum(typed);
+        showBounds();
+    });
+    valueField_ = new SliderValueField(focus_, scheduler_, content_);
+    valueField_->setPlaceholderText(QStringLiteral("Value"));
+    valueField_->setToolTip(QStringLiteral("Setting value"));
+    valueField_->setAccessibleName(QStringLiteral("Value"));
+    valueField_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    valueField_->setFixedWidth(118);
+    valueField_->setFont(digits);
+    valueField_->setFocusTag(RpcFocusField::slider(configuration_.id()));
+    valueField_->onReturn = [this] {
+        if (auto rpc = currentRpc())
+            updateValueDraft(*rpc);
+    };
+    valueField_->onFocusLost = [this] {
+        if (auto rpc = currentRpc())
+            updateValueDraftIfChanged(*rpc);
+    };
+    valueField_->onArrow = [this](int direction) {
+        auto rpc = currentRpc();
+        return rpc && stepValueDraft(direction, *rpc);
+    };
+    bottom->addWidget(minimumField_);
+    bottom->addStretch(1);
+    bottom->addSpacing(8);
+    bottom->addWidget(valueField_);
+    bottom->addSpacing(8);
+    bottom->addStretch(1);
+    bottom->addWidget(maximumField_);
+    layout->addLayout(bottom);
+
+    connect(&bridge_, &BridgeClient::devicesChanged, this, &RPCSliderControlRow::refreshView);
+    connect(&bridge_, &BridgeClient::rpcValueChangeTokenChanged, this,
+            &RPCSliderControlRow::syncValueDraftIfRPCValueChanged);
+    connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key != kPrecisionKey)
+            return;
+        const auto rpc = currentRpc();
+        if (rpc && rpc->value && !valueField_->hasFocus())
+            syncValueDraft(*rpc, false);
+    });
+
+    // Appearance.
+    observedRPCValueRevision_ = bridge_.rpcValueRevision(configuration_.id());
+    const auto rpc = currentRpc();
+    if (rpc) {
+        lastSeenValue_ = rpc->value;
+        refreshMaximumRPC();
+        syncValueDraft(*rpc, true);
+    }
+    refreshView();
+}
+
+RPCSliderControlRow::~RPCSliderControlRow() = default; // the limiter drops a held send
+
+void RPCSliderControlRow::setOnRemove(std::function<void()> action) {
+    onRemove_ = std::move(action);
+    remove_->setVisible(bool(onRemove_));
+}
+
+void RPCSliderControlRow::setOnOpenWindow(std::function<void()> action) {
+    onOpenWindow_ = std::move(action);
+}
+
+QStringList RPCSliderControlRow::menuTitles() const {
+    QStringList titles;
+    if (onOpenWindow_)
+        titles << QStringLiteral("Open in Window");
+    if (onRemove_)
+        titles << QStringLiteral("Remove Slider");
+    return titles;
+}
+
+void RPCSliderControlRow::setConfiguration(const RPCSliderConfiguration& configuration) {
+    if (configuration == configuration_)
+        return;
+    configuration_ = configuration;
+    refreshView();
+}
+
+void RPCSliderControlRow::editConfiguration(const RPCSliderConfiguration& next) {
+    if (next == configuration_)
+        return;
+    configuration_ = next;
+    refreshView();
+    emit configurationEdited(configuration_);
+}
+
+std::optional<RpcInfo> RPCSliderControlRow::currentRpc() const {
+    return bridge_.rpc(configuration_.id());
+}
+
+RpcInfo RPCSliderControlRow::latestRPC(const RpcInfo& fallback) const {
+    return currentRpc().value_or(fallback);
+}
+
+std::optional<double> RPCSliderControlRow::companionValue() const {
+    if (!configuration_.maximumRPCName)
+        return std::nullopt;
+    const auto companion = bridge_.rpc(configuration_.route, *configuration_.maximumRPCName);
+    if (!companion || !companion->value)
+        return std::nullopt;
+    return companion->value->numberValue();
+}
+
+double RPCSliderControlRow::effectiveMaximum() const {
+    return SliderRules::effectiveMaximum(configuration_, companionValue());
+}
+
+double RPCSliderControlRow::currentValue(const RpcInfo& rpc) const {
+    if (isEditing_ && draftValue_)
+        return *draftValue_;
+    if (rpc.value) {
+        if (const auto number = rpc.value->numberValue())
+            return *number;
+    }
+    return configuration_.minimum;
+}
+
+void RPCSliderControlRow::typeMinimum(double value) {
+    RPCSliderConfiguration next = configuration_;
+    SliderRules::applyTypedMinimum(next, value, companionValue());
+    editConfiguration(next);
+}
+
+void RPCSliderControlRow::typeMaximum(double value) {
+    RPCSliderConfiguration next = configuration_;
+    SliderRules::applyTypedMaximum(next, value, companionValue());
+    editConfiguration(next);
+}
+
+void RPCSliderControlRow::setSliderValue(double value) {
+    const auto rpc = currentRpc();
+    if (!rpc)
+        return;
+    const double lower = configuration_.minimum;
+    const double upper = effectiveMaximum();
+    double next = SliderRules::quantized(SliderRules::clampToRange(value, lower, upper), *rpc);
+    const double previous =
+        draftValue_.value_or(SliderRules::clampToRange(currentValue(*rpc), lower, upper));
+    draftValue_ = next;
+    if (std::fabs(next - previous) > SliderRules::tolerance(lower, upper)) {
+        didMoveSliderDuringEditing_ = true;
+        sendRPCValue(next, *rpc, false);
+    }
+    slider_->setValue(SliderRules::clampToRange(currentValue(*rpc), lower, upper));
+}
+
+void RPCSliderControlRow::handleEditingChanged(bool editing) {
+    isEditing_ = editing;
+    const auto rpc = currentRpc();
+    if (!rpc)
+        return;
+    const double lower = configuration_.minimum;
+    const double upper = effectiveMaximum();
+    if (editing) {
+        draftValue_ = SliderRules::clampToRange(currentValue(*rpc), lower, upper);
+        didMoveSliderDuringEditing_ = false;
+        return;
+    }
+    if (didMoveSliderDuringEditing_) {
+        const double value =
+            draftValue_.value_or(SliderRules::clampToRange(currentValue(*rpc), lower, upper));
+        sendRPCValue(value, *rpc, true);
+    }
+    draftValue_.reset();
+    didMoveSliderDuringEditing_ = false;
+}
+
+void RPCSliderControlRow::sendRPCValue(double value, const RpcInfo& rpc, bool force) {
+    const QString text = SliderRules::argumentText(value, rpc);
+    if (const auto preview = bridge_.rpcValue(rpc, text))
+        bridge_.enqueueRPCPreviewValue(rpc.route, rpc.name, *preview);
+    if (!rpc.writable)
+        return;
+    const double rate = UserDefaults::shared().doubleValue(
+        QString::fromLatin1(SliderRules::rateLimitKey), SliderRules::defaultRateLimitHz);
+    BridgeClient* bridge = &bridge_;
+    limiter_.submit([bridge, rpc, text] { bridge->callRpc(rpc, text, false); }, force,
+                    SliderRules::sendInterval(rate));
+}
+
+void RPCSliderControlRow::updateValueDraft(const RpcInfo& rpc) {
+    if (!rpc.writable)
+        return;
+    committedValueText_ = valueField_->text();
+    bridge_.callRpc(rpc, committedValueText_, true);
+}
+
+void RPCSliderControlRow::updateValueDraftIfChanged(const RpcInfo& rpc) {
+    if (!rpc.writable)
+        return;
+    if (valueField_->text() != committedValueText_)
+        updateValueDraft(rpc);
+}
+
+bool RPCSliderControlRow::stepValueDraft(int direction, const RpcInfo& rpc) {
+    if (!rpc.writable)
+        return false;
+    const QString text = valueField_->text();
+    const int start = valueField_->hasSelectedText() ? valueField_->selectionStart()
+                                                     : valueField_->cursorPosition();
+    const auto caret = TextPositions::characterIndex(text, start);
+    if (!caret)
+        return false;
+    const auto result =
+        RPCNumericStepper::step(text, RPCTextSelection{RPCTextRange{*caret, 0}}, direction,
+                                rpc.isIntegerRPC() ? std::nullopt : std::optional<int>(3));
+    if (!result)
+        return false;
+    valueField_->setText(result->text);
+    committedValueText_ = result->text;
+    valueField_->setCursorPosition(TextPositions::utf16Position(result->text, result->caretOffset));
+    pendingValueStepCaretOffset_ = result->caretOffset;
+    pendingValueStepRestoreUntil_ = scheduler_.now() + kRestoreWindow;
+    bridge_.callRpc(rpc, result->text, true);
+    restoreValueFieldFocus();
+    return true;
+}
+
+void RPCSliderControlRow::restoreValueFieldFocus() {
+    if (!pendingValueStepCaretOffset_ || !pendingValueStepRestoreUntil_ ||
+        scheduler_.now() > *pendingValueStepRestoreUntil_)
+        return;
+    const int offset = *pendingValueStepCaretOffset_;
+    applyValueFieldFocus(offset);
+    QPointer<RPCSliderControlRow> self(this);
+    scheduler_.post([self, offset] {
+        if (self)
+            self->applyValueFieldFocus(offset);
+    });
+}
+
+void RPCSliderControlRow::applyValueFieldFocus(int caretOffset) {
+    const QString text = valueField_->text();
+    const int characters = TextPositions::characterIndex(text, int(text.size())).value_or(0);
+    const int offset = std::clamp(caretOffset, 0, characters);
+    valueField_->setFocus(Qt::OtherFocusReason);
+    valueField_->setCursorPosition(TextPositions::utf16Position(text, offset));
+}
+
+void RPCSliderControlRow::syncValueDraft(const RpcInfo& rpc, bool force) {
+    const bool isNumber = rpc.value && rpc.value->numberValue().has_value();
+    if (!force && !isNumber && !isEditing_)
+        return;
+    const QString text = SliderRules::valueText(currentValue(rpc), rpc);
+    committedValueText_ = text;
+    const bool restore = pendingValueStepCaretOffset_ && pendingValueStepRestoreUntil_ &&
+                         scheduler_.now() <= *pendingValueStepRestoreUntil_ &&
+                         valueField_->hasFocus();
+    if (valueField_->text() == text) {
+        if (restore)
+            restoreValueFieldFocus();
+        return;
+    }
+    valueField_->setText(text);
+    if (restore)
+        restoreValueFieldFocus();
+    else
+        valueField_->deselect();
+}
+
+void RPCSliderControlRow::syncValueDraftIfRPCValueChanged() {
+    const std::uint64_t revision = bridge_.rpcValueRevision(configuration_.id());
+    if (revision == observedRPCValueRevision_)
+        return;
+    observedRPCValueRevision_ = revision;
+    if (const auto rpc = currentRpc())
+        syncValueDraft(*rpc, false);
+}
+
+void RPCSliderControlRow::refreshMaximumRPC() {
+    if (!configuration_.maximumRPCName)
+        return;
+    const auto companion = bridge_.rpc(configuration_.route, *configuration_.maximumRPCName);
+    if (companion && companion->readable)
+        bridge_.callRpc(*companion, std::nullopt, true);
+}
+
+void RPCSliderControlRow::showBounds() {
+    if (!minimumField_->hasFocus())
+        minimumField_->setText(boundText(configuration_.minimum));
+    if (!maximumField_->hasFocus())
+        maximumField_->setText(boundText(effectiveMaximum()));
+}
+
+void RPCSliderControlRow::refreshView() {
+    const auto rpc = currentRpc();
+    content_->setVisible(rpc.has_value());
+    if (!rpc)
+        return;
+    name_->setText(rpc->name);
+    const bool integer = rpc->isIntegerRPC();
+    slider_->setStep(integer ? std::optional<double>(1.0) : std::nullopt);
+    if (integer)
+        slider_->setLabelFormatter([](double v) { return roundedIntegerText(v); });
+    else
+        slider_->setLabelFormatter(
+            [](double v) { return NumericDisplayPolicy::significant(v, 4); });
+    const double lower = configuration_.minimum;
+    const double upper = effectiveMaximum();
+    slider_->setRange(lower, upper);
+    slider_->setValue(SliderRules::clampToRange(currentValue(*rpc), lower, upper));
+    showBounds();
+    if (rpc->value != lastSeenValue_) {
+        lastSeenValue_ = rpc->value;
+        if (rpc->value)
+            syncValueDraft(*rpc, false);
+    }
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/DeferredScheduler.h"
+#include "core/RpcModel.h"
+#include "settings/RPCSliderConfiguration.h"
+#include "settings/RpcFocusField.h"
+#include "settings/SliderSendLimiter.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class BridgeClient;
+class ElidedLabel;
+class QToolButton;
+class RPCValueSlider;
+
+// The value field of a slider row: reports arrow keys (no modifier), Return and focus loss,
+// and follows the window's focus value like the setting fields do.
+class SliderValueField : public QLineEdit {
+    Q_OBJECT
+public:
+    SliderValueField(RpcFocusBinding* focus, DeferredScheduler& scheduler, QWidget* parent);
+    void setFocusTag(const RpcFocusField& tag);
+
+    std::function<bool(int direction)> onArrow; // true when the key was handled
+    std::function<void()> onReturn;
+    std::function<void()> onFocusLost;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void followFocusValue();
+    QPointer<RpcFocusBinding> focus_;
+    DeferredScheduler& scheduler_;
+    std::optional<RpcFocusField> tag_;
+};
+
+// One slider for one numeric setting: name (with its menu), the value slider over the
+// slider's range, and the minimum, value and maximum fields. Drags send at a limited rate and
+// the final value on release; the value field sends on Return or focus loss and steps the
+// digit under the caret with Up and Down.
+class RPCSliderControlRow : public QWidget {
+    Q_OBJECT
+public:
+    RPCSliderControlRow(BridgeClient& bridge, const RPCSliderConfiguration& configuration,
+                        RpcFocusBinding* focus,
+                        DeferredScheduler& scheduler = DeferredScheduler::main(),
+                        QWidget* parent = nullptr);
+    ~RPCSliderControlRow() override;
+
+    const RPCSliderConfiguration& configuration() const { return configuration_; }
+    // A new configuration for the same setting from the list (the row keeps its state).
+    void setConfiguration(const RPCSliderConfiguration& configuration);
+    void setOnRemove(std::function<void()> action);
+    void setOnOpenWindow(std::function<void()> action);
+
+    // Range and value rules.
+    double effectiveMaximum() const;
+    double currentValue(const RpcInfo& rpc) const;
+    void typeMinimum(double value);
+    void typeMaximum(double value);
+    // The slider's binding: a value set by the slider, and drag start and end.
+    void setSliderValue(double value);
+    void handleEditingChanged(bool editing);
+
+    RPCValueSlider* slider() const { return slider_; }
+    SliderValueField* valueField() const { return valueField_; }
+    QLineEdit* minimumField() const { return minimumField_; }
+    QLineEdit* maximumField() const { return maximumField_; }
+    const QString& committedValueText() const { return committedValueText_; }
+    QStringList menuTitles() const;
+    void cancelHeldSend() { limiter_.cancelHeldSend(); }
+
+signals:
+    void configurationEdited(const RPCSliderConfiguration& configuration);
+
+private:
+    std::optional<RpcInfo> currentRpc() const;
+    RpcInfo latestRPC(const RpcInfo& fallback) const;
+    std::optional<double> companionValue() const;
+    void sendRPCValue(double value, const RpcInfo& rpc, bool force);
+    void updateValueDraft(const RpcInfo& rpc);
+    void updateValueDraftIfChanged(const RpcInfo& rpc);
+    bool stepValueDraft(int direction, const RpcInfo& rpc);
+    void restoreValueFieldFocus();
+    void applyValueFieldFocus(int caretOffset);
+    void syncValueDraft(const RpcInfo& rpc, bool force);
+    void syncValueDraftIfRPCValueChanged();
+    void refreshMaximumRPC();
+    void refreshView();
+    void showBounds();
+    void editConfiguration(const RPCSliderConfiguration& next);
+
+    BridgeClient& bridge_;
+    RPCSliderConfiguration configuration_;
+    QPointer<RpcFocusBinding> focus_;
+    DeferredScheduler& scheduler_;
+    std::function<void()> onRemove_;
+    std::function<void()> onOpenWindow_;
+
+    std::optional<double> draftValue_;
+    QString committedValueText_;
+    std::optional<int> pendingValueStepCaretOffset_;
+    std::optional<DeferredScheduler::Duration> pendingValueStepRestoreUntil_;
+    std::uint64_t observedRPCValueRevision_ = 0;
+    bool isEditing_ = false;
+    bool didMoveSliderDuringEditing_ = false;
+    SliderSendLimiter limiter_;
+    std::optional<JSONValue> lastSeenValue_;
+
+    QWidget* content_ = nullptr;
+    ElidedLabel* name_ = nullptr;
+    QToolButton* remove_ = nullptr;
+    RPCValueSlider* slider_ = nullptr;
+    QLineEdit* minimumField_ = nullptr;
+    SliderValueField* valueField_ = nullptr;
+    QLineEdit* maximumField_ = nullptr;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "settings/SliderTicks.h"
+
+#include <QWidget>
+
+#include <optional>
+
+// The value slider of a setting slider row: a thin track, major and minor ticks with labels
+// under the major ones, and a round thumb. A drag anywhere over it (after 1 point of movement)
+// moves the value, snapped to the step; a click without movement does nothing.
+class RPCValueSlider : public QWidget {
+    Q_OBJECT
+public:
+    explicit RPCValueSlider(QWidget* parent = nullptr);
+
+    void setRange(double lower, double upper);
+    void setValue(double value);
+    void setStep(std::optional<double> step);
+    void setLabelFormatter(SliderTicks::LabelFormatter formatter);
+
+    double value() const { return value_; }
+    double lower() const { return lower_; }
+    double upper() const { return upper_; }
+    bool isDragging() const { return dragging_; }
+    // The ticks for the current width.
+    std::vector<SliderTickMark> ticks() const;
+
+    QSize sizeHint() const override { return {300, 42}; }
+    QSize minimumSizeHint() const override { return {60, 42}; }
+
+signals:
+    void valueEdited(double value);    // the user moved the slider
+    void editingChanged(bool editing); // a drag began (true) or ended (false)
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    double snapped(double x) const;
+    void updateAccessibleValue();
+
+    double value_ = 0;
+    double lower_ = 0;
+    double upper_ = 1;
+    std::optional<double> step_;
+    SliderTicks::LabelFormatter formatter_;
+    bool pressed_ = false;
+    bool dragging_ = false;
+    QPointF pressPosition_;
+};

@@ -1,0 +1,311 @@
+#include "settings/RpcRow.h"
+
+#include "session/BridgeClient.h"
+#include "settings/RpcSettingTerms.h"
+#include "settings/SettingsIcons.h"
+#include "settings/SettingsWidgets.h"
+#include "settings/SteppableRPCField.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+const QColor& favoriteRPCTextColor() {
+    static const QColor green(52, 199, 89);
+    return green;
+}
+
+namespace {
+
+RpcRow::ControlKind controlKindOf(const RpcInfo& rpc) {
+    if (RpcSettingTerms::isCapture(rpc))
+        return RpcRow::ControlKind::capture;
+    if (RpcSettingTerms::isAction(rpc))
+        return RpcRow::ControlKind::action;
+    if (RpcSettingTerms::isSwitch(rpc))
+        return RpcRow::ControlKind::switchToggle;
+    return RpcRow::ControlKind::field;
+}
+
+// Elides a button title in the middle to at most the given width.
+QString elided(const QWidget* widget, const QString& text, int width) {
+    return widget->fontMetrics().elidedText(text, Qt::ElideMiddle, width);
+}
+
+} // namespace
+
+RpcRow::RpcRow(BridgeClient& bridge, RpcFocusBinding* focus, DeferredScheduler& scheduler,
+               QWidget* parent)
+    : QWidget(parent), bridge_(bridge), focus_(focus), scheduler_(scheduler) {
+    auto* layout = new SidebarValueRowLayout(96, 8, 3, this);
+    layout->setContentsMargins(0, 1, 0, 1);
+
+    auto* labelBox = new QWidget(this);
+    auto* labelLayout = new QVBoxLayout(labelBox);
+    labelLayout->setContentsMargins(0, 0, 0, 0);
+    labelLayout->setSpacing(2);
+    name_ = new ElidedLabel(labelBox, Qt::ElideMiddle);
+    name_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(name_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showMenu(name_->mapToGlobal(at)); });
+    connect(name_, &ElidedLabel::clicked, this, [this] {
+        if (RpcSettingTerms::isSliderCapable(rpc_) && actions_.onToggleSlider)
+            actions_.onToggleSlider(rpc_);
+    });
+    details_ = new QLabel(labelBox);
+    details_->setTextFormat(Qt::PlainText);
+    QFont detailsFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    detailsFont.setPointSizeF(font().pointSizeF() * 0.85);
+    details_->setFont(detailsFont);
+    details_->setForegroundRole(QPalette::PlaceholderText);
+    details_->hide();
+    labelLayout->addWidget(name_);
+    labelLayout->addWidget(details_);
+
+    controlHost_ = new QWidget(this);
+    controlHost_->setFixedWidth(128);
+    auto* controlLayout = new QHBoxLayout(controlHost_);
+    controlLayout->setContentsMargins(0, 0, 0, 0);
+    controlLayout->addStretch(1);
+
+    layout->addWidget(labelBox);
+    layout->addWidget(controlHost_);
+
+    if (focus_) {
+        connect(focus_, &RpcFocusBinding::changed, this,
+                [this](const RpcFocusBinding::Value& previous, const RpcFocusBinding::Value& now) {
+                    const RpcFocusField tag = focusTag();
+                    if (previous && *previous == tag && !(now && *now == tag))
+                        updateRPCIfChanged();
+                });
+    }
+}
+
+RpcRow::~RpcRow() = default;
+
+QAbstractButton* RpcRow::controlButton() const {
+    if (button_)
+        return button_;
+    return switch_;
+}
+
+QString RpcRow::detailsText() const {
+    return showDetails_ ? details_->text() : QString();
+}
+
+void RpcRow::setRow(const RpcInfo& rpc, bool showDetails, bool isSliderActive, bool isFavorite) {
+    const bool first = !appeared_;
+    if (!first && rpc == rpc_ && showDetails == showDetails_ && isSliderActive == isSliderActive_ &&
+        isFavorite == isFavorite_)
+        return; // an equal row needs no redraw
+    const bool valueChanged = !first && rpc.value != rpc_.value;
+    rpc_ = rpc;
+    showDetails_ = showDetails;
+    isSliderActive_ = isSliderActive;
+    isFavorite_ = isFavorite;
+    appeared_ = true;
+    applyInputs();
+    if (first) {
+        if (rpc_.value)
+            syncArgument(*rpc_.value);
+        else
+            committedArgument_ = argument_;
+    } else if (valueChanged && rpc_.value) {
+        syncArgument(*rpc_.value);
+    }
+    if (field_)
+        field_->setBoundText(argument_);
+}
+
+void RpcRow::precisionChanged() {
+    if (!rpc_.value)
+        return;
+    if (focus_ && focus_->holds(focusTag()))
+        return;
+    syncArgument(*rpc_.value);
+}
+
+void RpcRow::applyInputs() {
+    name_->setText(rpc_.name);
+    QColor nameColor;
+    if (isFavorite_)
+        nameColor = favoriteRPCTextColor();
+    else if (isSliderActive_)
+        nameColor = palette().color(QPalette::Highlight);
+    name_->setTextColor(nameColor);
+    const bool sliderCapable = RpcSettingTerms::isSliderCapable(rpc_);
+    name_->setClickable(sliderCapable);
+    name_->setToolTip(sliderCapable ? (isSliderActive_ ? QStringLiteral("Remove setting slider")
+                                                       : QStringLiteral("Add setting slider"))
+                                    : QString());
+    const QString typeWord = RpcSettingTerms::displayType(rpc_);
+    details_->setText(rpc_.permissions + QLatin1Char(' ') + typeWord);
+    details_->setVisible(showDetails_);
+
+    const ControlKind kind = controlKindOf(rpc_);
+    if (!hasControl_ || kind != kind_)
+        rebuildControl(kind);
+
+    switch (kind_) {
+    case ControlKind::capture:
+        button_->setText(QStringLiteral("Capture"));
+        button_->setToolTip(plainToolTip(QStringLiteral("Trigger ") + rpc_.name));
+        break;
+    case ControlKind::action:
+        button_->setText(elided(button_, RpcSettingTerms::actionButtonTitle(rpc_.name), 108 - 16));
+        button_->setToolTip(plainToolTip(QStringLiteral("Run ") + rpc_.name));
+        break;
+    case ControlKind::switchToggle:
+        switch_->setEnabled(rpc_.writable);
+        switch_->setToolTip(plainToolTip(rpc_.writable
+                                             ? QStringLiteral("Set ") + rpc_.name
+                                             : rpc_.name + QStringLiteral(" is read-only")));
+        setSwitch(RpcSettingTerms::enableValue(rpc_.value));
+        break;
+    case ControlKind::field:
+        field_->setFocusTag(focusTag());
+        field_->setPlaceholderText(typeWord);
+        field_->setEnabled(RpcSettingTerms::canWrite(rpc_));
+        field_->setFixedFractionDigits(rpc_.isIntegerRPC() ? std::nullopt : std::optional<int>(3));
+        break;
+    }
+}
+
+void RpcRow::rebuildControl(ControlKind kind) {
+    auto* layout = static_cast<QHBoxLayout*>(controlHost_->layout());
+    if (field_ || button_ || switch_) {
+        QWidget* old = field_ ? static_cast<QWidget*>(field_)
+                              : (button_ ? static_cast<QWidget*>(button_) : switch_);
+        layout->removeWidget(old);
+        old->deleteLater();
+    }
+    field_ = nullptr;
+    button_ = nullptr;
+    switch_ = nullptr;
+    kind_ = kind;
+    hasControl_ = true;
+    switch (kind) {
+    case ControlKind::capture:
+    case ControlKind::action: {
+        button_ = new QPushButton(controlHost_);
+        button_->setMaximumWidth(108);
+        QFont small = button_->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        button_->setFont(small);
+        if (kind == ControlKind::capture) {
+            connect(button_, &QPushButton::clicked, this, [this] {
+                if (actions_.onCaptureRPC)
+                    actions_.onCaptureRPC(rpc_);
+            });
+            button_->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(button_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+                if (!actions_.onOpenCaptureWindow)
+                    return;
+                QMenu menu(this);
+                menu.addAction(SettingsIcons::icon("arrow.up.right.square"),
+                               QStringLiteral("Open Capture in Window"), this,
+                               [this] { actions_.onOpenCaptureWindow(rpc_); });
+                menu.exec(button_->mapToGlobal(at));
+            });
+        } else {
+            connect(button_, &QPushButton::clicked, this,
+                    [this] { bridge_.callRpc(rpc_, std::nullopt, true); });
+        }
+        layout->addWidget(button_, 0, Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    }
+    case ControlKind::switchToggle:
+        switch_ = new SwitchToggle(controlHost_);
+        connect(switch_, &QAbstractButton::clicked, this, [this](bool on) {
+            if (!rpc_.writable)
+                return;
+            const QString text = on ? QStringLiteral("true") : QStringLiteral("false");
+            committedArgument_ = text;
+            argument_ = text;
+            bridge_.callRpc(rpc_, text, true);
+        });
+        layout->addWidget(switch_, 0, Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    case ControlKind::field:
+        field_ = new SteppableRPCField(focus_, focusTag(), scheduler_, controlHost_);
+        field_->setText(argument_);
+        field_->onTextEdited = [this](const QString& text) { argument_ = text; };
+        field_->onCommit = [this] { updateRPC(); };
+        field_->onStep = [this](const QString& text) {
+            if (!RpcSettingTerms::canWrite(rpc_))
+                return;
+            argument_ = text;
+            committedArgument_ = text;
+            bridge_.callRpc(rpc_, text, true);
+        };
+        layout->addWidget(field_, 0, Qt::AlignCenter);
+        break;
+    }
+}
+
+void RpcRow::setSwitch(bool on) {
+    if (switch_ && switch_->isChecked() != on)
+        switch_->setChecked(on);
+}
+
+void RpcRow::syncArgument(const JSONValue& value) {
+    const QString text = RpcSettingTerms::valueText(rpc_, value);
+    committedArgument_ = text;
+    if (focus_ && focus_->holds(focusTag()))
+        return; // the user's draft is never overwritten while the field has the focus
+    if (argument_ != text) {
+        argument_ = text;
+        if (field_)
+            field_->setBoundText(argument_);
+    }
+}
+
+void RpcRow::updateRPC() {
+    if (!RpcSettingTerms::canWrite(rpc_))
+        return;
+    committedArgument_ = argument_;
+    bridge_.callRpc(rpc_, argument_, true);
+}
+
+void RpcRow::updateRPCIfChanged() {
+    if (!RpcSettingTerms::canWrite(rpc_))
+        return;
+    if (argument_ != committedArgument_)
+        updateRPC();
+}
+
+QMenu* RpcRow::makeContextMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    QAction* reload =
+        menu->addAction(SettingsIcons::icon("arrow.clockwise"), QStringLiteral("Reload"), this,
+                        [this] { bridge_.callRpc(rpc_, std::nullopt, true); });
+    reload->setEnabled(rpc_.readable);
+    menu->addAction(SettingsIcons::icon(isFavorite_ ? "star.slash" : "star"),
+                    isFavorite_ ? QStringLiteral("Remove Favorite") : QStringLiteral("Favorite"),
+                    this, [this] {
+                        if (actions_.onToggleFavorite)
+                            actions_.onToggleFavorite(rpc_);
+                    });
+    if (RpcSettingTerms::isSliderCapable(rpc_) && actions_.onOpenSliderWindow) {
+        menu->addSeparator();
+        menu->addAction(SettingsIcons::icon("arrow.up.right.square"),
+                        QStringLiteral("Open Slider in Window"), this,
+                        [this] { actions_.onOpenSliderWindow(rpc_); });
+    }
+    if (RpcSettingTerms::isCapture(rpc_) && actions_.onOpenCaptureWindow) {
+        menu->addSeparator();
+        menu->addAction(SettingsIcons::icon("arrow.up.right.square"),
+                        QStringLiteral("Open Capture in Window"), this,
+                        [this] { actions_.onOpenCaptureWindow(rpc_); });
+    }
+    return menu;
+}
+
+void RpcRow::showMenu(const QPoint& globalPosition) {
+    QMenu* menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPosition);
+}

@@ -1,0 +1,178 @@
+#include "settings/SettingsWidgets.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QTextDocument>
+
+QString plainToolTip(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
+}
+
+ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QWidget(parent), mode_(mode) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setText(const QString& text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setTextColor(const QColor& color) {
+    if (color == color_)
+        return;
+    color_ = color;
+    update();
+}
+
+void ElidedLabel::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
+    update();
+}
+
+void ElidedLabel::setClickable(bool clickable) {
+    clickable_ = clickable;
+    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void ElidedLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (clickable_ && event->button() == Qt::LeftButton && rect().contains(event->pos()) &&
+        isEnabled()) {
+        emit clicked();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text_) + 2, metrics.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const QFontMetrics metrics(font());
+    return {std::min(sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("M…M"))),
+            metrics.height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+    const QString shown = fontMetrics().elidedText(text_, mode_, width());
+    painter.drawText(rect(), int(alignment_) | Qt::TextSingleLine, shown);
+}
+
+SwitchToggle::SwitchToggle(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SwitchToggle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double radius = track.height() / 2;
+    QColor on = palette().color(QPalette::Highlight);
+    QColor off = palette().color(QPalette::Mid);
+    if (!isEnabled()) {
+        on.setAlphaF(0.4);
+        off.setAlphaF(0.4);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isChecked() ? on : off);
+    painter.drawRoundedRect(track, radius, radius);
+    const double knob = track.height() - 4;
+    const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    painter.setBrush(isEnabled() ? QColor(Qt::white) : QColor(230, 230, 230));
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+}
+
+SidebarValueRowLayout::SidebarValueRowLayout(int labelMinimumWidth, int horizontalSpacing,
+                                             int verticalSpacing, QWidget* parent)
+    : QLayout(parent), labelMinimumWidth_(labelMinimumWidth), horizontalSpacing_(horizontalSpacing),
+      verticalSpacing_(verticalSpacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+SidebarValueRowLayout::~SidebarValueRowLayout() {
+    for (QLayoutItem* item : items_)
+        delete item;
+}
+
+void SidebarValueRowLayout::addItem(QLayoutItem* item) {
+    items_.push_back(item);
+}
+
+QLayoutItem* SidebarValueRowLayout::itemAt(int index) const {
+    return index >= 0 && index < count() ? items_[std::size_t(index)] : nullptr;
+}
+
+QLayoutItem* SidebarValueRowLayout::takeAt(int index) {
+    if (index < 0 || index >= count())
+        return nullptr;
+    QLayoutItem* item = items_[std::size_t(index)];
+    items_.erase(items_.begin() + index);
+    return item;
+}
+
+bool SidebarValueRowLayout::fitsOnOneLine(int width) const {
+    if (count() < 2)
+        return true;
+    return width >= labelMinimumWidth_ + horizontalSpacing_ + items_[1]->sizeHint().width();
+}
+
+QSize SidebarValueRowLayout::sizeHint() const {
+    if (count() < 2)
+        return {0, 0};
+    const QSize label = items_[0]->sizeHint();
+    const QSize control = items_[1]->sizeHint();
+    return {std::max(label.width(), labelMinimumWidth_) + horizontalSpacing_ + control.width(),
+            std::max(label.height(), control.height())};
+}
+
+QSize SidebarValueRowLayout::minimumSize() const {
+    if (count() < 2)
+        return {0, 0};
+    const QSize control = items_[1]->sizeHint();
+    return {control.width(), items_[0]->sizeHint().height() + verticalSpacing_ + control.height()};
+}
+
+int SidebarValueRowLayout::heightForWidth(int width) const {
+    if (count() < 2)
+        return 0;
+    const QSize label = items_[0]->sizeHint();
+    const QSize control = items_[1]->sizeHint();
+    if (fitsOnOneLine(width))
+        return std::max(label.height(), control.height());
+    return label.height() + verticalSpacing_ + control.height();
+}
+
+void SidebarValueRowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    if (count() < 2)
+        return;
+    const QSize control = items_[1]->sizeHint();
+    const int labelHeight = items_[0]->sizeHint().height();
+    if (fitsOnOneLine(rect.width())) {
+        const int lineHeight = std::max(labelHeight, control.height());
+        const int labelWidth =
+            std::max(labelMinimumWidth_, rect.width() - horizontalSpacing_ - control.width());
+        items_[0]->setGeometry(QRect(rect.left(), rect.top() + (lineHeight - labelHeight) / 2,
+                                     labelWidth, labelHeight));
+        items_[1]->setGeometry(QRect(rect.right() + 1 - control.width(),
+                                     rect.top() + (lineHeight - control.height()) / 2,
+                                     control.width(), control.height()));
+    } else {
+        items_[0]->setGeometry(QRect(rect.left(), rect.top(), rect.width(), labelHeight));
+        items_[1]->setGeometry(QRect(rect.right() + 1 - control.width(),
+                                     rect.top() + labelHeight + verticalSpacing_, control.width(),
+                                     control.height()));
+    }
+}

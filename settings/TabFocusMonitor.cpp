@@ -1,0 +1,53 @@
+#include "settings/TabFocusMonitor.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+TabFocusMonitor::TabFocusMonitor(QWidget* hostView, RpcFocusBinding* focus, QObject* parent)
+    : QObject(parent), hostView_(hostView), focus_(focus) {
+    qApp->installEventFilter(this);
+}
+
+TabFocusMonitor::~TabFocusMonitor() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool TabFocusMonitor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && handle(watched, static_cast<QKeyEvent*>(event)))
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+bool TabFocusMonitor::handle(QObject* receiver, QKeyEvent* event) {
+    // Qt reports Shift-Tab as Backtab; Control and Alt do not change the direction.
+    const bool backward = event->key() == Qt::Key_Backtab ||
+                          (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier));
+    if (event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab)
+        return false;
+    if (!hostView_ || !focus_)
+        return false;
+    QWidget* window = hostView_->window();
+    if (!window || QApplication::activeWindow() != window)
+        return false;
+    // The press reaches the platform window first, then the focused widget.
+    if (auto* receiverWidget = qobject_cast<QWidget*>(receiver)) {
+        if (receiverWidget->window() != window)
+            return false;
+    } else if (auto* receiverWindow = qobject_cast<QWindow*>(receiver)) {
+        if (receiverWindow != window->windowHandle())
+            return false;
+    } else {
+        return false;
+    }
+    const qsizetype count = chain_.size();
+    if (count < 2 || !focus_->value())
+        return false;
+    const qsizetype index = chain_.indexOf(*focus_->value());
+    if (index < 0)
+        return false;
+    const qsizetype next = backward ? (index - 1 + count) % count : (index + 1) % count;
+    focus_->setValue(chain_[next]);
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "settings/RpcFocusField.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class QKeyEvent;
+
+// Moves one window's focus value with Tab and Shift-Tab along the window's own chain (search
+// field, editable setting fields, slider value fields, and around). It watches the
+// application's key presses and acts only for a Tab pressed in its own window while that
+// window is active; everything else passes on untouched.
+class TabFocusMonitor : public QObject {
+    Q_OBJECT
+public:
+    TabFocusMonitor(QWidget* hostView, RpcFocusBinding* focus, QObject* parent = nullptr);
+    ~TabFocusMonitor() override;
+
+    void setChain(const QList<RpcFocusField>& chain) { chain_ = chain; }
+    const QList<RpcFocusField>& chain() const { return chain_; }
+
+    // True when the key press was consumed.
+    bool handle(QObject* receiver, QKeyEvent* event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> hostView_;
+    QPointer<RpcFocusBinding> focus_;
+    QList<RpcFocusField> chain_;
+};

@@ -1,0 +1,213 @@
+#include "FakeSession.h"
+
+#include "core/UserDefaults.h"
+#include "settings/RPCSliderControlRow.h"
+#include "settings/RPCSliderTray.h"
+#include "settings/RPCValueSlider.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class SliderWidgetsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UserDefaults::useFile(
+            QDir::temp().filePath(QStringLiteral("slider-widgets-defaults.json")));
+        UserDefaults::shared().remove(QStringLiteral("view.rpcSliderRateLimitHz"));
+        session.scheduler.advance(10s); // a quiet period before the first move
+    }
+
+    RPCSliderConfiguration configuration(const QString& name, double maximum = 10,
+                                         std::optional<QString> companion = std::nullopt) {
+        return RPCSliderConfiguration{"/", name, 0, maximum, companion, false, true};
+    }
+
+    FakeSession session;
+    RpcFocusBinding focus;
+};
+
+void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(widget, &press);
+}
+
+} // namespace
+
+TEST_F(SliderWidgetsTest, DragSendsAtTheRateAndTheFinalValueOnRelease) {
+    session.setDevices(
+        {makeDevice("/", {makeRpc("/", "gain", "f64", true, true, JSONValue::number(0))})});
+    RPCSliderControlRow row(session.bridge, configuration("gain"), &focus, session.scheduler);
+    session.calls.clear();
+
+    row.handleEditingChanged(true);
+    row.setSliderValue(1);
+    session.scheduler.advance(30ms);
+    row.setSliderValue(2);
+    session.scheduler.advance(30ms);
+    row.setSliderValue(3);
+    session.scheduler.advance(39ms);
+    EXPECT_EQ(session.writes(), QStringList{"/#gain=1"});
+    session.scheduler.advance(1ms); // 100 ms after the first send
+    EXPECT_EQ(session.writes(), (QStringList{"/#gain=1", "/#gain=3"}));
+
+    // Releasing 50 ms after a send cancels the held send and sends the final value at once.
+    session.scheduler.advance(40ms);
+    row.setSliderValue(4);
+    session.scheduler.advance(10ms);
+    row.setSliderValue(5);
+    row.handleEditingChanged(false);
+    EXPECT_EQ(session.writes().last(), "/#gain=5");
+    const auto sentSoFar = session.writes().size();
+    session.scheduler.advance(1s);
+    EXPECT_EQ(session.writes().size(), sentSoFar);
+    // The value text follows the session's value.
+    EXPECT_EQ(row.valueField()->text(), "5.000");
+
+    // A press and release without movement sends nothing.
+    session.calls.clear();
+    row.handleEditingChanged(true);
+    row.handleEditingChanged(false);
+    session.scheduler.advance(1s);
+    EXPECT_TRUE(session.writes().isEmpty());
+}
+
+TEST_F(SliderWidgetsTest, SliderWidgetDragSnapsAndReportsEditing) {
+    RPCValueSlider slider;
+    slider.resize(316, 42); // track 300
+    slider.setRange(0, 10);
+    slider.setStep(1.0);
+    std::vector<double> values;
+    std::vector<bool> editing;
+    QObject::connect(&slider, &RPCValueSlider::valueEdited, [&](double v) { values.push_back(v); });
+    QObject::connect(&slider, &RPCValueSlider::editingChanged,
+                     [&](bool e) { editing.push_back(e); });
+    auto mouse = [&](QEvent::Type type, double x) {
+        QMouseEvent event(type, QPointF(x, 20), QPointF(x, 20), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&slider, &event);
+    };
+    // A click without movement changes nothing.
+    mouse(QEvent::MouseButtonPress, 100);
+    mouse(QEvent::MouseButtonRelease, 100);
+    EXPECT_TRUE(values.empty());
+    EXPECT_TRUE(editing.empty());
+    mouse(QEvent::MouseButtonPress, 100);
+    mouse(QEvent::MouseMove, 8 + 0.37 * 300);
+    mouse(QEvent::MouseButtonRelease, 400);
+    EXPECT_EQ(values, (std::vector<double>{4, 10}));
+    EXPECT_EQ(editing, (std::vector<bool>{true, false}));
+}
+
+TEST_F(SliderWidgetsTest, ReadOnlySettingIsNeverWritten) {
+    session.setDevices(
+        {makeDevice("/", {makeRpc("/", "level", "f64", true, false, JSONValue::number(2))})});
+    RPCSliderControlRow row(session.bridge, configuration("level"), &focus, session.scheduler);
+    session.calls.clear();
+    row.handleEditingChanged(true);
+    row.setSliderValue(7);
+    row.handleEditingChanged(false);
+    row.valueField()->setText("30");
+    pressKey(row.valueField(), Qt::Key_Return);
+    pressKey(row.valueField(), Qt::Key_Up);
+    session.scheduler.advance(2s);
+    EXPECT_TRUE(session.calls.empty());
+}
+
+TEST_F(SliderWidgetsTest, CompanionMaximumRulesTheRangeUntilTyped) {
+    session.setDevices(
+        {makeDevice("/", {makeRpc("/", "gain", "f64", true, true, JSONValue::number(1)),
+                          makeRpc("/", "gain.max", "f64", true, true, JSONValue::number(50))})});
+    RPCSliderControlRow row(session.bridge, configuration("gain", 10, QString("gain.max")), &focus,
+                            session.scheduler);
+    EXPECT_EQ(session.reads(), QStringList{"/#gain.max"}); // the companion is read on appear
+    EXPECT_EQ(row.effectiveMaximum(), 50);
+    session.reply("/", "gain.max", JSONValue::number(80));
+    EXPECT_EQ(row.effectiveMaximum(), 80);
+    EXPECT_EQ(row.slider()->upper(), 80);
+    std::optional<RPCSliderConfiguration> edited;
+    QObject::connect(&row, &RPCSliderControlRow::configurationEdited,
+                     [&](const RPCSliderConfiguration& c) { edited = c; });
+    row.typeMaximum(20);
+    EXPECT_EQ(row.effectiveMaximum(), 20);
+    ASSERT_TRUE(edited);
+    EXPECT_TRUE(edited->maximumEdited);
+    session.reply("/", "gain.max", JSONValue::number(90));
+    EXPECT_EQ(row.effectiveMaximum(), 20);
+}
+
+TEST_F(SliderWidgetsTest, ArrowStepSendsAndTheReplyKeepsTheCaret) {
+    session.setDevices(
+        {makeDevice("/", {makeRpc("/", "gain", "f64", true, true, JSONValue::number(42))})});
+    QWidget window;
+    auto* row = new RPCSliderControlRow(session.bridge, configuration("gain", 100), &focus,
+                                        session.scheduler, &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_EQ(row->valueField()->text(), "42.000");
+    row->valueField()->setFocus();
+    row->valueField()->setCursorPosition(1); // after the tens digit
+    session.calls.clear();
+    pressKey(row->valueField(), Qt::Key_Up);
+    EXPECT_EQ(row->valueField()->text(), "52.000");
+    EXPECT_EQ(session.writes(), QStringList{"/#gain=52"});
+    pressKey(row->valueField(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(row->valueField()->text(), "52.000");
+
+    session.scheduler.advance(1s);
+    session.reply("/", "gain", JSONValue::number(52.5));
+    EXPECT_EQ(row->valueField()->text(), "52.500");
+    EXPECT_EQ(row->valueField()->cursorPosition(), 1);
+    EXPECT_TRUE(row->valueField()->hasFocus());
+
+    // A different value replaces an unsent edit.
+    row->valueField()->setText("7");
+    session.reply("/", "gain", JSONValue::number(3));
+    EXPECT_EQ(row->valueField()->text(), "3.000");
+}
+
+TEST_F(SliderWidgetsTest, ValueFieldWithoutNumberShowsTheMinimum) {
+    session.setDevices({makeDevice("/", {makeRpc("/", "count", "i32")})});
+    auto c = configuration("count");
+    c.minimum = -3;
+    RPCSliderControlRow row(session.bridge, c, &focus, session.scheduler);
+    EXPECT_EQ(row.valueField()->text(), "-3");
+    EXPECT_EQ(row.slider()->value(), -3);
+    // Non-finite values put the thumb at an end.
+    session.reply("/", "count", JSONValue::number(std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(row.slider()->value(), 10);
+}
+
+TEST_F(SliderWidgetsTest, TrayKeepsRowsByIdAndRemoves) {
+    session.setDevices({makeDevice(
+        "/", {makeRpc("/", "a", "f64"), makeRpc("/", "b", "f64"), makeRpc("/", "c", "f64")})});
+    RPCSliderTray tray(session.bridge, &focus, session.scheduler);
+    tray.setSliders({configuration("a"), configuration("b"), configuration("c")});
+    RPCSliderControlRow* rowA = tray.row("/#a");
+    std::vector<RPCSliderConfiguration> reported;
+    QObject::connect(&tray, &RPCSliderTray::slidersChanged,
+                     [&](const std::vector<RPCSliderConfiguration>& s) { reported = s; });
+    tray.row("/#a")->typeMaximum(20);
+    ASSERT_EQ(reported.size(), 3u);
+    EXPECT_EQ(reported[0].maximum, 20);
+    tray.setSliders(reported);
+    EXPECT_EQ(tray.row("/#a"), rowA);
+
+    tray.removeSlider("/#b");
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0].name, "a");
+    EXPECT_EQ(reported[1].name, "c");
+    tray.removeSlider("/#zzz");
+    EXPECT_EQ(tray.sliders().size(), 2u);
+    EXPECT_TRUE(tray.row("/#a")->menuTitles() == QStringList{"Remove Slider"});
+    tray.setOnOpenSliderWindow([](const RPCSliderConfiguration&) {});
+    EXPECT_EQ(tray.row("/#a")->menuTitles(), (QStringList{"Open in Window", "Remove Slider"}));
+}
