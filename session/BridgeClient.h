@@ -3,6 +3,7 @@
 #include "core/ConnectionModel.h"
 #include "core/DeferredScheduler.h"
 #include "core/DeviceModel.h"
+#include "core/PlotColumnDragPayload.h"
 #include "core/PlotModel.h"
 #include "core/RpcModel.h"
 #include "core/RuntimeEvents.h"
@@ -160,6 +161,9 @@ public:
     // A drop of dragged columns (from sourcePaneId, if any) onto the target pane.
     void dropPlotColumns(const std::vector<ColumnKey>& keys,
                          std::optional<std::int64_t> sourcePaneId, std::int64_t targetPaneId);
+    void dropPlotColumns(const PlotColumnDragPayload& payload, std::int64_t targetPaneId) {
+        dropPlotColumns(payload.keys, payload.sourcePaneID, targetPaneId);
+    }
     bool areColumns(const std::vector<ColumnKey>& columns, std::int64_t paneId) const;
     void setViewMode(PlotMode mode, std::int64_t paneId);
     void setFFTLogX(bool on, std::int64_t paneId);
