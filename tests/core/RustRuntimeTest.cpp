@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -245,6 +248,53 @@ TEST(CorvaneConsole, DebugSwitchTable) {
 TEST(CorvaneConsole, ControlCharactersAreEscaped) {
     EXPECT_EQ(CorvaneConsole::escapedForConsole(QString::fromUtf8("a\nb\x1b[2Jc\td\u0085é")),
               QString::fromUtf8("a\\nb\\x1B[2Jc\\td\\x85é"));
+}
+
+// Captures what is written to standard error while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        file_ = std::tmpfile();
+        dup2(fileno(file_), 2);
+    }
+    QByteArray text() {
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        std::rewind(file_);
+        QByteArray bytes;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
+            bytes.append(buffer, qsizetype(n));
+        std::fclose(file_);
+        return bytes;
+    }
+
+private:
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
+};
+
+TEST(CorvaneConsole, DebugLinesFollowTheSwitch) {
+    EnvironmentScope env;
+    env.unset("CORVANE_CONSOLE_DEBUG");
+    env.unset("CORVANE_DEBUG_LOGS");
+    env.set("CORVANE_DEBUG", "on");
+    RecordingEventHandler handler;
+    StandardErrorCapture on;
+    logRustRuntime("loaded\nlibrary");
+    handler.RuntimeEventHandler::handleDebugEvent(DebugEvent{"core says hi"});
+    EXPECT_EQ(on.text(), "[Corvane][RustRuntime] loaded\\nlibrary\n"
+                         "[Corvane] rust debug: core says hi\n");
+
+    env.set("CORVANE_DEBUG", "off");
+    StandardErrorCapture off;
+    logRustRuntime("quiet");
+    logDeviceDiscovery("quiet");
+    handler.RuntimeEventHandler::handleDebugEvent(DebugEvent{"quiet"});
+    EXPECT_EQ(off.text(), "");
 }
 
 // ---- Finding the library ------------------------------------------------------------------
