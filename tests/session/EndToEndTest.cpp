@@ -11,7 +11,11 @@ namespace {
 class EndToEnd : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        const QString core = qEnvironmentVariable("CORVANE_TEST_CORE");
+        QString core = qEnvironmentVariable("CORVANE_TEST_CORE");
+#ifdef CORVANE_SESSION_TEST_CORE
+        if (core.isEmpty())
+            core = QStringLiteral(CORVANE_SESSION_TEST_CORE);
+#endif
         if (core.isEmpty() || !QFileInfo(core).isReadable())
             GTEST_SKIP() << "the simulated core library is not built";
         qputenv("CORVANE_CORE_PATH", core.toUtf8());
