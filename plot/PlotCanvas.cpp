@@ -9,6 +9,7 @@
 #include "plot/PlotOverlays.h"
 #include "plot/PlotPanZoom.h"
 #include "plot/PlotPdfExport.h"
+#include "plot/PlotProfiler.h"
 #include "plot/PlotTracePalette.h"
 #include "plot/PlotTraceRenderer.h"
 
@@ -97,6 +98,9 @@ PlotCanvas::PlotCanvas(QWidget* parent) : QWidget(parent), d(std::make_unique<St
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     setMinimumSize(40, 40);
+    // Decide profiling here, on the main thread: the trace layer may first ask on the worker,
+    // and the decision reads the user defaults.
+    PlotProfiler::enabled();
     setContextMenuPolicy(Qt::DefaultContextMenu);
     d->renderer =
         std::make_unique<PlotTraceRenderer>(this, [this](std::uint64_t ticket, QImage image) {

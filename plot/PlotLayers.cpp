@@ -114,30 +114,14 @@ std::string sizeText(QSizeF size) {
 
 } // namespace
 
-void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, const QColor& color,
-                    double pixelScale) {
-    const double scale = pixelScale > 0 ? pixelScale : 1.0;
-    if (1.6 * scale > 2.0) {
-        // High-density screens: a true 1.6-unit pen.
-        QPen pen(color, 1.6);
-        pen.setCapStyle(Qt::SquareCap);
-        painter.setPen(pen);
-        painter.drawLines(segments.data(), int(segments.size()));
-        return;
-    }
-    // A line 1.6 pixels wide as three one-pixel hairlines offset by 0.6 pixel: the raster
-    // engine draws antialiased hairlines on its fast path, about ten times faster than it
-    // strokes a wide pen, and the overlapping hairlines leave no gaps at the joints.
-    QPen pen(color, 1.0);
-    pen.setCosmetic(true);
+void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, const QColor& color) {
+    // Separate segments, not one polyline: the raster engine strokes a wide antialiased
+    // polyline as one huge path, many times slower. Square caps overlap the short segments
+    // of dense traces so their joints leave no gaps.
+    QPen pen(color, 1.6);
+    pen.setCapStyle(Qt::SquareCap);
     painter.setPen(pen);
-    const double d = 0.6 / scale;
-    const QPointF offsets[3] = {{-d / 3, -d / 3}, {2 * d / 3, -d / 3}, {-d / 3, 2 * d / 3}};
-    for (const QPointF& offset : offsets) {
-        painter.translate(offset);
-        painter.drawLines(segments.data(), int(segments.size()));
-        painter.translate(-offset);
-    }
+    painter.drawLines(segments.data(), int(segments.size()));
 }
 
 double plotAxisFraction(double value, PlotRange range, bool logarithmic) {
@@ -389,7 +373,7 @@ void PlotTraceLayer::draw(QPainter& painter, Output output, double pixelScale) c
             const QColor color = traceColors[i % traceColors.size()];
             QPen pen(color, 1.6);
             if (output == Output::raster) {
-                drawTraceLines(painter, segments, color, pixelScale);
+                drawTraceLines(painter, segments, color);
             } else {
                 pen.setCapStyle(Qt::FlatCap);
                 pen.setJoinStyle(Qt::MiterJoin);

@@ -88,9 +88,8 @@ std::optional<QString> recordingOffsetText(const PlotCanvasInputs& inputs,
 // Maps a value into [0, 1] of an axis interval; log10 on a logarithmic axis.
 double plotAxisFraction(double value, PlotRange range, bool logarithmic);
 
-// Strokes screen segments as a trace line 1.6 units wide (pixelScale: device pixels per unit).
-void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, const QColor& color,
-                    double pixelScale);
+// Strokes screen segments as a trace line 1.6 units wide.
+void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, const QColor& color);
 
 // The segments that draw one series on screen, into a reused buffer: points mapped,
 // non-finite ones dropped, samples sharing a pixel column folded into one vertical min/max

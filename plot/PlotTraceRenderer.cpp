@@ -35,13 +35,19 @@ std::uint64_t PlotTraceRenderer::newestTicket() const {
     return newest_;
 }
 
-QImage PlotTraceRenderer::renderNow(const PlotTraceLayer& layer, double devicePixelRatio) {
+QImage PlotTraceRenderer::renderNow(const PlotTraceLayer& layer, double devicePixelRatio,
+                                    QImage* reuse) {
     const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     const QSize pixels(int(std::ceil(layer.canvasSize.width() * ratio)),
                        int(std::ceil(layer.canvasSize.height() * ratio)));
     if (pixels.width() <= 0 || pixels.height() <= 0)
         return {};
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image;
+    // isDetached: this is the only reference left, so no other thread reads the pixels.
+    if (reuse && reuse->size() == pixels && reuse->isDetached())
+        image = std::move(*reuse);
+    else
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -64,7 +70,9 @@ void PlotTraceRenderer::run() {
             ratio = pendingRatio_;
             ticket = pendingTicket_;
         }
-        QImage image = renderNow(layer, ratio);
+        QImage* spare = spare_[0].isDetached() ? &spare_[0] : &spare_[1];
+        QImage image = renderNow(layer, ratio, spare);
+        *spare = image;
         {
             std::lock_guard guard(mutex_);
             if (stopping_)

@@ -25,8 +25,11 @@ public:
     std::uint64_t request(const PlotTraceLayer& layer, double devicePixelRatio);
     std::uint64_t newestTicket() const;
 
-    // Renders on the calling thread (tests, PDF, synchronous mode).
-    static QImage renderNow(const PlotTraceLayer& layer, double devicePixelRatio);
+    // Renders on the calling thread (tests, PDF, synchronous mode). With `reuse`, an image
+    // of the right size that nobody else holds any more is drawn into again instead of
+    // allocating a new one.
+    static QImage renderNow(const PlotTraceLayer& layer, double devicePixelRatio,
+                            QImage* reuse = nullptr);
 
 private:
     void run();
@@ -40,5 +43,6 @@ private:
     std::uint64_t pendingTicket_ = 0;
     std::uint64_t newest_ = 0;
     bool stopping_ = false;
+    QImage spare_[2]; // worker only: images to draw into again once the canvas let go
     std::thread worker_;
 };

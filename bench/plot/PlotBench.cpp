@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <benchmark/benchmark.h>
 
@@ -57,9 +58,11 @@ PlotTraceLayer paneLayer() {
 // The full trace path: mapping, envelope, clipping, one image per frame.
 void BM_TracePane(benchmark::State& state) {
     const PlotTraceLayer layer = paneLayer();
+    QImage spare; // as the worker does: the image the canvas let go of is drawn into again
     for (auto _ : state) {
-        QImage image = PlotTraceRenderer::renderNow(layer, 1.0);
+        QImage image = PlotTraceRenderer::renderNow(layer, 1.0, &spare);
         benchmark::DoNotOptimize(image.constBits());
+        spare = image;
     }
 }
 
@@ -75,20 +78,25 @@ void BM_TracePaneFloor(benchmark::State& state) {
         segments.push_back(std::move(lines));
     }
     const bool widePen = state.range(0) != 0;
+    QImage image(paneSize.toSize(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        QImage image(paneSize.toSize(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, true);
         for (std::size_t i = 0; i < segments.size(); ++i) {
             if (widePen) {
-                // For reference: the same segments with a wide antialiased pen.
+                // For reference: the same points as one polyline path, the slow way.
+                QPen pen(layer.traceColors[i], 1.6);
+                painter.setPen(pen);
+                QPainterPath path(segments[i].front().p1());
+                for (const QLineF& line : segments[i])
+                    path.lineTo(line.p2());
+                painter.drawPath(path);
+            } else {
                 QPen pen(layer.traceColors[i], 1.6);
                 pen.setCapStyle(Qt::SquareCap);
                 painter.setPen(pen);
                 painter.drawLines(segments[i].data(), int(segments[i].size()));
-            } else {
-                drawTraceLines(painter, segments[i], layer.traceColors[i], 1.0);
             }
         }
         painter.end();
