@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -151,4 +152,30 @@ TEST(PlotLayers, IndependentTraceUsesItsOwnRange) {
     layer.effectiveAxisMode = VerticalAxisMode::shared;
     const QImage shared = PlotTraceRenderer::renderNow(layer, 1);
     EXPECT_EQ(shared.pixelColor(100, 50).alpha(), 0);
+}
+
+TEST(PlotTraceRenderer, NewestRequestWins) {
+    QObject receiver;
+    std::vector<std::uint64_t> delivered;
+    QImage last;
+    PlotTraceRenderer renderer(&receiver, [&](std::uint64_t ticket, QImage image) {
+        delivered.push_back(ticket);
+        last = std::move(image);
+    });
+    PlotTraceLayer layer;
+    layer.canvasSize = {300, 200};
+    layer.plotRect = {0, 0, 300, 200};
+    layer.traceColors = {Qt::red};
+    layer.series = {makeSeries(0, sortedPoints(2000))};
+    layer.plan = PlotDataPlan{{0, 20}, {-1, 1}, {}, false, false, true};
+    std::uint64_t newest = 0;
+    for (int i = 0; i < 5; ++i) {
+        layer.revision = std::uint64_t(i);
+        newest = renderer.request(layer, 1.0);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!delivered.empty() && delivered.back() == newest, 10000);
+    // Older requests were replaced before they started or dropped when they finished late;
+    // the newest arrives once.
+    EXPECT_EQ(std::count(delivered.begin(), delivered.end(), newest), 1);
+    EXPECT_EQ(last.size(), QSize(300, 200));
 }
