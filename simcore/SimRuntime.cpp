@@ -4,8 +4,10 @@
 #include "simcore/SerialPorts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 namespace simcore {
 namespace {
@@ -38,13 +40,13 @@ SimRuntime::~SimRuntime() {
     worker_.join();
     // Background jobs only hand their results to the (now stopped) worker queue; they never
     // call back themselves, so joining them last keeps the no-callback-after-destroy rule.
-    std::vector<std::thread> jobs;
+    std::vector<Job> jobs;
     {
         std::lock_guard lock(jobsMutex_);
         jobs.swap(jobs_);
     }
     for (auto& job : jobs)
-        job.join();
+        job.thread.join();
 }
 
 void SimRuntime::enqueue(std::function<void()> command) {
@@ -148,11 +150,26 @@ void SimRuntime::exportLog(std::string requestId, std::string source, std::strin
                            uint8_t format) {
     // Exports can take a while: they run beside the worker and hand their answer back to it.
     std::lock_guard lock(jobsMutex_);
-    jobs_.emplace_back([this, requestId = std::move(requestId), source = std::move(source),
+    reapFinishedJobs();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([this, done, requestId = std::move(requestId), source = std::move(source),
                         output = std::move(output), format] {
         ExportResultInfo result = simExportLog(requestId, source, output, format);
         enqueue([this, result = std::move(result)] { emit(encoder_.exportResult(result)); });
+        done->store(true);
     });
+    jobs_.push_back(Job{std::move(thread), std::move(done)});
+}
+
+void SimRuntime::reapFinishedJobs() {
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = jobs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void SimRuntime::disconnect() {
@@ -258,6 +275,7 @@ void SimRuntime::startStreaming() {
     streamStart_ = Clock::now();
     nextTick_ = streamStart_;
     tickCount_ = 0;
+    nextFramesAt_ = streamStart_;
     nextLogMessageAt_ = 1.0;
     logScriptStep_ = 0;
     live_.reset(&devices_);
@@ -280,7 +298,13 @@ void SimRuntime::tick() {
                 emit(encoder_.error("Logging failed: " + error));
         }
     });
-    sendFrames();
+    // Frames may take at most about half of the worker's time (long FFT windows are costly),
+    // so setting answers and stream values keep their pace.
+    if (Clock::now() >= nextFramesAt_) {
+        const auto start = Clock::now();
+        sendFrames();
+        nextFramesAt_ = Clock::now() + (Clock::now() - start);
+    }
     if (tickCount_ % 2 == 0)
         sendStreamValues(); // about 15 per second
     if (writer_.isOpen() && elapsed >= nextLogProgressAt_) {

@@ -12,11 +12,13 @@
 #include "simcore/SimModel.h"
 #include "simcore/SimSettings.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -87,8 +89,13 @@ private:
     std::vector<std::function<void()>> queue_;
     bool stopping_ = false;
     std::thread worker_;
+    struct Job {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void reapFinishedJobs(); // with jobsMutex_ held
     std::mutex jobsMutex_;
-    std::vector<std::thread> jobs_;
+    std::vector<Job> jobs_;
 
     // Everything below belongs to the worker thread.
     EventEncoder encoder_;
@@ -105,6 +112,7 @@ private:
     LiveSignals live_;
     Clock::time_point streamStart_{};
     Clock::time_point nextTick_{};
+    Clock::time_point nextFramesAt_{};
     uint64_t tickCount_ = 0;
     std::vector<PaneConfig> panes_;
     std::optional<std::string> pendingLogPath_;
