@@ -4,6 +4,7 @@
 #include "preview/VYRFileAccess.h"
 #include "preview/VYRLogPreviewParser.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -19,14 +20,15 @@ template <typename Visit> void VYRLogPreviewParser::scanPackets(Visit&& visit) {
     }
     // Bytes [begin, end) wait for the rest of their packet; a read cursor instead of
     // erasing from the front keeps the scan linear in the file size.
-    std::vector<std::uint8_t> buffer(kMaxPacketSize + kReadSize);
+    // 8 bytes of slack let the routing bytes be compared as one 64-bit word.
+    std::vector<std::uint8_t> buffer(kMaxPacketSize + kReadSize + 8);
     std::size_t begin = 0;
     std::size_t end = 0;
     std::uint64_t offset = 0; // file offset of buffer[begin]
     VYRPacket packet;
     packet.route = "/";
     std::size_t lastRoutingLength = 0;
-    std::uint8_t lastRouting[kMaxRoutingLength] = {};
+    std::uint64_t lastRouting = 0;
     for (;;) {
         while (end - begin >= kHeaderSize) {
             const std::uint8_t* header = buffer.data() + begin;
@@ -45,11 +47,19 @@ template <typename Visit> void VYRLogPreviewParser::scanPackets(Visit&& visit) {
             packet.payload = VYRBytes(header + kHeaderSize, payloadLength);
             const std::uint8_t* routing = header + kHeaderSize + payloadLength;
             // Consecutive packets mostly share their route; rebuild the text only on a change.
-            if (routingLength != lastRoutingLength ||
-                std::memcmp(routing, lastRouting, routingLength) != 0) {
+            std::uint64_t routingWord = 0;
+            std::memcpy(&routingWord, routing, 8);
+            if (routingLength < 8) { // keep only this packet's routing bytes
+                if constexpr (std::endian::native == std::endian::little)
+                    routingWord &= (std::uint64_t(1) << (8 * routingLength)) - 1;
+                else
+                    routingWord &=
+                        routingLength ? ~std::uint64_t(0) << (8 * (8 - routingLength)) : 0;
+            }
+            if (routingLength != lastRoutingLength || routingWord != lastRouting) {
                 packet.route = vyrRouteText(VYRBytes(routing, routingLength));
                 lastRoutingLength = routingLength;
-                std::memcpy(lastRouting, routing, routingLength);
+                lastRouting = routingWord;
             }
             ++packetCount;
             const bool goOn = visit(packet);

@@ -101,6 +101,30 @@ TEST(PreviewParserScan, FramesRoutesAndIgnoresHighNibble) {
     EXPECT_FALSE(s.message);
 }
 
+TEST(PreviewParserScan, RouteTextFollowsEveryRoutingChange) {
+    // Route texts are reused while the routing bytes stay the same; every change must show.
+    ScratchDir dir;
+    const std::vector<std::pair<Routing, std::string>> routes = {
+        {{}, "/"},
+        {{0}, "/0"},
+        {{0, 0}, "/0/0"},
+        {{}, "/"},
+        {{3, 0}, "/0/3"},
+        {{3, 0}, "/0/3"},
+        {{0, 3}, "/3/0"},
+        {{1, 2, 3, 4, 5, 6, 7, 8}, "/8/7/6/5/4/3/2/1"},
+        {{1, 2, 3, 4, 5, 6, 7, 9}, "/9/7/6/5/4/3/2/1"},
+        {{0}, "/0"},
+    };
+    VyrLogBuilder log;
+    for (const auto& [routing, text] : routes)
+        log.packet(0x20, {0xAB}, routing);
+    const Scan s = scan(dir.write("routes.vyr", log));
+    ASSERT_EQ(s.packets.size(), routes.size());
+    for (std::size_t i = 0; i < routes.size(); ++i)
+        EXPECT_EQ(s.packets[i].route, routes[i].second) << i;
+}
+
 TEST(PreviewParserScan, PacketsAcrossReadsAreVisitedWhole) {
     ScratchDir dir;
     VyrLogBuilder log;
