@@ -211,8 +211,12 @@ void SimRuntime::doListDevices(bool includeAll) {
             device.routes.push_back(ListedRoute{d.route, d.name});
         list.push_back(std::move(device));
     }
+    const size_t simulated = list.size();
     for (auto& port : serialPorts(includeAll))
         list.push_back(std::move(port));
+    emit(encoder_.debug("simulated core: " + std::to_string(simulated) + " simulated device(s), " +
+                        std::to_string(list.size() - simulated) + " serial port(s)" +
+                        (includeAll ? " (all)" : " (USB/ACM only)")));
     emit(encoder_.deviceList(list));
 }
 
@@ -236,6 +240,8 @@ void SimRuntime::doConnect(const std::string& url, const std::optional<std::stri
     pendingLogPath_ = logPath;
     mode_ = Mode::Connecting;
     emit(encoder_.status("connecting", "Connecting to " + url));
+    emit(encoder_.debug("simulated core: connect " + url +
+                        (logPath ? " logging to " + *logPath : std::string())));
 
     if (auto entry = simCatalogEntry(url)) {
         auto devices = std::make_shared<std::vector<SimDevice>>(std::move(entry->devices));
@@ -273,6 +279,8 @@ void SimRuntime::doConnect(const std::string& url, const std::optional<std::stri
 void SimRuntime::startStreaming() {
     mode_ = Mode::Streaming;
     streamStart_ = Clock::now();
+    streamStartWallSeconds_ =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     nextTick_ = streamStart_;
     tickCount_ = 0;
     nextFramesAt_ = streamStart_;
@@ -405,6 +413,8 @@ void SimRuntime::sendLogProgress() {
     info.startSeconds = logStartSeconds_;
     info.elapsedSeconds = std::max(0.0, elapsedSeconds() - logStartSeconds_);
     info.serializeErrors = serializeErrors_;
+    // Wall-clock time (seconds since 1970) of the log's first second.
+    info.timeReferenceStart = streamStartWallSeconds_ + logStartSeconds_;
     emit(encoder_.logProgress(info));
 }
 

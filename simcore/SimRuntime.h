@@ -111,6 +111,7 @@ private:
     std::vector<SimDevice> devices_;
     LiveSignals live_;
     Clock::time_point streamStart_{};
+    double streamStartWallSeconds_ = 0;
     Clock::time_point nextTick_{};
     Clock::time_point nextFramesAt_{};
     uint64_t tickCount_ = 0;

@@ -49,6 +49,7 @@ TEST(SimCoreLog, LoggingWritesTheFileAndReportsProgress) {
     EXPECT_GE(later->value("bytes").toDouble(), first->value("bytes").toDouble());
     EXPECT_TRUE(later->value("startSeconds").isDouble());
     EXPECT_GE(later->value("elapsedSeconds").toDouble(), 0.5);
+    EXPECT_GT(later->value("timeReferenceStart").toDouble(), 1.6e9); // seconds since 1970
     core.setLogging(core.runtime(), 0, nullptr);
     ASSERT_TRUE(core.waitFor([](const ReceivedEvent& e) { return isStatus(e, "streaming"); }));
     EXPECT_GT(QFile(QString::fromStdString(path)).size(), 1000);
