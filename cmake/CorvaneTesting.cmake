@@ -5,22 +5,28 @@
 # core library is (CORVANE_TEST_CORE).
 function(corvane_add_test name)
     cmake_parse_arguments(ARG "HEADLESS" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
+    # main() is compiled into each test so it can set the test's own environment (user
+    # defaults and temporary files in a folder of its own, the simulated core's path)
+    # before anything reads it.
+    add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp")
+    set(scratch "${CMAKE_CURRENT_BINARY_DIR}/${name}.home")
+    file(MAKE_DIRECTORY "${scratch}/config" "${scratch}/tmp")
+    target_compile_definitions(${name} PRIVATE
+        CORVANE_TEST_SCRATCH="${scratch}"
+        CORVANE_TEST_CORE_PATH="${CORVANE_CORE_BUILD_DIR}/libcorvane_core.so"
+        CORVANE_TEST_BIN_DIR="${PROJECT_BINARY_DIR}")
     if(ARG_HEADLESS)
-        set(test_main corvane_test_main_headless)
+        target_link_libraries(${name} PRIVATE Qt6::Core)
     else()
-        set(test_main corvane_test_main_gui)
+        target_compile_definitions(${name} PRIVATE CORVANE_TEST_GUI=1)
+        target_link_libraries(${name} PRIVATE Qt6::Widgets)
     endif()
-    target_link_libraries(${name} PRIVATE corvane_options ${test_main} GTest::gtest GTest::gmock ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE corvane_options Qt6::Test GTest::gtest GTest::gmock ${ARG_LIBS})
     if(TARGET corvane_core)
         add_dependencies(${name} corvane_core)
     endif()
-    set(scratch "${CMAKE_CURRENT_BINARY_DIR}/${name}.home")
-    file(MAKE_DIRECTORY "${scratch}/config" "${scratch}/tmp")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${scratch}/config;TMPDIR=${scratch}/tmp;CORVANE_TEST_CORE=${CORVANE_CORE_BUILD_DIR}/libcorvane_core.so;CORVANE_TEST_BIN=${PROJECT_BINARY_DIR}"
-            TIMEOUT 180)
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 180)
 endfunction()

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
 #ifdef CORVANE_TEST_GUI
 #include <QApplication>
 using TestApplication = QApplication;
@@ -8,10 +10,30 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+namespace {
+
+void setDefault(const char* name, const QByteArray& value) {
+    if (qEnvironmentVariableIsEmpty(name))
+        qputenv(name, value);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // Every test executable keeps user defaults and temporary files in a folder of its own,
+    // and knows where the built simulated core library is.
+#ifdef CORVANE_TEST_SCRATCH
+    qputenv("XDG_CONFIG_HOME", QByteArray(CORVANE_TEST_SCRATCH "/config"));
+    qputenv("TMPDIR", QByteArray(CORVANE_TEST_SCRATCH "/tmp"));
+#endif
+#ifdef CORVANE_TEST_CORE_PATH
+    setDefault("CORVANE_TEST_CORE", CORVANE_TEST_CORE_PATH);
+#endif
+#ifdef CORVANE_TEST_BIN_DIR
+    setDefault("CORVANE_TEST_BIN", CORVANE_TEST_BIN_DIR);
+#endif
 #ifdef CORVANE_TEST_GUI
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    setDefault("QT_QPA_PLATFORM", "offscreen");
 #endif
     TestApplication app(argc, argv);
     QCoreApplication::setOrganizationName("CorvaneTests");
