@@ -5,6 +5,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -118,6 +119,9 @@ std::vector<double> decimateMinMax(const std::vector<double>& t, const std::vect
             pushPoint(xy, t[i], v[i]);
         return xy;
     }
+    // At most two points per bucket the samples span, and never more than the samples.
+    const double span = (t.back() - t.front()) / bucketWidth + 2;
+    xy.reserve(2 * std::min(t.size(), static_cast<size_t>(std::min(2 * span, 1e9))));
     size_t i = 0;
     while (i < t.size()) {
         // The bucket of this sample on the lattice k * bucketWidth, so traces do not shimmer
@@ -253,8 +257,12 @@ std::vector<uint8_t> encodePlotFrame(uint64_t paneId, uint8_t mode,
         w.u32(static_cast<uint32_t>(s.column.columnIndex));
         w.f64(s.sampleRate);
         w.u32(static_cast<uint32_t>(s.xy.size() / 2));
-        for (double d : s.xy)
-            w.f64(d);
+        if constexpr (std::endian::native == std::endian::little) {
+            w.raw(s.xy.data(), s.xy.size() * sizeof(double)); // already the wire layout
+        } else {
+            for (double d : s.xy)
+                w.f64(d);
+        }
     }
     return w.take();
 }
