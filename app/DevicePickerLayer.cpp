@@ -41,18 +41,6 @@ QWidget* placeholderCard(DocumentWindow& window) {
 DevicePickerLayer::DevicePickerLayer(DocumentWindow& window, QWidget* parent)
     : QWidget(parent), window_(window) {
     setObjectName(QStringLiteral("devicePickerLayer"));
-    opacity_ = new QGraphicsOpacityEffect(this);
-    opacity_->setOpacity(1);
-    setGraphicsEffect(opacity_);
-    fade_ = new QPropertyAnimation(opacity_, "opacity", this);
-    fade_->setDuration(200);
-    connect(fade_, &QPropertyAnimation::finished, this, [this] {
-        if (!shown_) {
-            hide();
-            if (card_)
-                card_->deleteLater();
-        }
-    });
     hide();
 }
 
@@ -60,7 +48,6 @@ void DevicePickerLayer::setShown(bool shown, bool animated) {
     if (shown == shown_ && (shown == isVisible()))
         return;
     shown_ = shown;
-    fade_->stop();
     if (shown) {
         if (card_)
             card_->deleteLater();
@@ -73,24 +60,21 @@ void DevicePickerLayer::setShown(bool shown, bool animated) {
         shadow->setOffset(0, 12);
         shadow->setColor(QColor(0, 0, 0, int(255 * (window_.isDark() ? 0.45 : 0.18))));
         card_->setGraphicsEffect(shadow);
+        card_->installEventFilter(this);
         card_->show();
         placeCard();
         show();
         raise();
         card_->setFocus();
     }
-    if (!animated) {
-        opacity_->setOpacity(shown ? 1 : 0);
-        if (!shown) {
-            hide();
-            if (card_)
-                card_->deleteLater();
-        }
-        return;
+    // Shown and hidden at once: a fade of the layer would nest two graphics effects (the
+    // card casts a shadow), which Qt cannot paint.
+    Q_UNUSED(animated);
+    if (!shown) {
+        hide();
+        if (card_)
+            card_->deleteLater();
     }
-    fade_->setStartValue(shown ? 0.0 : opacity_->opacity());
-    fade_->setEndValue(shown ? 1.0 : 0.0);
-    fade_->start();
 }
 
 void DevicePickerLayer::placeCard() {
@@ -122,4 +106,12 @@ void DevicePickerLayer::mouseReleaseEvent(QMouseEvent* e) {
 }
 void DevicePickerLayer::wheelEvent(QWheelEvent* e) {
     e->accept();
+}
+
+bool DevicePickerLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == card_ &&
+        (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        QMetaObject::invokeMethod(
+            this, [this] { placeCard(); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }

@@ -24,13 +24,12 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void wheelEvent(QWheelEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeCard();
 
     DocumentWindow& window_;
     QPointer<QWidget> card_;
-    QGraphicsOpacityEffect* opacity_;
-    QPropertyAnimation* fade_;
     bool shown_ = false;
 };

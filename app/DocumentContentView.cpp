@@ -76,6 +76,7 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
     plotHost_ = new QWidget(detail_);
+    plotHost_->installEventFilter(this);
     plotArea_ = new PlotArea(window_, plotHost_);
     logPane_ = new LogSlideOverPane(window_, plotHost_);
     detailLayout->addWidget(plotHost_, 1);
@@ -124,6 +125,12 @@ void DocumentContentView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateArrangement();
     layoutOverlays();
+}
+
+bool DocumentContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == plotHost_ && event->type() == QEvent::Resize)
+        layoutOverlays();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DocumentContentView::updateArrangement() {

@@ -1,0 +1,146 @@
+// Drives the real application against the simulated core and saves window pictures, for
+// looking at the result by eye (not a test: run by hand under Xvfb).
+//   app_screenshots <output folder>
+#include "app/CorvaneDocument.h"
+#include "app/DocumentController.h"
+#include "app/DocumentWindow.h"
+#include "app/ExportFlow.h"
+#include "app/PopoutWindows.h"
+#include "app/Theme.h"
+#include "app/WindowParts.h"
+#include "app/WindowPreferences.h"
+#include "core/UserDefaults.h"
+#include "session/BridgeClient.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSlider>
+#include <QTest>
+
+#include <cstdio>
+
+namespace WP = WindowPreferences;
+
+namespace {
+
+QString outDir;
+
+void save(QWidget* w, const QString& name) {
+    QTest::qWait(300);
+    const QString path = QDir(outDir).filePath(name);
+    w->grab().save(path);
+    std::fprintf(stderr, "saved %s\n", qPrintable(path));
+}
+
+std::vector<ColumnKey> columnsOf(const BridgeClient& b, std::size_t stream, std::size_t count) {
+    std::vector<ColumnKey> keys;
+    for (const DeviceInfo& d : b.devices()) {
+        if (d.streams.size() <= stream)
+            continue;
+        for (const ColumnInfo& c : d.streams[stream].columns) {
+            keys.push_back(c.key);
+            if (keys.size() == count)
+                return keys;
+        }
+        if (!keys.empty())
+            return keys;
+    }
+    return keys;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    UserDefaults::useFile(QDir(outDir).filePath("defaults.json"));
+    UserDefaults::shared().setValue(WP::showStatusBar, true);
+    if (qEnvironmentVariableIsSet("SHOT_THEME"))
+        UserDefaults::shared().setValue(WP::theme, qEnvironmentVariable("SHOT_THEME"));
+    Theme::shared().install();
+    installWindowParts();
+
+    DocumentController documents;
+    documents.setWindowFactory([&documents](CorvaneDocument* document) -> QWidget* {
+        DocumentWindow::Options options;
+        options.controller = &documents;
+        return new DocumentWindow(document, std::move(options));
+    });
+    CorvaneCommands::shared().setTargetWindowProvider(
+        [&documents] { return documents.commandTargetWindow(); });
+
+    // 1. A new window with the device picker.
+    CorvaneDocument* doc = documents.newDocument();
+    auto* w = static_cast<DocumentWindow*>(documents.windowFor(doc));
+    w->resize(1400, 900);
+    QTest::qWait(1500);
+    save(w, "01-picker.png");
+
+    // 2. Connected and streaming, logging into the document.
+    w->setShowingDevicePicker(false);
+    w->setDataLoggingEnabled(true);
+    BridgeClient& b = w->bridge();
+    AvailableDevice demo;
+    demo.url = QStringLiteral("sim://demo");
+    demo.label = QStringLiteral("Corvane Demo Hub");
+    b.connectTo(demo, w->document().value().backing->temporaryPath());
+    QTest::qWaitFor([&] { return !b.devices().empty(); }, 10000);
+    QTest::qWait(1500);
+    const auto second = columnsOf(b, 1, 3);
+    if (!second.empty())
+        b.addPlotPane(second);
+    const auto third = columnsOf(b, 0, 1);
+    if (auto id = b.addPlotPane(third.empty() ? second : third))
+        b.setViewMode(PlotMode::fft, *id);
+    UserDefaults::shared().setValue(WP::showLogPanel, true);
+    QTest::qWait(4000);
+    save(w, "02-live.png");
+    UserDefaults::shared().setValue(WP::showLogPanel, false);
+
+    // 3. A pane popped out keeps streaming.
+    if (!b.plotPanes().empty()) {
+        const std::int64_t id = b.plotPanes().front().id;
+        w->popOutPlot(id);
+        QTest::qWait(2500);
+        if (PopoutWindow* popout = w->popouts().plotPopout(id))
+            save(popout, "03-popout.png");
+        save(w, "03-window-without-popped-pane.png");
+        w->popouts().closeAllPlotPopouts();
+    }
+
+    // 4. Save, export, and reopen the saved log for inspection.
+    QTest::qWait(2000);
+    const QString saved = QDir(outDir).filePath("run.vyr");
+    QFile::remove(saved);
+    documents.setPrompts(
+        {nullptr, [&](QWidget*, const QString&) { return saved; }, nullptr, nullptr});
+    documents.saveDocument(doc, w);
+    w->exportFlow().handleExportDestination(QDir(outDir).filePath("run.csv"));
+    QTest::qWaitFor([&] { return b.statusState() != "exporting"; }, 20000);
+    w->exportFlow().handleExportDestination(QDir(outDir).filePath("run.h5"));
+    QTest::qWaitFor([&] { return b.statusState() != "exporting"; }, 20000);
+    std::fprintf(stderr, "export status: %s (%s)\n", qPrintable(b.status()),
+                 qPrintable(b.statusState()));
+    save(w, "04-after-export.png");
+    w->setDataLoggingEnabled(false);
+    w->close();
+
+    QTest::qWait(500);
+    CorvaneDocument* inspected = documents.openDocument(saved);
+    if (inspected) {
+        auto* iw = static_cast<DocumentWindow*>(documents.windowFor(inspected));
+        iw->resize(1400, 900);
+        QTest::qWaitFor([&] { return iw->bridge().playbackEnd() > 0; }, 10000);
+        QTest::qWait(2000);
+        save(iw, "05-inspect.png");
+        auto* slider = iw->findChild<QSlider*>();
+        if (slider && slider->isEnabled()) {
+            slider->setValue(slider->maximum() / 3);
+            QTest::qWait(2000);
+            save(iw, "06-inspect-scrubbed.png");
+        }
+        iw->close();
+    }
+    return 0;
+}
