@@ -132,7 +132,7 @@ void drawPlotLegend(QPainter& painter, const PlotCanvasInputs& inputs,
     QPainterPath shape;
     shape.addRoundedRect(layout.frame, 6, 6);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(dark ? QColor(28, 30, 34, 205) : QColor(246, 246, 248, 215));
+    painter.setBrush(dark ? QColor(28, 30, 34, 228) : QColor(246, 246, 248, 235));
     painter.drawPath(shape);
     painter.setBrush(QColor::fromRgbF(1, 1, 1, dark ? 0.12f * 0.5f : 0.24f * 0.5f));
     painter.drawPath(shape);
