@@ -58,8 +58,7 @@ DeferredScheduler::Token BridgeClient::scheduleGuarded(Clock delay, std::functio
 }
 
 QDateTime BridgeClient::wallNow() const {
-    return QDateTime::fromMSecsSinceEpoch(qint64(scheduler_.wallSeconds() * 1000.0),
-                                          Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(qint64(scheduler_.wallSeconds() * 1000.0), Qt::UTC);
 }
 
 void BridgeClient::appendError(const QString& line) {
