@@ -44,6 +44,20 @@ TEST(PlotFrameDecoder, ErrorTexts) {
         {"bad UTF-8 route, also short later",
          FrameBuilder().header2(0, 1, 1, std::nullopt).u16(2).bytes(badRoute).data(),
          QStringLiteral("Invalid UTF-8 string in binary plot frame")},
+        {"overlong UTF-8 route",
+         FrameBuilder()
+             .header2(0, 1, 1, std::nullopt)
+             .u16(2)
+             .bytes(QByteArray("\xC0\x80", 2))
+             .data(),
+         QStringLiteral("Invalid UTF-8 string in binary plot frame")},
+        {"surrogate in a UTF-8 route",
+         FrameBuilder()
+             .header2(0, 1, 1, std::nullopt)
+             .u16(3)
+             .bytes(QByteArray("\xED\xA0\x80", 3))
+             .data(),
+         QStringLiteral("Invalid UTF-8 string in binary plot frame")},
         {"route longer than the frame",
          FrameBuilder().header2(0, 1, 1, std::nullopt).u16(40).bytes("/0").data(), truncated},
         {"three points announced, two held",
