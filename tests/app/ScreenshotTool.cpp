@@ -53,6 +53,7 @@ std::vector<ColumnKey> columnsOf(const BridgeClient& b, std::size_t stream, std:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     UserDefaults::useFile(QDir(outDir).filePath("defaults.json"));
     UserDefaults::shared().setValue(WP::showStatusBar, true);
@@ -114,7 +115,8 @@ int main(int argc, char** argv) {
     const QString saved = QDir(outDir).filePath("run.vyr");
     QFile::remove(saved);
     documents.setPrompts(
-        {nullptr, [&](QWidget*, const QString&) { return saved; }, nullptr, nullptr});
+        {[](CorvaneDocument*, QWidget*) { return DocumentController::SaveAnswer::discard; },
+         [&](QWidget*, const QString&) { return saved; }, nullptr, nullptr});
     documents.saveDocument(doc, w);
     w->exportFlow().handleExportDestination(QDir(outDir).filePath("run.csv"));
     QTest::qWaitFor([&] { return b.statusState() != "exporting"; }, 20000);
