@@ -32,28 +32,45 @@ int LogMessageListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(ids_.size());
 }
 
-const LogMessage& LogMessageListModel::messageAt(int row) const {
+const LogMessage* LogMessageListModel::messageAt(int row) const {
+    // Rows map through the known ids, so the model answers for its own state even while the
+    // session's list has already moved on (between its change and our begin/end signals).
+    if (row < 0 || std::size_t(row) >= ids_.size())
+        return nullptr;
+    const std::size_t dequeIndex = ids_.size() - 1 - std::size_t(row);
+    if (dequeIndex < offset_)
+        return nullptr;
     const auto& messages = bridge_.logMessages();
-    return messages[messages.size() - 1 - std::size_t(row)];
+    const std::size_t index = dequeIndex - offset_;
+    if (index >= messages.size() || messages[index].id != ids_[dequeIndex])
+        return nullptr;
+    return &messages[index];
 }
 
 QString LogMessageListModel::copyText(int row) const {
-    const LogMessage& message = messageAt(row);
-    return logMessageTime(message.timestampSeconds) + u' ' + message.route + u' ' + message.message;
+    const LogMessage* message = messageAt(row);
+    if (!message)
+        return {};
+    return logMessageTime(message->timestampSeconds) + u' ' + message->route + u' ' +
+           message->message;
 }
 
 QVariant LogMessageListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
         return {};
-    const LogMessage& message = messageAt(index.row());
+    const LogMessage* message = messageAt(index.row());
+    if (!message)
+        return {};
     switch (role) {
     case Qt::DisplayRole:
     case messageRole:
-        return message.message;
+        return message->message;
     case routeRole:
-        return message.route;
+        return message->route;
     case timeTextRole:
-        return logMessageTime(message.timestampSeconds);
+        return logMessageTime(message->timestampSeconds);
+    case idRole:
+        return message->id;
     case Qt::ToolTipRole:
         return {};
     default:
@@ -88,9 +105,11 @@ void LogMessageListModel::sync() {
     }
     if (trimmed > 0) {
         // The oldest rows are at the bottom.
+        offset_ = trimmed;
         const int last = int(ids_.size()) - 1;
         beginRemoveRows({}, last - int(trimmed) + 1, last);
         ids_.erase(ids_.begin(), ids_.begin() + std::ptrdiff_t(trimmed));
+        offset_ = 0;
         endRemoveRows();
     }
     const std::size_t added = messages.size() - kept;
@@ -178,6 +197,16 @@ void LogMessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 QSize LogMessageDelegate::sizeHint(const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
+    const int rowWidth = option.rect.width() > 0 ? option.rect.width() : 320;
+    if (rowWidth != heightsWidth_) {
+        heights_.clear();
+        heightsWidth_ = rowWidth;
+    }
+    const QUuid id = index.data(LogMessageListModel::idRole).toUuid();
+    if (const auto it = heights_.constFind(id); it != heights_.constEnd())
+        return {rowWidth, *it};
+    if (heights_.size() > 200'000)
+        heights_.clear(); // messages long gone
     QString message = index.data(LogMessageListModel::messageRole).toString();
     message.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(message, smallFont(option.font));
@@ -187,7 +216,9 @@ QSize LogMessageDelegate::sizeHint(const QStyleOptionViewItem& option,
     const int width = option.rect.width() > 0 ? option.rect.width() : 320;
     const qreal messageWidth = std::max(width - 16 - kTimeWidth - kRouteWidth - 2 * kSpacing, 20);
     const qreal height = layoutMessage(layout, messageWidth, 3);
-    return {width, std::max(24, int(std::ceil(height)) + 2)};
+    const int rowHeight = std::max(24, int(std::ceil(height)) + 2);
+    heights_.insert(id, rowHeight);
+    return {width, rowHeight};
 }
 
 // ---- LogSidebar --------------------------------------------------------------------------
@@ -238,6 +269,8 @@ LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent),
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(false);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setLayoutMode(QListView::Batched);
+    list_->setBatchSize(2000);
     list_->viewport()->setAutoFillBackground(false);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->installEventFilter(this);

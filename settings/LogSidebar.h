@@ -3,7 +3,9 @@
 #include "core/ConnectionModel.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QStyledItemDelegate>
+#include <QUuid>
 #include <QWidget>
 
 #include <deque>
@@ -19,12 +21,13 @@ class QToolButton;
 class LogMessageListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { messageRole = Qt::UserRole + 1, routeRole, timeTextRole };
+    enum Role { messageRole = Qt::UserRole + 1, routeRole, timeTextRole, idRole };
     explicit LogMessageListModel(BridgeClient& bridge, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    const LogMessage& messageAt(int row) const;
+    // The message of a row; none for a row that is just leaving.
+    const LogMessage* messageAt(int row) const;
     // "time route message" of a row, as copied.
     QString copyText(int row) const;
 
@@ -34,15 +37,24 @@ public slots:
 private:
     BridgeClient& bridge_;
     std::deque<QUuid> ids_; // oldest first, as the session holds them
+    // Deque index minus the session's index of the same message; non-zero only while rows of
+    // trimmed messages are being removed.
+    std::size_t offset_ = 0;
 };
 
-// Paints one log row: time, route (middle-elided) and up to three lines of message.
+// Paints one log row: time, route (middle-elided) and up to three lines of message. Row
+// heights are remembered per message for the current width: the list lays out every row
+// again whenever rows come and go, and a long log must not lay out its texts each time.
 class LogMessageDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    mutable QHash<QUuid, int> heights_;
+    mutable int heightsWidth_ = -1;
 };
 
 // The log pane: a header with the message count and a clear button, then the messages

@@ -27,7 +27,7 @@ const QString kPrecisionKey = QStringLiteral("view.rpcFloatPrecisionPPM");
 constexpr auto kRestoreWindow = std::chrono::seconds(5);
 
 QString boundText(double value) {
-    return QLocale().toString(value, 'g', QLocale::FloatingPointShortest);
+    return QLocale().toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
 } // namespace

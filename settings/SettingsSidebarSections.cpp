@@ -113,6 +113,7 @@ SettingsSidebarSections::SettingsSidebarSections(BridgeClient& bridge, RpcFocusB
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(2);
     outer->addWidget(list);
+    outer->addStretch(1);
 
     connect(&bridge_, &BridgeClient::devicesChanged, this, &SettingsSidebarSections::refresh);
     connect(&bridge_, &BridgeClient::isInspectionModeChanged, this,

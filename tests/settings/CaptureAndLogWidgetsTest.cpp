@@ -1,0 +1,168 @@
+#include "FakeSession.h"
+
+#include "core/UserDefaults.h"
+#include "settings/CapturePlotView.h"
+#include "settings/CaptureResultPane.h"
+#include "settings/LogSidebar.h"
+#include "settings/SessionActions.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QListView>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class CaptureAndLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UserDefaults::useFile(QDir::temp().filePath(QStringLiteral("capture-log-defaults.json")));
+        UserDefaults::shared().remove(QString::fromLatin1(CaptureAutoDelay::defaultsKey));
+        UserDefaults::shared().remove(QStringLiteral("view.logMessageLineLimit"));
+    }
+    FakeSession session;
+};
+
+JSONValue sweep(double scale) {
+    JSONValue::Array points;
+    for (int i = 0; i < 20; ++i)
+        points.push_back(
+            JSONValue::array({JSONValue::number(i), JSONValue::number(scale * i * i)}));
+    return JSONValue::object({{"points", JSONValue::array(points)}});
+}
+
+bool anyPixelDrawn(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(CaptureAndLogTest, ChartDrawsNothingAtOrBelow120Points) {
+    const auto data = CapturePlotData::make(sweep(1), "T");
+    ASSERT_TRUE(data);
+    for (const auto& [size, drawn] :
+         {std::pair{QSize(120, 400), false}, {QSize(400, 120), false}, {QSize(121, 121), true}}) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        CapturePlotView::draw(painter, size, *data, Qt::red, Qt::gray, QFont());
+        painter.end();
+        EXPECT_EQ(anyPixelDrawn(image), drawn) << size.width() << "x" << size.height();
+    }
+}
+
+TEST_F(CaptureAndLogTest, PaneClosesItselfForAMissingSettingOrShowsNoCapture) {
+    int closes = 0;
+    CaptureResultPane::Options withClose;
+    withClose.onClose = [&] { ++closes; };
+    CaptureResultPane pane(session.bridge, "/#gone.capture", withClose, session.scheduler);
+    pane.show();
+    EXPECT_EQ(closes, 1);
+
+    CaptureResultPane popout(session.bridge, "/#gone.capture", {}, session.scheduler);
+    popout.show();
+    EXPECT_FALSE(popout.hasChart());
+    EXPECT_FALSE(popout.triggerButton()->isEnabled());
+    EXPECT_FALSE(popout.autoButton()->isEnabled());
+    EXPECT_EQ(popout.windowButton(), nullptr);
+    EXPECT_EQ(popout.closeButton(), nullptr);
+    EXPECT_EQ(popout.gripButton(), nullptr);
+}
+
+TEST_F(CaptureAndLogTest, AutoCaptureLoopThroughThePane) {
+    session.setDevices({makeDevice("/", {makeRpc("/", "scope.capture", "capture", true, false)})});
+    CaptureResultPane::Options options;
+    options.onTrigger = [&](const RpcInfo& rpc) {
+        session.bridge.callRpc(rpc, std::nullopt, false);
+    };
+    options.onPopOut = [] {};
+    options.onClose = [] {};
+    CaptureResultPane pane(session.bridge, "/#scope.capture", options, session.scheduler);
+    pane.resize(520, 260);
+    pane.show();
+    EXPECT_FALSE(pane.hasChart());
+    EXPECT_TRUE(session.calls.empty());
+
+    pane.setAutoEnabled(true); // starts with an immediate trigger
+    EXPECT_EQ(session.reads().size(), 1);
+    session.scheduler.advance(200ms);
+    EXPECT_EQ(session.reads().size(), 1);
+
+    session.reply("/", "scope.capture", sweep(1));
+    EXPECT_TRUE(pane.hasChart());
+    session.scheduler.advance(20ms + 500ms);
+    EXPECT_EQ(session.reads().size(), 2);
+
+    // A failing capture still ends the wait; the loop goes on.
+    session.reply("/", "scope.capture", std::nullopt, false);
+    session.scheduler.advance(20ms + 500ms);
+    EXPECT_EQ(session.reads().size(), 3);
+
+    // A new delay restarts the loop at once; later pauses use it.
+    UserDefaults::shared().setValue(CaptureAutoDelay::defaultsKey, 2.0);
+    EXPECT_EQ(session.reads().size(), 4);
+    session.reply("/", "scope.capture", sweep(2));
+    session.scheduler.advance(1900ms);
+    EXPECT_EQ(session.reads().size(), 4);
+    session.scheduler.advance(200ms);
+    EXPECT_EQ(session.reads().size(), 5);
+
+    // Auto off: no further trigger, and nothing left running.
+    pane.setAutoEnabled(false);
+    session.scheduler.advance(20ms);
+    EXPECT_FALSE(pane.isAutoCaptureRunning());
+    session.reply("/", "scope.capture", sweep(3));
+    session.scheduler.advance(10s);
+    EXPECT_EQ(session.reads().size(), 5);
+}
+
+TEST_F(CaptureAndLogTest, LogPaneNewestFirstAndIncremental) {
+    LogSidebar pane(session.bridge);
+    QAbstractItemModelTester tester(pane.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_TRUE(pane.showsEmptyState());
+    EXPECT_EQ(pane.countText(), "0");
+    EXPECT_FALSE(pane.clearButton()->isEnabled());
+
+    session.bridge.appendLogMessage("/", 1.0, "a");
+    EXPECT_TRUE(pane.clearButton()->isEnabled());
+    session.bridge.appendLogMessage("/1", 2.0, "b");
+    session.bridge.appendLogMessage("/2", 3.0005, "c");
+    EXPECT_FALSE(pane.showsEmptyState());
+    EXPECT_EQ(pane.countText(), "3");
+    ASSERT_EQ(pane.model()->rowCount(), 3);
+    EXPECT_EQ(pane.model()->index(0).data().toString(), "c");
+    EXPECT_EQ(pane.model()->index(2).data().toString(), "a");
+    EXPECT_EQ(pane.model()->copyText(0), "00:00:03.001 /2 c");
+
+    // Beyond the line limit the oldest rows leave the bottom; no reset.
+    UserDefaults::shared().setValue("view.logMessageLineLimit", 3);
+    QSignalSpy resets(pane.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(pane.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(pane.model(), &QAbstractItemModel::rowsRemoved);
+    session.bridge.appendLogMessage("/", 4.0, "d");
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GE(inserted.count(), 1);
+    EXPECT_GE(removed.count(), 1);
+    ASSERT_EQ(pane.model()->rowCount(), 3);
+    EXPECT_EQ(pane.model()->index(0).data().toString(), "d");
+    EXPECT_EQ(pane.model()->index(2).data().toString(), "b");
+
+    if (SessionActions::clearLogMessages(session.bridge)) {
+        EXPECT_TRUE(pane.showsEmptyState());
+        EXPECT_EQ(pane.model()->rowCount(), 0);
+        EXPECT_FALSE(pane.clearButton()->isEnabled());
+    }
+}
