@@ -13,7 +13,9 @@ RPCSliderConfiguration RPCSliderConfiguration::make(const RpcInfo& rpc, const Rp
     std::optional<double> companionValue;
     if (companion && companion->value)
         companionValue = companion->value->numberValue();
-    const std::optional<double> current = rpc.value ? rpc.value->numberValue() : std::nullopt;
+    std::optional<double> current;
+    if (rpc.value)
+        current = rpc.value->numberValue();
     if (companionValue && std::isfinite(*companionValue) && *companionValue > 0) {
         configuration.maximum = *companionValue;
     } else if (current && std::isfinite(*current) && *current != 0) {
