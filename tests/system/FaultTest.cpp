@@ -39,6 +39,10 @@ struct BadCore {
     const char* message;                               // start of the status text
 };
 
+inline void PrintTo(const BadCore& bad, std::ostream* out) {
+    *out << bad.name;
+}
+
 class BadCoreTest : public LiveSessionTest, public ::testing::WithParamInterface<BadCore> {};
 
 TEST_P(BadCoreTest, SessionShowsTheErrorAndWorksOnceTheCoreIsThere) {
@@ -111,6 +115,12 @@ TEST_F(LiveSessionTest, MissingCoreIsReportedByName) {
 // already handed to the main thread must find nothing to call (ASan guards the rest).
 enum class Moment { rightAfterConnect, whileStreaming, whileLogging, whileExporting };
 
+inline void PrintTo(Moment moment, std::ostream* out) {
+    constexpr const char* names[] = {"rightAfterConnect", "whileStreaming", "whileLogging",
+                                     "whileExporting"};
+    *out << names[int(moment)];
+}
+
 class LateCallbackTest : public LiveSessionTest, public ::testing::WithParamInterface<Moment> {};
 
 TEST_P(LateCallbackTest, DestroyingTheSessionMidStreamIsSafe) {
@@ -147,7 +157,8 @@ TEST_P(LateCallbackTest, DestroyingTheSessionMidStreamIsSafe) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, LateCallbackTest,
                          ::testing::Values(Moment::rightAfterConnect, Moment::whileStreaming,
-                                           Moment::whileLogging, Moment::whileExporting));
+                                           Moment::whileLogging, Moment::whileExporting),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 // ---- A log cut off in the middle of a packet ------------------------------------------------
 
