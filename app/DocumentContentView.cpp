@@ -4,11 +4,13 @@
 #include "app/DocumentWindow.h"
 #include "app/LogSlideOverPane.h"
 #include "app/PlotArea.h"
+#include "app/SmokeOverlay.h"
 #include "app/WindowParts.h"
 #include "app/WindowPreferences.h"
 #include "app/WindowStatusBar.h"
 #include "core/DeferredScheduler.h"
 #include "core/UserDefaults.h"
+#include "session/BridgeClient.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -97,6 +99,15 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
     layout->addWidget(splitter_);
     connect(splitter_, &QSplitter::splitterMoved, this, &DocumentContentView::onSplitterMoved);
 
+    // Smoke rises over everything but the device picker once the log passes the threshold.
+    smoke_ = new SmokeOverlay(this);
+    smoke_->hide();
+    connect(&window_.bridge(), &BridgeClient::logBytesChanged, this,
+            &DocumentContentView::updateSmoke);
+    connect(&defaults(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == WP::smokeThresholdMegabytes)
+            updateSmoke();
+    });
     pickerLayer_ = new DevicePickerLayer(window_, this);
 
     connect(&window_, &DocumentWindow::windowStateChanged, this,
@@ -166,8 +177,22 @@ void DocumentContentView::updateDetail() {
 void DocumentContentView::layoutOverlays() {
     plotArea_->setGeometry(plotHost_->rect());
     logPane_->place();
+    smoke_->setGeometry(rect());
+    smoke_->raise();
     pickerLayer_->setGeometry(rect());
     pickerLayer_->raise();
+}
+
+void DocumentContentView::updateSmoke() {
+    const std::uint64_t threshold =
+        WP::smokeThresholdBytes(defaults().doubleValue(WP::smokeThresholdMegabytes, 1024));
+    const std::uint64_t bytes = window_.bridge().logBytes();
+    smoke_->setSizes(bytes, threshold);
+    const bool shown = bytes >= threshold;
+    if (shown != smoke_->isVisible()) {
+        smoke_->setVisible(shown);
+        layoutOverlays();
+    }
 }
 
 void DocumentContentView::applyStreamSplitVisibilityFromPreferences() {

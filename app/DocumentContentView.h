@@ -5,6 +5,7 @@
 #include <optional>
 
 class DevicePickerLayer;
+class SmokeOverlay;
 class DocumentWindow;
 class LogSlideOverPane;
 class PlotArea;
@@ -36,6 +37,7 @@ public:
     LogSlideOverPane& logPane() const { return *logPane_; }
     WindowStatusBar& statusBar() const { return *statusBar_; }
     DevicePickerLayer& pickerLayer() const { return *pickerLayer_; }
+    SmokeOverlay& smokeOverlay() const { return *smoke_; }
     QSplitter& splitter() const { return *splitter_; }
     QWidget* streamColumn() const { return streamColumn_; }
     QWidget* detailTitle() const { return detailTitle_; }
@@ -48,6 +50,7 @@ private:
     void updateArrangement();
     void updateDetail();
     void layoutOverlays();
+    void updateSmoke();
     QWidget* makeStreamSidebar();
     void onSplitterMoved();
 
@@ -67,4 +70,5 @@ private:
     QWidget* statusDivider_ = nullptr;
     WindowStatusBar* statusBar_ = nullptr;
     DevicePickerLayer* pickerLayer_ = nullptr;
+    SmokeOverlay* smoke_ = nullptr;
 };

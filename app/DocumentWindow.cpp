@@ -1,5 +1,6 @@
 #include "app/DocumentWindow.h"
 
+#include "app/BoardLayoutSync.h"
 #include "app/CorvaneDocument.h"
 #include "app/DocumentContentView.h"
 #include "app/DocumentController.h"
@@ -61,6 +62,9 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
     WindowMenus::install(*this, controller_, commands_);
 
     connectSession();
+    // After connectSession(): board layouts are restored once the window has pruned its
+    // sliders and captures for the new device set.
+    new BoardLayoutSync(*this);
     connectCommands();
     connectDefaults();
     connect(document_, &CorvaneDocument::filePathChanged, this, [this] {
@@ -170,8 +174,8 @@ void DocumentWindow::setDataLoggingEnabled(bool enabled) {
     } else {
         value.backing->ensureLogFile();
         bridge_->setLogging(true, value.backing->temporaryPath());
-        // The session has no public setter; logging on reads every readable setting, which
-        // makes the reload offer moot.
+        // Logging on reads every readable setting, which answers the reload offer.
+        bridge_->setRpcCacheNeedsReload(false);
         bridge_->loadReadableRPCs();
     }
     emit dataLoggingChanged(enabled);

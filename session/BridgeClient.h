@@ -217,6 +217,12 @@ public:
     void copyViewData(std::int64_t paneId);
     std::optional<LogMessage> latestLogMessage() const;
     void trimLogMessages(std::int64_t limit);
+    // The log pane's Clear: the views may empty the list.
+    void clearLogMessages();
+    // The window clears the reload offer when logging starts; the settings panel after a reload.
+    void setRpcCacheNeedsReload(bool value) {
+        publish(rpcCacheNeedsReload_, value, &BridgeClient::rpcCacheNeedsReloadChanged);
+    }
     void appendLogMessage(const QString& route, double timestampSeconds, const QString& message);
 
     // ---- Event handlers (RuntimeEventHandler; fed by both event encodings) ----
@@ -321,9 +327,6 @@ private:
     }
     void setIsInspectionMode(bool value) {
         publish(isInspectionMode_, value, &BridgeClient::isInspectionModeChanged);
-    }
-    void setRpcCacheNeedsReload(bool value) {
-        publish(rpcCacheNeedsReload_, value, &BridgeClient::rpcCacheNeedsReloadChanged);
     }
     void setPlotPanesValue(std::vector<PlotPaneSelection> value) {
         publish(plotPanes_, std::move(value), &BridgeClient::plotPanesChanged);

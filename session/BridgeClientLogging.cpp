@@ -270,6 +270,14 @@ void BridgeClient::trimLogMessages(std::int64_t limit) {
     emit stateChanged();
 }
 
+void BridgeClient::clearLogMessages() {
+    if (logMessages_.empty())
+        return;
+    logMessages_.clear();
+    emit logMessagesChanged();
+    emit stateChanged();
+}
+
 std::optional<LogMessage> BridgeClient::latestLogMessage() const {
     if (logMessages_.empty())
         return std::nullopt;

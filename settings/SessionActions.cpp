@@ -2,8 +2,6 @@
 
 #include "session/BridgeClient.h"
 
-#include <QMetaObject>
-
 namespace SessionActions {
 
 bool clearLogMessages(BridgeClient& bridge) {

@@ -2,9 +2,8 @@
 
 class BridgeClient;
 
-// Two session writes that views may make but that the session object does not offer as
-// plain public calls yet: they are reached through Qt's meta-object system by name
-// (clearLogMessages(), setRpcCacheNeedsReload(bool)) and do nothing when absent.
+// Two session writes the settings views make: the log pane's Clear and the dismissal of the
+// reload offer.
 namespace SessionActions {
 bool clearLogMessages(BridgeClient& bridge);
 bool dismissReloadOffer(BridgeClient& bridge);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DeviceModel.h"
+#include "settings/SettingsWidgets.h"
 #include "sidebar/StreamSidebarModel.h"
 
 #include <QLayout>
@@ -11,35 +12,6 @@
 class BridgeClient;
 class QLabel;
 class QToolButton;
-
-// Two parts side by side (label left, value in a right-aligned slot), stacked when the row
-// is narrower than labelMinimumWidth + horizontalSpacing + the value's width.
-class SidebarValueRowLayout final : public QLayout {
-public:
-    SidebarValueRowLayout(double labelMinimumWidth, double horizontalSpacing,
-                          double verticalSpacing, QWidget* parent = nullptr);
-    ~SidebarValueRowLayout() override;
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(items_.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    void setGeometry(const QRect& rect) override;
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-
-    bool stacks(int width) const;
-
-private:
-    QSize valueSize() const;
-    double labelMinimumWidth_;
-    double horizontalSpacing_;
-    double verticalSpacing_;
-    std::vector<QLayoutItem*> items_;
-};
 
 // Callbacks a row uses; the sidebar wires them to the session and the window.
 struct StreamRowActions {

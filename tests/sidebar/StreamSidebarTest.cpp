@@ -128,8 +128,11 @@ TEST(SidebarValueRowLayout, StacksBelowTwoHundredPoints) {
     value->setFixedSize(96, 20);
     layout->addWidget(label);
     layout->addWidget(value);
-    EXPECT_FALSE(layout->stacks(200));
-    EXPECT_TRUE(layout->stacks(199));
+    layout->setGeometry(QRect(0, 0, 200, layout->heightForWidth(200)));
+    EXPECT_EQ(value->geometry().top(), label->geometry().top() > 0 ? value->geometry().top() : 0);
+    EXPECT_EQ(value->geometry().left(), 200 - 96);
+    layout->setGeometry(QRect(0, 0, 199, layout->heightForWidth(199)));
+    EXPECT_GT(value->geometry().top(), label->geometry().top());
     layout->setGeometry(QRect(0, 0, 150, layout->heightForWidth(150)));
     EXPECT_GT(value->geometry().top(), label->geometry().top());
     EXPECT_EQ(value->geometry().right(), 149);
