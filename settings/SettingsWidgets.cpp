@@ -128,34 +128,45 @@ bool SidebarValueRowLayout::fitsOnOneLine(int width) const {
     return width >= labelMinimumWidth_ + horizontalSpacing_ + items_[1]->sizeHint().width();
 }
 
+// The margins around the two parts count in every size; the parts share what is inside.
 QSize SidebarValueRowLayout::sizeHint() const {
     if (count() < 2)
         return {0, 0};
     const QSize label = items_[0]->sizeHint();
     const QSize control = items_[1]->sizeHint();
-    return {std::max(label.width(), labelMinimumWidth_) + horizontalSpacing_ + control.width(),
-            std::max(label.height(), control.height())};
+    return QSize(std::max(label.width(), labelMinimumWidth_) + horizontalSpacing_ + control.width(),
+                 std::max(label.height(), control.height())) +
+           marginSize();
 }
 
 QSize SidebarValueRowLayout::minimumSize() const {
     if (count() < 2)
         return {0, 0};
     const QSize control = items_[1]->sizeHint();
-    return {control.width(), items_[0]->sizeHint().height() + verticalSpacing_ + control.height()};
+    return QSize(control.width(),
+                 items_[0]->sizeHint().height() + verticalSpacing_ + control.height()) +
+           marginSize();
 }
 
 int SidebarValueRowLayout::heightForWidth(int width) const {
     if (count() < 2)
         return 0;
+    const QSize margins = marginSize();
     const QSize label = items_[0]->sizeHint();
     const QSize control = items_[1]->sizeHint();
-    if (fitsOnOneLine(width))
-        return std::max(label.height(), control.height());
-    return label.height() + verticalSpacing_ + control.height();
+    if (fitsOnOneLine(width - margins.width()))
+        return std::max(label.height(), control.height()) + margins.height();
+    return label.height() + verticalSpacing_ + control.height() + margins.height();
 }
 
-void SidebarValueRowLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
+QSize SidebarValueRowLayout::marginSize() const {
+    const QMargins m = contentsMargins();
+    return {m.left() + m.right(), m.top() + m.bottom()};
+}
+
+void SidebarValueRowLayout::setGeometry(const QRect& outer) {
+    QLayout::setGeometry(outer);
+    const QRect rect = outer.marginsRemoved(contentsMargins());
     if (count() < 2)
         return;
     const QSize control = items_[1]->sizeHint();

@@ -72,6 +72,7 @@ public:
 
 private:
     bool fitsOnOneLine(int width) const;
+    QSize marginSize() const;
     int labelMinimumWidth_;
     int horizontalSpacing_;
     int verticalSpacing_;

@@ -94,6 +94,8 @@ StreamSidebar::StreamSidebar(BridgeClient& bridge, QWidget* parent)
     scroll_->viewport()->setAutoFillBackground(false);
     body_ = new QWidget(scroll_);
     body_->setAutoFillBackground(false);
+    // Follow the column's width instead of growing past it: rows stack when narrow.
+    body_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     rowsLayout_ = new QVBoxLayout(body_);
     rowsLayout_->setContentsMargins(0, 0, 0, 8);
     rowsLayout_->setSpacing(0);
