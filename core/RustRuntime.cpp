@@ -106,7 +106,11 @@ QString findCoreLibrary(const CoreLibrarySearchPlaces& places) {
     QStringList candidates{places.environmentPath};
     if (!places.applicationDirectory.isEmpty()) {
         const QDir dir(places.applicationDirectory);
-        candidates << QDir::cleanPath(dir.filePath(QStringLiteral("../lib/corvane/") + fileName))
+        // Installed: <prefix>/bin/corvane with the library under <prefix>/<libdir>/corvane/.
+        candidates << QDir::cleanPath(dir.filePath(QStringLiteral("../") +
+                                                   QStringLiteral(CORVANE_INSTALL_LIBDIR) +
+                                                   QStringLiteral("/corvane/") + fileName))
+                   << QDir::cleanPath(dir.filePath(QStringLiteral("../lib/corvane/") + fileName))
                    << dir.filePath(fileName);
     }
     candidates << places.buildTreeLibraryPath;
