@@ -94,6 +94,24 @@ int main(int argc, char** argv) {
     const auto third = columnsOf(b, 0, 1);
     if (auto id = b.addPlotPane(third.empty() ? second : third))
         b.setViewMode(PlotMode::fft, *id);
+    if (qEnvironmentVariableIsSet("CORVANE_SCREENSHOT_FIVE_PANES")) {
+        // Five panes of five traces, for the plot profiler's paint figures.
+        std::vector<ColumnKey> all;
+        for (const DeviceInfo& device : b.devices())
+            for (const StreamInfo& stream : device.streams)
+                for (const ColumnInfo& column : stream.columns)
+                    all.push_back(column.key);
+        std::vector<PlotPaneRestoreRequest> panes;
+        for (std::size_t p = 0; p < 5 && !all.empty(); ++p) {
+            PlotPaneRestoreRequest request{b.viewConfig(), {}};
+            for (std::size_t c = 0; c < 5; ++c)
+                request.columns.push_back(all[(p * 5 + c) % all.size()]);
+            panes.push_back(request);
+        }
+        b.replacePlotPanes(panes);
+        QTest::qWait(6000);
+        save(w, "07-five-panes.png");
+    }
     UserDefaults::shared().setValue(WP::showLogPanel, true);
     QTest::qWait(4000);
     save(w, "02-live.png");
