@@ -288,7 +288,11 @@ void PlotAxesLayer::drawAxisLabels(QPainter& painter) const {
                               : std::min(width - 12, plotRect.right() + 64);
     painter.translate(titleX, plotRect.center().y());
     painter.rotate(90);
-    drawAnchoredText(painter, descriptor.verticalAxisTitle, 0, 0, Anchor::centre);
+    // A short pane cannot hold a long title: cut it to the plot's height with an ellipsis.
+    const QString title = QFontMetricsF(painter.font())
+                              .elidedText(descriptor.verticalAxisTitle, Qt::ElideRight,
+                                          std::max(0.0, plotRect.height()));
+    drawAnchoredText(painter, title, 0, 0, Anchor::centre);
     painter.restore();
 }
 
