@@ -576,7 +576,7 @@ void syncRows(QVBoxLayout* layout, std::map<QString, PreferenceListRow*>& rows,
 void PlotSettingsWindow::refreshFavorites() {
     const QStringList ids = RPCFavorites::storedIds();
     noFavorites_->setVisible(ids.isEmpty());
-    syncRows(favoriteRows_, favoriteRowByValue_, ids, [this](const QString& id) {
+    syncRows(favoriteRows_, favoriteRowByValue_, ids, [](const QString& id) {
         return new PreferenceListRow(
             id,
             {QStringLiteral("setting.name"), QStringLiteral("Save favorite setting"),
