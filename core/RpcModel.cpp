@@ -129,48 +129,35 @@ QString objectText(const JSONValue::Object& members) {
 
 } // namespace
 
-QString JSONValue::description() const {
+QString JSONValue::text(QString (*number)(double), const QString& nullText,
+                        QString (JSONValue::*element)() const) const {
     switch (kind()) {
     case Kind::string:
         return *stringValue();
     case Kind::number:
-        return localizedSixSignificantDigits(*numberValue());
+        return number(*numberValue());
     case Kind::boolean:
         return *boolValue() ? QStringLiteral("true") : QStringLiteral("false");
     case Kind::object:
         return objectText(*objectValue());
     case Kind::array: {
         QStringList parts;
-        for (const JSONValue& element : *arrayValue())
-            parts << element.description();
+        for (const JSONValue& value : *arrayValue())
+            parts << (value.*element)();
         return parts.join(QLatin1StringView(", "));
     }
     case Kind::null:
         break;
     }
-    return QStringLiteral("null");
+    return nullText;
+}
+
+QString JSONValue::description() const {
+    return text(localizedSixSignificantDigits, QStringLiteral("null"), &JSONValue::description);
 }
 
 QString JSONValue::editableText() const {
-    switch (kind()) {
-    case Kind::string:
-        return *stringValue();
-    case Kind::number:
-        return cFormatG17(*numberValue());
-    case Kind::boolean:
-        return *boolValue() ? QStringLiteral("true") : QStringLiteral("false");
-    case Kind::object:
-        return objectText(*objectValue());
-    case Kind::array: {
-        QStringList parts;
-        for (const JSONValue& element : *arrayValue())
-            parts << element.editableText();
-        return parts.join(QLatin1StringView(", "));
-    }
-    case Kind::null:
-        break;
-    }
-    return {};
+    return text(cFormatG17, QString(), &JSONValue::editableText);
 }
 
 bool JSONValue::isFloatingPointRPCType(const QString& argType) {

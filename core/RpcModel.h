@@ -48,6 +48,9 @@ public:
     friend bool operator==(const JSONValue& a, const JSONValue& b);
 
 private:
+    // The two texts differ only in how numbers and null read; arrays recurse with the same.
+    QString text(QString (*number)(double), const QString& nullText,
+                 QString (JSONValue::*element)() const) const;
     using Storage = std::variant<QString, double, bool, std::shared_ptr<const Object>,
                                  std::shared_ptr<const Array>, std::monostate>;
     template <typename T, typename Arg>
