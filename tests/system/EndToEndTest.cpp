@@ -1,0 +1,616 @@
+// The user's whole story in the real application against the built simulated core: a new
+// document, the device picker, five panes of five traces, FFT, a setting, logging, save,
+// close, reopen for inspection, scrub, and CSV and HDF5 export, each step driven through the
+// window's own widgets and menus; only the file dialogs' answers are given programmatically.
+#include "SystemTestSupport.h"
+
+#include "app/CorvaneAppDelegate.h"
+#include "app/CorvaneCommands.h"
+#include "app/CorvaneDocument.h"
+#include "app/DevicePickerLayer.h"
+#include "app/DocumentContentView.h"
+#include "app/DocumentController.h"
+#include "app/DocumentWindow.h"
+#include "app/ExportFlow.h"
+#include "app/GraphControls.h"
+#include "app/PlaybackScrubber.h"
+#include "app/PlotArea.h"
+#include "app/PlotCanvasFrameHost.h"
+#include "app/PlotPaneView.h"
+#include "app/Theme.h"
+#include "app/WindowParts.h"
+#include "app/WindowToolbar.h"
+#include "core/DeferredScheduler.h"
+#include "core/PlotColumnDragPayload.h"
+#include "plot/PlotCanvas.h"
+#include "settings/RpcRow.h"
+#include "settings/SettingsSidebarSections.h"
+#include "settings/SteppableRPCField.h"
+#include "sidebar/DevicePicker.h"
+#include "sidebar/DevicePickerController.h"
+#include "sidebar/DevicePickerRows.h"
+
+#include <hdf5.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSlider>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <set>
+
+using SystemTest::describe;
+using SystemTest::waitFor;
+using ::testing::AssertionFailure;
+using ::testing::AssertionResult;
+using ::testing::AssertionSuccess;
+
+namespace {
+
+// Connecting, logging, exporting: generous; each takes well under a second here.
+constexpr int slowEvent = 30000;
+
+// ---- The application, set up the way the corvane program sets itself up ----
+
+struct Application {
+    DocumentController documents;
+    CorvaneAppDelegate delegate{documents, DeferredScheduler::main()};
+    QString savePath;         // what the Save panel answers
+    int saveChangesAsked = 0; // how often closing asked to save
+
+    Application() {
+        Theme::shared().install();
+        installWindowParts();
+        documents.setWindowFactory([this](CorvaneDocument* document) -> QWidget* {
+            DocumentWindow::Options options;
+            options.controller = &documents;
+            return new DocumentWindow(document, std::move(options));
+        });
+        CorvaneCommands::shared().setTargetWindowProvider(
+            [this] { return documents.commandTargetWindow(); });
+        DocumentController::Prompts prompts;
+        prompts.chooseSavePath = [this](QWidget*, const QString&) { return savePath; };
+        prompts.askSaveChanges = [this](CorvaneDocument*, QWidget*) {
+            ++saveChangesAsked;
+            return DocumentController::SaveAnswer::save;
+        };
+        prompts.showError = [](QWidget*, const QString& title, const QString& text) {
+            ADD_FAILURE() << "error shown: " << title.toStdString() << " " << text.toStdString();
+        };
+        documents.setPrompts(std::move(prompts));
+    }
+    ~Application() {
+        for (CorvaneDocument* document : std::vector(documents.documents()))
+            if (QWidget* window = documents.windowFor(document))
+                delete window;
+        CorvaneCommands::shared().setTargetWindowProvider({});
+    }
+
+    DocumentWindow* windowOf(CorvaneDocument* document) const {
+        return qobject_cast<DocumentWindow*>(documents.windowFor(document));
+    }
+};
+
+QAction* menuAction(DocumentWindow& window, const QString& text) {
+    for (QAction* menu : window.menuBar()->actions())
+        if (menu->menu())
+            for (QAction* action : menu->menu()->actions())
+                if (action->text() == text)
+                    return action;
+    return nullptr;
+}
+
+std::vector<ColumnKey> allColumns(const BridgeClient& bridge) {
+    std::vector<ColumnKey> keys;
+    for (const DeviceInfo& device : bridge.devices())
+        for (const StreamInfo& stream : device.streams)
+            for (const ColumnInfo& column : stream.columns)
+                keys.push_back(column.key);
+    return keys;
+}
+
+PlotPaneView* paneView(DocumentWindow& window, std::int64_t paneId) {
+    return window.content().plotArea().stack().paneView(paneId);
+}
+
+bool everyPaneShows(const BridgeClient& bridge, std::size_t panes, std::size_t traces) {
+    if (bridge.plotPanes().size() != panes)
+        return false;
+    for (const PlotPaneSelection& pane : bridge.plotPanes()) {
+        const auto series = bridge.plotFrames().series(pane.id, 5);
+        if (pane.columns.size() != traces || series.size() != traces)
+            return false;
+        for (const PlotSeries& s : series)
+            if (!s.points || s.points->empty())
+                return false;
+    }
+    return true;
+}
+
+// Columns dragged from the stream sidebar and let go over a pane's plot.
+void dropColumns(QWidget& canvas, const std::vector<ColumnKey>& keys) {
+    std::unique_ptr<QMimeData> mime(PlotColumnDragPayload{keys, std::nullopt}.makeMimeData());
+    const QPoint at = canvas.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &enter);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &drop);
+}
+
+// ---- The user's steps ----
+
+AssertionResult startWithNewDocument(Application& app, DocumentWindow*& window) {
+    app.delegate.applicationDidFinishLaunching();
+    if (!waitFor([&] { return app.documents.documents().size() == 1; }))
+        return AssertionFailure() << "no untitled document after launch";
+    window = app.windowOf(app.documents.documents().front());
+    if (!window || !window->isShowingDevicePicker())
+        return AssertionFailure() << "the new document does not show the device picker";
+    return AssertionSuccess();
+}
+
+AssertionResult connectThroughPicker(DocumentWindow& window) {
+    auto* picker = qobject_cast<DevicePicker*>(window.content().pickerLayer().card());
+    if (!picker)
+        return AssertionFailure() << "no device picker card";
+    const QString demo = SystemTest::demoDevice().url;
+    if (!waitFor([&] { return picker->rowFor(demo) != nullptr; }))
+        return AssertionFailure() << "the demo hub is not listed";
+    QTest::mouseClick(picker->rowFor(demo), Qt::LeftButton);
+    if (picker->controller().selection() != demo || !picker->connectButton()->isEnabled())
+        return AssertionFailure() << "the demo hub row is not selected";
+    QTest::mouseClick(picker->connectButton(), Qt::LeftButton);
+    BridgeClient& bridge = window.bridge();
+    if (!waitFor([&] { return SystemTest::isStreaming(bridge); }, slowEvent))
+        return AssertionFailure() << describe(bridge).toStdString();
+    // The picker closes itself once the device streams.
+    if (!waitFor([&] { return !window.isShowingDevicePicker(); }))
+        return AssertionFailure() << "the picker stayed open";
+    return AssertionSuccess();
+}
+
+AssertionResult plotFivePanesOfFiveTraces(DocumentWindow& window) {
+    BridgeClient& bridge = window.bridge();
+    QAction* addGraph = window.windowToolbar().addGraphAction();
+    while (bridge.plotPanes().size() < 5) {
+        if (!addGraph->isEnabled())
+            return AssertionFailure() << "Add Graph disabled at " << bridge.plotPanes().size();
+        addGraph->trigger();
+    }
+    if (addGraph->isEnabled())
+        return AssertionFailure() << "Add Graph still enabled with five panes";
+    const std::vector<ColumnKey> columns = allColumns(bridge);
+    if (columns.size() < 5)
+        return AssertionFailure() << "only " << columns.size() << " columns";
+    for (std::size_t p = 0; p < bridge.plotPanes().size(); ++p) {
+        const std::int64_t id = bridge.plotPanes()[p].id;
+        if (!waitFor([&] { return paneView(window, id) != nullptr; }))
+            return AssertionFailure() << "no view for pane " << id;
+        std::vector<ColumnKey> keys;
+        for (std::size_t c = 0; c < 5; ++c)
+            keys.push_back(columns[(p * 5 + c) % columns.size()]);
+        dropColumns(paneView(window, id)->host().canvas(), keys);
+    }
+    if (!waitFor([&] { return everyPaneShows(bridge, 5, 5); }, slowEvent))
+        return AssertionFailure() << "the panes do not all stream five traces";
+    return AssertionSuccess();
+}
+
+AssertionResult switchToFFT(DocumentWindow& window, std::int64_t paneId) {
+    PlotPaneView* view = paneView(window, paneId);
+    GraphControlToggleButton* fft = view ? view->toggle(QStringLiteral("FFT")) : nullptr;
+    if (!fft)
+        return AssertionFailure() << "no FFT control on pane " << paneId;
+    view->rail().setHovering(true);
+    QTest::mouseClick(fft, Qt::LeftButton);
+    const BridgeClient& bridge = window.bridge();
+    if (!waitFor([&] {
+            const auto* frame = bridge.plotFrames().frame(paneId);
+            return fft->isOn() && frame && frame->mode == PlotMode::fft && !frame->series.empty();
+        }))
+        return AssertionFailure() << "pane " << paneId << " shows no spectrum";
+    return AssertionSuccess();
+}
+
+AssertionResult writeSetting(DocumentWindow& window, const QString& route, const QString& name,
+                             const QString& text) {
+    auto* sections = window.findChild<SettingsSidebarSections*>();
+    if (!sections)
+        return AssertionFailure() << "no settings sections in the sidebar";
+    const QString id = RpcInfo::rpcSettingId(route, name);
+    RpcRow* row = nullptr;
+    if (!waitFor([&] {
+            row = sections->row(id);
+            return row && row->valueField() && row->valueField()->isEnabled() &&
+                   !row->valueField()->text().isEmpty();
+        }))
+        return AssertionFailure() << "no editable row for " << id.toStdString();
+    const BridgeClient& bridge = window.bridge();
+    const std::uint64_t replies = bridge.rpcReplyRevision(id);
+    SteppableRPCField* field = row->valueField();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+    bool ok = false;
+    const double wanted = text.toDouble(&ok);
+    if (!ok)
+        return AssertionFailure() << "not a number: " << text.toStdString();
+    if (!waitFor([&] {
+            // The device's answer, not only the session's optimistic preview.
+            const auto rpc = bridge.rpc(route, name);
+            return bridge.rpcReplyRevision(id) > replies && rpc &&
+                   rpc->value == JSONValue::number(wanted);
+        }))
+        return AssertionFailure() << id.toStdString() << " was not written";
+    if (field->text() != text)
+        return AssertionFailure() << "the row shows " << field->text().toStdString();
+    return AssertionSuccess();
+}
+
+AssertionResult logForSeconds(DocumentWindow& window, double seconds) {
+    QAction* logData = window.windowToolbar().logDataAction();
+    if (!logData->isEnabled() || logData->isChecked())
+        return AssertionFailure() << "Log Data is not ready";
+    logData->trigger();
+    if (!window.isDataLoggingEnabled() || !logData->isChecked())
+        return AssertionFailure() << "logging did not start";
+    const BridgeClient& bridge = window.bridge();
+    const PlotFrameStore& frames = bridge.plotFrames();
+    if (!waitFor([&] { return frames.latestViewportEnd() && bridge.logPackets() > 0; }))
+        return AssertionFailure() << "nothing logged: " << describe(bridge).toStdString();
+    const double from = *frames.latestViewportEnd();
+    // Waits on the core's clock, as seen in the plots, not on a sleep of ours.
+    if (!waitFor([&] { return *frames.latestViewportEnd() - from >= seconds; }, slowEvent))
+        return AssertionFailure() << "the plots stopped moving";
+    if (!window.isWindowModified())
+        return AssertionFailure() << "logging did not mark the document edited";
+    return AssertionSuccess();
+}
+
+AssertionResult saveThroughMenu(Application& app, DocumentWindow& window, const QString& path) {
+    QAction* save = menuAction(window, QStringLiteral("Save"));
+    if (!save)
+        return AssertionFailure() << "no File > Save";
+    app.savePath = path;
+    save->trigger();
+    if (window.filePath() != path)
+        return AssertionFailure() << "the document is not at " << path.toStdString();
+    if (QFileInfo(path).size() == 0)
+        return AssertionFailure() << "the saved document is empty";
+    return AssertionSuccess();
+}
+
+AssertionResult closeWindow(Application& app, DocumentWindow* window) {
+    QPointer<DocumentWindow> guard(window);
+    if (!window->close())
+        return AssertionFailure() << "the window refused to close";
+    if (!waitFor([&] { return guard.isNull() && app.documents.documents().empty(); }))
+        return AssertionFailure() << "the window or its document stayed";
+    return AssertionSuccess();
+}
+
+AssertionResult reopenForInspection(Application& app, const QString& path,
+                                    DocumentWindow*& window) {
+    // What File > Open or the desktop does with a chosen file.
+    CorvaneDocument* document = app.documents.openDocument(path);
+    window = document ? app.windowOf(document) : nullptr;
+    if (!window)
+        return AssertionFailure() << "the saved document did not open";
+    const BridgeClient& bridge = window->bridge();
+    if (!waitFor(
+            [&] {
+                return bridge.isInspectionMode() && bridge.playbackEnd() > bridge.playbackStart() &&
+                       !bridge.plotPanes().empty() && !bridge.plotFrames().paneFrames().empty();
+            },
+            slowEvent))
+        return AssertionFailure() << describe(bridge).toStdString();
+    if (window->isShowingDevicePicker() || window->canControlDataLogging())
+        return AssertionFailure() << "the saved log is not inspected";
+    return AssertionSuccess();
+}
+
+AssertionResult scrub(DocumentWindow& window) {
+    PlaybackScrubber* scrubber = window.content().plotArea().scrubber();
+    QSlider* slider = scrubber ? scrubber->slider() : nullptr;
+    if (!slider || !waitFor([&] { return scrubber->isLive() && slider->isEnabled(); }))
+        return AssertionFailure() << "the scrubber is not live";
+    const BridgeClient& bridge = window.bridge();
+    std::map<std::int64_t, std::uint64_t> revisions;
+    for (const auto& [id, frame] : bridge.plotFrames().paneFrames())
+        revisions[id] = frame.revision;
+    const double before = bridge.playbackPosition();
+    // From wherever it stands to the far end of the log.
+    const bool toStart = slider->value() > slider->maximum() / 2;
+    slider->setFocus();
+    QTest::keyClick(slider, toStart ? Qt::Key_Home : Qt::Key_End);
+    const auto [lower, upper] = bridge.playbackSliderRange();
+    const double target = toStart ? lower : upper;
+    if (bridge.playbackPosition() == before || std::abs(bridge.playbackPosition() - target) > 1e-6)
+        return AssertionFailure() << "the playback position did not follow the scrubber";
+    if (!waitFor([&] {
+            for (const auto& [id, frame] : bridge.plotFrames().paneFrames())
+                if (frame.revision > revisions[id] && frame.viewportEnd &&
+                    std::abs(*frame.viewportEnd - target) < 1e-3)
+                    return true;
+            return false;
+        }))
+        return AssertionFailure() << "the plots did not follow the scrubber";
+    return AssertionSuccess();
+}
+
+AssertionResult exportThroughPanel(DocumentWindow& window, const QString& path,
+                                   std::uint64_t& reportedRows) {
+    QAction* exportAction = menuAction(window, QStringLiteral("Export..."));
+    if (!exportAction)
+        return AssertionFailure() << "no File > Export...";
+    exportAction->trigger();
+    QFileDialog* panel = window.exportFlow().panel();
+    if (!panel || !panel->isVisible())
+        return AssertionFailure() << "the export panel did not open";
+    // The name typed into the panel, then its Save button.
+    panel->selectFile(path);
+    auto* buttons = panel->findChild<QDialogButtonBox*>();
+    QPushButton* accept = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+    if (!accept || !accept->isEnabled())
+        return AssertionFailure() << "the export panel has no Save button";
+    QTest::mouseClick(accept, Qt::LeftButton);
+    const BridgeClient& bridge = window.bridge();
+    const QString done = QStringLiteral(" to ") + QFileInfo(path).fileName();
+    if (!waitFor(
+            [&] {
+                return bridge.statusState() == u"error" ||
+                       (bridge.statusState() == u"inspection" && bridge.status().endsWith(done));
+            },
+            slowEvent) ||
+        bridge.statusState() != u"inspection")
+        return AssertionFailure() << describe(bridge).toStdString();
+    // "Exported <n> row(s) to <name>"
+    const QString status = bridge.status();
+    const QString number = status.section(u' ', 1, 1);
+    bool ok = false;
+    reportedRows = number.toULongLong(&ok);
+    if (!ok)
+        return AssertionFailure() << "status without a row count: " << status.toStdString();
+    return AssertionSuccess();
+}
+
+// ---- Checking the exported files ----
+
+std::vector<std::string> csvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            if (quoted && i + 1 < line.size() && line[i + 1] == '"')
+                fields.back() += line[++i];
+            else
+                quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+struct CsvContents {
+    std::vector<std::string> header;
+    std::size_t rows = 0;
+    std::size_t valueCells = 0; // non-empty cells besides the time
+    std::vector<double> times;
+};
+
+std::optional<CsvContents> readCsv(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    CsvContents csv;
+    bool first = true;
+    while (!file.atEnd()) {
+        std::string line = file.readLine().toStdString();
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        const auto fields = csvFields(line);
+        if (first) {
+            csv.header = fields;
+            first = false;
+            continue;
+        }
+        if (fields.size() != csv.header.size())
+            return std::nullopt;
+        double t = 0;
+        const auto [end, ec] =
+            std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), t);
+        if (ec != std::errc() || end != fields[0].data() + fields[0].size())
+            return std::nullopt;
+        csv.times.push_back(t);
+        for (std::size_t i = 1; i < fields.size(); ++i)
+            csv.valueCells += fields[i].empty() ? 0 : 1;
+        ++csv.rows;
+    }
+    return csv;
+}
+
+// One stream group of the HDF5 export: its time dataset and its column datasets.
+struct Hdf5Stream {
+    std::vector<double> times;
+    std::vector<hsize_t> columnLengths;
+};
+
+struct Hdf5Contents {
+    std::map<std::string, Hdf5Stream> streams; // by group path
+    bool ok = true;
+};
+
+herr_t visitLink(hid_t root, const char* name, const H5L_info_t*, void* data) {
+    auto& contents = *static_cast<Hdf5Contents*>(data);
+    const hid_t object = H5Oopen(root, name, H5P_DEFAULT);
+    if (object < 0) {
+        contents.ok = false;
+        return -1;
+    }
+    if (H5Iget_type(object) == H5I_DATASET) {
+        const std::string path = name;
+        const std::size_t slash = path.rfind('/');
+        const std::string group =
+            slash == std::string::npos ? std::string() : path.substr(0, slash);
+        const std::string leaf = path.substr(slash + 1);
+        const hid_t space = H5Dget_space(object);
+        hsize_t length = 0;
+        if (space < 0 || H5Sget_simple_extent_ndims(space) != 1 ||
+            H5Sget_simple_extent_dims(space, &length, nullptr) != 1)
+            contents.ok = false;
+        Hdf5Stream& stream = contents.streams[group];
+        if (leaf == "time") {
+            stream.times.resize(length);
+            if (length > 0 && H5Dread(object, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT,
+                                      stream.times.data()) < 0)
+                contents.ok = false;
+        } else {
+            stream.columnLengths.push_back(length);
+        }
+        if (space >= 0)
+            H5Sclose(space);
+    }
+    H5Oclose(object);
+    return 0;
+}
+
+std::optional<Hdf5Contents> readHdf5(const QString& path) {
+    const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (file < 0)
+        return std::nullopt;
+    Hdf5Contents contents;
+    if (H5Lvisit(file, H5_INDEX_NAME, H5_ITER_INC, visitLink, &contents) < 0)
+        contents.ok = false;
+    H5Fclose(file);
+    if (!contents.ok)
+        return std::nullopt;
+    return contents;
+}
+
+// The CSV merges the streams by time: one row per time, several when a stream repeats one.
+std::size_t mergedRowCount(const Hdf5Contents& h5) {
+    std::map<double, std::size_t> rowsAt;
+    for (const auto& [group, stream] : h5.streams) {
+        std::map<double, std::size_t> own;
+        for (double t : stream.times)
+            ++own[t];
+        for (const auto& [t, n] : own)
+            rowsAt[t] = std::max(rowsAt[t], n);
+    }
+    std::size_t rows = 0;
+    for (const auto& [t, n] : rowsAt)
+        rows += n;
+    return rows;
+}
+
+AssertionResult exportsAgree(const QString& csvPath, std::uint64_t csvReported,
+                             const QString& h5Path, std::uint64_t h5Reported) {
+    const auto csv = readCsv(csvPath);
+    if (!csv)
+        return AssertionFailure() << "the CSV does not read as rows of its header's width";
+    if (csv->header.empty() || csv->header.front() != "time (s)" || csv->header.size() < 2)
+        return AssertionFailure() << "the CSV has no header";
+    if (csv->rows == 0 || csv->rows != csvReported)
+        return AssertionFailure() << "CSV rows " << csv->rows << ", status said " << csvReported;
+    if (!std::is_sorted(csv->times.begin(), csv->times.end()))
+        return AssertionFailure() << "CSV times out of order";
+
+    const auto h5 = readHdf5(h5Path);
+    if (!h5)
+        return AssertionFailure() << "the HDF5 file does not open or read";
+    std::uint64_t samples = 0;
+    std::size_t columns = 0, valueCells = 0;
+    std::set<double> h5Times;
+    for (const auto& [group, stream] : h5->streams) {
+        if (stream.times.empty())
+            return AssertionFailure() << group << " has no time dataset or no samples";
+        for (hsize_t length : stream.columnLengths)
+            if (length != stream.times.size())
+                return AssertionFailure() << group << ": a column's length differs from time's";
+        samples += stream.times.size();
+        columns += stream.columnLengths.size();
+        valueCells += stream.times.size() * stream.columnLengths.size();
+        h5Times.insert(stream.times.begin(), stream.times.end());
+    }
+    if (samples != h5Reported)
+        return AssertionFailure() << "HDF5 samples " << samples << ", status said " << h5Reported;
+    if (columns + 1 != csv->header.size())
+        return AssertionFailure() << "HDF5 has " << columns << " columns, CSV "
+                                  << csv->header.size() - 1;
+    if (mergedRowCount(*h5) != csv->rows)
+        return AssertionFailure() << "CSV rows " << csv->rows << ", HDF5 times merge to "
+                                  << mergedRowCount(*h5);
+    if (valueCells != csv->valueCells)
+        return AssertionFailure() << "CSV values " << csv->valueCells << ", HDF5 " << valueCells;
+    if (std::set<double>(csv->times.begin(), csv->times.end()) != h5Times)
+        return AssertionFailure() << "CSV and HDF5 times differ";
+    return AssertionSuccess();
+}
+
+class ApplicationEndToEnd : public SystemTest::LiveSessionTest {
+protected:
+    void SetUp() override {
+        LiveSessionTest::SetUp();
+        if (IsSkipped())
+            return;
+        // Two-second plot windows: a log of a few seconds is then longer than every pane's
+        // window, so its scrubber moves.
+        UserDefaults::shared().setValue(QStringLiteral("view.defaultWindowSeconds"), 2.0);
+        app = std::make_unique<Application>();
+    }
+    void TearDown() override {
+        app.reset();
+        LiveSessionTest::TearDown();
+    }
+
+    std::unique_ptr<Application> app;
+};
+
+} // namespace
+
+TEST_F(ApplicationEndToEnd, LiveSessionSavedReopenedScrubbedAndExported) {
+    DocumentWindow* live = nullptr;
+    ASSERT_TRUE(startWithNewDocument(*app, live));
+    ASSERT_TRUE(connectThroughPicker(*live));
+    ASSERT_TRUE(plotFivePanesOfFiveTraces(*live));
+    ASSERT_TRUE(switchToFFT(*live, live->bridge().plotPanes().back().id));
+    ASSERT_TRUE(writeSetting(*live, QStringLiteral("/1/0"), QStringLiteral("offset"), "7"));
+    ASSERT_TRUE(logForSeconds(*live, 3.0));
+
+    const QString saved = dir.filePath(QStringLiteral("session.vyr"));
+    ASSERT_TRUE(saveThroughMenu(*app, *live, saved));
+    // Still logging: what comes in after the save marks the document edited again, so
+    // closing asks to save it (and saves).
+    ASSERT_TRUE(waitFor([&] { return live->isWindowModified(); }));
+    const qint64 firstSave = QFileInfo(saved).size();
+    ASSERT_TRUE(closeWindow(*app, live));
+    EXPECT_EQ(app->saveChangesAsked, 1);
+    EXPECT_GT(QFileInfo(saved).size(), firstSave);
+
+    DocumentWindow* inspected = nullptr;
+    ASSERT_TRUE(reopenForInspection(*app, saved, inspected));
+    ASSERT_TRUE(scrub(*inspected));
+
+    const QString csv = dir.filePath(QStringLiteral("session.csv"));
+    const QString h5 = dir.filePath(QStringLiteral("session.h5"));
+    std::uint64_t csvRows = 0, h5Rows = 0;
+    ASSERT_TRUE(exportThroughPanel(*inspected, csv, csvRows));
+    ASSERT_TRUE(exportThroughPanel(*inspected, h5, h5Rows));
+    EXPECT_TRUE(exportsAgree(csv, csvRows, h5, h5Rows));
+}
