@@ -101,6 +101,7 @@ struct VyrLogReader::State {
     int fd = -1;
     std::string error;
     std::uint64_t fileBytes = 0;
+    std::uint64_t trailingBytes = 0;
     std::uint64_t packetCount = 0;
     std::uint64_t sampleCount = 0;
 
@@ -300,10 +301,14 @@ struct VyrLogReader::State {
                 break;
             tail += static_cast<std::size_t>(n);
         }
-        if (tail > 0)
+        // A log cut off mid-packet (a crash while logging, a copy interrupted) still plays
+        // back up to its last complete packet; the cut-off rest is only counted. Bytes without
+        // a single complete packet before them are no log at all.
+        if (tail > 0 && packetCount == 0)
             return fail("The log ends inside a packet: " + std::to_string(tail) +
                         " bytes are left over" + at(offset));
-        fileBytes = offset;
+        trailingBytes = tail;
+        fileBytes = offset + tail;
         return true;
     }
 
@@ -417,6 +422,10 @@ std::optional<VyrTimeRange> VyrLogReader::timeRange() const {
 
 std::uint64_t VyrLogReader::fileBytes() const {
     return d->fileBytes;
+}
+
+std::uint64_t VyrLogReader::trailingBytes() const {
+    return d->trailingBytes;
 }
 
 std::uint64_t VyrLogReader::packetCount() const {

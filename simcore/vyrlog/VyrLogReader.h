@@ -2,11 +2,14 @@
 // keeps the metadata and an index of the sample packets; sample data is read afterwards with
 // pread() from that index, so queries never rescan the file.
 //
-// A malformed file fails open() with a readable message: a bad packet header, a packet cut
-// off at the end, a malformed metadata record, a sample packet of a stream that has no stream
+// A malformed file fails open() with a readable message: a bad packet header, a malformed
+// metadata record, a sample packet of a stream that has no stream
 // or column records or no segment, a stream whose sample size cannot hold its columns, or a
 // stream whose layout changes after its first samples. Packet types the reader has no use
-// for are skipped, as are samples of a segment whose rate or decimation is 0.
+// for are skipped, as are samples of a segment whose rate or decimation is 0. A log that ends
+// inside a packet (cut off while it was written or copied) opens with every complete packet
+// before the cut; trailingBytes() tells how many bytes were left over. A file that ends inside
+// its first packet fails.
 //
 // After open() succeeds, the const members may be called from several threads at once.
 #pragma once
@@ -54,7 +57,8 @@ public:
 
     // Earliest and latest sample time over all streams; absent when the log has no samples.
     std::optional<VyrTimeRange> timeRange() const;
-    std::uint64_t fileBytes() const;
+    std::uint64_t fileBytes() const;     // the whole file, trailing bytes included
+    std::uint64_t trailingBytes() const; // bytes of a cut-off last packet, not indexed
     std::uint64_t packetCount() const;
     std::uint64_t sampleCount() const; // sample records over all streams
 

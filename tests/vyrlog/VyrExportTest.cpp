@@ -211,11 +211,11 @@ TEST(VyrExport, AFailedExportLeavesTheDestinationAlone) {
                   "writing fails");
 
         std::vector<std::uint8_t> bad = readBytes(log);
-        bad.resize(bad.size() - 1);
+        bad.insert(bad.end(), {10, 0, 0, 0}); // a packet type no log may hold
         writeBytes(folder / "bad.vyr", bad);
         const VyrExportResult r = vyrExportLog(folder / "bad.vyr", target, format);
         untouched(target, r, "malformed source");
-        EXPECT_NE(r.error.find("ends inside a packet"), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find("Bad packet type 10"), std::string::npos) << r.error;
 
         if (::geteuid() != 0) { // root writes into read-only folders anyway
             std::filesystem::permissions(dest, std::filesystem::perms::owner_read |

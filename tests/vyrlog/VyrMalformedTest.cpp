@@ -91,14 +91,20 @@ TEST(VyrMalformed, BadFilesGiveReadableErrors) {
          nullptr},
         {"routing length 9", {0x20, 0x09, 0, 0}, "Bad routing length 9 at byte 0"},
         {"first byte 0", {0, 0, 0, 0, 0}, "Bad packet type 0 at byte 0"},
-        {"partial header",
+        {"partial header alone",
          {11, 0, 5},
          "The log ends inside a packet: 3 bytes are left over at byte 0"},
-        {"cut payload", with([](auto& f) {
-             appendPacket(f, 129, samples(0, {1, 2, 3}));
-             f.pop_back();
+        {"first packet cut",
+         {11, 0, 5, 0, 1},
+         "The log ends inside a packet: 5 bytes are left over at byte 0"},
+        {"bad header before a cut-off packet", with([](auto& f) {
+             f.insert(f.end(), {0x20, 0x09, 0, 0, 11, 0, 5});
          }),
-         "ends inside a packet"},
+         "Bad routing length 9"},
+        {"cut-off packet with a bad type", with([](auto& f) {
+             f.insert(f.end(), {10, 0, 9, 0, 1, 2});
+         }),
+         "Bad packet type 10"},
         {"metadata of 1 byte", with([](auto& f) { appendPacket(f, 11, {1}); }),
          "shorter than 2 bytes"},
         {"block L of 1", with([](auto& f) {
@@ -182,6 +188,67 @@ TEST(VyrMalformed, BadFilesGiveReadableErrors) {
     }
 }
 
+// A log cut off inside its last packet (logging ended by a crash, a copy interrupted) opens
+// with every complete packet before the cut; the rest is counted, not read.
+TEST(VyrMalformed, CutOffLastPacketIsLeftOut) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t samples;  // sample records indexed
+        std::uint64_t trailing; // bytes left over
+    };
+    auto with = [](std::initializer_list<std::vector<std::uint8_t>> records, auto cut) {
+        std::vector<std::uint8_t> f = validHead();
+        for (const auto& r : records)
+            appendPacket(f, 129, samples(0, r));
+        cut(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"one byte of a header", with({{1, 2}}, [](auto& f) { f.push_back(129); }), 2, 1},
+        {"a header without its payload",
+         with({{1}},
+              [](auto& f) {
+                  f.insert(f.end(), {129, 0, 9, 0});
+              }),
+         1, 4},
+        {"payload cut", with({{1, 2}, {3, 4, 5}}, [](auto& f) { f.pop_back(); }), 2, 4 + 7 - 1},
+        {"routing bytes cut",
+         with({{1}},
+              [](auto& f) {
+                  appendPacket(f, 129, samples(0, {7, 8}), {4, 2});
+                  f.pop_back();
+              }),
+         1, 4 + 6 + 1},
+        {"a metadata packet cut",
+         with({{1}},
+              [](auto& f) {
+                  appendPacket(f, 11, columnRecord(1, 1, 0x10));
+                  f.resize(f.size() - 3);
+              }),
+         1, 4 + 10 - 3},
+    };
+    const ScratchFolder scratch("cut");
+    const std::filesystem::path folder = scratch;
+    for (const Case& c : cases) {
+        VyrLogReader reader;
+        ASSERT_TRUE(reader.open(put(folder, c.bytes))) << c.what << ": " << reader.error();
+        EXPECT_TRUE(reader.error().empty()) << c.what;
+        EXPECT_EQ(reader.sampleCount(), c.samples) << c.what;
+        EXPECT_EQ(reader.trailingBytes(), c.trailing) << c.what;
+        EXPECT_EQ(reader.fileBytes(), c.bytes.size()) << c.what;
+        // The layout stays that of the complete packets (the cut column record is not read).
+        const VyrStreamInfo* s = reader.stream("/", 1);
+        ASSERT_TRUE(s) << c.what;
+        EXPECT_EQ(s->columns.size(), 1u) << c.what;
+        std::vector<VyrSample> values;
+        ASSERT_TRUE(reader.readColumn({"/", 1, 0}, -inf, inf, values)) << c.what;
+        ASSERT_EQ(values.size(), c.samples) << c.what;
+        EXPECT_EQ(values.front().value, 1.0) << c.what;
+        EXPECT_DOUBLE_EQ(values.back().time, 0.1 * double(c.samples)) << c.what;
+    }
+}
+
 TEST(VyrMalformed, TolerableOddities) {
     const ScratchFolder scratch("oddities");
     const std::filesystem::path folder = scratch;
@@ -251,15 +318,37 @@ TEST(VyrMalformed, EveryPrefixOfALogOpensOrFailsCleanly) {
     for (const WalkedPacket& p : walk(bytes).packets)
         boundaries.push_back(boundaries.back() + 4 + p.payload.size() + (p.route == "/" ? 0 : 1));
     ASSERT_EQ(boundaries.back(), bytes.size());
+    // Every prefix past the first packet opens with the packets that are complete in it, and
+    // reads as the same prefix of the whole log's samples.
+    VyrLogReader whole;
+    ASSERT_TRUE(whole.open(path)) << whole.error();
+    std::vector<VyrSample> all;
+    ASSERT_TRUE(whole.readColumn({"/3", 1, 0}, -inf, inf, all));
+    ASSERT_EQ(all.size(), 40u);
     for (std::size_t n = 0; n <= bytes.size(); ++n) {
         VyrLogReader reader;
-        const bool atBoundary =
-            std::find(boundaries.begin(), boundaries.end(), n) != boundaries.end();
-        const bool ok =
+        const bool opened =
             reader.open(put(folder, {bytes.begin(), bytes.begin() + std::ptrdiff_t(n)}));
-        EXPECT_EQ(ok, atBoundary) << n << ": " << reader.error();
-        if (!ok) {
-            EXPECT_NE(reader.error().find("ends inside a packet"), std::string::npos);
+        if (n > 0 && n < boundaries[1]) {
+            EXPECT_FALSE(opened) << n << ": no complete packet is no log";
+            EXPECT_NE(reader.error().find("ends inside a packet"), std::string::npos) << n;
+            continue;
+        }
+        ASSERT_TRUE(opened) << n << ": " << reader.error();
+        const std::size_t complete =
+            *(std::upper_bound(boundaries.begin(), boundaries.end(), n) - 1);
+        EXPECT_EQ(reader.trailingBytes(), n - complete) << n;
+        EXPECT_EQ(reader.fileBytes(), n) << n;
+        std::vector<VyrSample> values;
+        if (reader.readColumn({"/3", 1, 0}, -inf, inf, values)) {
+            EXPECT_EQ(values.size(), reader.sampleCount()) << n;
+            ASSERT_LE(values.size(), all.size()) << n;
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                EXPECT_EQ(values[i].time, all[i].time) << n << " " << i;
+                EXPECT_EQ(values[i].value, all[i].value) << n << " " << i;
+            }
+        } else {
+            EXPECT_EQ(reader.sampleCount(), 0u) << n << ": the column record is not complete yet";
         }
     }
 }

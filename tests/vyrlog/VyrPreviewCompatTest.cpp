@@ -72,6 +72,23 @@ TEST(VyrPreviewCompat, ThePreviewParserReadsWhatTheWriterWrote) {
         EXPECT_EQ(preview.plot->points[i].x, samples[i].time) << i;
         EXPECT_EQ(preview.plot->points[i].y, samples[i].value) << i;
     }
+
+    // Cut inside its last packet, both read the same complete packets and the same rest.
+    std::vector<std::uint8_t> bytes = readBytes(path);
+    bytes.resize(bytes.size() - 5);
+    const auto cut = folder / "cut.vyr";
+    writeBytes(cut, bytes);
+    VyrLogReader cutReader;
+    ASSERT_TRUE(cutReader.open(cut)) << cutReader.error();
+    VYRLogPreviewParser cutParser(cut.string());
+    const VYRLogPreview cutPreview = cutParser.parse();
+    EXPECT_EQ(std::uint64_t(cutPreview.packetCount), cutReader.packetCount());
+    EXPECT_EQ(cutReader.packetCount(), reader.packetCount() - 1);
+    ASSERT_TRUE(cutPreview.parseMessage);
+    EXPECT_EQ(*cutPreview.parseMessage, "Stopped parsing with " +
+                                            std::to_string(cutReader.trailingBytes()) +
+                                            " trailing bytes.");
+    EXPECT_LT(cutReader.sampleCount(), reader.sampleCount());
 }
 
 } // namespace
