@@ -5,9 +5,33 @@
 
 namespace simcore {
 namespace {
-// Seconds of history kept: the longest window the session allows, plus some slack.
-constexpr double keptSeconds = 1100;
+// Held beyond the longest window: a log started mid-stream reaches back up to a second, and
+// a frame's window may end a tick after the last sample.
+constexpr double slackSeconds = 2;
 } // namespace
+
+double LiveSignals::History::value(size_t column, uint64_t n) const {
+    if (n < nextIndex && nextIndex - n <= capacity)
+        return ring[column][static_cast<size_t>(n % capacity)];
+    return sampleValue(stream->columns[column], stream->rate, n);
+}
+
+size_t LiveSignals::capacityFor(const SimStream& stream) const {
+    const double seconds = std::min(heldSeconds_, reachSeconds) + slackSeconds;
+    return std::max<size_t>(1, static_cast<size_t>(std::ceil(seconds * stream.rate)));
+}
+
+void LiveSignals::resize(History& h, size_t capacity) const {
+    if (capacity == h.capacity)
+        return;
+    const uint64_t first = h.nextIndex > capacity ? h.nextIndex - capacity : 0;
+    std::vector<std::vector<double>> ring(h.columns(), std::vector<double>(capacity));
+    for (size_t c = 0; c < ring.size(); ++c)
+        for (uint64_t n = first; n < h.nextIndex; ++n)
+            ring[c][static_cast<size_t>(n % capacity)] = h.value(c, n);
+    h.ring = std::move(ring);
+    h.capacity = capacity;
+}
 
 void LiveSignals::reset(const std::vector<SimDevice>* devices) {
     histories_.clear();
@@ -18,54 +42,57 @@ void LiveSignals::reset(const std::vector<SimDevice>* devices) {
             History h;
             h.device = &device;
             h.stream = &stream;
-            h.values.resize(stream.columns.size());
+            resize(h, capacityFor(stream));
             histories_.push_back(std::move(h));
         }
     }
 }
 
-void LiveSignals::advance(double elapsed, const RowsCallback& onRows) {
+void LiveSignals::setHeldSeconds(double seconds) {
+    heldSeconds_ = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+    for (auto& h : histories_)
+        resize(h, capacityFor(*h.stream));
+}
+
+uint64_t LiveSignals::advance(double elapsed, const RowsCallback& onRows) {
     std::vector<double> rows;
+    uint64_t generated = 0;
     for (auto& h : histories_) {
         const double rate = h.stream->rate;
         const auto target = static_cast<uint64_t>(std::max(0.0, std::floor(elapsed * rate)));
         if (target <= h.nextIndex)
             continue;
-        const size_t columns = h.values.size();
+        const size_t columns = h.columns();
         const size_t count = static_cast<size_t>(target - h.nextIndex);
         rows.resize(count * columns);
         for (size_t c = 0; c < columns; ++c) {
-            auto& values = h.values[c];
             const SimColumn& column = h.stream->columns[c];
+            auto& ring = h.ring[c];
+            size_t slot = static_cast<size_t>(h.nextIndex % h.capacity);
             for (size_t i = 0; i < count; ++i) {
                 const double v = sampleValue(column, rate, h.nextIndex + i);
-                values.push_back(v);
+                ring[slot] = v;
                 rows[i * columns + c] = v;
+                if (++slot == h.capacity)
+                    slot = 0;
             }
         }
         if (onRows)
             onRows(h, h.nextIndex, rows, count);
         h.nextIndex = target;
-        // Drop old samples in large steps so the cost stays amortised.
-        const auto keep = static_cast<size_t>(keptSeconds * rate);
-        if (h.values[0].size() > 2 * keep) {
-            const size_t drop = h.values[0].size() - keep;
-            for (auto& values : h.values)
-                values.erase(values.begin(), values.begin() + static_cast<ptrdiff_t>(drop));
-            h.firstIndex += drop;
-        }
+        generated += count;
     }
+    return generated;
 }
 
 void LiveSignals::rowsSince(const History& h, uint64_t fromIndex, std::vector<double>& rows,
                             size_t& rowCount) const {
-    const uint64_t from = std::max(fromIndex, h.firstIndex);
-    rowCount = from < h.nextIndex ? static_cast<size_t>(h.nextIndex - from) : 0;
-    const size_t columns = h.values.size();
+    const size_t columns = h.columns();
+    rowCount = fromIndex < h.nextIndex ? static_cast<size_t>(h.nextIndex - fromIndex) : 0;
     rows.resize(rowCount * columns);
     for (size_t i = 0; i < rowCount; ++i)
         for (size_t c = 0; c < columns; ++c)
-            rows[i * columns + c] = h.values[c][static_cast<size_t>(from - h.firstIndex) + i];
+            rows[i * columns + c] = h.value(c, fromIndex + i);
 }
 
 const LiveSignals::History* LiveSignals::find(const std::string& route, uint8_t streamId) const {
@@ -78,7 +105,7 @@ const LiveSignals::History* LiveSignals::find(const std::string& route, uint8_t 
 bool LiveSignals::window(const PaneColumn& column, double from, double to,
                          SeriesSamples& out) const {
     const History* h = find(column.route, column.streamId);
-    if (!h || column.columnIndex >= h->values.size())
+    if (!h || column.columnIndex >= h->columns())
         return false;
     out.column = column;
     out.sampleRate = h->stream->rate;
@@ -86,19 +113,30 @@ bool LiveSignals::window(const PaneColumn& column, double from, double to,
     out.v.clear();
     const double rate = h->stream->rate;
     // Sample n lies at (n + 1) / rate: the indexes of [from, to] follow directly.
-    const double firstWanted = std::ceil(from * rate - 1);
-    const double lastWanted = std::floor(to * rate - 1);
-    const double lo = std::max(firstWanted, static_cast<double>(h->firstIndex));
-    const double hi = std::min(lastWanted, static_cast<double>(h->nextIndex) - 1);
+    const double reach = std::ceil(reachSeconds * rate);
+    const double oldest = std::max(0.0, static_cast<double>(h->nextIndex) - reach);
+    const double lo = std::max(std::ceil(from * rate - 1), oldest);
+    const double hi = std::min(std::floor(to * rate - 1), static_cast<double>(h->nextIndex) - 1);
     if (!(hi >= lo))
         return true;
     const auto first = static_cast<uint64_t>(lo), last = static_cast<uint64_t>(hi);
-    const auto& values = h->values[column.columnIndex];
+    const auto c = static_cast<size_t>(column.columnIndex);
     out.t.reserve(last - first + 1);
     out.v.reserve(last - first + 1);
-    for (uint64_t n = first; n <= last; ++n) {
+    // Samples older than the ring are generated again; the rest are copied from the ring,
+    // walking its slots without a division per sample.
+    const uint64_t held = h->nextIndex > h->capacity ? h->nextIndex - h->capacity : 0;
+    uint64_t n = first;
+    for (; n <= last && n < held; ++n) {
         out.t.push_back(sampleTime(*h->stream, n));
-        out.v.push_back(values[static_cast<size_t>(n - h->firstIndex)]);
+        out.v.push_back(sampleValue(h->stream->columns[c], rate, n));
+    }
+    const std::vector<double>& ring = h->ring[c];
+    for (size_t slot = static_cast<size_t>(n % h->capacity); n <= last; ++n) {
+        out.t.push_back(sampleTime(*h->stream, n));
+        out.v.push_back(ring[slot]);
+        if (++slot == h->capacity)
+            slot = 0;
     }
     return true;
 }

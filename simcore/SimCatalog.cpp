@@ -1,5 +1,7 @@
 // The simulated devices: a hub at "/" with a motion sensor behind it at "/1/0" ("sim://demo"),
 // and a lone sensor ("sim://solo"). Their signals are deterministic so tests can rely on them.
+// "sim://silent", a lone sensor that stops sending after a second of streaming, is reachable
+// by URL only, for fault tests.
 #include "simcore/SimModel.h"
 
 #include <algorithm>
@@ -248,6 +250,12 @@ std::optional<SimCatalogEntry> simCatalogEntry(const std::string& url) {
     for (auto& entry : simCatalog())
         if (entry.url == url)
             return entry;
+    if (url == "sim://silent")
+        return SimCatalogEntry{"sim://silent",
+                               "Corvane Silent Sensor",
+                               "Simulated sensor that stops sending after a second",
+                               {sensorDevice("/", "Silent Sensor", 100)},
+                               1.0};
     return std::nullopt;
 }
 

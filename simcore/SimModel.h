@@ -92,11 +92,14 @@ struct SimCatalogEntry {
     std::string label;
     std::string detail;
     std::vector<SimDevice> devices;
+    // Seconds of streaming after which the device sends nothing more; 0: it never stops.
+    double fallsSilentAfter = 0;
 };
 
-// The simulated devices, in device-list order ("sim://demo" first).
+// The simulated devices of the device list, in its order ("sim://demo" first).
 std::vector<SimCatalogEntry> simCatalog();
-// The catalog entry for a URL, or nothing.
+// The catalog entry for a URL, or nothing. Also finds the devices that are reachable by URL
+// only ("sim://silent", which stops sending after a second).
 std::optional<SimCatalogEntry> simCatalogEntry(const std::string& url);
 
 // The value of one column at sample index n (time n / rate seconds after streaming began).

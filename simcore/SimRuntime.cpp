@@ -14,6 +14,15 @@ namespace {
 
 constexpr auto tickInterval = std::chrono::milliseconds(33); // about 30 frames per second
 constexpr double logProgressInterval = 0.5;
+// A connected device that has delivered nothing for this long is taken as lost.
+constexpr double silenceLimitSeconds = 2;
+
+double longestWindow(const std::vector<PaneConfig>& panes) {
+    double seconds = 0;
+    for (const auto& pane : panes)
+        seconds = std::max(seconds, paneWindowSeconds(pane));
+    return seconds;
+}
 
 std::string fileName(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -127,6 +136,11 @@ double SimRuntime::elapsedSeconds() const {
     return std::chrono::duration<double>(Clock::now() - streamStart_).count();
 }
 
+double SimRuntime::deliveredUntil(double elapsed) const {
+    // A device that falls silent delivers no samples past its moment.
+    return fallsSilentAfter_ > 0 ? std::min(elapsed, fallsSilentAfter_) : elapsed;
+}
+
 // ---- API side: copy the arguments and hand them to the worker.
 
 void SimRuntime::listDevices(bool includeAll) {
@@ -190,6 +204,7 @@ void SimRuntime::copyViewData(std::string requestId, uint64_t paneId,
 void SimRuntime::setPlotPanes(std::vector<PaneConfig> panes) {
     enqueue([this, panes = std::move(panes)]() mutable {
         panes_ = std::move(panes);
+        live_.setHeldSeconds(longestWindow(panes_));
         sendFrames();
     });
 }
@@ -237,6 +252,7 @@ void SimRuntime::stopActivity(bool announce) {
 void SimRuntime::doConnect(const std::string& url, const std::optional<std::string>& logPath) {
     stopActivity(false);
     url_ = url;
+    fallsSilentAfter_ = 0;
     pendingLogPath_ = logPath;
     mode_ = Mode::Connecting;
     emit(encoder_.status("connecting", "Connecting to " + url));
@@ -244,6 +260,7 @@ void SimRuntime::doConnect(const std::string& url, const std::optional<std::stri
                         (logPath ? " logging to " + *logPath : std::string())));
 
     if (auto entry = simCatalogEntry(url)) {
+        fallsSilentAfter_ = entry->fallsSilentAfter;
         auto devices = std::make_shared<std::vector<SimDevice>>(std::move(entry->devices));
         schedule(0.12, [this] { emit(encoder_.status("connected", "Sensor link established")); });
         schedule(0.24,
@@ -286,6 +303,9 @@ void SimRuntime::startStreaming() {
     nextFramesAt_ = streamStart_;
     nextLogMessageAt_ = 1.0;
     logScriptStep_ = 0;
+    lastSampleAt_ = 0;
+    valuesPending_ = false;
+    live_.setHeldSeconds(longestWindow(panes_));
     live_.reset(&devices_);
     emit(encoder_.status("streaming", "Streaming " + std::to_string(devices_.size()) +
                                           " device(s) from " + url_));
@@ -295,17 +315,29 @@ void SimRuntime::startStreaming() {
 
 void SimRuntime::tick() {
     const double elapsed = elapsedSeconds();
-    live_.advance(elapsed, [this](const LiveSignals::History& h, uint64_t,
-                                  const std::vector<double>& rows, size_t count) {
-        if (!writer_.isOpen())
-            return;
-        std::string error = writer_.append(h.device->route, h.stream->streamId, rows.data(), count);
-        if (!error.empty()) {
-            ++serializeErrors_;
-            if (serializeErrors_ == 1)
-                emit(encoder_.error("Logging failed: " + error));
-        }
-    });
+    const uint64_t samples = live_.advance(
+        deliveredUntil(elapsed), [this](const LiveSignals::History& h, uint64_t,
+                                        const std::vector<double>& rows, size_t count) {
+            if (!writer_.isOpen())
+                return;
+            std::string error =
+                writer_.append(h.device->route, h.stream->streamId, rows.data(), count);
+            if (!error.empty()) {
+                ++serializeErrors_;
+                if (serializeErrors_ == 1)
+                    emit(encoder_.error("Logging failed: " + error));
+            }
+        });
+    if (samples > 0) {
+        lastSampleAt_ = elapsed;
+        valuesPending_ = true;
+    } else if (!live_.histories().empty() && elapsed - lastSampleAt_ >= silenceLimitSeconds) {
+        // The device went quiet: report it like any lost connection and end it (a log being
+        // written is closed with what arrived).
+        emit(encoder_.error("Device stopped sending: " + url_));
+        stopActivity(true);
+        return;
+    }
     // Frames may take at most about half of the worker's time (long FFT windows are costly),
     // so setting answers and stream values keep their pace.
     if (Clock::now() >= nextFramesAt_) {
@@ -324,13 +356,16 @@ void SimRuntime::tick() {
 }
 
 void SimRuntime::sendStreamValues() {
+    if (!valuesPending_)
+        return; // nothing new from the device
+    valuesPending_ = false;
     std::vector<StreamValue> values;
     for (const auto& h : live_.histories()) {
-        if (h.values.empty() || h.values[0].empty())
+        if (h.nextIndex == 0)
             continue;
-        for (size_t c = 0; c < h.values.size(); ++c)
+        for (size_t c = 0; c < h.columns(); ++c)
             values.push_back(StreamValue{h.device->route, h.stream->streamId,
-                                         static_cast<int64_t>(c), h.values[c].back()});
+                                         static_cast<int64_t>(c), h.value(c, h.nextIndex - 1)});
     }
     if (!values.empty())
         emit(encoder_.streamValues(values));
@@ -398,10 +433,11 @@ void SimRuntime::startLogging(const std::string& path) {
 
 void SimRuntime::stopLogging() {
     if (mode_ == Mode::Streaming) {
-        live_.advance(elapsedSeconds(), [this](const LiveSignals::History& h, uint64_t,
-                                               const std::vector<double>& rows, size_t count) {
-            writer_.append(h.device->route, h.stream->streamId, rows.data(), count);
-        });
+        live_.advance(deliveredUntil(elapsedSeconds()),
+                      [this](const LiveSignals::History& h, uint64_t,
+                             const std::vector<double>& rows, size_t count) {
+                          writer_.append(h.device->route, h.stream->streamId, rows.data(), count);
+                      });
     }
     sendLogProgress();
     writer_.close();

@@ -80,6 +80,7 @@ private:
     bool columnWindow(const PaneColumn& column, double from, double to, SeriesSamples& out) const;
     std::string seriesLabel(const PaneColumn& column, std::string* units) const;
     double elapsedSeconds() const;
+    double deliveredUntil(double elapsed) const; // how far the device has sent samples
 
     CorvaneEventCallback callback_;
     uintptr_t context_;
@@ -110,6 +111,9 @@ private:
     std::string url_;
     std::vector<SimDevice> devices_;
     LiveSignals live_;
+    double fallsSilentAfter_ = 0; // the connected device's, from the catalog (0: never)
+    double lastSampleAt_ = 0;     // streaming seconds when the device last delivered samples
+    bool valuesPending_ = false;  // samples arrived since the last stream values event
     Clock::time_point streamStart_{};
     double streamStartWallSeconds_ = 0;
     Clock::time_point nextTick_{};

@@ -282,3 +282,43 @@ TEST(SimCoreStreaming, StreamValuesAndLogMessagesFollowTheMetadata) {
     EXPECT_TRUE(message->value("timestampSeconds").isDouble());
     EXPECT_TRUE(message->value("message").isString());
 }
+
+// "sim://silent" (reachable by URL, not listed) delivers one second of samples, then nothing:
+// two seconds later the core reports it by its URL and ends the connection.
+TEST(SimCoreStreaming, SilentDeviceIsReportedAfterTwoQuietSeconds) {
+    SimCore core;
+    core.listDevices(core.runtime(), 0);
+    auto list = core.waitForJson("deviceList");
+    ASSERT_TRUE(list);
+    for (const auto& value : list->value("devices").toArray())
+        EXPECT_NE(value.toObject().value("url").toString(), "sim://silent");
+
+    core.connect(core.runtime(), "sim://silent", "/", nullptr);
+    auto error = core.waitForJson("error");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->value("message").toString(), "Device stopped sending: sim://silent");
+    ASSERT_TRUE(core.waitFor(
+        [](const ReceivedEvent& e) { return e.json().value("state") == "disconnected"; }));
+
+    // Streaming, then the error, then "disconnected"; the counter stream (50 Hz) got as far
+    // as the device's second and no further.
+    std::vector<std::string> order;
+    double lastTicks = -1;
+    for (const auto& e : core.snapshot()) {
+        const QJsonObject json = e.json();
+        const QString type = json.value("type").toString();
+        if (type == "error")
+            order.push_back("error");
+        else if (type == "status")
+            order.push_back(json.value("state").toString().toStdString());
+        for (const auto& v : json.value("values").toArray()) {
+            const QJsonObject key = v.toObject().value("key").toObject();
+            if (key.value("streamId").toInt() == 3)
+                lastTicks = v.toObject().value("value").toDouble();
+        }
+    }
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(order.end() - 3, order.end()),
+              (std::vector<std::string>{"streaming", "error", "disconnected"}));
+    EXPECT_EQ(lastTicks, 49.0);
+}

@@ -185,9 +185,9 @@ TEST_F(LiveSessionTest, TruncatedLogIsInspectedAsFarAsItReads) {
     EXPECT_EQ(cutParser.packetCount, wholeParser.packetCount - 1);
     EXPECT_FALSE(cutParser.devices.empty());
 
-    // Inspection in the session: no crash, no hang, and either what it could read or a
-    // readable error in the status. (The simulated core's reader refuses a log whose last
-    // packet is cut off; DISABLED_CutLogPlaysBackItsCompletePackets below is the goal.)
+    // Inspection in the session: no crash, no hang, and what it could read (the simulated
+    // core's reader, like the preview's, reads up to the last complete packet; an error that
+    // names the file would also be acceptable to a session over another core).
     BridgeClient& client = session();
     client.openLogFile(cut);
     ASSERT_TRUE(waitFor([&] {
@@ -208,9 +208,8 @@ TEST_F(LiveSessionTest, TruncatedLogIsInspectedAsFarAsItReads) {
     })) << describe(client).toStdString();
 }
 
-// A cut-off log inspected as far as its complete packets go (the simulated core's reader
-// rejects the whole file today: "The log ends inside a packet").
-TEST_F(LiveSessionTest, DISABLED_CutLogPlaysBackItsCompletePackets) {
+// A cut-off log inspected as far as its complete packets go.
+TEST_F(LiveSessionTest, CutLogPlaysBackItsCompletePackets) {
     const QString whole = writeDemoLog();
     QFile source(whole);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
@@ -230,8 +229,8 @@ TEST_F(LiveSessionTest, DISABLED_CutLogPlaysBackItsCompletePackets) {
 
 // ---- A device that stops sending --------------------------------------------------------------
 
-// The simulated core has no device that falls silent, so a recording runtime stands in: the
-// core announces streaming, then sends nothing until it reports the loss.
+// The session's side of a silent device with a recording runtime standing in for the core
+// (virtual time): the core announces streaming, then sends nothing until it reports the loss.
 class SilentDeviceTest : public SessionTest {};
 
 TEST_F(SilentDeviceTest, StatusShowsTheLossAndTheSessionKeepsResponding) {
@@ -268,6 +267,59 @@ TEST_F(SilentDeviceTest, StatusShowsTheLossAndTheSessionKeepsResponding) {
     client.connectTo(AvailableDevice{QStringLiteral("sim://b"), {}, {}, {}, {}});
     ASSERT_EQ(runtime->connects.size(), 2u);
     EXPECT_EQ(runtime->connects.back().url, QStringLiteral("sim://b"));
+}
+
+// The simulated core's silent sensor (reachable by URL only) streams for a second, then sends
+// nothing: the core reports the loss by the device's URL and ends the connection, closing the
+// log it was writing; the session keeps working.
+TEST_F(LiveSessionTest, SilentDeviceIsReportedAndTheSessionKeepsResponding) {
+    BridgeClient& client = session();
+    client.listDevices(false);
+    ASSERT_TRUE(waitFor([&] { return hasDemoDevice(client); })) << describe(client).toStdString();
+    for (const auto& device : client.availableDevices())
+        EXPECT_NE(device.url, QStringLiteral("sim://silent")) << "the picker does not offer it";
+
+    QStringList states;
+    const QObject receiver; // ends the recording with the test, before the session goes
+    QObject::connect(&client, &BridgeClient::statusStateChanged, &receiver,
+                     [&] { states << client.statusState(); });
+    const QString log = dir.filePath(QStringLiteral("silent.vyr"));
+    client.connectTo(AvailableDevice{QStringLiteral("sim://silent"),
+                                     QStringLiteral("Silent"),
+                                     QStringLiteral("sim"),
+                                     {},
+                                     {}},
+                     log);
+    ASSERT_TRUE(waitFor([&] { return client.statusState() == u"logging"; }))
+        << describe(client).toStdString();
+    EXPECT_FALSE(client.devices().empty());
+    client.setPlotWidthPixels(800);
+    ASSERT_TRUE(waitFor([&] { return !client.plotFrames().paneFrames().empty(); }));
+
+    // The loss: an error naming the device, then the disconnected state.
+    const QString loss = QStringLiteral("Device stopped sending: sim://silent");
+    ASSERT_TRUE(waitFor([&] { return client.statusState() == u"disconnected"; }))
+        << describe(client).toStdString();
+    EXPECT_TRUE(client.errors().contains(loss)) << describe(client).toStdString();
+    const qsizetype error = states.lastIndexOf(QStringLiteral("error"));
+    ASSERT_GE(error, 0) << states.join(u' ').toStdString();
+    EXPECT_EQ(states.mid(error),
+              (QStringList{QStringLiteral("error"), QStringLiteral("disconnected")}));
+
+    // The log holds the second that arrived and closes cleanly.
+    VYRLogPreviewParser parser(log.toStdString());
+    parser.parse();
+    EXPECT_FALSE(parser.parseMessage) << *parser.parseMessage;
+    EXPECT_GT(parser.sampleCount, 0);
+
+    // The session still takes work: a pane, and a new connection that streams.
+    const auto panes = client.plotPanes().size();
+    EXPECT_TRUE(client.addPlotPane());
+    EXPECT_EQ(client.plotPanes().size(), panes + 1);
+    ASSERT_TRUE(connectDemo());
+    QTest::qWait(2500); // past the silence limit: the demo hub keeps streaming
+    EXPECT_TRUE(isStreaming(client)) << describe(client).toStdString();
+    EXPECT_EQ(client.errors().count(loss), 1);
 }
 
 // ---- An export into a folder that cannot be written -----------------------------------------
