@@ -331,7 +331,7 @@ AssertionResult scrub(DocumentWindow& window) {
     for (const auto& [id, frame] : bridge.plotFrames().paneFrames())
         revisions[id] = frame.revision;
     const double before = bridge.playbackPosition();
-    // From wherever it stands to the far end of the log.
+    // To the end of the range opposite the one it stands nearer to.
     const bool toStart = slider->value() > slider->maximum() / 2;
     slider->setFocus();
     QTest::keyClick(slider, toStart ? Qt::Key_Home : Qt::Key_End);
