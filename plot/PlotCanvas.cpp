@@ -10,6 +10,7 @@
 #include "plot/PlotPanZoom.h"
 #include "plot/PlotPdfExport.h"
 #include "plot/PlotProfiler.h"
+#include "plot/PlotRasterPool.h"
 #include "plot/PlotTracePalette.h"
 #include "plot/PlotTraceRenderer.h"
 
@@ -48,8 +49,10 @@ template <typename Layer> QImage paintLayer(const Layer& layer, double ratio) {
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    layer.draw(painter);
+    PlotRasterPool::runAndWait([&] {
+        QPainter painter(&image);
+        layer.draw(painter);
+    });
     return image;
 }
 

@@ -1,32 +1,36 @@
 #include "plot/PlotTraceRenderer.h"
 
+#include "plot/PlotRasterPool.h"
+
 #include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
 
 PlotTraceRenderer::PlotTraceRenderer(QObject* receiver, Delivery delivery)
-    : receiver_(receiver), delivery_(std::move(delivery)), worker_([this] { run(); }) {}
+    : receiver_(receiver), delivery_(std::move(delivery)) {}
 
 PlotTraceRenderer::~PlotTraceRenderer() {
-    {
-        std::lock_guard guard(mutex_);
-        stopping_ = true;
-        pending_.reset();
-    }
-    wake_.notify_all();
-    worker_.join();
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    pending_.reset();
+    // A queued drain job still runs once and finds nothing to do.
+    drained_.wait(lock, [this] { return !draining_; });
 }
 
 std::uint64_t PlotTraceRenderer::request(const PlotTraceLayer& layer, double devicePixelRatio) {
     std::uint64_t ticket;
+    bool startDrain;
     {
         std::lock_guard guard(mutex_);
         ticket = ++newest_;
         pending_ = layer;
         pendingRatio_ = devicePixelRatio;
         pendingTicket_ = ticket;
+        startDrain = !draining_;
+        draining_ = true;
     }
-    wake_.notify_one();
+    if (startDrain)
+        PlotRasterPool::start([this] { drain(); });
     return ticket;
 }
 
@@ -55,16 +59,19 @@ QImage PlotTraceRenderer::renderNow(const PlotTraceLayer& layer, double devicePi
     return image;
 }
 
-void PlotTraceRenderer::run() {
+// Renders whatever is pending until nothing is; one drain job per renderer at a time.
+void PlotTraceRenderer::drain() {
     for (;;) {
         PlotTraceLayer layer;
         double ratio;
         std::uint64_t ticket;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || pending_.has_value(); });
-            if (stopping_)
+            std::lock_guard guard(mutex_);
+            if (stopping_ || !pending_) {
+                draining_ = false;
+                drained_.notify_all();
                 return;
+            }
             layer = std::move(*pending_);
             pending_.reset();
             ratio = pendingRatio_;
@@ -75,10 +82,8 @@ void PlotTraceRenderer::run() {
         *spare = image;
         {
             std::lock_guard guard(mutex_);
-            if (stopping_)
-                return;
-            if (ticket != newest_)
-                continue; // a newer request came in meanwhile: drop this one
+            if (stopping_ || ticket != newest_)
+                continue; // stopping, or a newer request came in meanwhile: drop this one
         }
         // Delivered through the receiver's event loop; the receiver owns this renderer,
         // so a pointer guard covers the case of it being destroyed before delivery.

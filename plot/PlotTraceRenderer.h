@@ -9,11 +9,11 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 
-// Renders trace layers into images on a worker thread. A new request replaces one that has
-// not started yet (the newest wins); results of requests older than the newest are dropped.
-// Results are delivered on the thread of `receiver` through its event loop.
+// Renders trace layers into images off the calling thread, one render at a time, on Qt's
+// thread pool (see PlotRasterPool). A new request replaces one that has not started yet (the
+// newest wins); results of requests older than the newest are dropped. Results are delivered
+// on the thread of `receiver` through its event loop.
 class PlotTraceRenderer {
 public:
     using Delivery = std::function<void(std::uint64_t ticket, QImage image)>;
@@ -32,17 +32,17 @@ public:
                             QImage* reuse = nullptr);
 
 private:
-    void run();
+    void drain();
 
     QObject* receiver_;
     Delivery delivery_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable drained_;
     std::optional<PlotTraceLayer> pending_;
     double pendingRatio_ = 1;
     std::uint64_t pendingTicket_ = 0;
     std::uint64_t newest_ = 0;
     bool stopping_ = false;
-    QImage spare_[2]; // worker only: images to draw into again once the canvas let go
-    std::thread worker_;
+    bool draining_ = false; // a drain job is queued or running
+    QImage spare_[2];       // drain job only: images to draw into again once the canvas let go
 };

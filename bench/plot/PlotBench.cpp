@@ -3,10 +3,13 @@
 // The trace pane: 5 traces of 2 x 1,600 points at 1600 x 400 (the frame size the core sends
 // for a 1,600 pixel wide plot at resolution multiplier 2).
 
+#include "plot/PlotAxisDescriptor.h"
 #include "plot/PlotCanvas.h"
 #include "plot/PlotCursor.h"
+#include "plot/PlotDataPlan.h"
 #include "plot/PlotGeometry.h"
 #include "plot/PlotLayers.h"
+#include "plot/PlotRasterPool.h"
 #include "plot/PlotTraceRenderer.h"
 
 #include <QApplication>
@@ -55,19 +58,23 @@ PlotTraceLayer paneLayer() {
     return layer;
 }
 
-// The full trace path: mapping, envelope, clipping, one image per frame.
+// The full trace path: mapping, envelope, clipping, one image per frame, drawn on a pool
+// thread as the canvas's renderer does.
 void BM_TracePane(benchmark::State& state) {
     const PlotTraceLayer layer = paneLayer();
     QImage spare; // as the worker does: the image the canvas let go of is drawn into again
     for (auto _ : state) {
-        QImage image = PlotTraceRenderer::renderNow(layer, 1.0, &spare);
+        QImage image;
+        PlotRasterPool::runAndWait(
+            [&] { image = PlotTraceRenderer::renderNow(layer, 1.0, &spare); });
         benchmark::DoNotOptimize(image.constBits());
         spare = image;
     }
 }
 
 // The floor: the same traces as pre-mapped point-to-point segments, drawn with bare
-// QPainter::drawLines calls into an image of the same size and with the same pen.
+// QPainter::drawLines calls into an image of the same size and with the same pen, on a
+// pool thread like the trace pane.
 void BM_TracePaneFloor(benchmark::State& state) {
     const PlotTraceLayer layer = paneLayer();
     std::vector<std::vector<QLineF>> segments;
@@ -79,8 +86,7 @@ void BM_TracePaneFloor(benchmark::State& state) {
     }
     const bool widePen = state.range(0) != 0;
     QImage image(paneSize.toSize(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        image.fill(Qt::transparent);
+    auto draw = [&] {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, true);
         for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -99,7 +105,10 @@ void BM_TracePaneFloor(benchmark::State& state) {
                 painter.drawLines(segments[i].data(), int(segments[i].size()));
             }
         }
-        painter.end();
+    };
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        PlotRasterPool::runAndWait(draw);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -119,6 +128,61 @@ void BM_CanvasFrame(benchmark::State& state) {
         ++inputs.plotRevision;
         canvas.setInputs(inputs);
         QImage image = canvas.renderImage(1.0);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// One streaming frame of a stacked pane as the main thread sees it: five traces with their
+// own axes, the viewport moved on (so the axes layer is drawn anew), the plan and descriptor
+// evaluated and every cached layer composed; the trace image itself renders on the worker.
+constexpr QSize stackedPaneSize(1119, 153);
+
+PlotCanvasInputs streamingPaneInputs() {
+    PlotCanvasInputs inputs;
+    inputs.series = makeSeries(2 * std::size_t(stackedPaneSize.width()), 10);
+    inputs.verticalAxisMode = VerticalAxisMode::independent;
+    inputs.windowSeconds = 10;
+    inputs.viewportEnd = 10;
+    return inputs;
+}
+
+void BM_PaneMainThreadFrame(benchmark::State& state) {
+    PlotCanvas canvas;
+    canvas.resize(stackedPaneSize);
+    PlotCanvasInputs inputs = streamingPaneInputs();
+    QImage image(stackedPaneSize, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        ++inputs.plotRevision;
+        *inputs.viewportEnd += 0.033;
+        canvas.setInputs(inputs);
+        canvas.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The axes layer alone for the same pane: grid, tick labels, titles and five value axes.
+void BM_AxesLayer(benchmark::State& state) {
+    const PlotCanvasInputs inputs = streamingPaneInputs();
+    PlotPlanner planner;
+    const auto plan = planner.computePlan(inputs, 0.25, 0.25);
+    PlotAxesLayer layer;
+    layer.canvasSize = QSizeF(stackedPaneSize);
+    layer.plotRect = plotRectangle(inputs, layer.canvasSize);
+    layer.descriptor = axisDescriptor(inputs, plan);
+    layer.traceColors = {QColor("#3B8F6D"), QColor("#497FC2"), QColor("#B8753B"), QColor("#B35F73"),
+                         QColor("#7E69B4")};
+    QImage image(stackedPaneSize, QImage::Format_ARGB32_Premultiplied);
+    const bool onPool = state.range(0) != 0;
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        auto draw = [&] {
+            QPainter painter(&image);
+            layer.draw(painter);
+        };
+        if (onPool)
+            PlotRasterPool::runAndWait(draw); // as the canvas draws it
+        else
+            draw(); // for reference: Qt splits the fills across its pool from here
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -161,6 +225,8 @@ BENCHMARK(BM_TracePane)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracePaneFloor)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracePaneFloor)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaneMainThreadFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AxesLayer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracePaneVectorPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorSearch)->Unit(benchmark::kMicrosecond);
 

@@ -10,21 +10,55 @@
 #include "app/WindowParts.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
+#include "plot/PlotCanvas.h"
 #include "session/BridgeClient.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace WP = WindowPreferences;
 
 namespace {
 
 QString outDir;
+
+// Times every paint of a plot canvas on the main thread, for the five-pane figures.
+class PaintTimingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool recording = false;
+    std::vector<double> paintMilliseconds;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!recording || event->type() != QEvent::Paint || !qobject_cast<PlotCanvas*>(receiver))
+            return QApplication::notify(receiver, event);
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = QApplication::notify(receiver, event);
+        paintMilliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
+        return handled;
+    }
+
+    void report() {
+        auto& ms = paintMilliseconds;
+        if (ms.empty())
+            return;
+        std::sort(ms.begin(), ms.end());
+        const auto at = [&](double q) { return ms[std::size_t(q * double(ms.size() - 1))]; };
+        std::fprintf(stderr,
+                     "plot canvas paint on the main thread: %zu paints, median %.2f ms, "
+                     "p95 %.2f ms, max %.2f ms\n",
+                     ms.size(), at(0.5), at(0.95), ms.back());
+    }
+};
 
 void save(QWidget* w, const QString& name) {
     QTest::qWait(300);
@@ -52,7 +86,7 @@ std::vector<ColumnKey> columnsOf(const BridgeClient& b, std::size_t stream, std:
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    PaintTimingApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     UserDefaults::useFile(QDir(outDir).filePath("defaults.json"));
@@ -109,7 +143,11 @@ int main(int argc, char** argv) {
             panes.push_back(request);
         }
         b.replacePlotPanes(panes);
-        QTest::qWait(6000);
+        QTest::qWait(2000);
+        app.recording = true;
+        QTest::qWait(10000);
+        app.recording = false;
+        app.report();
         save(w, "07-five-panes.png");
     }
     UserDefaults::shared().setValue(WP::showLogPanel, true);

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -178,4 +180,46 @@ TEST(PlotTraceRenderer, NewestRequestWins) {
     // the newest arrives once.
     EXPECT_EQ(std::count(delivered.begin(), delivered.end(), newest), 1);
     EXPECT_EQ(last.size(), QSize(300, 200));
+}
+
+// Renderers share Qt's thread pool: more canvases than pool threads all get their images, and
+// a canvas destroyed with a render queued or running gets nothing delivered.
+TEST(PlotTraceRenderer, ManyRenderersShareThePoolAndStopCleanly) {
+    PlotTraceLayer layer;
+    layer.canvasSize = {400, 150};
+    layer.plotRect = {0, 0, 400, 150};
+    layer.traceColors = {Qt::red};
+    layer.series = {makeSeries(0, sortedPoints(20000))};
+    layer.plan = PlotDataPlan{{0, 20}, {-1, 1}, {}, false, false, true};
+
+    // Each receiver owns its renderer, as a canvas does.
+    struct Canvas {
+        QObject receiver;
+        std::unique_ptr<PlotTraceRenderer> renderer;
+    };
+    constexpr int count = 12;
+    std::vector<int> deliveries(count, 0);
+    std::vector<std::unique_ptr<Canvas>> canvases;
+    for (int i = 0; i < count; ++i) {
+        auto canvas = std::make_unique<Canvas>();
+        canvas->renderer = std::make_unique<PlotTraceRenderer>(
+            &canvas->receiver,
+            [&deliveries, i](std::uint64_t, QImage) { ++deliveries[std::size_t(i)]; });
+        canvas->renderer->request(layer, 1.0);
+        canvases.push_back(std::move(canvas));
+    }
+    for (int i = 0; i < count; i += 2) {
+        canvases[std::size_t(i)]->renderer.reset();
+        canvases[std::size_t(i)].reset();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (int i = 1; i < count; i += 2)
+                if (deliveries[std::size_t(i)] == 0)
+                    return false;
+            return true;
+        }(),
+        10000);
+    for (int i = 0; i < count; i += 2)
+        EXPECT_EQ(deliveries[std::size_t(i)], 0) << "renderer " << i;
 }
