@@ -78,6 +78,27 @@ TEST(SimCoreFrames, FftPaneShowsTheSpectrumOfTheSignal) {
     EXPECT_NEAR(peak->first, 1.3, 0.3);
 }
 
+// Widening a pane to the longest window after streaming for a while still shows every sample
+// since the start, raw and without a gap.
+TEST(SimCoreFrames, TheLongestWindowShowsTheWholeStreamAfterAWideningChange) {
+    SimCore core;
+    core.connectDemo();
+    // Past what a half-second pane keeps at hand.
+    core.setPanes({1}, {0}, {0.5}, {800}, {0}, {0}, {1}, {"/1/0"}, {1}, {0});
+    ASSERT_TRUE(core.waitForFrame(1, [](const DecodedFrame& f) { return hasSeriesAfter(f, 3.5); }));
+    core.markNow();
+    core.setPanes({1}, {0}, {1000}, {800}, {0}, {0}, {1}, {"/1/0"}, {1}, {0});
+    auto frame = core.waitForFrame(1, [](const DecodedFrame& f) {
+        return hasSeriesAfter(f, 3.5) && f.series[0].points.size() > 600;
+    });
+    ASSERT_TRUE(frame);
+    const auto& points = frame->series[0].points;
+    EXPECT_DOUBLE_EQ(points.front().first, 1.0 / 200);
+    EXPECT_NEAR(points.back().first, *frame->viewportEnd, 0.1);
+    for (size_t i = 1; i < points.size(); ++i)
+        ASSERT_NEAR(points[i].first - points[i - 1].first, 1.0 / 200, 1e-9) << i;
+}
+
 TEST(SimCoreFrames, NewPaneListBringsFramesAtOnceEvenWhenIdle) {
     SimCore core;
     core.setPanes({5}, {0}, {10}, {800}, {1}, {0}, {}, {}, {}, {});
