@@ -135,10 +135,11 @@ TEST(SimCoreDiscovery, StrictDiscoveryListsOnlyUsbAndAcmPorts) {
     ASSERT_TRUE(list);
     for (const auto& value : list->value("devices").toArray()) {
         const QString url = value.toObject().value("url").toString();
-        if (url.startsWith("serial://"))
+        if (url.startsWith("serial://")) {
             EXPECT_TRUE(url.startsWith("serial:///dev/ttyUSB") ||
                         url.startsWith("serial:///dev/ttyACM"))
                 << url.toStdString();
+        }
     }
 }
 

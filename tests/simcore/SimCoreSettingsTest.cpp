@@ -76,8 +76,9 @@ TEST_F(SimCoreSettings, AnswersReadsWritesAndFailuresLikeADevice) {
         EXPECT_EQ(result->value("ok").toBool(), c.ok) << c.name;
         EXPECT_EQ(result->value("route").toString().toStdString(), c.route);
         EXPECT_EQ(result->value("name").toString().toStdString(), c.name);
-        if (!c.value.isUndefined())
+        if (!c.value.isUndefined()) {
             EXPECT_EQ(result->value("value"), c.value) << c.name;
+        }
         if (c.errorStart)
             EXPECT_TRUE(result->value("error").toString().startsWith(c.errorStart))
                 << c.name << ": " << result->value("error").toString().toStdString();
