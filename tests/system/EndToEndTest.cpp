@@ -2,6 +2,7 @@
 // document, the device picker, five panes of five traces, FFT, a setting, logging, save,
 // close, reopen for inspection, scrub, and CSV and HDF5 export, each step driven through the
 // window's own widgets and menus; only the file dialogs' answers are given programmatically.
+// A second story moves a trace from one pane to another and copies a pane's view data.
 #include "SystemTestSupport.h"
 
 #include "app/CorvaneAppDelegate.h"
@@ -34,6 +35,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -42,6 +45,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 
 #include <charconv>
 #include <cmath>
@@ -563,6 +567,44 @@ AssertionResult exportsAgree(const QString& csvPath, std::uint64_t csvReported,
     return AssertionSuccess();
 }
 
+// A legend row dragged out of one pane and let go over another's plot.
+void dragColumnBetweenPanes(QWidget& targetCanvas, const ColumnKey& key, std::int64_t sourcePane) {
+    std::unique_ptr<QMimeData> mime(PlotColumnDragPayload{{key}, sourcePane}.makeMimeData());
+    const QPoint at = targetCanvas.rect().center();
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&targetCanvas, &enter);
+    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&targetCanvas, &drop);
+}
+
+bool paneHolds(const BridgeClient& bridge, std::int64_t paneId, const std::set<ColumnKey>& keys) {
+    for (const PlotPaneSelection& pane : bridge.plotPanes())
+        if (pane.id == paneId)
+            return pane.columns == keys;
+    return false;
+}
+
+// Right-clicks the plot and picks "Copy View Data" from its menu.
+AssertionResult copyViewDataFromMenu(QWidget& canvas) {
+    bool picked = false;
+    QTimer::singleShot(0, &canvas, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("Copy View Data") && action->isEnabled()) {
+                    picked = true;
+                    action->trigger();
+                }
+            menu->close();
+        }
+    });
+    const QPoint at = canvas.rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas.mapToGlobal(at));
+    QApplication::sendEvent(&canvas, &event);
+    if (!picked)
+        return AssertionFailure() << "no enabled \"Copy View Data\" in the plot's menu";
+    return AssertionSuccess();
+}
+
 class ApplicationEndToEnd : public SystemTest::LiveSessionTest {
 protected:
     void SetUp() override {
@@ -614,4 +656,57 @@ TEST_F(ApplicationEndToEnd, LiveSessionSavedReopenedScrubbedAndExported) {
     ASSERT_TRUE(exportThroughPanel(*inspected, csv, csvRows));
     ASSERT_TRUE(exportThroughPanel(*inspected, h5, h5Rows));
     EXPECT_TRUE(exportsAgree(csv, csvRows, h5, h5Rows));
+}
+
+TEST_F(ApplicationEndToEnd, ColumnDraggedBetweenPanesMovesAndViewDataReachesTheClipboard) {
+    DocumentWindow* window = nullptr;
+    ASSERT_TRUE(startWithNewDocument(*app, window));
+    ASSERT_TRUE(connectThroughPicker(*window));
+    BridgeClient& bridge = window->bridge();
+    QAction* addGraph = window->windowToolbar().addGraphAction();
+    while (bridge.plotPanes().size() < 2 && addGraph->isEnabled())
+        addGraph->trigger();
+    ASSERT_EQ(bridge.plotPanes().size(), 2u);
+    const std::int64_t first = bridge.plotPanes()[0].id, second = bridge.plotPanes()[1].id;
+    const std::vector<ColumnKey> columns = allColumns(bridge);
+    ASSERT_GE(columns.size(), 4u);
+    ASSERT_TRUE(waitFor([&] { return paneView(*window, first) && paneView(*window, second); }));
+    QWidget& firstCanvas = paneView(*window, first)->host().canvas();
+    QWidget& secondCanvas = paneView(*window, second)->host().canvas();
+    // Start from empty panes (the first may show what the device's layout chose).
+    for (const std::int64_t pane : {first, second})
+        bridge.setColumns(columns, pane, false);
+    dropColumns(firstCanvas, {columns[0], columns[1], columns[2]});
+    dropColumns(secondCanvas, {columns[3]});
+    // Dropped data is read asynchronously, as from a platform drag.
+    ASSERT_TRUE(waitFor([&] {
+        return paneHolds(bridge, first, {columns[0], columns[1], columns[2]}) &&
+               paneHolds(bridge, second, {columns[3]});
+    }));
+
+    // The middle trace moves from the first pane to the second, and both plots follow.
+    dragColumnBetweenPanes(secondCanvas, columns[1], first);
+    EXPECT_TRUE(waitFor([&] {
+        return paneHolds(bridge, first, {columns[0], columns[2]}) &&
+               paneHolds(bridge, second, {columns[1], columns[3]});
+    }));
+    EXPECT_TRUE(waitFor([&] {
+        return bridge.plotFrames().series(first, 5).size() == 2 &&
+               bridge.plotFrames().series(second, 5).size() == 2;
+    })) << "the panes' frames did not follow the move";
+
+    // The second pane's view data lands on the clipboard: a header and rows of two columns.
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(copyViewDataFromMenu(secondCanvas));
+    QString text;
+    ASSERT_TRUE(waitFor([&] {
+        text = QGuiApplication::clipboard()->text();
+        return !text.isEmpty();
+    })) << describe(bridge).toStdString();
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << text.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("time (s)\t"))) << lines[0].toStdString();
+    EXPECT_EQ(lines[0].count(QLatin1Char('\t')), 2) << lines[0].toStdString();
+    EXPECT_TRUE(bridge.status().startsWith(QStringLiteral("Copied ")))
+        << bridge.status().toStdString();
 }
