@@ -1,11 +1,7 @@
+#include "app/ApplicationSetup.h"
 #include "app/CorvaneAppDelegate.h"
-#include "app/CorvaneCommands.h"
 #include "app/DocumentController.h"
-#include "app/DocumentWindow.h"
-#include "app/Theme.h"
-#include "app/WindowParts.h"
 #include "core/DeferredScheduler.h"
-#include "session/BridgeClient.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -16,17 +12,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setDesktopFileName(QStringLiteral("com.corvane.Corvane"));
 
-    Theme::shared().install();
-    installWindowParts();
-
     DocumentController documents;
-    documents.setWindowFactory([&documents](CorvaneDocument* document) -> QWidget* {
-        DocumentWindow::Options options;
-        options.controller = &documents;
-        return new DocumentWindow(document, std::move(options));
-    });
-    CorvaneCommands::shared().setTargetWindowProvider(
-        [&documents] { return documents.commandTargetWindow(); });
+    setUpDocumentWindows(documents);
 
     CorvaneAppDelegate delegate(documents, DeferredScheduler::main());
     // The desktop passes the log documents to open (Exec=corvane %F).

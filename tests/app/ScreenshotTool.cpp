@@ -1,13 +1,12 @@
 // Drives the real application against the simulated core and saves window pictures, for
 // looking at the result by eye (not a test: run by hand under Xvfb).
 //   app_screenshots <output folder>
+#include "app/ApplicationSetup.h"
 #include "app/CorvaneDocument.h"
 #include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
 #include "app/ExportFlow.h"
 #include "app/PopoutWindows.h"
-#include "app/Theme.h"
-#include "app/WindowParts.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 #include "plot/PlotCanvas.h"
@@ -93,17 +92,8 @@ int main(int argc, char** argv) {
     UserDefaults::shared().setValue(WP::showStatusBar, true);
     if (qEnvironmentVariableIsSet("SHOT_THEME"))
         UserDefaults::shared().setValue(WP::theme, qEnvironmentVariable("SHOT_THEME"));
-    Theme::shared().install();
-    installWindowParts();
-
     DocumentController documents;
-    documents.setWindowFactory([&documents](CorvaneDocument* document) -> QWidget* {
-        DocumentWindow::Options options;
-        options.controller = &documents;
-        return new DocumentWindow(document, std::move(options));
-    });
-    CorvaneCommands::shared().setTargetWindowProvider(
-        [&documents] { return documents.commandTargetWindow(); });
+    setUpDocumentWindows(documents);
 
     // 1. A new window with the device picker.
     CorvaneDocument* doc = documents.newDocument();

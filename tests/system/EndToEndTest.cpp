@@ -5,8 +5,8 @@
 // A second story moves a trace from one pane to another and copies a pane's view data.
 #include "SystemTestSupport.h"
 
+#include "app/ApplicationSetup.h"
 #include "app/CorvaneAppDelegate.h"
-#include "app/CorvaneCommands.h"
 #include "app/CorvaneDocument.h"
 #include "app/DevicePickerLayer.h"
 #include "app/DocumentContentView.h"
@@ -18,8 +18,6 @@
 #include "app/PlotArea.h"
 #include "app/PlotCanvasFrameHost.h"
 #include "app/PlotPaneView.h"
-#include "app/Theme.h"
-#include "app/WindowParts.h"
 #include "app/WindowToolbar.h"
 #include "core/DeferredScheduler.h"
 #include "core/PlotColumnDragPayload.h"
@@ -72,15 +70,7 @@ struct Application {
     int saveChangesAsked = 0; // how often closing asked to save
 
     Application() {
-        Theme::shared().install();
-        installWindowParts();
-        documents.setWindowFactory([this](CorvaneDocument* document) -> QWidget* {
-            DocumentWindow::Options options;
-            options.controller = &documents;
-            return new DocumentWindow(document, std::move(options));
-        });
-        CorvaneCommands::shared().setTargetWindowProvider(
-            [this] { return documents.commandTargetWindow(); });
+        setUpDocumentWindows(documents);
         DocumentController::Prompts prompts;
         prompts.chooseSavePath = [this](QWidget*, const QString&) { return savePath; };
         prompts.askSaveChanges = [this](CorvaneDocument*, QWidget*) {
@@ -96,7 +86,7 @@ struct Application {
         for (CorvaneDocument* document : std::vector(documents.documents()))
             if (QWidget* window = documents.windowFor(document))
                 delete window;
-        CorvaneCommands::shared().setTargetWindowProvider({});
+        tearDownDocumentWindows();
     }
 
     DocumentWindow* windowOf(CorvaneDocument* document) const {

@@ -1,0 +1,24 @@
+#include "app/ApplicationSetup.h"
+
+#include "app/CorvaneCommands.h"
+#include "app/DocumentController.h"
+#include "app/DocumentWindow.h"
+#include "app/Theme.h"
+#include "app/WindowParts.h"
+#include "session/BridgeClient.h"
+
+void setUpDocumentWindows(DocumentController& documents) {
+    Theme::shared().install();
+    installWindowParts();
+    documents.setWindowFactory([&documents](CorvaneDocument* document) -> QWidget* {
+        DocumentWindow::Options options;
+        options.controller = &documents;
+        return new DocumentWindow(document, std::move(options));
+    });
+    CorvaneCommands::shared().setTargetWindowProvider(
+        [&documents] { return documents.commandTargetWindow(); });
+}
+
+void tearDownDocumentWindows() {
+    CorvaneCommands::shared().setTargetWindowProvider({});
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+class DocumentController;
+
+// What the corvane program sets up before its first window: the theme, the window's parts,
+// document windows for the controller's documents, and menu commands aimed at the front
+// document window. Tools and tests that drive the real application call it too.
+void setUpDocumentWindows(DocumentController& documents);
+
+// Undoes the command routing of setUpDocumentWindows, for a controller that goes away before
+// the process ends.
+void tearDownDocumentWindows();
