@@ -63,7 +63,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+    painter.setPen(color_.isValid() ? color_ : palette().color(foregroundRole()));
     const QString shown = fontMetrics().elidedText(text_, mode_, width());
     painter.drawText(rect(), int(alignment_) | Qt::TextSingleLine, shown);
 }

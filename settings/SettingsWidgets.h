@@ -17,7 +17,7 @@ public:
     explicit ElidedLabel(QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideMiddle);
     void setText(const QString& text);
     QString text() const { return text_; }
-    void setTextColor(const QColor& color); // invalid: the palette's text colour
+    void setTextColor(const QColor& color); // invalid: the palette's colour of foregroundRole()
     QColor textColor() const { return color_; }
     void setAlignment(Qt::Alignment alignment);
     // A clickable label acts as a plain button: a left click emits clicked().

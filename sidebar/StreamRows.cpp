@@ -1,5 +1,7 @@
 #include "sidebar/StreamRows.h"
 
+#include "settings/SettingsWidgets.h"
+
 #include "app/SymbolIcons.h"
 #include "core/PlotColumnDragPayload.h"
 #include "plot/NumericDisplayPolicy.h"
@@ -35,11 +37,11 @@ QFont scaled(const QFont& base, double factor, int weight = QFont::Normal) {
     return font;
 }
 
-void setAccent(QLabel* label, bool accent) {
+void setAccent(QWidget* label, bool accent) {
     label->setForegroundRole(accent ? QPalette::Highlight : QPalette::WindowText);
 }
 
-void setText(QLabel* label, const QString& text) {
+template <typename Label> void setText(Label* label, const QString& text) {
     if (label->text() != text)
         label->setText(text);
 }
@@ -161,7 +163,7 @@ StreamHeaderRow::StreamHeaderRow(StreamRowActions actions, QWidget* parent)
     auto* names = new QVBoxLayout(nameControl_);
     names->setContentsMargins(0, 2, 0, 2);
     names->setSpacing(0);
-    name_ = plainLabel(nameControl_);
+    name_ = new ElidedLabel(nameControl_, Qt::ElideMiddle);
     rate_ = plainLabel(nameControl_);
     rate_->setFont(scaled(font(), 0.85));
     rate_->setForegroundRole(QPalette::PlaceholderText);
@@ -250,7 +252,7 @@ StreamColumnRow::StreamColumnRow(StreamRowActions actions, QWidget* parent)
     auto* labels = new QVBoxLayout(labelPart);
     labels->setContentsMargins(0, 0, 0, 0);
     labels->setSpacing(0);
-    label_ = plainLabel(labelPart);
+    label_ = new ElidedLabel(labelPart, Qt::ElideRight);
     detail_ = plainLabel(labelPart);
     detail_->setFont(scaled(font(), 0.85));
     detail_->setForegroundRole(QPalette::PlaceholderText);

@@ -10,6 +10,7 @@
 #include <functional>
 
 class BridgeClient;
+class ElidedLabel;
 class QLabel;
 class QToolButton;
 
@@ -69,7 +70,7 @@ private:
     bool expanded_ = false;
     QToolButton* disclosure_ = nullptr;
     QWidget* nameControl_ = nullptr;
-    QLabel* name_ = nullptr;
+    ElidedLabel* name_ = nullptr;
     QLabel* rate_ = nullptr;
     QPoint pressPosition_;
 };
@@ -115,7 +116,7 @@ private:
     std::optional<ColumnInfo> column_;
     bool showDetails_ = false;
     StreamPlotRowState plotState_;
-    QLabel* label_ = nullptr;
+    ElidedLabel* label_ = nullptr;
     QLabel* detail_ = nullptr;
     FixedValueText* value_ = nullptr;
     QPoint pressPosition_;
