@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints benchmark results from Google Benchmark JSON files as one table: every figure
-beside the floor measured by the same binary (a benchmark whose name says floor, memcpy,
-plain, bare or baseline) and the ratio figure / floor."""
+beside the floor measured by the same binary and the ratio figure / floor. A benchmark names
+its floor with the label "floor: NAME"; without one, a floor benchmark (its name says floor,
+memcpy, plain, bare or baseline) with the same arguments is taken, if there is one."""
 import json
 import re
 import sys
@@ -13,23 +14,27 @@ def rows(path):
     with open(path) as f:
         data = json.load(f)
     results = [b for b in data.get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"]
-    floors = [b for b in results if FLOOR.search(b["name"])]
+    by_name = {b["name"]: b for b in results}
+    named = {named_floor(b) for b in results} - {None}
+    floors = [b for b in results if FLOOR.search(b["name"]) or b["name"] in named]
     for b in results:
         if b in floors:
             continue
-        floor = pick_floor(b, floors)
+        floor = by_name.get(named_floor(b)) or same_arguments_floor(b, floors)
         yield path.split("/")[-1].removesuffix(".json"), b, floor
 
 
-def pick_floor(bench, floors):
-    if not floors:
-        return None
-    # Prefer the floor with the same arguments ("/4000"), else the first.
+def named_floor(bench):
+    label = bench.get("label", "")
+    return label[len("floor: "):] if label.startswith("floor: ") else None
+
+
+def same_arguments_floor(bench, floors):
     args = bench["name"].split("/")[1:]
     for f in floors:
-        if f["name"].split("/")[1:] == args:
+        if args and f["name"].split("/")[1:] == args:
             return f
-    return floors[0]
+    return None
 
 
 def fmt(b):
@@ -50,7 +55,7 @@ def seconds(b):
     return b["real_time"] * scale
 
 
-STANDARD = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads",
+STANDARD = {"name", "label", "run_name", "run_type", "repetitions", "repetition_index", "threads",
             "iterations", "real_time", "cpu_time", "time_unit", "family_index",
             "per_family_instance_index", "aggregate_name", "aggregate_unit"}
 

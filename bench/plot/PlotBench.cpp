@@ -63,6 +63,7 @@ PlotTraceLayer paneLayer() {
 void BM_TracePane(benchmark::State& state) {
     const PlotTraceLayer layer = paneLayer();
     QImage spare; // as the worker does: the image the canvas let go of is drawn into again
+    state.SetLabel("floor: BM_TracePaneFloor/0");
     for (auto _ : state) {
         QImage image;
         PlotRasterPool::runAndWait(
@@ -124,6 +125,7 @@ void BM_CanvasFrame(benchmark::State& state) {
     inputs.verticalAxisMode = VerticalAxisMode::shared;
     inputs.windowSeconds = 10;
     inputs.viewportEnd = 10;
+    state.SetLabel("floor: BM_TracePaneFloor/0");
     for (auto _ : state) {
         ++inputs.plotRevision;
         canvas.setInputs(inputs);
@@ -190,6 +192,7 @@ void BM_AxesLayer(benchmark::State& state) {
 // The path a PDF takes: one path per series, every point.
 void BM_TracePaneVectorPath(benchmark::State& state) {
     const PlotTraceLayer layer = paneLayer();
+    state.SetLabel("floor: BM_TracePaneFloor/0");
     for (auto _ : state) {
         QImage image(paneSize.toSize(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -226,7 +229,7 @@ BENCHMARK(BM_TracePaneFloor)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracePaneFloor)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaneMainThreadFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AxesLayer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AxesLayer)->ArgName("onPool")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracePaneVectorPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorSearch)->Unit(benchmark::kMicrosecond);
 

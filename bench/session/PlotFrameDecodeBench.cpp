@@ -59,6 +59,7 @@ void BM_DecodePlotFrame(benchmark::State& state) {
     const PlotSeriesNamer namer = [](const ColumnKey& key) {
         return std::make_pair(QStringLiteral("Board imu.column"), QStringLiteral("V"));
     };
+    state.SetLabel("floor: BM_CopyPlotFrameBytes");
     for (auto _ : state) {
         PlotFrameDecodeResult result = decodeBinaryPlotFrame(frame.data(), frame.size(), namer);
         benchmark::DoNotOptimize(result);
