@@ -2,7 +2,8 @@
 // document, the device picker, five panes of five traces, FFT, a setting, logging, save,
 // close, reopen for inspection, scrub, and CSV and HDF5 export, each step driven through the
 // window's own widgets and menus; only the file dialogs' answers are given programmatically.
-// A second story moves a trace from one pane to another and copies a pane's view data.
+// Two shorter stories: a trace moved from one pane to another and a pane's view data copied;
+// a core library that cannot be loaded, shown in the window, which keeps working.
 #include "SystemTestSupport.h"
 
 #include "app/ApplicationSetup.h"
@@ -18,6 +19,7 @@
 #include "app/PlotArea.h"
 #include "app/PlotCanvasFrameHost.h"
 #include "app/PlotPaneView.h"
+#include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
 #include "core/DeferredScheduler.h"
 #include "core/PlotColumnDragPayload.h"
@@ -38,6 +40,7 @@
 #include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -699,4 +702,38 @@ TEST_F(ApplicationEndToEnd, ColumnDraggedBetweenPanesMovesAndViewDataReachesTheC
     EXPECT_EQ(lines[0].count(QLatin1Char('\t')), 2) << lines[0].toStdString();
     EXPECT_TRUE(bridge.status().startsWith(QStringLiteral("Copied ")))
         << bridge.status().toStdString();
+}
+
+// A core library that cannot be loaded: the window says why, keeps working, and finds the
+// devices once the library is in place and the picker refreshes.
+TEST_F(ApplicationEndToEnd, WindowWithAnUnloadableCoreShowsWhyAndKeepsWorking) {
+    const QString broken = dir.filePath(QStringLiteral("libcorvane_core.so"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a library\n");
+    }
+    qputenv("CORVANE_CORE_PATH", broken.toUtf8());
+    DocumentWindow* window = nullptr;
+    ASSERT_TRUE(startWithNewDocument(*app, window));
+    QLabel* status = window->content().statusBar().statusText();
+    EXPECT_TRUE(waitFor([&] {
+        return status->text().startsWith(QStringLiteral("Could not load Corvane Rust core"));
+    })) << status->text().toStdString();
+
+    // The window still answers: panes come and go, the picker opens and refreshes.
+    BridgeClient& bridge = window->bridge();
+    QAction* addGraph = window->windowToolbar().addGraphAction();
+    const std::size_t panes = bridge.plotPanes().size();
+    addGraph->trigger();
+    EXPECT_EQ(bridge.plotPanes().size(), panes + 1);
+    auto* picker = qobject_cast<DevicePicker*>(window->content().pickerLayer().card());
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(window->isShowingDevicePicker());
+
+    qputenv("CORVANE_CORE_PATH", core.toUtf8());
+    QTest::mouseClick(picker->refreshButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return picker->rowFor(SystemTest::demoDevice().url) != nullptr; }))
+        << describe(bridge).toStdString();
+    EXPECT_TRUE(connectThroughPicker(*window));
 }
