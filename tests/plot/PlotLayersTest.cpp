@@ -156,6 +156,17 @@ TEST(PlotLayers, IndependentTraceUsesItsOwnRange) {
     EXPECT_EQ(shared.pixelColor(100, 50).alpha(), 0);
 }
 
+// One red trace of `points` sorted points filling a canvas of `size`.
+PlotTraceLayer oneTraceLayer(QSizeF size, std::size_t points) {
+    PlotTraceLayer layer;
+    layer.canvasSize = size;
+    layer.plotRect = {QPointF(0, 0), size};
+    layer.traceColors = {Qt::red};
+    layer.series = {makeSeries(0, sortedPoints(points))};
+    layer.plan = PlotDataPlan{{0, 20}, {-1, 1}, {}, false, false, true};
+    return layer;
+}
+
 TEST(PlotTraceRenderer, NewestRequestWins) {
     QObject receiver;
     std::vector<std::uint64_t> delivered;
@@ -164,12 +175,7 @@ TEST(PlotTraceRenderer, NewestRequestWins) {
         delivered.push_back(ticket);
         last = std::move(image);
     });
-    PlotTraceLayer layer;
-    layer.canvasSize = {300, 200};
-    layer.plotRect = {0, 0, 300, 200};
-    layer.traceColors = {Qt::red};
-    layer.series = {makeSeries(0, sortedPoints(2000))};
-    layer.plan = PlotDataPlan{{0, 20}, {-1, 1}, {}, false, false, true};
+    PlotTraceLayer layer = oneTraceLayer({300, 200}, 2000);
     std::uint64_t newest = 0;
     for (int i = 0; i < 5; ++i) {
         layer.revision = std::uint64_t(i);
@@ -185,12 +191,7 @@ TEST(PlotTraceRenderer, NewestRequestWins) {
 // Renderers share Qt's thread pool: more canvases than pool threads all get their images, and
 // a canvas destroyed with a render queued or running gets nothing delivered.
 TEST(PlotTraceRenderer, ManyRenderersShareThePoolAndStopCleanly) {
-    PlotTraceLayer layer;
-    layer.canvasSize = {400, 150};
-    layer.plotRect = {0, 0, 400, 150};
-    layer.traceColors = {Qt::red};
-    layer.series = {makeSeries(0, sortedPoints(20000))};
-    layer.plan = PlotDataPlan{{0, 20}, {-1, 1}, {}, false, false, true};
+    const PlotTraceLayer layer = oneTraceLayer({400, 150}, 20000);
 
     // Each receiver owns its renderer, as a canvas does.
     struct Canvas {

@@ -133,15 +133,16 @@ bool everyPaneShows(const BridgeClient& bridge, std::size_t panes, std::size_t t
     return true;
 }
 
-// Columns dragged from the stream sidebar and let go over a pane's plot.
-void dropColumns(QWidget& canvas, const std::vector<ColumnKey>& keys) {
-    std::unique_ptr<QMimeData> mime(PlotColumnDragPayload{keys, std::nullopt}.makeMimeData());
+// Columns dragged from the stream sidebar, or from the pane `sourcePane` (a legend row), and
+// let go over a pane's plot.
+void dropColumns(QWidget& canvas, const std::vector<ColumnKey>& keys,
+                 std::optional<std::int64_t> sourcePane = std::nullopt) {
+    std::unique_ptr<QMimeData> mime(PlotColumnDragPayload{keys, sourcePane}.makeMimeData());
     const QPoint at = canvas.rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
-                          Qt::NoModifier);
+    const Qt::DropActions actions = sourcePane ? Qt::MoveAction : Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&canvas, &enter);
-    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
-                    Qt::NoModifier);
+    QDropEvent drop(at, actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&canvas, &drop);
 }
 
@@ -560,16 +561,6 @@ AssertionResult exportsAgree(const QString& csvPath, std::uint64_t csvReported,
     return AssertionSuccess();
 }
 
-// A legend row dragged out of one pane and let go over another's plot.
-void dragColumnBetweenPanes(QWidget& targetCanvas, const ColumnKey& key, std::int64_t sourcePane) {
-    std::unique_ptr<QMimeData> mime(PlotColumnDragPayload{{key}, sourcePane}.makeMimeData());
-    const QPoint at = targetCanvas.rect().center();
-    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&targetCanvas, &enter);
-    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&targetCanvas, &drop);
-}
-
 bool paneHolds(const BridgeClient& bridge, std::int64_t paneId, const std::set<ColumnKey>& keys) {
     for (const PlotPaneSelection& pane : bridge.plotPanes())
         if (pane.id == paneId)
@@ -678,7 +669,7 @@ TEST_F(ApplicationEndToEnd, ColumnDraggedBetweenPanesMovesAndViewDataReachesTheC
     }));
 
     // The middle trace moves from the first pane to the second, and both plots follow.
-    dragColumnBetweenPanes(secondCanvas, columns[1], first);
+    dropColumns(secondCanvas, {columns[1]}, first);
     EXPECT_TRUE(waitFor([&] {
         return paneHolds(bridge, first, {columns[0], columns[2]}) &&
                paneHolds(bridge, second, {columns[1], columns[3]});
