@@ -1,6 +1,6 @@
 #include "app/GraphControls.h"
 
-#include "app/SymbolIcons.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QEvent>
 #include <QFontMetrics>

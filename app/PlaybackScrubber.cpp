@@ -1,7 +1,7 @@
 #include "app/PlaybackScrubber.h"
 
-#include "app/SymbolIcons.h"
 #include "session/BridgeClient.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

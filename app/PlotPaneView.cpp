@@ -5,10 +5,10 @@
 #include "app/PlotAreaLayout.h"
 #include "app/PlotCanvasFrameHost.h"
 #include "app/PopoutWindows.h"
-#include "app/SymbolIcons.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -2,12 +2,12 @@
 
 #include "app/DocumentWindow.h"
 #include "app/PlotPaneView.h"
-#include "app/SymbolIcons.h"
 #include "app/Theme.h"
 #include "app/WindowParts.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,5 @@
 #include "app/CorvaneDocument.h"
 #include "app/DocumentWindow.h"
-#include "app/SymbolIcons.h"
 #include "app/WindowParts.h"
 #include "session/BridgeClient.h"
 #include "settings/CaptureResultPane.h"
@@ -16,6 +15,7 @@
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/PlotSettingsWindow.h"
 #include "sidebar/StreamSidebar.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QApplication>
 #include <QLineEdit>

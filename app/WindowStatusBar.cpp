@@ -2,12 +2,12 @@
 
 #include "app/CorvaneDocument.h"
 #include "app/DocumentWindow.h"
-#include "app/StatusFormatters.h"
-#include "app/SymbolIcons.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "settings/LogMessageTime.h"
+#include "widgets/StatusFormatters.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

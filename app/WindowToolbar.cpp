@@ -1,10 +1,10 @@
 #include "app/WindowToolbar.h"
 
 #include "app/DocumentWindow.h"
-#include "app/SymbolIcons.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QAction>
 #include <QWidget>

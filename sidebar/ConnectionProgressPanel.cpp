@@ -1,7 +1,7 @@
 #include "sidebar/ConnectionProgressPanel.h"
 
-#include "app/SymbolIcons.h"
 #include "sidebar/ConnectionProgressRows.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

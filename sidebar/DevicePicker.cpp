@@ -1,10 +1,10 @@
 #include "sidebar/DevicePicker.h"
 
-#include "app/SymbolIcons.h"
 #include "session/BridgeClient.h"
 #include "sidebar/ConnectionProgressPanel.h"
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,6 +1,5 @@
 #include "sidebar/PlotSettingsWindow.h"
 
-#include "app/SymbolIcons.h"
 #include "core/UserDefaults.h"
 #include "plot/NumericDisplayPolicy.h"
 #include "plot/PlotTracePalette.h"
@@ -8,6 +7,7 @@
 #include "settings/RPCFavorites.h"
 #include "sidebar/PreferenceListRows.h"
 #include "sidebar/PreferenceRules.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "sidebar/PreferenceListRows.h"
 
-#include "app/SymbolIcons.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "sidebar/PreferenceRules.h"
 
-#include "app/StatusFormatters.h"
 #include "plot/NumericDisplayPolicy.h"
 #include "plot/PlotTracePalette.h"
+#include "widgets/StatusFormatters.h"
 
 #include <algorithm>
 #include <cmath>

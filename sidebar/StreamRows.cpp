@@ -2,9 +2,9 @@
 
 #include "settings/SettingsWidgets.h"
 
-#include "app/SymbolIcons.h"
 #include "core/PlotColumnDragPayload.h"
 #include "plot/NumericDisplayPolicy.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,9 +1,9 @@
 #include "sidebar/StreamSidebar.h"
 
-#include "app/SymbolIcons.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "sidebar/BoardViewLayouts.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QLabel>
 #include <QLineEdit>

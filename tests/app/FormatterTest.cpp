@@ -1,5 +1,5 @@
 #include "app/ExportNaming.h"
-#include "app/StatusFormatters.h"
+#include "widgets/StatusFormatters.h"
 
 #include <gtest/gtest.h>
 

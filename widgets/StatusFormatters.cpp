@@ -1,4 +1,4 @@
-#include "app/StatusFormatters.h"
+#include "widgets/StatusFormatters.h"
 
 #include <QDateTime>
 
