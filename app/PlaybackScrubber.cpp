@@ -3,12 +3,32 @@
 #include "session/BridgeClient.h"
 #include "widgets/SymbolIcons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QSlider>
+#include <QStyleFactory>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// A click on the track moves the handle there and keeps dragging from that point, as the
+// platform's sliders do, instead of stepping a page towards the click.
+class SeekOnClickStyle final : public QProxyStyle {
+public:
+    SeekOnClickStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 PlaybackScrubber::PlaybackScrubber(BridgeClient& bridge, QWidget* parent)
     : QWidget(parent), bridge_(bridge) {
@@ -24,6 +44,9 @@ PlaybackScrubber::PlaybackScrubber(BridgeClient& bridge, QWidget* parent)
     row->addWidget(icon);
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setRange(0, steps);
+    auto* style = new SeekOnClickStyle;
+    style->setParent(slider_);
+    slider_->setStyle(style);
     row->addWidget(slider_, 1);
     connect(slider_, &QSlider::valueChanged, this, [this](int step) {
         if (updating_ || !live_)

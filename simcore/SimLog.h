@@ -50,6 +50,9 @@ public:
     std::vector<SimDevice> devices() const;
     std::optional<std::pair<double, double>> timeRange() const;
     bool window(const PaneColumn& column, double from, double to, SeriesSamples& out) const;
+    // Every column's value in the newest record of its stream at or before `position`; a
+    // stream without a record by then has none.
+    std::vector<StreamValue> valuesAt(double position) const;
 
 private:
     struct State;

@@ -49,6 +49,9 @@ std::optional<std::pair<double, double>> SimLogPlayback::timeRange() const {
 bool SimLogPlayback::window(const PaneColumn&, double, double, SeriesSamples&) const {
     return false;
 }
+std::vector<StreamValue> SimLogPlayback::valuesAt(double) const {
+    return {};
+}
 
 ExportResultInfo simExportLog(const std::string& requestId, const std::string&, const std::string&,
                               uint8_t) {

@@ -4,6 +4,7 @@
 #include "simcore/vyrlog/VyrLog.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace simcore {
@@ -195,6 +196,51 @@ bool SimLogPlayback::window(const PaneColumn& column, double from, double to,
         out.v[i] = samples[i].value;
     }
     return true;
+}
+
+std::vector<StreamValue> SimLogPlayback::valuesAt(double position) const {
+    std::vector<StreamValue> values;
+    if (!d->reader.isOpen() || std::isnan(position))
+        return values;
+    for (const auto& device : d->reader.devices()) {
+        for (const auto& stream : device.streams) {
+            if (stream.sampleCount == 0 || !(position >= stream.firstTime))
+                continue;
+            // Look a little way back from the position first; a stream with a longer gap
+            // there is searched from its start.
+            const double until = std::min(position, stream.lastTime);
+            const double period =
+                stream.samplingRate ? double(stream.decimation) / stream.samplingRate : 1.0;
+            std::vector<uint8_t> record;
+            double recordTime = -std::numeric_limits<double>::infinity();
+            const auto keepNewest = [&](double time, const uint8_t* bytes) {
+                if (time >= recordTime) {
+                    recordTime = time;
+                    record.assign(bytes, bytes + stream.sampleSize);
+                }
+                return true;
+            };
+            d->reader.forEachRecord(device.route, stream.id, until - std::max(1.0, 4 * period),
+                                    position, keepNewest);
+            if (record.empty())
+                d->reader.forEachRecord(device.route, stream.id,
+                                        -std::numeric_limits<double>::infinity(), position,
+                                        keepNewest);
+            if (record.empty())
+                continue;
+            for (const auto& column : stream.columns) {
+                const auto offset =
+                    d->reader.columnOffset(VyrColumnRef{device.route, stream.id, column.index});
+                if (!offset || *offset > record.size())
+                    continue;
+                const auto value = VyrFormat::readValue(column.dataType, record.data() + *offset,
+                                                        record.size() - *offset);
+                if (value)
+                    values.push_back(StreamValue{device.route, stream.id, column.index, *value});
+            }
+        }
+    }
+    return values;
 }
 
 ExportResultInfo simExportLog(const std::string& requestId, const std::string& source,

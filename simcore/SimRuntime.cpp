@@ -16,6 +16,10 @@ constexpr auto tickInterval = std::chrono::milliseconds(33); // about 30 frames 
 constexpr double logProgressInterval = 0.5;
 // A connected device that has delivered nothing for this long is taken as lost.
 constexpr double silenceLimitSeconds = 2;
+// Stream values of a saved log: the live pace, for long enough after a playback move that
+// the session's 0.4 s smoothing has reached the values at the new position.
+constexpr double playbackValuesInterval = 0.066;
+constexpr auto playbackValuesSettling = std::chrono::seconds(10);
 
 double longestWindow(const std::vector<PaneConfig>& panes) {
     double seconds = 0;
@@ -244,6 +248,7 @@ void SimRuntime::stopActivity(bool announce) {
     live_.clear();
     devices_.clear();
     playback_.close();
+    playbackValuesScheduled_ = false; // its timer went with the others
     mode_ = Mode::Idle;
     if (announce && wasActive)
         emit(encoder_.status("disconnected", "Disconnected"));
@@ -484,6 +489,7 @@ void SimRuntime::doOpenLog(const std::string& path) {
     emit(encoder_.playback(info));
     emit(encoder_.status("inspection", "Inspecting " + name));
     sendFrames();
+    followPlaybackPosition();
 }
 
 void SimRuntime::doSetPlayback(double position) {
@@ -492,6 +498,31 @@ void SimRuntime::doSetPlayback(double position) {
     playbackPosition_ =
         std::clamp(position, playbackStart_, std::max(playbackStart_, playbackEnd_));
     sendFrames();
+    followPlaybackPosition();
+}
+
+void SimRuntime::followPlaybackPosition() {
+    playbackValuesUntil_ = Clock::now() + playbackValuesSettling;
+    sendPlaybackValues();
+    if (!playbackValuesScheduled_) {
+        playbackValuesScheduled_ = true;
+        schedule(playbackValuesInterval, [this] { repeatPlaybackValues(); });
+    }
+}
+
+void SimRuntime::repeatPlaybackValues() {
+    if (mode_ != Mode::Inspecting || Clock::now() >= playbackValuesUntil_) {
+        playbackValuesScheduled_ = false;
+        return;
+    }
+    sendPlaybackValues();
+    schedule(playbackValuesInterval, [this] { repeatPlaybackValues(); });
+}
+
+void SimRuntime::sendPlaybackValues() {
+    std::vector<StreamValue> values = playback_.valuesAt(playbackPosition_);
+    if (!values.empty())
+        emit(encoder_.streamValues(values));
 }
 
 // ---- Plot frames and view data.

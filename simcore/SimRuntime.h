@@ -69,6 +69,9 @@ private:
     void sendLogProgress();
     void doOpenLog(const std::string& path);
     void doSetPlayback(double position);
+    void followPlaybackPosition();
+    void repeatPlaybackValues();
+    void sendPlaybackValues();
     void doCopyViewData(const std::string& requestId, uint64_t paneId,
                         std::optional<double> viewportEnd);
     void doCallRpc(const std::string& requestId, const std::string& route, const std::string& name,
@@ -127,6 +130,10 @@ private:
     double nextLogProgressAt_ = 0;
     SimLogPlayback playback_;
     double playbackStart_ = 0, playbackEnd_ = 0, playbackPosition_ = 0;
+    // The values at the playback position are sent at the live pace for a while after each
+    // move, so the session's smoothed read-outs settle on them.
+    Clock::time_point playbackValuesUntil_{};
+    bool playbackValuesScheduled_ = false;
     double nextLogMessageAt_ = 0;
     uint64_t logScriptStep_ = 0;
     uint64_t rpcCallCount_ = 0;

@@ -180,3 +180,54 @@ TEST(SimCoreLog, LiveViewDataCopiesThePaneWindow) {
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->json().value("ok").toBool());
 }
+
+TEST(SimCoreLog, PlaybackSendsTheValuesAtItsPosition) {
+    QTemporaryDir dir;
+    const std::string path = recordLog(dir, 1500);
+
+    SimCore core;
+    core.setPanes({2}, {0}, {1}, {800}, {0}, {0}, {2}, {"/1/0"}, {1}, {0});
+    core.openLog(core.runtime(), path.c_str());
+    auto playback = core.waitForJson("playback");
+    ASSERT_TRUE(playback);
+    ASSERT_TRUE(core.waitFor([](const ReceivedEvent& e) { return isStatus(e, "inspection"); }));
+    auto metadata = core.waitForJson("metadata");
+    ASSERT_TRUE(metadata);
+    const double position = playback->value("start").toDouble() + 1.0;
+    core.markNow();
+    core.setPlayback(core.runtime(), position);
+    auto moved =
+        core.waitForFrame(2, [&](const DecodedFrame& f) { return f.viewportEnd == position; });
+    ASSERT_TRUE(moved);
+    ASSERT_FALSE(moved->series[0].points.empty());
+    const double expected = moved->series[0].points.back().second;
+
+    // The values come right after the frame for the move, and again at the live pace.
+    auto valueAtPosition = [&](const ReceivedEvent& e) -> std::optional<double> {
+        const QJsonObject json = e.json();
+        if (json.value("type") != "streamValues")
+            return std::nullopt;
+        for (const auto& entry : json.value("values").toArray()) {
+            const QJsonObject key = entry.toObject().value("key").toObject();
+            if (key.value("route") == "/1/0" && key.value("streamId").toInt() == 1 &&
+                key.value("columnIndex").toInt() == 0)
+                return entry.toObject().value("value").toDouble();
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(core.waitFor([&](const ReceivedEvent& e) {
+        const auto value = valueAtPosition(e);
+        return value && *value == expected;
+    }));
+    core.markNow();
+    auto again = core.waitFor([&](const ReceivedEvent& e) { return bool(valueAtPosition(e)); });
+    ASSERT_TRUE(again);
+    EXPECT_EQ(valueAtPosition(*again), expected);
+    // Every column of every stream of the log has a value.
+    qsizetype columns = 0;
+    for (const auto& device : metadata->value("devices").toArray())
+        for (const auto& stream : device.toObject().value("streams").toArray())
+            columns += stream.toObject().value("columns").toArray().size();
+    EXPECT_GT(columns, 4);
+    EXPECT_EQ(again->json().value("values").toArray().size(), columns);
+}

@@ -30,6 +30,7 @@
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
+#include "sidebar/StreamRows.h"
 
 #include <hdf5.h>
 
@@ -48,6 +49,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -348,6 +350,38 @@ AssertionResult scrub(DocumentWindow& window) {
     return AssertionSuccess();
 }
 
+// A click on the scrubber's track seeks there at once (not a page step towards the click);
+// the stream column then reads the log's values at the new position.
+AssertionResult seekByClickingTheTrack(DocumentWindow& window) {
+    PlaybackScrubber* scrubber = window.content().plotArea().scrubber();
+    QSlider* slider = scrubber ? scrubber->slider() : nullptr;
+    if (!slider || !scrubber->isLive())
+        return AssertionFailure() << "the scrubber is not live";
+    const BridgeClient& bridge = window.bridge();
+    const auto [lower, upper] = bridge.playbackSliderRange();
+    const double before = bridge.playbackPosition();
+    // A quarter of the way along the track from the end the handle is not at.
+    const double fraction = slider->value() > slider->maximum() / 2 ? 0.25 : 0.75;
+    QTest::mouseClick(slider, Qt::LeftButton, {},
+                      QPoint(int(slider->width() * fraction), slider->height() / 2));
+    const double expected = lower + fraction * (upper - lower);
+    if (std::abs(bridge.playbackPosition() - before) < 0.2 * (upper - lower) ||
+        std::abs(bridge.playbackPosition() - expected) > 0.1 * (upper - lower))
+        return AssertionFailure() << "a click on the track moved the position from " << before
+                                  << " to " << bridge.playbackPosition() << ", not near "
+                                  << expected;
+    const QList<StreamColumnRow*> rows = window.findChildren<StreamColumnRow*>();
+    if (rows.isEmpty())
+        return AssertionFailure() << "the stream column shows no column rows";
+    if (!waitFor([&] {
+            return std::all_of(rows.begin(), rows.end(), [](const StreamColumnRow* row) {
+                return !row->valueText().startsWith(QStringLiteral("---"));
+            });
+        }))
+        return AssertionFailure() << "the stream column shows no values at the playback position";
+    return AssertionSuccess();
+}
+
 AssertionResult exportThroughPanel(DocumentWindow& window, const QString& path,
                                    std::uint64_t& reportedRows) {
     QAction* exportAction = menuAction(window, QStringLiteral("Export..."));
@@ -633,6 +667,7 @@ TEST_F(ApplicationEndToEnd, LiveSessionSavedReopenedScrubbedAndExported) {
     DocumentWindow* inspected = nullptr;
     ASSERT_TRUE(reopenForInspection(*app, saved, inspected));
     ASSERT_TRUE(scrub(*inspected));
+    ASSERT_TRUE(seekByClickingTheTrack(*inspected));
 
     const QString csv = dir.filePath(QStringLiteral("session.csv"));
     const QString h5 = dir.filePath(QStringLiteral("session.h5"));
