@@ -181,9 +181,11 @@ void SidebarValueRowLayout::setGeometry(const QRect& outer) {
                                      rect.top() + (lineHeight - control.height()) / 2,
                                      control.width(), control.height()));
     } else {
+        // Stacked: the value keeps to the row's width even when it wants more.
+        const int valueWidth = std::min(control.width(), rect.width());
         items_[0]->setGeometry(QRect(rect.left(), rect.top(), rect.width(), labelHeight));
-        items_[1]->setGeometry(QRect(rect.right() + 1 - control.width(),
-                                     rect.top() + labelHeight + verticalSpacing_, control.width(),
+        items_[1]->setGeometry(QRect(rect.right() + 1 - valueWidth,
+                                     rect.top() + labelHeight + verticalSpacing_, valueWidth,
                                      control.height()));
     }
 }

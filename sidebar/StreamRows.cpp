@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -260,7 +259,7 @@ StreamColumnRow::StreamColumnRow(StreamRowActions actions, QWidget* parent)
     labels->addWidget(label_);
     labels->addWidget(detail_);
     layout->addWidget(labelPart);
-    value_ = new FixedValueText(96, this);
+    value_ = new ValueSlotText(96, this);
     layout->addWidget(value_);
 }
 
@@ -332,43 +331,61 @@ void StreamColumnRow::contextMenuEvent(QContextMenuEvent* event) {
     menu.exec(event->globalPos());
 }
 
-FixedValueText::FixedValueText(int width, QWidget* parent) : QWidget(parent) {
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(font().pointSizeF());
-    setFont(mono);
+ValueSlotText::ValueSlotText(int slotWidth, QWidget* parent)
+    : QWidget(parent), slotWidth_(slotWidth) {
     height_ = fontMetrics().height() + 2;
-    setFixedSize(width, height_);
+    width_ = slotWidth_;
+    setFixedHeight(height_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void FixedValueText::setText(const QString& text) {
+int ValueSlotText::neededWidth(const QString& text) const {
+    return std::max(slotWidth_, fontMetrics().horizontalAdvance(text) + 1);
+}
+
+void ValueSlotText::setText(const QString& text) {
     if (text == text_)
         return;
     text_ = text;
+    const int needed = neededWidth(text_);
+    if (needed != width_) {
+        width_ = needed;
+        updateGeometry();
+    }
     update();
 }
 
-void FixedValueText::setDimmed(bool dimmed) {
+void ValueSlotText::setDimmed(bool dimmed) {
     if (dimmed == dimmed_)
         return;
     dimmed_ = dimmed;
     update();
 }
 
-QSize FixedValueText::sizeHint() const {
-    return {width(), height_};
+QSize ValueSlotText::sizeHint() const {
+    return {width_, height_};
 }
 
-void FixedValueText::paintEvent(QPaintEvent*) {
+QSize ValueSlotText::minimumSizeHint() const {
+    return {0, height_};
+}
+
+QString ValueSlotText::shownText() const {
+    return fontMetrics().elidedText(text_, Qt::ElideRight, width());
+}
+
+void ValueSlotText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(dimmed_ ? QPalette::PlaceholderText : QPalette::WindowText));
-    const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, width());
-    painter.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, shown);
+    painter.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, shownText());
 }
 
-void FixedValueText::changeEvent(QEvent* event) {
+void ValueSlotText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         height_ = fontMetrics().height() + 2;
+        width_ = neededWidth(text_);
         setFixedHeight(height_);
+        updateGeometry();
     }
     QWidget::changeEvent(event);
 }

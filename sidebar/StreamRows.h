@@ -75,24 +75,32 @@ private:
     QPoint pressPosition_;
 };
 
-// A right-aligned text in a fixed slot that repaints itself on a change without asking its
-// layout for new geometry: live values change five times a second in up to hundreds of rows.
-class FixedValueText final : public QWidget {
+// A right-aligned value in a slot at least `slotWidth` wide that widens to show a longer text
+// whole. It asks its layout for new geometry only when the width the text needs changes (digits
+// are of equal width, so rarely), not for every new value: values change five times a second
+// in up to hundreds of rows. Cut with an ellipsis only when the row has no room for it.
+class ValueSlotText final : public QWidget {
     Q_OBJECT
 public:
-    explicit FixedValueText(int width, QWidget* parent = nullptr);
+    explicit ValueSlotText(int slotWidth, QWidget* parent = nullptr);
     void setText(const QString& text);
     QString text() const { return text_; }
+    // The text as painted: whole, or cut when the slot is narrower than the text.
+    QString shownText() const;
     void setDimmed(bool dimmed);
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    int neededWidth(const QString& text) const;
     QString text_;
     bool dimmed_ = false;
+    int slotWidth_ = 0;
+    int width_ = 0;
     int height_ = 0;
 };
 
@@ -103,6 +111,7 @@ public:
     // Updates labels only for what changed; equal inputs cost nothing.
     void setState(const ColumnInfo& column, bool showDetails, const StreamPlotRowState& plotState);
     QString valueText() const;
+    ValueSlotText* valueSlot() const { return value_; }
     QString labelText() const;
 
 protected:
@@ -118,7 +127,7 @@ private:
     StreamPlotRowState plotState_;
     ElidedLabel* label_ = nullptr;
     QLabel* detail_ = nullptr;
-    FixedValueText* value_ = nullptr;
+    ValueSlotText* value_ = nullptr;
     QPoint pressPosition_;
     bool pressed_ = false;
 };

@@ -3,12 +3,16 @@
 #include "session/BridgeClient.h"
 #include "sidebar/BoardViewLayouts.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -73,6 +77,42 @@ TEST_F(StreamSidebarTest, LiveValuesUpdateRowsInPlace) {
     metadata({probe(2.25)});
     EXPECT_EQ(sidebar.columnRow({"/", 1, 0}), row);
     EXPECT_EQ(row->valueText(), "2.250 g");
+}
+
+// A value with its unit shows whole whenever the row has room for it, however long; only a
+// sidebar too narrow for the text cuts it.
+TEST_F(StreamSidebarTest, ValuesAndUnitsStayWholeWhenTheRowHasRoom) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::shared_ptr<void> restore(nullptr, [saved](void*) { QLocale::setDefault(saved); });
+    struct Case {
+        double value;
+        QString units;
+        QString text;
+    };
+    const Case cases[] = {{1.5, "g", "1.500 g"},
+                          {1049.352, "count", "1,049.352 count"},
+                          {-99999.999, "count", "-99,999.999 count"},
+                          {2e5, "mdps", "2.00e+05 mdps"}};
+    StreamSidebar sidebar(bridge);
+    sidebar.resize(300, 600);
+    sidebar.show();
+    for (const Case& c : cases) {
+        DeviceInfo device = probe(c.value);
+        device.streams[0].columns[0].units = c.units;
+        metadata({device});
+        StreamColumnRow* row = sidebar.columnRow({"/", 1, 0});
+        ASSERT_TRUE(row);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(row->valueText(), c.text);
+        EXPECT_EQ(row->valueSlot()->shownText(), c.text);
+        EXPECT_GE(row->valueSlot()->width(), 96);
+        // Values of one stream end at the same right edge.
+        const StreamColumnRow* other = sidebar.columnRow({"/", 1, 1});
+        ASSERT_TRUE(other);
+        EXPECT_EQ(row->valueSlot()->mapTo(&sidebar, QPoint(row->valueSlot()->width(), 0)).x(),
+                  other->valueSlot()->mapTo(&sidebar, QPoint(other->valueSlot()->width(), 0)).x());
+    }
 }
 
 TEST_F(StreamSidebarTest, ClickPlotsAndSearchFilters) {
