@@ -74,6 +74,7 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
 
     detail_ = new QWidget(splitter_);
     detail_->setObjectName(QStringLiteral("detail"));
+    detail_->setMinimumSize(detailMinimumWidth, detailMinimumHeight);
     auto* detailLayout = new QVBoxLayout(detail_);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
@@ -163,6 +164,22 @@ void DocumentContentView::updateArrangement() {
     }
     compactHost_->setVisible(arrangement_ == Arrangement::compact);
     splitter_->setVisible(arrangement_ == Arrangement::split);
+    updateMinimumSize();
+}
+
+// The window's minimum follows from its content's: a split window cannot shrink below its
+// detail area plus the stream column (when shown), so plots are laid out, never cut.
+void DocumentContentView::updateMinimumSize() {
+    int width = contentMinimumWidth;
+    if (arrangement_ == Arrangement::split) {
+        int split = detailMinimumWidth;
+        if (!streamColumn_->isHidden() && splitter_->sizes().value(0) > 0)
+            split += streamColumn_->minimumWidth() + splitter_->handleWidth();
+        width = std::max(width, split);
+    }
+    const QSize minimum(width, std::max(contentMinimumHeight, detailMinimumHeight));
+    if (minimumSize() != minimum)
+        setMinimumSize(minimum);
 }
 
 void DocumentContentView::updateDetail() {
@@ -223,6 +240,7 @@ void DocumentContentView::userSetStreamColumnVisible(bool visible) {
 
 void DocumentContentView::onSplitterMoved() {
     const int columnWidth = splitter_->sizes().value(0);
+    updateMinimumSize();
     if (columnWidth == 0 && streamColumnVisible_) {
         userSetStreamColumnVisible(false);
         return;

@@ -21,6 +21,10 @@ public:
     explicit DocumentContentView(DocumentWindow& window);
 
     enum class Arrangement { compact, split };
+    // The whole content at least (the compact arrangement's bound) and the detail area at
+    // least; the split arrangement needs the detail plus the stream column while it shows.
+    static constexpr int contentMinimumWidth = 360, contentMinimumHeight = 640;
+    static constexpr int detailMinimumWidth = 700, detailMinimumHeight = 640;
     Arrangement arrangement() const { return arrangement_; }
     // Compact while the stream column is wanted and the width is finite and at most 500.
     static Arrangement arrangementFor(double width, bool distractionFree, bool showStreamSidebar);
@@ -41,6 +45,7 @@ public:
     QSplitter& splitter() const { return *splitter_; }
     QWidget* streamColumn() const { return streamColumn_; }
     QWidget* detailTitle() const { return detailTitle_; }
+    QWidget* detail() const { return detail_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -48,6 +53,7 @@ protected:
 
 private:
     void updateArrangement();
+    void updateMinimumSize();
     void updateDetail();
     void layoutOverlays();
     void updateSmoke();

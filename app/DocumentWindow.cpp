@@ -40,7 +40,6 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
       bridge_(options.bridge ? std::move(options.bridge)
                              : std::make_unique<BridgeClient>(scheduler_)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setMinimumSize(360, 640);
     bridge_->setClipboardSink([](const QString& text) {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);

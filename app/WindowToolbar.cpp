@@ -1,6 +1,7 @@
 #include "app/WindowToolbar.h"
 
 #include "app/DocumentWindow.h"
+#include "app/ToggleToolButton.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
@@ -51,8 +52,19 @@ WindowToolbar::WindowToolbar(DocumentWindow& window)
     auto* spring = new QWidget(this);
     spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(spring);
-    log_ = addAction(SymbolIcons::icon(QStringLiteral("text.alignleft")), QStringLiteral("Log"));
+    log_ = new QAction(SymbolIcons::icon(QStringLiteral("text.alignleft")), QStringLiteral("Log"),
+                       this);
     log_->setCheckable(true);
+    // Dressed like the toolbar's own buttons; its own class tells its state as a value.
+    logButton_ = new ToggleToolButton(this);
+    logButton_->setDefaultAction(log_);
+    logButton_->setAutoRaise(true);
+    logButton_->setFocusPolicy(Qt::NoFocus);
+    logButton_->setIconSize(iconSize());
+    logButton_->setToolButtonStyle(toolButtonStyle());
+    connect(this, &QToolBar::iconSizeChanged, logButton_, &QToolButton::setIconSize);
+    connect(this, &QToolBar::toolButtonStyleChanged, logButton_, &QToolButton::setToolButtonStyle);
+    addWidget(logButton_);
     connect(log_, &QAction::triggered, this, [](bool checked) {
         WP::setInterfaceVisibility(UserDefaults::shared(), WP::showLogPanel, checked);
     });
@@ -100,5 +112,5 @@ void WindowToolbar::refresh() {
     apply(connect_, s.connect);
     apply(settings_, s.settings);
     apply(log_, s.log);
-    log_->setWhatsThis(s.logAccessibilityValue);
+    logButton_->setAccessibleValue(s.logAccessibilityValue);
 }

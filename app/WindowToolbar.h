@@ -6,6 +6,7 @@
 
 class DocumentWindow;
 class QAction;
+class ToggleToolButton;
 
 // The window toolbar: Add Graph, Pause/Resume, Log Data, Connect, Settings, then Log.
 // Icon-only buttons whose titles, icons, help texts and enabled states follow the session
@@ -23,6 +24,7 @@ public:
     QAction* connectAction() const { return connect_; }
     QAction* settingsAction() const { return settings_; }
     QAction* logAction() const { return log_; }
+    ToggleToolButton* logButton() const { return logButton_; }
 
 private:
     DocumentWindow& window_;
@@ -32,6 +34,7 @@ private:
     QAction* connect_;
     QAction* settings_;
     QAction* log_;
+    ToggleToolButton* logButton_;
     QString pauseIcon_;
     bool logDataOn_ = false;
 };

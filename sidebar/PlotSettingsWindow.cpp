@@ -20,11 +20,15 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace P = PreferenceRules;
 
@@ -58,10 +62,38 @@ QWidget* section(QWidget* parent, const QString& title, QVBoxLayout*& body) {
     return box;
 }
 
+// Label and read-out columns are as wide as the layout asks, or as their widest text in the
+// font at hand; labels sharing a width stay one aligned column.
+const char* const labelColumnProperty = "labelColumn";
+
 QLabel* fixedLabel(const QString& text, int width, QWidget* parent) {
     auto* label = plain(text, parent);
     label->setFixedWidth(width);
+    label->setProperty(labelColumnProperty, width);
     return label;
+}
+
+void widenLabelColumns(const QWidget* content) {
+    std::map<int, std::vector<QLabel*>> columns;
+    for (QLabel* label : content->findChildren<QLabel*>()) {
+        const QVariant width = label->property(labelColumnProperty);
+        if (width.isValid())
+            columns[width.toInt()].push_back(label);
+    }
+    for (auto& [width, labels] : columns) {
+        int widest = width;
+        for (QLabel* label : labels)
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(label->text()) + 2);
+        for (QLabel* label : labels)
+            label->setFixedWidth(widest);
+    }
+}
+
+void fitReadout(QLabel* readout, const QStringList& texts) {
+    int widest = readout->minimumWidth();
+    for (const QString& text : texts)
+        widest = std::max(widest, readout->fontMetrics().horizontalAdvance(text) + 2);
+    readout->setFixedWidth(widest);
 }
 
 QLineEdit* numberField(const QString& placeholder, QWidget* parent) {
@@ -147,8 +179,6 @@ PlotSettingsWindow::PlotSettingsWindow(BridgeClient& bridge, QWidget* parent)
     : QDialog(parent), bridge_(bridge) {
     setWindowTitle(QStringLiteral("Settings"));
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(480, 520);
-    resize(480, 640);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -178,6 +208,8 @@ PlotSettingsWindow::PlotSettingsWindow(BridgeClient& bridge, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* content = new QWidget(scroll);
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(16, 12, 16, 16);
@@ -192,8 +224,15 @@ PlotSettingsWindow::PlotSettingsWindow(BridgeClient& bridge, QWidget* parent)
         sections->addWidget(built[i]);
     }
     sections->addStretch(1);
+    widenLabelColumns(content);
+    fitReadouts();
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
+    // 480 wide, or wider when this font needs it: every control and value shows at once.
+    const int needed = content->minimumSizeHint().width() +
+                       scroll->verticalScrollBar()->sizeHint().width() + 2 * scroll->frameWidth();
+    setMinimumSize(std::max(480, needed), 520);
+    resize(minimumWidth(), 640);
 
     connect(&bridge_, &BridgeClient::viewConfigChanged, this, &PlotSettingsWindow::refresh);
     connect(&bridge_, &BridgeClient::rememberedDeviceURLsChanged, this,
@@ -207,6 +246,20 @@ PlotSettingsWindow::PlotSettingsWindow(BridgeClient& bridge, QWidget* parent)
     refresh();
     refreshFavorites();
     refreshURLs();
+}
+
+void PlotSettingsWindow::fitReadouts() {
+    QStringList resolutions, percents, smokes;
+    for (int step = 0; step <= 9; ++step)
+        resolutions << P::resolutionReadout(20 + 20 * step);
+    for (int step = 0; step <= 20; ++step)
+        percents << P::hysteresisPercentText(step * 0.05);
+    for (int step = 0; step <= 20; ++step)
+        smokes << P::smokeReadout(P::smokeStoredMegabytes(step * 0.25));
+    fitReadout(resolutionReadout_, resolutions);
+    fitReadout(yHysteresisReadout_, percents);
+    fitReadout(fftHysteresisReadout_, percents);
+    fitReadout(smokeReadout_, smokes);
 }
 
 QWidget* PlotSettingsWindow::buildAppearance() {

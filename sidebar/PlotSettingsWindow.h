@@ -58,6 +58,7 @@ public:
     void pickColor(int index, bool dark, const QColor& color);
 
 private:
+    void fitReadouts();
     QWidget* buildAppearance();
     QWidget* buildTimeseries();
     QWidget* buildTraceColors();

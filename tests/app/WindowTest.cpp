@@ -6,15 +6,25 @@
 #include "app/LogSlideOverPane.h"
 #include "app/PlotArea.h"
 #include "app/PopoutWindows.h"
+#include "app/ToggleToolButton.h"
+#include "app/WindowParts.h"
 #include "app/WindowPreferences.h"
 #include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
+#include "sidebar/PlotSettingsWindow.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 namespace WP = WindowPreferences;
 
@@ -153,6 +163,34 @@ TEST_F(WindowTest, WindowDirectedCommandsReachOnlyTheNamedWindow) {
     EXPECT_TRUE(b->isShowingDevicePicker());
 }
 
+// Through the windows' own menus: "Toggle Log Data" and "Export..." act in the key window
+// alone; "Settings..." is one of the five commands that every window answers.
+TEST_F(WindowTest, MenuCommandsReachTheKeyWindowOrEveryWindowAsEachCommandSays) {
+    DocumentWindow* a = openNew();
+    DocumentWindow* b = openNew();
+    a->setShowingDevicePicker(false);
+    b->setShowingDevicePicker(false);
+    commands.setTargetWindowProvider([&] { return a->windowObjectID(); });
+    const auto menuAction = [](DocumentWindow* w, const QString& text) -> QAction* {
+        for (QAction* menu : w->menuBar()->actions())
+            if (menu->menu())
+                for (QAction* action : menu->menu()->actions())
+                    if (action->text() == text)
+                        return action;
+        return nullptr;
+    };
+    QAction* toggleLog = menuAction(a, QStringLiteral("Toggle Log Data"));
+    QAction* settings = menuAction(a, QStringLiteral("Settings..."));
+    ASSERT_TRUE(toggleLog);
+    ASSERT_TRUE(settings);
+    toggleLog->trigger();
+    EXPECT_TRUE(a->isDataLoggingEnabled());
+    EXPECT_FALSE(b->isDataLoggingEnabled());
+    settings->trigger();
+    EXPECT_TRUE(a->isShowingPlotSettings());
+    EXPECT_TRUE(b->isShowingPlotSettings());
+}
+
 TEST_F(WindowTest, FindSettingLeavesDistractionFreeAndFocusesSearchNextTurn) {
     DocumentWindow* w = openNew();
     UserDefaults::shared().setValue(WP::showToolbar, false);
@@ -233,6 +271,98 @@ TEST_F(WindowTest, LayoutFollowsTheSharedDefaults) {
     EXPECT_FALSE(content.statusBar().isVisibleTo(w));
     d.setValue(WP::showStatusBar, true);
     EXPECT_TRUE(content.statusBar().isVisibleTo(w));
+}
+
+// The detail area is never narrower than 700 nor lower than 640: the window stops there
+// (plus the stream column while it shows) instead of cutting the plots.
+TEST_F(WindowTest, DetailAreaKeepsItsMinimumSize) {
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    DocumentContentView& content = w->content();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    struct Case {
+        bool streamColumn;
+        int minimumWindowWidth;
+    };
+    for (const Case c : {Case{true, 700 + 220 + 1}, Case{false, 700}}) {
+        UserDefaults::shared().setValue(WP::showStreamSidebar, c.streamColumn);
+        scheduler.runPending();
+        w->resize(1200, 900);
+        settle();
+        w->resize(600, 500);
+        settle();
+        SCOPED_TRACE(c.streamColumn ? "with the stream column" : "without the stream column");
+        EXPECT_EQ(content.arrangement(), DocumentContentView::Arrangement::split);
+        EXPECT_EQ(w->width(), c.minimumWindowWidth);
+        EXPECT_EQ(content.detail()->width(), 700);
+        EXPECT_GE(content.detail()->height(), 640);
+        EXPECT_GE(content.height(), 640);
+        // The plots are laid out in the detail area, not cut by it.
+        EXPECT_EQ(content.plotArea().width(), content.detail()->width());
+    }
+}
+
+// The Log toggle tells its state to assistive technology as its value.
+TEST_F(WindowTest, LogToggleSelectionIsItsAccessibleValue) {
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    ToggleToolButton* button = w->windowToolbar().logButton();
+    ASSERT_TRUE(button);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Log"));
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Not selected"));
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("Show log slide-over"));
+    EXPECT_FALSE(accessible->state().checked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(w->content().logPane().isShown());
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Selected"));
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("Hide log slide-over"));
+    EXPECT_TRUE(accessible->state().checked);
+    UserDefaults::shared().setValue(WP::distractionFree, true);
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Not selected"));
+}
+
+// The preferences sheet opens wide enough for every control and value: nothing sits past
+// its right edge, and no label or read-out is cut.
+TEST_F(WindowTest, PreferencesSheetShowsEverythingAtItsOpeningSize) {
+    const WindowParts placeholders = WindowParts::shared();
+    installWindowParts();
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->windowToolbar().settingsAction()->trigger();
+    auto* sheet = w->findChild<PlotSettingsWindow*>();
+    WindowParts::shared() = placeholders;
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->isVisible());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    QWidget* viewport = scroll->viewport();
+    EXPECT_GE(scroll->widget()->width(), scroll->widget()->minimumSizeHint().width());
+    for (QWidget* child : scroll->widget()->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(sheet))
+            continue;
+        const QRect shown(child->mapTo(viewport, QPoint(0, 0)), child->size());
+        EXPECT_LE(shown.right(), viewport->width() - 1) << child->metaObject()->className();
+        if (auto* label = qobject_cast<QLabel*>(child); label && !label->text().isEmpty())
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                      label->contentsRect().width())
+                << label->text().toStdString();
+        if (auto* button = qobject_cast<QAbstractButton*>(child))
+            EXPECT_GE(button->width(), button->minimumSizeHint().width())
+                << button->text().toStdString();
+    }
+    for (QLabel* readout : {sheet->resolutionReadout(), sheet->yHysteresisReadout(),
+                            sheet->fftHysteresisReadout(), sheet->smokeReadout()})
+        EXPECT_FALSE(readout->text().isEmpty());
+    EXPECT_EQ(sheet->resolutionReadout()->text(), QStringLiteral("1.00x"));
+    EXPECT_GE(sheet->width(), 480);
 }
 
 TEST_F(WindowTest, StatusBarShowsDocumentAndSessionState) {
