@@ -1,6 +1,7 @@
 #include "app/PlotArea.h"
 
 #include "app/DocumentWindow.h"
+#include "app/PaneTransition.h"
 #include "app/PlaybackScrubber.h"
 #include "app/PlotAreaLayout.h"
 #include "app/PlotPaneView.h"
@@ -177,10 +178,8 @@ void PlotArea::rebuildCapture() {
     const QString id = rpc ? rpc->id() : QString();
     if (id == captureFor_ && (capture_ || id.isEmpty()))
         return;
-    if (capture_) {
-        capture_->hide();
-        capture_->deleteLater();
-    }
+    if (capture_)
+        PaneTransition::fadeAndMoveOut(capture_);
     capture_ = nullptr;
     captureFor_ = id;
     if (!rpc)
@@ -201,6 +200,7 @@ void PlotArea::rebuildCapture() {
     capture_ = pane ? pane : placeholder(QStringLiteral("Capture ") + id);
     capture_->setMaximumHeight(360);
     layout_->insertWidget(layout_->indexOf(captureDivider_) + 1, capture_);
+    PaneTransition::fadeAndMoveIn(capture_);
 }
 
 void PlotArea::rebuildTray() {

@@ -164,6 +164,26 @@ std::vector<double> majorTicks(Range range, int targetCount) {
     return ticks;
 }
 
+std::vector<double> axisTicks(Range range, int targetCount) {
+    const double span = range.upper - range.lower;
+    // Rounding the step up can leave one tick for the whole axis, or put one outside the range
+    // where its label would sit at the edge with a value the edge does not have.
+    const double tolerance = std::isfinite(span) ? span * 1e-9 : 0;
+    auto inside = [&](int count) {
+        std::vector<double> ticks = majorTicks(range, count);
+        std::erase_if(ticks, [&](double t) {
+            return t < range.lower - tolerance || t > range.upper + tolerance;
+        });
+        return ticks;
+    };
+    std::vector<double> ticks = inside(targetCount);
+    if (!std::isfinite(span) || !(span > 0))
+        return ticks;
+    for (int count = std::max(targetCount, 1) + 1; ticks.size() < 2 && count <= 12; ++count)
+        ticks = inside(count);
+    return ticks;
+}
+
 QString tickLabel(double value) {
     const double magnitude = std::fabs(value);
     if (value != 0 && (magnitude < 0.001 || magnitude >= 10000))

@@ -61,13 +61,12 @@ void CapturePlotView::paintEvent(QPaintEvent*) {
     draw(painter, size(), data_, traceColor(), palette().color(QPalette::WindowText), font());
 }
 
-void CapturePlotView::draw(QPainter& painter, const QSizeF& size, const CapturePlotData& data,
-                           const QColor& trace, const QColor& secondary, const QFont& font) {
+std::optional<CapturePlotView::Axes> CapturePlotView::axes(const QSizeF& size,
+                                                           const CapturePlotData& data) {
     using namespace CaptureChartGeometry;
     const auto plotRectangle = plotRect(size.width(), size.height());
     if (!plotRectangle || data.points.empty())
-        return;
-    const QRectF plot = *plotRectangle;
+        return std::nullopt;
     std::vector<double> xs;
     std::vector<double> ys;
     xs.reserve(data.points.size());
@@ -76,10 +75,26 @@ void CapturePlotView::draw(QPainter& painter, const QSizeF& size, const CaptureP
         xs.push_back(point.x);
         ys.push_back(point.y);
     }
-    const Range xRange = paddedRange(xs, 0.02);
-    const Range yRange = paddedRange(ys, 0.08);
-    const auto xTicks = majorTicks(xRange, tickTargetCount(plot.width()));
-    const auto yTicks = majorTicks(yRange, tickTargetCount(plot.height()));
+    Axes axes;
+    axes.plot = *plotRectangle;
+    axes.x = paddedRange(xs, 0.02);
+    axes.y = paddedRange(ys, 0.08);
+    axes.xTicks = axisTicks(axes.x, tickTargetCount(axes.plot.width()));
+    axes.yTicks = axisTicks(axes.y, tickTargetCount(axes.plot.height()));
+    return axes;
+}
+
+void CapturePlotView::draw(QPainter& painter, const QSizeF& size, const CapturePlotData& data,
+                           const QColor& trace, const QColor& secondary, const QFont& font) {
+    using namespace CaptureChartGeometry;
+    const auto chartAxes = axes(size, data);
+    if (!chartAxes)
+        return;
+    const QRectF plot = chartAxes->plot;
+    const Range xRange = chartAxes->x;
+    const Range yRange = chartAxes->y;
+    const auto& xTicks = chartAxes->xTicks;
+    const auto& yTicks = chartAxes->yTicks;
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

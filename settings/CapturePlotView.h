@@ -22,6 +22,17 @@ public:
     QColor traceColor() const;
     bool isDarkAppearance() const;
 
+    // The ranges and the ticks the chart shows at a canvas size (none at 120 points or less).
+    struct Axes {
+        QRectF plot;
+        CaptureChartGeometry::Range x;
+        CaptureChartGeometry::Range y;
+        std::vector<double> xTicks;
+        std::vector<double> yTicks;
+    };
+    static std::optional<Axes> axes(const QSizeF& size, const CapturePlotData& data);
+    std::optional<Axes> axes() const { return axes(size(), data_); }
+
     // Draws the chart into a canvas of the given size (nothing at 120 points or less).
     static void draw(QPainter& painter, const QSizeF& size, const CapturePlotData& data,
                      const QColor& trace, const QColor& secondary, const QFont& font);

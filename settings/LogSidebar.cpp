@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStackedLayout>
 #include <QTextLayout>
 #include <QToolButton>
@@ -76,6 +77,12 @@ QVariant LogMessageListModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+Qt::ItemFlags LogMessageListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
 }
 
 void LogMessageListModel::sync() {
@@ -141,23 +148,53 @@ QFont smallFixedFont(const QFont& base) {
     return font;
 }
 
-// Lays the message out in at most three lines; returns the lines' total height.
-qreal layoutMessage(QTextLayout& layout, qreal width, int maximumLines) {
+constexpr int kMessageLines = 3;
+
+qreal messageLeftOffset() {
+    return 8 + kTimeWidth + kSpacing + kRouteWidth + kSpacing;
+}
+
+qreal messageWidthFor(int rowWidth) {
+    return std::max<qreal>(rowWidth - 8 - messageLeftOffset(), 20);
+}
+
+} // namespace
+
+QStringList LogMessageDelegate::displayLines(const QString& message, const QFont& font,
+                                             qreal width) {
+    QString text = message;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(textOption);
+    // One line more than shown tells whether the text goes on past the last shown line.
     layout.beginLayout();
-    qreal height = 0;
-    for (int i = 0; i < maximumLines; ++i) {
+    for (int i = 0; i <= kMessageLines; ++i) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        line.setPosition(QPointF(0, height));
-        height += line.height();
     }
     layout.endLayout();
-    return height;
+    auto lineText = [&text](const QTextLine& line) {
+        QString part = text.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back() == QChar::LineSeparator || part.back().isSpace()))
+            part.chop(1);
+        return part;
+    };
+    QStringList lines;
+    for (int i = 0; i < std::min(layout.lineCount(), kMessageLines); ++i)
+        lines << lineText(layout.lineAt(i));
+    if (layout.lineCount() > kMessageLines) {
+        // The last shown line carries on into the rest and ends with an ellipsis.
+        QString rest = text.mid(layout.lineAt(kMessageLines - 1).textStart());
+        rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+        rest += QChar(0x2026); // always cut, even when the rest fits on the line
+        lines.back() = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+    }
+    return lines;
 }
-
-} // namespace
 
 void LogMessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
@@ -170,34 +207,35 @@ void LogMessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QColor secondary = option.palette.color(QPalette::WindowText);
     secondary.setAlphaF(0.6);
 
-    QString message = index.data(LogMessageListModel::messageRole).toString();
-    message.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(message, small);
-    QTextOption textOption;
-    textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(textOption);
-    const qreal messageLeft = area.left() + kTimeWidth + kSpacing + kRouteWidth + kSpacing;
-    layoutMessage(layout, std::max<qreal>(area.right() - messageLeft, 20), 3);
-    const qreal baseline = layout.lineCount() > 0 ? layout.lineAt(0).ascent() : 0;
-
+    const QStringList lines = displayLines(index.data(LogMessageListModel::messageRole).toString(),
+                                           small, messageWidthFor(option.rect.width()));
     const QFontMetricsF smallMetrics(small);
     const QFontMetricsF fixedMetrics(fixed);
+    const qreal baseline = area.top() + smallMetrics.ascent();
     painter->setPen(secondary);
     painter->setFont(small);
-    painter->drawText(QPointF(area.left(), area.top() + baseline),
+    painter->drawText(QPointF(area.left(), baseline),
                       index.data(LogMessageListModel::timeTextRole).toString());
     painter->setFont(fixed);
     const QString route = fixedMetrics.elidedText(
         index.data(LogMessageListModel::routeRole).toString(), Qt::ElideMiddle, kRouteWidth);
-    painter->drawText(QPointF(area.left() + kTimeWidth + kSpacing, area.top() + baseline), route);
+    painter->drawText(QPointF(area.left() + kTimeWidth + kSpacing, baseline), route);
     painter->setPen(option.palette.color(QPalette::WindowText));
-    layout.draw(painter, QPointF(messageLeft, area.top()));
+    painter->setFont(small);
+    const qreal messageLeft = option.rect.left() + messageLeftOffset();
+    for (int i = 0; i < lines.size(); ++i)
+        painter->drawText(QPointF(messageLeft, baseline + i * smallMetrics.height()), lines[i]);
     painter->restore();
 }
 
 QSize LogMessageDelegate::sizeHint(const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
-    const int rowWidth = option.rect.width() > 0 ? option.rect.width() : 320;
+    // Rows are as wide as the list shows them (without a scroll bar's width), so messages wrap
+    // inside the pane instead of running past its edge.
+    const auto* view = qobject_cast<const QAbstractItemView*>(parent());
+    int rowWidth = view ? view->viewport()->width() : option.rect.width();
+    if (rowWidth <= 0)
+        rowWidth = 320;
     if (rowWidth != heightsWidth_) {
         heights_.clear();
         heightsWidth_ = rowWidth;
@@ -207,18 +245,46 @@ QSize LogMessageDelegate::sizeHint(const QStyleOptionViewItem& option,
         return {rowWidth, *it};
     if (heights_.size() > 200'000)
         heights_.clear(); // messages long gone
-    QString message = index.data(LogMessageListModel::messageRole).toString();
-    message.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(message, smallFont(option.font));
-    QTextOption textOption;
-    textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(textOption);
-    const int width = option.rect.width() > 0 ? option.rect.width() : 320;
-    const qreal messageWidth = std::max(width - 16 - kTimeWidth - kRouteWidth - 2 * kSpacing, 20);
-    const qreal height = layoutMessage(layout, messageWidth, 3);
+    const QFont small = smallFont(option.font);
+    const auto lineCount =
+        std::max<qsizetype>(1, displayLines(index.data(LogMessageListModel::messageRole).toString(),
+                                            small, messageWidthFor(rowWidth))
+                                   .size());
+    const qreal height = qreal(lineCount) * QFontMetricsF(small).height();
     const int rowHeight = std::max(24, int(std::ceil(height)) + 2);
     heights_.insert(id, rowHeight);
-    return {width, rowHeight};
+    return {rowWidth, rowHeight};
+}
+
+QWidget* LogMessageDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex&) const {
+    // The whole message as read-only text whose parts can be selected and copied.
+    auto* editor = new QPlainTextEdit(parent);
+    editor->setObjectName(QStringLiteral("logMessageText"));
+    editor->setReadOnly(true);
+    editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    editor->setFrameShape(QFrame::NoFrame);
+    editor->setFont(smallFont(option.font));
+    editor->document()->setDocumentMargin(0);
+    editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    editor->setAccessibleName(QStringLiteral("Log message"));
+    return editor;
+}
+
+void LogMessageDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* text = qobject_cast<QPlainTextEdit*>(editor))
+        text->setPlainText(index.data(LogMessageListModel::messageRole).toString());
+}
+
+void LogMessageDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {
+    // Messages are read-only: nothing goes back to the model.
+}
+
+void LogMessageDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                              const QModelIndex&) const {
+    const QRect row = option.rect.adjusted(8, 1, -8, -1);
+    editor->setGeometry(QRect(int(option.rect.left() + messageLeftOffset()), row.top(),
+                              int(messageWidthFor(option.rect.width())), row.height()));
 }
 
 // ---- LogSidebar --------------------------------------------------------------------------
@@ -266,9 +332,13 @@ LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent),
     list_->setModel(model_);
     list_->setItemDelegate(new LogMessageDelegate(list_));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                           QAbstractItemView::EditKeyPressed);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(false);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setResizeMode(QListView::Adjust);
     list_->setLayoutMode(QListView::Batched);
     list_->setBatchSize(2000);
     list_->viewport()->setAutoFillBackground(false);

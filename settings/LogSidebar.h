@@ -26,6 +26,8 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // Rows open as read-only selectable text (see LogMessageDelegate); nothing is written back.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     // The message of a row; none for a row that is just leaving.
     const LogMessage* messageAt(int row) const;
     // "time route message" of a row, as copied.
@@ -42,7 +44,9 @@ private:
     std::size_t offset_ = 0;
 };
 
-// Paints one log row: time, route (middle-elided) and up to three lines of message. Row
+// Paints one log row: time, route (middle-elided) and up to three lines of message, the third
+// ending with an ellipsis when the message goes on. Opened for editing (double click), a row
+// shows its whole message as read-only text whose parts can be selected and copied. Row
 // heights are remembered per message for the current width: the list lays out every row
 // again whenever rows come and go, and a long log must not lay out its texts each time.
 class LogMessageDelegate : public QStyledItemDelegate {
@@ -51,6 +55,16 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+    // The message's shown lines at a width: at most three, the last cut with an ellipsis.
+    static QStringList displayLines(const QString& message, const QFont& font, qreal width);
 
 private:
     mutable QHash<QUuid, int> heights_;

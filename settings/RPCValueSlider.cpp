@@ -1,14 +1,65 @@
 #include "settings/RPCValueSlider.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <mutex>
+
+namespace {
+
+// One slider element for assistive tools: its value is the label text of the current value,
+// and it reports the numeric value and range as a slider does.
+class AccessibleValueSlider final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AccessibleValueSlider(RPCValueSlider* slider)
+        : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return slider()->accessibleValueText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+
+    QVariant currentValue() const override { return slider()->value(); }
+    // Values are the row's to set: the slider only reports them.
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return slider()->upper(); }
+    QVariant minimumValue() const override { return slider()->lower(); }
+    QVariant minimumStepSize() const override { return slider()->step().value_or(0.0); }
+
+private:
+    RPCValueSlider* slider() const { return static_cast<RPCValueSlider*>(widget()); }
+};
+
+QAccessibleInterface* accessibleSliderFactory(const QString&, QObject* object) {
+    if (auto* slider = qobject_cast<RPCValueSlider*>(object))
+        return new AccessibleValueSlider(slider);
+    return nullptr;
+}
+
+} // namespace
+
 RPCValueSlider::RPCValueSlider(QWidget* parent) : QWidget(parent) {
+    static std::once_flag factoryInstalled;
+    std::call_once(factoryInstalled, [] { QAccessible::installFactory(accessibleSliderFactory); });
     setFixedHeight(42);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Setting slider"));
     formatter_ = [](double v) { return QString::number(v, 'g', 4); };
+}
+
+QString RPCValueSlider::accessibleValueText() const {
+    return formatter_ ? formatter_(value_) : QString();
 }
 
 void RPCValueSlider::setRange(double lower, double upper) {
@@ -38,8 +89,8 @@ void RPCValueSlider::setLabelFormatter(SliderTicks::LabelFormatter formatter) {
 }
 
 void RPCValueSlider::updateAccessibleValue() {
-    if (formatter_)
-        setAccessibleDescription(formatter_(value_));
+    QAccessibleValueChangeEvent event(this, value_);
+    QAccessible::updateAccessibility(&event);
 }
 
 std::vector<SliderTickMark> RPCValueSlider::ticks() const {

@@ -22,6 +22,9 @@ public:
     double value() const { return value_; }
     double lower() const { return lower_; }
     double upper() const { return upper_; }
+    std::optional<double> step() const { return step_; }
+    // What assistive tools read as the slider's value: the label text of the current value.
+    QString accessibleValueText() const;
     bool isDragging() const { return dragging_; }
     // The ticks for the current width.
     std::vector<SliderTickMark> ticks() const;

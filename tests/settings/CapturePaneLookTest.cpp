@@ -1,0 +1,217 @@
+#include "FakeSession.h"
+
+#include "core/UserDefaults.h"
+#include "settings/CaptureAutoCapture.h"
+#include "settings/CapturePlotView.h"
+#include "settings/CaptureResultPane.h"
+#include "settings/LogSidebar.h"
+#include "settings/RPCSliderControlRow.h"
+#include "settings/RPCValueSlider.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+class CapturePaneLookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UserDefaults::useFile(
+            QDir::temp().filePath(QStringLiteral("capture-pane-look-defaults.json")));
+        UserDefaults::shared().remove(QString::fromLatin1(CaptureAutoDelay::defaultsKey));
+        UserDefaults::shared().remove(QStringLiteral("view.logMessageLineLimit"));
+    }
+    FakeSession session;
+};
+
+JSONValue pointsValue(const std::vector<PlotPoint>& points) {
+    JSONValue::Array array;
+    for (const PlotPoint& p : points)
+        array.push_back(JSONValue::array({JSONValue::number(p.x), JSONValue::number(p.y)}));
+    return JSONValue::object({{"points", JSONValue::array(array)}});
+}
+
+// A decaying oscillation around zero, as a scope captures it.
+std::vector<PlotPoint> waveform() {
+    std::vector<PlotPoint> points;
+    for (int i = 0; i < 256; ++i) {
+        const double ms = i * 0.25;
+        points.push_back({ms, 800 * std::exp(-ms / 30) * std::sin(0.3 * ms + 0.4)});
+    }
+    return points;
+}
+
+// A spectrum table: every level below zero.
+std::vector<PlotPoint> spectrum() {
+    std::vector<PlotPoint> points;
+    for (int i = 0; i <= 40; ++i) {
+        const double hz = i * 10.0;
+        points.push_back({hz, -60 + 50 * std::exp(-std::pow((hz - 150) / 30, 2))});
+    }
+    return points;
+}
+
+void expectScaleWithin(const std::vector<double>& ticks, CaptureChartGeometry::Range range,
+                       const char* axis) {
+    EXPECT_GE(ticks.size(), 2u) << axis;
+    for (double t : ticks) {
+        EXPECT_GE(t, range.lower) << axis;
+        EXPECT_LE(t, range.upper) << axis;
+    }
+}
+
+} // namespace
+
+TEST_F(CapturePaneLookTest, ChartAxesCarryAScaleWithinTheData) {
+    session.setDevices({makeDevice("/", {makeRpc("/", "scope.capture", "capture", true, false)})});
+    CaptureResultPane pane(session.bridge, "/#scope.capture", {}, session.scheduler);
+    pane.show();
+    const struct {
+        const char* name;
+        std::vector<PlotPoint> points;
+    } captures[] = {{"waveform", waveform()},
+                    {"spectrum", spectrum()},
+                    {"single point", {{5, 5}}},
+                    {"ramp", {{0, 0}, {10, 10}}}};
+    for (const auto& capture : captures) {
+        session.reply("/", "scope.capture", pointsValue(capture.points));
+        ASSERT_TRUE(pane.hasChart()) << capture.name;
+        for (int height : {180, 260, 360}) {
+            pane.resize(700, height);
+            QApplication::sendPostedEvents(); // the pane lays its chart out
+            const auto axes = pane.chart()->axes();
+            ASSERT_TRUE(axes) << capture.name << " at " << height;
+            SCOPED_TRACE(std::string(capture.name) + " at " + std::to_string(height));
+            expectScaleWithin(axes->xTicks, axes->x, "x");
+            expectScaleWithin(axes->yTicks, axes->y, "y");
+        }
+    }
+}
+
+TEST_F(CapturePaneLookTest, AxisTicksKeepRoundStepsAndWidenOnlyWhenTooFew) {
+    using CaptureChartGeometry::axisTicks;
+    const struct {
+        CaptureChartGeometry::Range range;
+        int target;
+        std::vector<double> ticks;
+    } cases[] = {
+        {{0, 10}, 6, {0, 2, 4, 6, 8, 10}}, // enough ticks: unchanged
+        {{-870, 870}, 2, {-500, 0, 500}},  // one tick (0) at the asked count
+        {{-64, -6}, 2, {-60, -40, -20}},   // the one tick (0) lay outside the range
+        {{-1.3, 65}, 6, {0, 20, 40, 60}},  // in range already
+        {{0, 0}, 4, {0}},                  // no span: the single tick stays
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(axisTicks(c.range, c.target), c.ticks)
+            << c.range.lower << "..." << c.range.upper << " target " << c.target;
+}
+
+TEST_F(CapturePaneLookTest, SliderValueIsItsAccessibleValue) {
+    session.setDevices(
+        {makeDevice("/", {makeRpc("/", "gain", "u8", true, true, JSONValue::number(7))})});
+    RpcFocusBinding focus;
+    RPCSliderControlRow row(session.bridge,
+                            RPCSliderConfiguration{"/", "gain", 0, 10, std::nullopt, false, true},
+                            &focus, session.scheduler);
+    RPCValueSlider* slider = row.slider();
+    ASSERT_NE(slider, nullptr);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Slider);
+    EXPECT_EQ(element->text(QAccessible::Name), "Setting slider");
+    EXPECT_EQ(element->text(QAccessible::Value), "7");
+    EXPECT_EQ(element->text(QAccessible::Description), "");
+    EXPECT_EQ(element->childCount(), 0);
+    QAccessibleValueInterface* value = element->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toDouble(), 7);
+    EXPECT_EQ(value->minimumValue().toDouble(), 0);
+    EXPECT_EQ(value->maximumValue().toDouble(), 10);
+
+    session.reply("/", "gain", JSONValue::number(3));
+    EXPECT_EQ(element->text(QAccessible::Value), "3");
+}
+
+TEST_F(CapturePaneLookTest, LongLogMessageEndsWithAnEllipsisAfterThreeLines) {
+    QFont font;
+    const qreal width = 160;
+    const QString longMessage =
+        QStringLiteral("sensor restarted after a brown-out; calibration tables were read again "
+                       "from flash and the stream resumes at the configured rate of 200 Hz "
+                       "with all channels enabled and the filter reset to its defaults");
+    const QStringList cut = LogMessageDelegate::displayLines(longMessage, font, width);
+    ASSERT_EQ(cut.size(), 3);
+    EXPECT_TRUE(cut.back().endsWith(QChar(0x2026))) << cut.back().toStdString();
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(cut.back()), width);
+    EXPECT_FALSE(cut.front().endsWith(QChar(0x2026)));
+
+    // Three short lines fill the rows exactly: nothing is cut.
+    const QStringList whole = LogMessageDelegate::displayLines("a\nb\nc", font, width);
+    EXPECT_EQ(whole, (QStringList{"a", "b", "c"}));
+    const QStringList fourLines = LogMessageDelegate::displayLines("a\nb\nc\nd", font, width);
+    ASSERT_EQ(fourLines.size(), 3);
+    EXPECT_TRUE(fourLines.back().startsWith("c"));
+    EXPECT_TRUE(fourLines.back().endsWith(QChar(0x2026)));
+}
+
+TEST_F(CapturePaneLookTest, LogRowsWrapInsideThePane) {
+    LogSidebar pane(session.bridge);
+    pane.resize(360, 300);
+    pane.show();
+    for (int i = 0; i < 40; ++i)
+        session.bridge.appendLogMessage(
+            "/1/0", i, QStringLiteral("burst %1 of 40: FIFO watermark reached").arg(i));
+    QListView* list = pane.list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->verticalScrollBar()->isVisible(); }));
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    for (int row : {0, 20, 39}) {
+        const QRect rect = list->visualRect(pane.model()->index(row));
+        EXPECT_LE(rect.right(), list->viewport()->width()) << row;
+    }
+}
+
+TEST_F(CapturePaneLookTest, LogMessageTextCanBeSelectedAndCopied) {
+    LogSidebar pane(session.bridge);
+    pane.resize(420, 300);
+    pane.show();
+    const QString message = QStringLiteral("accelerometer range set to 16 g");
+    session.bridge.appendLogMessage("/imu", 1.5, message);
+    QListView* list = pane.list();
+    const QRect row = list->visualRect(pane.model()->index(0));
+    ASSERT_FALSE(row.isEmpty());
+
+    // A double click as the window system delivers it: press, release, press, double click.
+    const QPoint onMessage(row.right() - 20, row.center().y());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, onMessage);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, onMessage);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, onMessage);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, onMessage);
+    auto* text = list->viewport()->findChild<QPlainTextEdit*>("logMessageText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(text->toPlainText(), message);
+
+    // Part of the message selected with the keyboard and copied.
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 13; ++i)
+        QTest::keyClick(text, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "accelerometer");
+    // Nothing is written back into the log.
+    EXPECT_EQ(pane.model()->index(0).data().toString(), message);
+}
