@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UnicodeText.h"
+
 #include <QHashFunctions>
 #include <QString>
 
@@ -14,11 +16,15 @@ struct ColumnKey {
     std::uint8_t streamId = 0;
     std::int64_t columnIndex = 0;
 
-    friend bool operator==(const ColumnKey&, const ColumnKey&) = default;
-    // Routes are ASCII in practice; QString compares by UTF-16 unit, which is byte order there.
-    friend std::strong_ordering operator<=>(const ColumnKey& a, const ColumnKey& b) {
-        if (const int c = QString::compare(a.route, b.route, Qt::CaseSensitive); c != 0)
-            return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+    // Routes compare as Unicode text: canonically equivalent routes name the same device.
+    friend bool operator==(const ColumnKey& a, const ColumnKey& b) {
+        return a.streamId == b.streamId && a.columnIndex == b.columnIndex &&
+               UnicodeText::equal(a.route, b.route);
+    }
+    // Routes order by Unicode scalar value (byte order for the ASCII routes in use).
+    friend std::weak_ordering operator<=>(const ColumnKey& a, const ColumnKey& b) {
+        if (const int c = UnicodeText::compare(a.route, b.route); c != 0)
+            return c < 0 ? std::weak_ordering::less : std::weak_ordering::greater;
         if (auto c = a.streamId <=> b.streamId; c != 0)
             return c;
         return a.columnIndex <=> b.columnIndex;
@@ -26,7 +32,7 @@ struct ColumnKey {
 };
 
 inline size_t qHash(const ColumnKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.route, key.streamId, key.columnIndex);
+    return qHashMulti(UnicodeText::hash(key.route, seed), key.streamId, key.columnIndex);
 }
 
 template <> struct std::hash<ColumnKey> {

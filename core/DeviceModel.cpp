@@ -10,11 +10,6 @@ std::int64_t AvailableDeviceRoute::depth() const {
 
 namespace {
 
-size_t hashOptional(const std::optional<QString>& text, size_t seed) {
-    seed = qHash(text.has_value(), seed);
-    return text ? qHash(*text, seed) : seed;
-}
-
 size_t hashOptional(const std::optional<double>& number, size_t seed) {
     seed = qHash(number.has_value(), seed);
     return number ? qHashNumber(*number, seed) : seed;
@@ -27,33 +22,41 @@ template <typename T> size_t hashList(const std::vector<T>& items, size_t seed) 
     return seed;
 }
 
+// Texts hash by their composed form, so canonically equivalent texts hash equally.
+template <typename... Texts> size_t hashTexts(size_t seed, const Texts&... texts) {
+    ((seed = UnicodeText::hash(texts, seed)), ...);
+    return seed;
+}
+
 } // namespace
 
 size_t qHash(const AvailableDeviceRoute& value, size_t seed) {
-    return hashOptional(value.name, qHash(value.route, seed));
+    return hashTexts(seed, value.route, value.name);
 }
 
 size_t qHash(const AvailableDevice& value, size_t seed) {
     return hashList(value.routes,
-                    qHashMulti(seed, value.url, value.label, value.kind, value.detail));
+                    hashTexts(seed, value.url, value.label, value.kind, value.detail));
 }
 
 size_t qHash(const DeviceMeta& value, size_t seed) {
-    return qHashMulti(seed, value.serialNumber, value.firmwareHash, value.nStreams, value.sessionId,
-                      value.name);
+    return qHashMulti(hashTexts(seed, value.serialNumber, value.firmwareHash, value.name),
+                      value.nStreams, value.sessionId);
 }
 
 size_t qHash(const ColumnInfo& value, size_t seed) {
-    return hashOptional(value.displayValue, qHashMulti(seed, value.key, value.name, value.units,
-                                                       value.dataType, value.description));
+    seed = hashTexts(qHash(value.key, seed), value.name, value.units, value.dataType,
+                     value.description);
+    return hashOptional(value.displayValue, seed);
 }
 
 size_t qHash(const StreamInfo& value, size_t seed) {
-    seed = qHashMulti(seed, value.streamId, value.name, value.nColumns, value.sampleSize);
+    seed =
+        hashTexts(qHashMulti(seed, value.streamId, value.nColumns, value.sampleSize), value.name);
     return hashList(value.columns, qHashNumber(value.effectiveSamplingRate, seed));
 }
 
 size_t qHash(const DeviceInfo& value, size_t seed) {
-    seed = qHashMulti(seed, value.url, value.route, value.meta);
+    seed = qHash(value.meta, hashTexts(seed, value.url, value.route));
     return hashList(value.rpcs, hashList(value.streams, seed));
 }

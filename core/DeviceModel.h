@@ -2,6 +2,7 @@
 
 #include "core/ColumnKey.h"
 #include "core/RpcModel.h"
+#include "core/UnicodeText.h"
 
 #include <QString>
 
@@ -11,7 +12,8 @@
 
 // What the core library reports about devices: connectable devices of a device list and,
 // for every connected device, its metadata, streams and columns. Plain values compared by
-// value (floats numerically: a NaN equals nothing, 0 equals -0).
+// value (texts as Unicode text, see UnicodeText; floats numerically: a NaN equals nothing,
+// 0 equals -0).
 
 // One device behind a connectable device.
 struct AvailableDeviceRoute {
@@ -22,7 +24,9 @@ struct AvailableDeviceRoute {
     // Number of hops: "" and "/" are 0, "/0/3" is 2; empty pieces are not counted.
     std::int64_t depth() const;
 
-    friend bool operator==(const AvailableDeviceRoute&, const AvailableDeviceRoute&) = default;
+    friend bool operator==(const AvailableDeviceRoute& a, const AvailableDeviceRoute& b) {
+        return UnicodeText::equal(a.route, b.route) && UnicodeText::equal(a.name, b.name);
+    }
 };
 
 // One connectable device: one row of the device picker.
@@ -35,7 +39,11 @@ struct AvailableDevice {
 
     const QString& id() const { return url; }
 
-    friend bool operator==(const AvailableDevice&, const AvailableDevice&) = default;
+    friend bool operator==(const AvailableDevice& a, const AvailableDevice& b) {
+        using UnicodeText::equal;
+        return equal(a.url, b.url) && equal(a.label, b.label) && equal(a.kind, b.kind) &&
+               equal(a.detail, b.detail) && a.routes == b.routes;
+    }
 };
 
 struct DeviceMeta {
@@ -45,7 +53,12 @@ struct DeviceMeta {
     std::uint32_t sessionId = 0;
     QString name;
 
-    friend bool operator==(const DeviceMeta&, const DeviceMeta&) = default;
+    friend bool operator==(const DeviceMeta& a, const DeviceMeta& b) {
+        using UnicodeText::equal;
+        return a.nStreams == b.nStreams && a.sessionId == b.sessionId &&
+               equal(a.serialNumber, b.serialNumber) && equal(a.firmwareHash, b.firmwareHash) &&
+               equal(a.name, b.name);
+    }
 };
 
 struct ColumnInfo {
@@ -58,7 +71,12 @@ struct ColumnInfo {
 
     const ColumnKey& id() const { return key; }
 
-    friend bool operator==(const ColumnInfo&, const ColumnInfo&) = default;
+    friend bool operator==(const ColumnInfo& a, const ColumnInfo& b) {
+        using UnicodeText::equal;
+        return a.key == b.key && a.displayValue == b.displayValue && equal(a.name, b.name) &&
+               equal(a.units, b.units) && equal(a.dataType, b.dataType) &&
+               equal(a.description, b.description);
+    }
 };
 
 struct StreamInfo {
@@ -71,7 +89,11 @@ struct StreamInfo {
 
     std::uint8_t id() const { return streamId; }
 
-    friend bool operator==(const StreamInfo&, const StreamInfo&) = default;
+    friend bool operator==(const StreamInfo& a, const StreamInfo& b) {
+        return a.streamId == b.streamId && a.nColumns == b.nColumns &&
+               a.sampleSize == b.sampleSize && a.effectiveSamplingRate == b.effectiveSamplingRate &&
+               UnicodeText::equal(a.name, b.name) && a.columns == b.columns;
+    }
 };
 
 // One connected device as the metadata event describes it. Identified by url + "#" + route.
@@ -84,7 +106,10 @@ struct DeviceInfo {
 
     QString id() const { return url + u'#' + route; }
 
-    friend bool operator==(const DeviceInfo&, const DeviceInfo&) = default;
+    friend bool operator==(const DeviceInfo& a, const DeviceInfo& b) {
+        return UnicodeText::equal(a.url, b.url) && UnicodeText::equal(a.route, b.route) &&
+               a.meta == b.meta && a.streams == b.streams && a.rpcs == b.rpcs;
+    }
 };
 
 size_t qHash(const AvailableDeviceRoute& value, size_t seed = 0);

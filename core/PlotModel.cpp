@@ -27,3 +27,19 @@ QString normalizedPath(ExportFormat format, const QString& path) {
 }
 
 } // namespace ExportFormats
+
+size_t qHash(const ViewConfig& value, size_t seed) {
+    const double window = value.windowSeconds == 0 ? 0.0 : value.windowSeconds;
+    return qHashMulti(seed, caseIndex(value.mode), window, value.resolutionMultiplier,
+                      value.plotWidthPixels, caseIndex(value.decimationMethod),
+                      caseIndex(value.detrend), value.fftLogX, value.fftLogY);
+}
+
+size_t qHash(const PlotPaneSelection& value, size_t seed) {
+    seed = qHashMulti(seed, value.id, value.viewConfig);
+    return qHashRangeCommutative(value.columns.begin(), value.columns.end(), seed);
+}
+
+size_t qHash(const PlotPaneRestoreRequest& value, size_t seed) {
+    return qHashRange(value.columns.begin(), value.columns.end(), qHash(value.viewConfig, seed));
+}

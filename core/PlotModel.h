@@ -101,6 +101,22 @@ struct PlotPaneRestoreRequest {
     friend bool operator==(const PlotPaneRestoreRequest&, const PlotPaneRestoreRequest&) = default;
 };
 
+// Hashes cover the fields that equality compares: equal values hash equally (a window of -0
+// hashes like 0), and a pane's column set hashes independently of order.
+size_t qHash(const ViewConfig& value, size_t seed = 0);
+size_t qHash(const PlotPaneSelection& value, size_t seed = 0);
+size_t qHash(const PlotPaneRestoreRequest& value, size_t seed = 0);
+
+template <> struct std::hash<ViewConfig> {
+    size_t operator()(const ViewConfig& value) const noexcept { return qHash(value); }
+};
+template <> struct std::hash<PlotPaneSelection> {
+    size_t operator()(const PlotPaneSelection& value) const noexcept { return qHash(value); }
+};
+template <> struct std::hash<PlotPaneRestoreRequest> {
+    size_t operator()(const PlotPaneRestoreRequest& value) const noexcept { return qHash(value); }
+};
+
 struct PlotPoint {
     double x = 0;
     double y = 0;

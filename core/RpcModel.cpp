@@ -1,5 +1,7 @@
 #include "core/RpcModel.h"
 
+#include "core/UnicodeText.h"
+
 #include <QLocale>
 #include <QStringList>
 
@@ -170,13 +172,17 @@ bool operator==(const JSONValue& a, const JSONValue& b) {
         return false;
     switch (a.kind()) {
     case JSONValue::Kind::string:
-        return *a.stringValue() == *b.stringValue();
+        return UnicodeText::equal(*a.stringValue(), *b.stringValue());
     case JSONValue::Kind::number:
         return *a.numberValue() == *b.numberValue();
     case JSONValue::Kind::boolean:
         return *a.boolValue() == *b.boolValue();
     case JSONValue::Kind::object:
-        return *a.objectValue() == *b.objectValue();
+        return std::equal(a.objectValue()->begin(), a.objectValue()->end(),
+                          b.objectValue()->begin(), b.objectValue()->end(),
+                          [](const auto& x, const auto& y) {
+                              return UnicodeText::equal(x.first, y.first) && x.second == y.second;
+                          });
     case JSONValue::Kind::array:
         return *a.arrayValue() == *b.arrayValue();
     case JSONValue::Kind::null:
@@ -189,7 +195,7 @@ size_t qHash(const JSONValue& value, size_t seed) {
     seed = qHash(int(value.kind()), seed);
     switch (value.kind()) {
     case JSONValue::Kind::string:
-        return qHash(*value.stringValue(), seed);
+        return UnicodeText::hash(*value.stringValue(), seed);
     case JSONValue::Kind::number:
         return qHashNumber(*value.numberValue(), seed);
     case JSONValue::Kind::boolean:
@@ -197,7 +203,7 @@ size_t qHash(const JSONValue& value, size_t seed) {
     case JSONValue::Kind::object:
         // Members are held sorted by key, so equal objects hash in the same order.
         for (const auto& [key, member] : *value.objectValue())
-            seed = qHash(member, qHash(key, seed));
+            seed = qHash(member, UnicodeText::hash(key, seed));
         return seed;
     case JSONValue::Kind::array:
         for (const JSONValue& element : *value.arrayValue())
@@ -240,9 +246,21 @@ bool RpcInfo::hasMetadata() const {
     return !trimmed.isEmpty() && trimmed != u"missing";
 }
 
+bool operator==(const RpcInfo& a, const RpcInfo& b) {
+    using UnicodeText::equal;
+    return a.size == b.size && a.readable == b.readable && a.writable == b.writable &&
+           a.persistent == b.persistent && a.unknown == b.unknown && equal(a.route, b.route) &&
+           equal(a.name, b.name) && equal(a.permissions, b.permissions) &&
+           equal(a.argType, b.argType) && a.value == b.value;
+}
+
 size_t qHash(const RpcInfo& info, size_t seed) {
-    seed = qHashMulti(seed, info.route, info.name, info.size, info.permissions, info.argType,
-                      info.readable, info.writable, info.persistent, info.unknown);
+    for (const QString* text : {&info.route, &info.name})
+        seed = UnicodeText::hash(*text, seed);
+    seed = qHash(info.size, seed);
+    for (const QString* text : {&info.permissions, &info.argType})
+        seed = UnicodeText::hash(*text, seed);
+    seed = qHashMulti(seed, info.readable, info.writable, info.persistent, info.unknown);
     seed = qHash(info.value.has_value(), seed);
     return info.value ? qHash(*info.value, seed) : seed;
 }

@@ -86,7 +86,8 @@ struct RpcInfo {
     // The text before the first "<" (empty pieces skipped); the whole text when nothing is left.
     static QString baseArgTypeOf(const QString& argType);
 
-    friend bool operator==(const RpcInfo&, const RpcInfo&) = default;
+    // Texts compare as Unicode text (canonically equivalent texts are equal).
+    friend bool operator==(const RpcInfo& a, const RpcInfo& b);
 };
 
 size_t qHash(const RpcInfo& info, size_t seed = 0);

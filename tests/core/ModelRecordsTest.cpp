@@ -140,6 +140,41 @@ TEST(DeviceRecords, RoundTripAndIdentity) {
     EXPECT_EQ(qHash(live), qHash(negativeZero));
 }
 
+// Texts compare as Unicode text: a precomposed "é" equals "e" + combining acute in every
+// text field of every record, and the two hash equally.
+TEST(ModelRecords, CanonicallyEquivalentTextsAreEqualAndHashEqually) {
+    const QString nfc = QStringLiteral("Caf\u00E9"), nfd = QStringLiteral("Cafe\u0301");
+    const auto same = [](const auto& a, const auto& b) {
+        return a == b && !(a != b) && qHash(a) == qHash(b);
+    };
+
+    EXPECT_TRUE(same(AvailableDeviceRoute{nfc, nfc}, AvailableDeviceRoute{nfd, nfd}));
+    EXPECT_TRUE(same(AvailableDevice{nfc, nfc, nfc, nfc, {{nfc, nfd}}},
+                     AvailableDevice{nfd, nfd, nfd, nfd, {{nfd, nfc}}}));
+    EXPECT_TRUE(same(DeviceMeta{nfc, nfc, 1, 2, nfc}, DeviceMeta{nfd, nfd, 1, 2, nfd}));
+    const ColumnInfo columnNfc{{nfc, 1, 0}, nfc, nfc, nfc, nfc, 1.0};
+    const ColumnInfo columnNfd{{nfd, 1, 0}, nfd, nfd, nfd, nfd, 1.0};
+    EXPECT_TRUE(same(columnNfc, columnNfd));
+    const StreamInfo streamNfc{1, nfc, 1, 4, 10.0, {columnNfc}};
+    const StreamInfo streamNfd{1, nfd, 1, 4, 10.0, {columnNfd}};
+    EXPECT_TRUE(same(streamNfc, streamNfd));
+    RpcInfo rpcNfc{nfc, nfc, 4, nfc, nfc, true, true, false, false, JSONValue::string(nfc)};
+    RpcInfo rpcNfd{nfd, nfd, 4, nfd, nfd, true, true, false, false, JSONValue::string(nfd)};
+    EXPECT_TRUE(same(rpcNfc, rpcNfd));
+    EXPECT_TRUE(same(DeviceInfo{nfc, nfc, {nfc, nfc, 1, 2, nfc}, {streamNfc}, {rpcNfc}},
+                     DeviceInfo{nfd, nfd, {nfd, nfd, 1, 2, nfd}, {streamNfd}, {rpcNfd}}));
+    EXPECT_TRUE(same(JSONValue::object({{nfc, JSONValue::string(nfc)}}),
+                     JSONValue::object({{nfd, JSONValue::string(nfd)}})));
+
+    // Texts that are not equivalent stay unequal.
+    EXPECT_NE((AvailableDeviceRoute{nfc, nfc}),
+              (AvailableDeviceRoute{nfc, QStringLiteral("Cafe")}));
+    EXPECT_NE((AvailableDeviceRoute{nfc, nfc}), (AvailableDeviceRoute{nfc, std::nullopt}));
+    rpcNfd.argType = QStringLiteral("u8");
+    EXPECT_NE(rpcNfc, rpcNfd);
+    EXPECT_NE(JSONValue::string(nfc), JSONValue::string(QStringLiteral("Caf\u00C9")));
+}
+
 TEST(DeviceRecords, NestedFailureNamesThePath) {
     try {
         decode<DeviceInfo>(R"({"url":"u","route":"/","meta":{"serialNumber":"s","firmwareHash":"f",
