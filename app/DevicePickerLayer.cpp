@@ -3,16 +3,60 @@
 #include "app/DocumentWindow.h"
 #include "app/WindowParts.h"
 
-#include <QGraphicsDropShadowEffect>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsBlurEffect>
+#include <QGraphicsEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPropertyAnimation>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+// Draws the layer scaled about its centre and faded by the transition's progress. Only one
+// graphics effect may sit on a branch of widgets, so the card's shadow is painted by the
+// layer itself rather than being an effect of the card.
+class LayerTransitionEffect final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void setProgress(double progress) {
+        progress_ = progress;
+        update();
+    }
+    double scale() const {
+        return DevicePickerLayer::transitionScale +
+               (1 - DevicePickerLayer::transitionScale) * progress_;
+    }
+    double opacity() const { return progress_; }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (progress_ <= 0)
+            return;
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, NoPad);
+        const QPointF centre = QRectF(offset, pixmap.deviceIndependentSize()).center();
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setOpacity(painter->opacity() * opacity());
+        painter->translate(centre);
+        painter->scale(scale(), scale());
+        painter->translate(-centre);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    double progress_ = 1;
+};
 
 namespace {
+
+constexpr int shadowBlur = 22;
+constexpr QPoint shadowOffset(0, 12);
 
 // Until the device picker is available: a card that says so and can be dismissed.
 QWidget* placeholderCard(DocumentWindow& window) {
@@ -36,18 +80,56 @@ QWidget* placeholderCard(DocumentWindow& window) {
     return card;
 }
 
+// A soft shadow of a rounded card: the card's shape in the shadow colour, blurred.
+QPixmap blurredCardShape(QSize cardSize, QColor colour) {
+    const int margin = shadowBlur * 2;
+    QPixmap shape(cardSize + QSize(2 * margin, 2 * margin));
+    shape.fill(Qt::transparent);
+    {
+        QPainter p(&shape);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(QPointF(margin, margin), QSizeF(cardSize)),
+                          DevicePickerLayer::cardCornerRadius, DevicePickerLayer::cardCornerRadius);
+    }
+    QGraphicsScene scene;
+    auto* item = new QGraphicsPixmapItem(shape);
+    auto* blur = new QGraphicsBlurEffect;
+    blur->setBlurRadius(shadowBlur * 2);
+    blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
+    item->setGraphicsEffect(blur);
+    scene.addItem(item);
+    QPixmap blurred(shape.size());
+    blurred.fill(Qt::transparent);
+    QPainter p(&blurred);
+    scene.render(&p, QRectF(blurred.rect()), QRectF(shape.rect()));
+    return blurred;
+}
+
 } // namespace
 
 DevicePickerLayer::DevicePickerLayer(DocumentWindow& window, QWidget* parent)
     : QWidget(parent), window_(window) {
     setObjectName(QStringLiteral("devicePickerLayer"));
+    transition_ = new QVariantAnimation(this);
+    transition_->setDuration(transitionMilliseconds);
+    transition_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(transition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (effect_)
+            effect_->setProgress(value.toDouble());
+    });
+    connect(transition_, &QVariantAnimation::finished, this,
+            &DevicePickerLayer::transitionFinished);
     hide();
 }
 
 void DevicePickerLayer::setShown(bool shown, bool animated) {
-    if (shown == shown_ && (shown == isVisible()))
+    // Leaving is not restarted while it runs; showing again during it brings a fresh card.
+    if (shown == shown_ && (!shown || !isHidden()))
         return;
     shown_ = shown;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
     if (shown) {
         if (card_)
             card_->deleteLater();
@@ -55,11 +137,6 @@ void DevicePickerLayer::setShown(bool shown, bool animated) {
         QWidget* card = factory ? factory(window_) : nullptr;
         card_ = card ? card : placeholderCard(window_);
         card_->setParent(this);
-        auto* shadow = new QGraphicsDropShadowEffect(card_);
-        shadow->setBlurRadius(44);
-        shadow->setOffset(0, 12);
-        shadow->setColor(QColor(0, 0, 0, int(255 * (window_.isDark() ? 0.45 : 0.18))));
-        card_->setGraphicsEffect(shadow);
         card_->installEventFilter(this);
         card_->show();
         placeCard();
@@ -67,14 +144,47 @@ void DevicePickerLayer::setShown(bool shown, bool animated) {
         raise();
         card_->setFocus();
     }
-    // Shown and hidden at once: a fade of the layer would nest two graphics effects (the
-    // card casts a shadow), which Qt cannot paint.
-    Q_UNUSED(animated);
-    if (!shown) {
+    transitionTo(shown ? 1.0 : 0.0, animated && !isHidden());
+}
+
+void DevicePickerLayer::transitionTo(double end, bool animated) {
+    const double start = transition_->state() == QAbstractAnimation::Running
+                             ? transition_->currentValue().toDouble()
+                             : 1.0 - end;
+    transition_->stop();
+    if (!animated) {
+        transitionFinished();
+        return;
+    }
+    if (!effect_) {
+        effect_ = new LayerTransitionEffect(this);
+        setGraphicsEffect(effect_);
+    }
+    effect_->setProgress(start);
+    transition_->setStartValue(start);
+    transition_->setEndValue(end);
+    transition_->start();
+}
+
+void DevicePickerLayer::transitionFinished() {
+    // Outside a transition the layer is drawn directly.
+    if (effect_) {
+        setGraphicsEffect(nullptr); // deletes it
+        effect_ = nullptr;
+    }
+    if (!shown_) {
         hide();
         if (card_)
             card_->deleteLater();
     }
+}
+
+double DevicePickerLayer::drawnScale() const {
+    return effect_ ? effect_->scale() : 1.0;
+}
+
+double DevicePickerLayer::drawnOpacity() const {
+    return effect_ ? effect_->opacity() : 1.0;
 }
 
 void DevicePickerLayer::placeCard() {
@@ -88,11 +198,26 @@ void DevicePickerLayer::placeCard() {
     size = size.boundedTo(this->size() - QSize(24, 24));
     card_->setGeometry(
         QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    update();
+}
+
+const QPixmap& DevicePickerLayer::cardShadow() {
+    const bool dark = window_.isDark();
+    if (shadow_.isNull() || shadowCardSize_ != card_->size() || shadowDark_ != dark) {
+        shadowCardSize_ = card_->size();
+        shadowDark_ = dark;
+        shadow_ =
+            blurredCardShape(shadowCardSize_, QColor(0, 0, 0, int(255 * (dark ? 0.45 : 0.18))));
+    }
+    return shadow_;
 }
 
 void DevicePickerLayer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, int(255 * (window_.isDark() ? 0.24 : 0.12))));
+    if (card_ && card_->isVisibleTo(this) && !card_->size().isEmpty())
+        p.drawPixmap(card_->pos() + shadowOffset - QPoint(shadowBlur * 2, shadowBlur * 2),
+                     cardShadow());
 }
 
 void DevicePickerLayer::resizeEvent(QResizeEvent*) {

@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace WP = WindowPreferences;
 
@@ -97,6 +98,48 @@ TEST_F(WindowTest, SavedLogWithBytesIsInspected) {
 }
 
 // ---- Logging and the edited mark ----
+
+// The picker layer leaves shrinking to 98 % while fading out, and comes back the reverse way;
+// a new window shows it at once.
+TEST_F(WindowTest, DevicePickerLayerScalesAndFadesInAndOut) {
+    DocumentWindow* w = openNew();
+    DevicePickerLayer& layer = w->content().pickerLayer();
+    QVariantAnimation* transition = layer.transition();
+    EXPECT_NE(transition->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(layer.graphicsEffect(), nullptr);
+    EXPECT_TRUE(layer.isVisible());
+
+    w->setShowingDevicePicker(false);
+    EXPECT_FALSE(layer.isShown());
+    ASSERT_EQ(transition->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(transition->duration(), 200);
+    EXPECT_EQ(transition->startValue().toDouble(), 1.0);
+    EXPECT_EQ(transition->endValue().toDouble(), 0.0);
+    EXPECT_TRUE(layer.isVisible()); // still on its way out, no longer taking clicks
+    EXPECT_TRUE(layer.testAttribute(Qt::WA_TransparentForMouseEvents));
+    transition->setCurrentTime(100);
+    EXPECT_GT(layer.drawnScale(), 0.98);
+    EXPECT_LT(layer.drawnScale(), 1.0);
+    EXPECT_GT(layer.drawnOpacity(), 0.0);
+    EXPECT_LT(layer.drawnOpacity(), 1.0);
+    transition->setCurrentTime(transition->duration());
+    EXPECT_FALSE(layer.isVisible());
+
+    w->setShowingDevicePicker(true);
+    ASSERT_EQ(transition->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(transition->startValue().toDouble(), 0.0);
+    EXPECT_EQ(transition->endValue().toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(layer.drawnScale(), 0.98);
+    EXPECT_DOUBLE_EQ(layer.drawnOpacity(), 0.0);
+    EXPECT_FALSE(layer.testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(layer.card());
+    EXPECT_TRUE(layer.card()->isVisible()); // the card answers during the transition
+    transition->setCurrentTime(transition->duration());
+    EXPECT_EQ(layer.graphicsEffect(), nullptr);
+    EXPECT_DOUBLE_EQ(layer.drawnScale(), 1.0);
+    EXPECT_DOUBLE_EQ(layer.drawnOpacity(), 1.0);
+    EXPECT_TRUE(layer.isVisible());
+}
 
 TEST_F(WindowTest, EditedMarkRisesOnlyWhileLogging) {
     DocumentWindow* w = openNew();
