@@ -1,6 +1,7 @@
 #include "sidebar/ConnectionProgressPanel.h"
 
 #include "sidebar/ConnectionProgressRows.h"
+#include "sidebar/LineLimitedLabel.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QGridLayout>
@@ -93,9 +94,8 @@ ConnectionProgressPanel::ConnectionProgressPanel(QWidget* parent) : QFrame(paren
     QFont headline = font();
     headline.setBold(true);
     phaseTitle_->setFont(headline);
-    message_ = plainLabel(this);
+    message_ = new LineLimitedLabel(2, this);
     message_->setFont(captionFont(font()));
-    message_->setWordWrap(true);
     message_->setForegroundRole(QPalette::PlaceholderText);
     titles->addWidget(phaseTitle_);
     titles->addWidget(message_);
@@ -111,12 +111,12 @@ ConnectionProgressPanel::ConnectionProgressPanel(QWidget* parent) : QFrame(paren
         row.symbol->setFixedWidth(14);
         row.title = plainLabel(this);
         row.title->setFont(captionFont(font(), true));
-        row.detail = plainLabel(this);
+        row.detail = new LineLimitedLabel(1, this);
         row.detail->setFont(captionFont(font()));
         row.detail->setForegroundRole(QPalette::PlaceholderText);
         grid->addWidget(row.symbol, i, 0, Qt::AlignLeft | Qt::AlignVCenter);
         grid->addWidget(row.title, i, 1, Qt::AlignLeft | Qt::AlignVCenter);
-        grid->addWidget(row.detail, i, 2, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(row.detail, i, 2, Qt::AlignVCenter);
     }
     grid->setColumnStretch(2, 1);
     column->addLayout(grid);
@@ -133,7 +133,7 @@ void ConnectionProgressPanel::setProgress(const ConnectionProgress& progress) {
         stateSymbol_->setPixmap(SymbolIcons::pixmap(QStringLiteral("checkmark.circle.fill"), 16,
                                                     QColor(52, 168, 83), devicePixelRatioF()));
     phaseTitle_->setText(progress.phaseTitle());
-    message_->setText(progress.message);
+    message_->setFullText(progress.message);
 
     const auto rows = ConnectionProgressRows::rows(progress);
     for (size_t i = 0; i < rows_.size(); ++i) {
@@ -142,6 +142,6 @@ void ConnectionProgressPanel::setProgress(const ConnectionProgress& progress) {
             SymbolIcons::pixmap(ConnectionProgressRows::symbolName(row.state), 12,
                                 stateColor(row.state, palette()), devicePixelRatioF()));
         rows_[i].title->setText(row.title);
-        rows_[i].detail->setText(row.detail);
+        rows_[i].detail->setFullText(row.detail);
     }
 }

@@ -8,6 +8,7 @@
 
 class QLabel;
 class BusyIndicator;
+class LineLimitedLabel;
 
 // The header and five-step checklist of one connection attempt.
 class ConnectionProgressPanel final : public QFrame {
@@ -15,17 +16,18 @@ class ConnectionProgressPanel final : public QFrame {
 public:
     explicit ConnectionProgressPanel(QWidget* parent = nullptr);
     void setProgress(const ConnectionProgress& progress);
+    LineLimitedLabel* messageLabel() const { return message_; }
 
 private:
     struct RowWidgets {
         QLabel* symbol = nullptr;
         QLabel* title = nullptr;
-        QLabel* detail = nullptr;
+        LineLimitedLabel* detail = nullptr; // one line
     };
     BusyIndicator* busy_ = nullptr;
     QLabel* stateSymbol_ = nullptr;
     QLabel* phaseTitle_ = nullptr;
-    QLabel* message_ = nullptr;
+    LineLimitedLabel* message_ = nullptr; // at most two lines
     std::array<RowWidgets, 5> rows_{};
 };
 

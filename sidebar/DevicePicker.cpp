@@ -4,6 +4,7 @@
 #include "sidebar/ConnectionProgressPanel.h"
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
+#include "sidebar/LineLimitedLabel.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QCheckBox>
@@ -43,7 +44,7 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     controller_->setParent(this);
     setObjectName(QStringLiteral("DevicePickerCard"));
     setStyleSheet(
-        QStringLiteral("#DevicePickerCard { background: palette(window); border-radius: 12px;"
+        QStringLiteral("#DevicePickerCard { background: palette(window); border-radius: 16px;"
                        " border: 1px solid palette(mid); }"));
     setFixedWidth(DevicePickerController::cardWidth);
 
@@ -71,8 +72,13 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
 
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
-    scroll_->setMinimumHeight(260);
+    // The list takes what the card's fixed height leaves: 260 with the platform's compact
+    // controls, a little less with larger fonts. It scrolls, so it gives way rather than the
+    // progress panel being laid over it.
     scroll_->setFrameShape(QFrame::NoFrame);
+    // The list takes focus like a list view: the arrow keys move its selection.
+    scroll_->setFocusPolicy(Qt::StrongFocus);
+    scroll_->installEventFilter(this);
     listBody_ = new QWidget(scroll_);
     listBody_->setBackgroundRole(QPalette::Base);
     listBody_->setAutoFillBackground(true);
@@ -83,11 +89,13 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     scroll_->setWidget(listBody_);
     column->addWidget(scroll_, 1);
 
-    progress_ = new ConnectionProgressPanel(this);
-    auto* progressBox = new QVBoxLayout();
-    progressBox->setContentsMargins(12, 8, 12, 10);
-    progressBox->addWidget(progress_);
-    column->addLayout(progressBox);
+    // The panel with its padding: shown, padding and all, only while the phase is not idle.
+    progressBox_ = new QWidget(this);
+    progress_ = new ConnectionProgressPanel(progressBox_);
+    auto* progressPadding = new QVBoxLayout(progressBox_);
+    progressPadding->setContentsMargins(12, 8, 12, 10);
+    progressPadding->addWidget(progress_);
+    column->addWidget(progressBox_);
 
     column->addWidget(divider(this));
     logToggle_ = new QCheckBox(QStringLiteral("Log data from start"), this);
@@ -102,9 +110,7 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     auto* footer = new QHBoxLayout();
     footer->setContentsMargins(18, 14, 18, 14);
     footer->setSpacing(12);
-    loggingLabel_ = new QLabel(this);
-    loggingLabel_->setTextFormat(Qt::PlainText);
-    loggingLabel_->setWordWrap(true);
+    loggingLabel_ = new LineLimitedLabel(2, this);
     QFont caption = loggingLabel_->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     loggingLabel_->setFont(caption);
@@ -150,7 +156,41 @@ void DevicePicker::showEvent(QShowEvent* event) {
     }
 }
 
+bool DevicePicker::moveSelection(const QKeyEvent& event) {
+    int step = 0;
+    switch (event.key()) {
+    case Qt::Key_Up:
+        step = -1;
+        break;
+    case Qt::Key_Down:
+        step = 1;
+        break;
+    default:
+        return false;
+    }
+    if (event.modifiers() & ~Qt::KeypadModifier)
+        return false;
+    if (controller_->isListEnabled()) {
+        controller_->moveSelection(step);
+        if (const auto url = controller_->selection())
+            if (DevicePickerRow* row = rowFor(*url))
+                scroll_->ensureWidgetVisible(row, 0, 0);
+    }
+    return true;
+}
+
+bool DevicePicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_ && event->type() == QEvent::KeyPress &&
+        moveSelection(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QFrame::eventFilter(watched, event);
+}
+
 void DevicePicker::keyPressEvent(QKeyEvent* event) {
+    if (moveSelection(*event)) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape) {
         controller_->cancelOrDismiss();
         event->accept();
@@ -179,12 +219,12 @@ void DevicePicker::refresh() {
         serialToggle_->setChecked(c.showAllSerialPorts());
     }
     loggingLabel_->setVisible(c.isLoggingEnabled());
-    loggingLabel_->setText(QStringLiteral("\u25CF ") + c.loggingStatusText());
+    loggingLabel_->setFullText(QStringLiteral("\u25CF ") + c.loggingStatusText());
     loggingLabel_->setToolTip(c.temporaryLogPath().toHtmlEscaped());
     cancel_->setText(c.cancelTitle());
     connect_->setText(c.connectTitle());
     connect_->setEnabled(c.isConnectEnabled());
-    progress_->setVisible(!c.isIdle());
+    progressBox_->setVisible(!c.isIdle());
     progress_->setProgress(c.bridge().connectionProgress());
     setFixedHeight(c.cardHeight());
 }
@@ -235,7 +275,10 @@ void DevicePicker::rebuildList() {
             row = new DevicePickerRow(listBody_);
         DevicePickerRow::Actions actions;
         const QString url = device.url;
-        actions.onSelect = [this, url] { controller_->select(url); };
+        actions.onSelect = [this, url] {
+            controller_->select(url);
+            scroll_->setFocus(Qt::MouseFocusReason);
+        };
         actions.onConnect = [this, device] { controller_->connectDevice(device); };
         if (DevicePickerController::isRemembered(device))
             actions.onEdit = [this, device] { controller_->beginEdit(device); };

@@ -13,7 +13,8 @@ class DevicePickerController;
 class DevicePickerRow;
 class DevicePickerURLInlineRow;
 class QCheckBox;
-class QLabel;
+class QKeyEvent;
+class LineLimitedLabel;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -42,10 +43,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
     void rebuildList();
+    // Up and Down move the list's selection; true when the key was one of them.
+    bool moveSelection(const QKeyEvent& event);
 
     DevicePickerController* controller_;
     QToolButton* add_ = nullptr;
@@ -56,10 +60,11 @@ private:
     std::map<QString, DevicePickerRow*> rows_;
     DevicePickerURLInlineRow* editor_ = nullptr;
     std::optional<QString> editorFor_; // url being edited, or empty for "add"
+    QWidget* progressBox_ = nullptr;
     ConnectionProgressPanel* progress_ = nullptr;
     QCheckBox* logToggle_ = nullptr;
     QCheckBox* serialToggle_ = nullptr;
-    QLabel* loggingLabel_ = nullptr;
+    LineLimitedLabel* loggingLabel_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* connect_ = nullptr;
     bool appeared_ = false;

@@ -107,6 +107,22 @@ void DevicePickerController::select(const QString& url) {
     emit changed();
 }
 
+void DevicePickerController::moveSelection(int step) {
+    const auto& devices = bridge_.availableDevices();
+    if (devices.empty())
+        return;
+    const auto current =
+        std::find_if(devices.begin(), devices.end(),
+                     [&](const AvailableDevice& d) { return selection_ && d.url == *selection_; });
+    if (current == devices.end()) {
+        select(devices.front().url);
+        return;
+    }
+    const auto index = std::clamp<std::ptrdiff_t>((current - devices.begin()) + step, 0,
+                                                  std::ptrdiff_t(devices.size()) - 1);
+    select(devices[std::size_t(index)].url);
+}
+
 void DevicePickerController::connectSelected() {
     const auto& devices = bridge_.availableDevices();
     if (devices.empty())

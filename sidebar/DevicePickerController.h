@@ -52,6 +52,9 @@ public:
     QString loggingStatusText() const;
 
     void select(const QString& url);
+    // The list's own selection handling: one row up (negative step) or down, staying within
+    // the list; without a selection the first row is selected.
+    void moveSelection(int step);
     void connectSelected();
     void connectDevice(const AvailableDevice& device);
     void cancelOrDismiss();

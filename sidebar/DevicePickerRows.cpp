@@ -106,7 +106,7 @@ void DeviceRouteList::setRoutes(const std::vector<AvailableDeviceRoute>& routes)
 
 DevicePickerRow::DevicePickerRow(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 8, 6, 8);
+    row->setContentsMargins(2, 8, 2, 8);
     row->setSpacing(10);
     auto* column = new QVBoxLayout();
     column->setSpacing(4);
@@ -130,11 +130,11 @@ DevicePickerRow::DevicePickerRow(QWidget* parent) : QWidget(parent) {
     row->addWidget(forget_, 0, Qt::AlignTop);
     connect(edit_, &QToolButton::clicked, this, [this] {
         if (actions_.onEdit)
-            actions_.onEdit();
+            std::function<void()>(actions_.onEdit)();
     });
     connect(forget_, &QToolButton::clicked, this, [this] {
         if (actions_.onForget)
-            actions_.onForget();
+            std::function<void()>(actions_.onForget)();
     });
 }
 
@@ -161,15 +161,16 @@ void DevicePickerRow::setSelected(bool selected) {
     update();
 }
 
+// An action may refresh the list, which hands this row new actions: run a copy.
 void DevicePickerRow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && actions_.onSelect)
-        actions_.onSelect();
+        std::function<void()>(actions_.onSelect)();
     QWidget::mousePressEvent(event);
 }
 
 void DevicePickerRow::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && actions_.onConnect)
-        actions_.onConnect();
+        std::function<void()>(actions_.onConnect)();
 }
 
 void DevicePickerRow::paintEvent(QPaintEvent*) {
@@ -191,7 +192,7 @@ DevicePickerURLInlineRow::DevicePickerURLInlineRow(QString title, QString initia
     : QWidget(parent), initialURL_(std::move(initialURL)), onCommit_(std::move(onCommit)),
       onCancel_(std::move(onCancel)) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 8, 6, 8);
+    row->setContentsMargins(2, 8, 2, 8);
     row->setSpacing(10);
     auto* column = new QVBoxLayout();
     column->setSpacing(6);
@@ -210,7 +211,7 @@ DevicePickerURLInlineRow::DevicePickerURLInlineRow(QString title, QString initia
     row->addWidget(commit_, 0, Qt::AlignBottom);
     row->addWidget(cancel_, 0, Qt::AlignBottom);
     connect(field_, &QLineEdit::textChanged, this, &DevicePickerURLInlineRow::updateButtons);
-    connect(field_, &QLineEdit::returnPressed, this, &DevicePickerURLInlineRow::commit);
+    field_->installEventFilter(this); // Return in the field submits it
     connect(commit_, &QToolButton::clicked, this, &DevicePickerURLInlineRow::commit);
     connect(cancel_, &QToolButton::clicked, this, [this] {
         if (onCancel_)
@@ -243,7 +244,27 @@ void DevicePickerURLInlineRow::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Elsewhere in the row Return is the commit button's; it goes no further, so it
+        // never also connects.
+        if (commit_->isEnabled())
+            commit();
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+bool DevicePickerURLInlineRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The field's submission: also an unchanged text, and nothing else sees the key.
+            commit();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DevicePickerURLInlineRow::updateButtons() {

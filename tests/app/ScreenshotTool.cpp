@@ -3,6 +3,8 @@
 //   app_screenshots <output folder>
 #include "app/ApplicationSetup.h"
 #include "app/CorvaneDocument.h"
+#include "app/DevicePickerLayer.h"
+#include "app/DocumentContentView.h"
 #include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
 #include "app/ExportFlow.h"
@@ -11,6 +13,8 @@
 #include "core/UserDefaults.h"
 #include "plot/PlotCanvas.h"
 #include "session/BridgeClient.h"
+#include "sidebar/DevicePicker.h"
+#include "sidebar/DevicePickerController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,6 +105,21 @@ int main(int argc, char** argv) {
     w->resize(1400, 900);
     QTest::qWait(1500);
     save(w, "01-picker.png");
+
+    // 1b. A failed attempt: the progress panel under the list, its message cut at two lines.
+    if (auto* picker = qobject_cast<DevicePicker*>(w->content().pickerLayer().card())) {
+        AvailableDevice unreachable;
+        unreachable.url = QStringLiteral("tcp://a-device-with-a-rather-long-host-name.example."
+                                         "invalid:5555/and/a/path/that/goes/on/for/a/while");
+        picker->controller().connectDevice(unreachable);
+        QTest::qWaitFor(
+            [&] {
+                return w->bridge().connectionProgress().phase == ConnectionProgress::Phase::failed;
+            },
+            5000);
+        save(w, "01b-picker-failed.png");
+        w->bridge().clearConnectionProgress();
+    }
 
     // 2. Connected and streaming, logging into the document.
     w->setShowingDevicePicker(false);

@@ -2,13 +2,19 @@
 #include "core/RustRuntime.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
+#include "sidebar/ConnectionProgressPanel.h"
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
+#include "sidebar/LineLimitedLabel.h"
 
 #include <QCheckBox>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -215,21 +221,159 @@ TEST_F(DevicePickerTest, AutoCloseAfterStreamingIsGuardedByAttempt) {
 }
 
 TEST_F(DevicePickerTest, EscapeCancelsRunningAttemptThenCloses) {
-    controller->appear();
+    picker->show();
     list({device("sim://a")});
-    controller->connectSelected();
+    QTest::mouseClick(picker->connectButton(), Qt::LeftButton);
     status("connecting");
     EXPECT_EQ(picker->cancelButton()->text(), "Cancel Connection");
     EXPECT_FALSE(picker->connectButton()->isEnabled());
     EXPECT_FALSE(picker->refreshButton()->isEnabled());
-    controller->cancelOrDismiss();
+    QTest::keyClick(picker.get(), Qt::Key_Escape);
     EXPECT_EQ(disconnects, 1);
     EXPECT_EQ(dismissed, 0);
     EXPECT_EQ(bridge->connectionProgress().phase, ConnectionProgress::Phase::cancelled);
+    EXPECT_TRUE(picker->progressPanel()->isVisibleTo(picker.get())); // shows the cancelled attempt
     EXPECT_EQ(picker->cancelButton()->text(), "Cancel");
-    controller->cancelOrDismiss();
+    QTest::keyClick(picker.get(), Qt::Key_Escape);
     EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(disconnects, 1);
     EXPECT_EQ(bridge->connectionProgress().phase, ConnectionProgress::Phase::idle);
+
+    // The next showing has no progress panel.
+    DevicePickerController::WindowHooks hooks;
+    DevicePicker next(new DevicePickerController(*bridge, std::nullopt, "/tmp/x.vyr", hooks));
+    next.show();
+    EXPECT_FALSE(next.progressPanel()->isVisibleTo(&next));
+    EXPECT_EQ(next.height(), 420);
+}
+
+// Return in the URL field submits the field and nothing else: it never also connects.
+TEST_F(DevicePickerTest, ReturnInTheURLFieldOnlySubmitsIt) {
+    picker->show();
+    bridge->addRememberedDeviceURL("tcp://old:1");
+    list({device("sim://a")});
+
+    QTest::mouseClick(picker->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(picker->editorRow());
+    QTest::keyClicks(picker->editorRow()->field(), "tcp://new:1");
+    QTest::keyClick(picker->editorRow()->field(), Qt::Key_Return);
+    EXPECT_TRUE(connects.empty());
+    EXPECT_EQ(bridge->rememberedDeviceURLs(), (QStringList{"tcp://new:1", "tcp://old:1"}));
+    EXPECT_EQ(controller->selection(), "tcp://new:1");
+    EXPECT_FALSE(controller->isAddingURL());
+
+    ASSERT_TRUE(picker->rowFor("tcp://old:1"));
+    QTest::mouseClick(picker->rowFor("tcp://old:1")->editButton(), Qt::LeftButton);
+    ASSERT_TRUE(picker->editorRow());
+    QLineEdit* field = picker->editorRow()->field();
+    EXPECT_EQ(field->text(), "tcp://old:1");
+    field->selectAll();
+    QTest::keyClicks(field, "tcp://edited:2");
+    QTest::keyClick(field, Qt::Key_Enter);
+    EXPECT_TRUE(connects.empty());
+    EXPECT_EQ(bridge->rememberedDeviceURLs(), (QStringList{"tcp://new:1", "tcp://edited:2"}));
+    EXPECT_FALSE(controller->editingRememberedURL());
+
+    // Outside an editor Return is the Connect button's.
+    QTest::keyClick(picker.get(), Qt::Key_Return);
+    ASSERT_EQ(connects.size(), 1u);
+    EXPECT_EQ(connects[0].url, "tcp://new:1");
+}
+
+TEST_F(DevicePickerTest, ArrowKeysMoveTheSelectionWithinTheList) {
+    picker->show();
+    list({device("sim://a"), device("sim://b"), device("sim://c")});
+    auto* listView = picker->findChild<QScrollArea*>();
+    ASSERT_TRUE(listView);
+    EXPECT_EQ(controller->selection(), "sim://a");
+    QTest::keyClick(picker.get(), Qt::Key_Down);
+    EXPECT_EQ(controller->selection(), "sim://b");
+    EXPECT_TRUE(picker->rowFor("sim://b")->isSelected());
+    EXPECT_FALSE(picker->rowFor("sim://a")->isSelected());
+
+    // A click selects the row and gives the list the keys.
+    QTest::mouseClick(picker->rowFor("sim://a"), Qt::LeftButton);
+    EXPECT_EQ(controller->selection(), "sim://a");
+    QTest::keyClick(listView, Qt::Key_Down);
+    QTest::keyClick(listView, Qt::Key_Down);
+    QTest::keyClick(listView, Qt::Key_Down); // stays on the last row
+    EXPECT_EQ(controller->selection(), "sim://c");
+    QTest::keyClick(listView, Qt::Key_Up);
+    EXPECT_EQ(controller->selection(), "sim://b");
+    QTest::keyClick(picker.get(), Qt::Key_Return);
+    ASSERT_EQ(connects.size(), 1u);
+    EXPECT_EQ(connects[0].url, "sim://b");
+
+    // The list is disabled while an attempt runs.
+    status("connecting");
+    QTest::keyClick(listView, Qt::Key_Up);
+    QTest::keyClick(picker.get(), Qt::Key_Up);
+    EXPECT_EQ(controller->selection(), "sim://b");
+}
+
+// The Add button clears the selection and cancelling the editor does not bring it back, so
+// Connect then takes the first row.
+TEST_F(DevicePickerTest, AddThenCancelLeavesNoSelection) {
+    picker->show();
+    list({device("sim://a"), device("sim://b")});
+    QTest::mouseClick(picker->rowFor("sim://b"), Qt::LeftButton);
+    QTest::mouseClick(picker->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(picker->editorRow());
+    QTest::mouseClick(picker->editorRow()->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(controller->isAddingURL());
+    EXPECT_FALSE(controller->selection());
+    EXPECT_FALSE(picker->rowFor("sim://a")->isSelected());
+    EXPECT_FALSE(picker->rowFor("sim://b")->isSelected());
+    QTest::mouseClick(picker->connectButton(), Qt::LeftButton);
+    ASSERT_EQ(connects.size(), 1u);
+    EXPECT_EQ(connects[0].url, "sim://a");
+}
+
+// The progress panel sits below the list, never over it, and its message keeps to two lines.
+TEST_F(DevicePickerTest, ProgressPanelKeepsClearOfTheList) {
+    picker->show();
+    list({device("sim://a"), device("sim://b")});
+    QTest::mouseClick(picker->connectButton(), Qt::LeftButton);
+    bridge->handleStatusEvent(StatusEvent{
+        "connecting", QString("The device has not answered yet. ").repeated(12) + "Last words."});
+    ASSERT_EQ(bridge->connectionProgress().phase, ConnectionProgress::Phase::connecting);
+    picker->layout()->activate();
+    QWidget* listView = picker->findChild<QScrollArea*>();
+    ConnectionProgressPanel* panel = picker->progressPanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(picker->height(), 565);
+    EXPECT_GE(listView->height(), listView->minimumSizeHint().height());
+    EXPECT_LE(listView->geometry().bottom(), panel->mapTo(picker.get(), QPoint(0, 0)).y());
+    EXPECT_GE(panel->height(), panel->minimumSizeHint().height());
+
+    const QStringList lines = panel->messageLabel()->text().split(u'\n');
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+    EXPECT_LE(panel->messageLabel()->height(),
+              2 * panel->messageLabel()->fontMetrics().lineSpacing() + 2);
+}
+
+TEST_F(DevicePickerTest, CardCornersAndRowPadding) {
+    bridge->addRememberedDeviceURL("tcp://old:1");
+    picker->show();
+    controller->beginAdd();
+    // Rows are padded 2 left and right, 8 above and below.
+    ASSERT_TRUE(picker->rowFor("tcp://old:1") && picker->editorRow());
+    for (QWidget* row : {static_cast<QWidget*>(picker->rowFor("tcp://old:1")),
+                         static_cast<QWidget*>(picker->editorRow())})
+        EXPECT_EQ(row->layout()->contentsMargins(), QMargins(2, 8, 2, 8));
+
+    // The card's corners are rounded with radius 16: on the second pixel row the arc starts
+    // 9.2 from the side (6.2 for a radius of 12), so pixel 7 is outside it and pixel 12 inside.
+    QImage image(picker->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    picker->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int w = image.width() - 1, h = image.height() - 1;
+    for (QPoint outside : {QPoint(7, 1), QPoint(w - 7, 1), QPoint(7, h - 1), QPoint(w - 7, h - 1)})
+        EXPECT_EQ(qAlpha(image.pixel(outside)), 0) << outside.x() << "," << outside.y();
+    for (QPoint inside :
+         {QPoint(12, 1), QPoint(w - 12, 1), QPoint(12, h - 1), QPoint(w - 12, h - 1)})
+        EXPECT_GT(qAlpha(image.pixel(inside)), 250) << inside.x() << "," << inside.y();
 }
 
 TEST(DevicePickerRows, RouteListTexts) {
