@@ -41,19 +41,71 @@ template <typename Layer> struct LayerImage {
     }
 };
 
-template <typename Layer> QImage paintLayer(const Layer& layer, double ratio) {
+QColor canvasColor(PlotColorScheme scheme) {
+    return scheme == PlotColorScheme::dark ? CorvaneSurfaceColors::darkCanvasColor()
+                                           : CorvaneSurfaceColors::lightCanvasColor();
+}
+
+// The axes layer over the canvas colour, as an opaque image: a paint copies it into place
+// instead of filling the background and blending a transparent layer over it.
+QImage paintAxesLayer(const PlotAxesLayer& layer, double ratio) {
     const QSize pixels(int(std::ceil(layer.canvasSize.width() * ratio)),
                        int(std::ceil(layer.canvasSize.height() * ratio)));
     if (pixels.isEmpty())
         return {};
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image(pixels, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
+    image.fill(canvasColor(layer.scheme));
     PlotRasterPool::runAndWait([&] {
         QPainter painter(&image);
         layer.draw(painter);
     });
     return image;
+}
+
+// The legend while no cursor is placed, kept as an image: it changes with the pane's
+// series and choices, not with every frame. Its key is everything it is drawn from.
+struct LegendImage {
+    PlotCanvasInputs inputs; // without points
+    QSizeF size;
+    QString colorSignature;
+    PlotColorScheme scheme = PlotColorScheme::light;
+    bool dropTargeted = false;
+    double ratio = 0;
+    QPointF origin;
+    QImage image;
+};
+
+PlotCanvasInputs withoutData(const PlotCanvasInputs& in) {
+    PlotCanvasInputs out = in;
+    out.plotRevision = 0;
+    out.viewportEnd.reset();
+    for (PlotSeries& series : out.series)
+        series.points.reset();
+    return out;
+}
+
+// Series drawn the same: a new frame always brings new shared points, so the points are
+// compared by identity, not value by value.
+bool sameSeries(const std::vector<PlotSeries>& a, const std::vector<PlotSeries>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(a[i].key == b[i].key) || a[i].label != b[i].label || a[i].units != b[i].units ||
+            a[i].sampleRate != b[i].sampleRate || a[i].points != b[i].points)
+            return false;
+    return true;
+}
+
+bool sameInputs(const PlotCanvasInputs& a, const PlotCanvasInputs& b) {
+    return a.paneID == b.paneID && a.mode == b.mode && a.verticalAxisMode == b.verticalAxisMode &&
+           a.showsIndependentAxisLabels == b.showsIndependentAxisLabels &&
+           a.windowSeconds == b.windowSeconds && a.viewportEnd == b.viewportEnd &&
+           a.plotRevision == b.plotRevision && a.recordingStartSeconds == b.recordingStartSeconds &&
+           a.fftLogX == b.fftLogX && a.fftLogY == b.fftLogY && a.showKey == b.showKey &&
+           a.showsXAxisLabels == b.showsXAxisLabels && a.topPlotInset == b.topPlotInset &&
+           a.rightAxisReservationCount == b.rightAxisReservationCount &&
+           a.legendSafeAreaInsets == b.legendSafeAreaInsets && sameSeries(a.series, b.series);
 }
 
 } // namespace
@@ -81,7 +133,7 @@ struct PlotCanvas::State {
 
     // Cached images.
     LayerImage<PlotAxesLayer> axesImage;
-    LayerImage<PlotRecordingOffsetLayer> offsetImage;
+    std::optional<LegendImage> legendImage;
     std::optional<PlotTraceLayer> traceRequested; // newest layer sent to the renderer
     double traceRequestedRatio = 0;
     std::optional<std::uint64_t> traceTicket;
@@ -118,7 +170,7 @@ PlotCanvas::PlotCanvas(QWidget* parent) : QWidget(parent), d(std::make_unique<St
             key == QLatin1String(PlotTracePalette::lightPaletteKey) ||
             key == QLatin1String(PlotTracePalette::darkPaletteKey)) {
             evaluate();
-            update();
+            scheduleRepaint();
         }
     });
 }
@@ -128,9 +180,12 @@ PlotCanvas::~PlotCanvas() {
 }
 
 void PlotCanvas::setInputs(PlotCanvasInputs inputs) {
+    // The host hands over every change of the frame store, most of them other panes' frames.
+    if (d->evaluatedOnce && sameInputs(d->inputs, inputs))
+        return;
     d->inputs = std::move(inputs);
     evaluate();
-    update();
+    scheduleRepaint();
 }
 
 const PlotCanvasInputs& PlotCanvas::inputs() const {
@@ -140,7 +195,7 @@ const PlotCanvasInputs& PlotCanvas::inputs() const {
 void PlotCanvas::setColorSchemeOverride(std::optional<PlotColorScheme> scheme) {
     d->schemeOverride = scheme;
     evaluate();
-    update();
+    scheduleRepaint();
 }
 
 PlotColorScheme PlotCanvas::colorScheme() const {
@@ -232,43 +287,94 @@ void PlotCanvas::evaluate() {
 void PlotCanvas::refreshLayerImages(double ratio, bool forceSynchronous) {
     State& s = *d;
     if (!s.axesImage.isCurrent(s.axesLayer, ratio)) {
-        s.axesImage.image = paintLayer(s.axesLayer, ratio);
+        s.axesImage.image = paintAxesLayer(s.axesLayer, ratio);
         s.axesImage.drawn = s.axesLayer;
         s.axesImage.ratio = ratio;
     }
-    if (!s.offsetImage.isCurrent(s.offsetLayer, ratio)) {
-        s.offsetImage.image = paintLayer(s.offsetLayer, ratio);
-        s.offsetImage.drawn = s.offsetLayer;
-        s.offsetImage.ratio = ratio;
-    }
-    const bool traceCurrent =
-        s.traceRequested && *s.traceRequested == s.traceLayer && s.traceRequestedRatio == ratio;
-    if (traceCurrent && (!forceSynchronous || !s.traceTicket))
+    if (traceRequestCurrent(ratio) && (!forceSynchronous || !s.traceTicket))
         return;
-    s.traceRequested = s.traceLayer;
-    s.traceRequestedRatio = ratio;
     if (s.synchronous || forceSynchronous) {
+        s.traceRequested = s.traceLayer;
+        s.traceRequestedRatio = ratio;
         s.traceTicket.reset();
         s.traceImage = PlotTraceRenderer::renderNow(s.traceLayer, ratio);
     } else {
-        s.traceTicket = s.renderer->request(s.traceLayer, ratio);
+        requestTrace(ratio);
     }
+}
+
+bool PlotCanvas::traceRequestCurrent(double ratio) const {
+    const State& s = *d;
+    return s.traceRequested && *s.traceRequested == s.traceLayer && s.traceRequestedRatio == ratio;
+}
+
+void PlotCanvas::requestTrace(double ratio) {
+    State& s = *d;
+    s.traceRequested = s.traceLayer;
+    s.traceRequestedRatio = ratio;
+    s.traceTicket = s.renderer->request(s.traceLayer, ratio);
+}
+
+// One paint per change. When the traces must be drawn anew on the worker, the paint waits
+// for their image, so a new frame is painted once, its axes and traces together. A worker
+// that is still busy with an older frame does not hold the rest of the pane back.
+void PlotCanvas::scheduleRepaint() {
+    State& s = *d;
+    const double ratio = devicePixelRatioF();
+    if (!s.synchronous && isVisible() && s.size == QSizeF(size()) && !traceRequestCurrent(ratio)) {
+        const bool workerBusy = s.traceTicket.has_value();
+        requestTrace(ratio);
+        if (!workerBusy)
+            return; // the image's arrival paints
+    }
+    update();
 }
 
 void PlotCanvas::paintAll(QPainter& painter, double ratio, bool forceSynchronous) {
     State& s = *d;
     refreshLayerImages(ratio, forceSynchronous);
-    painter.fillRect(QRectF(QPointF(0, 0), s.size), s.scheme == PlotColorScheme::dark
-                                                        ? CorvaneSurfaceColors::darkCanvasColor()
-                                                        : CorvaneSurfaceColors::lightCanvasColor());
-    painter.drawImage(QPointF(0, 0), s.axesImage.image);
+    if (s.axesImage.image.isNull())
+        painter.fillRect(QRectF(QPointF(0, 0), s.size), canvasColor(s.scheme));
+    else
+        painter.drawImage(QPointF(0, 0), s.axesImage.image);
     if (!s.traceImage.isNull())
         painter.drawImage(QPointF(0, 0), s.traceImage);
-    painter.drawImage(QPointF(0, 0), s.offsetImage.image);
+    // The offset text changes with every frame: drawn in place, not cached.
+    s.offsetLayer.draw(painter);
     if (s.selection)
         drawPlotCursorOverlay(painter, *s.selection, s.plotRect, s.scheme);
-    if (plotLegendVisible(s.inputs, s.selection.has_value(), s.dropTargeted))
+    if (!plotLegendVisible(s.inputs, s.selection.has_value(), s.dropTargeted))
+        return;
+    if (s.selection) {
         drawPlotLegend(painter, s.inputs, s.selection, s.colors, s.dropTargeted, s.scheme);
+        return;
+    }
+    refreshLegendImage(ratio);
+    painter.drawImage(s.legendImage->origin, s.legendImage->image);
+}
+
+void PlotCanvas::refreshLegendImage(double ratio) {
+    State& s = *d;
+    PlotCanvasInputs key = withoutData(s.inputs);
+    if (s.legendImage && s.legendImage->ratio == ratio && s.legendImage->size == s.size &&
+        s.legendImage->colorSignature == s.colorSignature && s.legendImage->scheme == s.scheme &&
+        s.legendImage->dropTargeted == s.dropTargeted && sameInputs(s.legendImage->inputs, key))
+        return;
+    // The legend's frame plus a pixel of room for its antialiased edge.
+    const QRectF area = plotLegendLayout(s.inputs, std::nullopt).frame.adjusted(-1, -1, 1, 1);
+    const QPointF origin(std::floor(area.left()), std::floor(area.top()));
+    const QSize pixels(int(std::ceil((area.right() - origin.x()) * ratio)),
+                       int(std::ceil((area.bottom() - origin.y()) * ratio)));
+    QImage image(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.translate(-origin);
+        drawPlotLegend(painter, s.inputs, std::nullopt, s.colors, s.dropTargeted, s.scheme);
+    }
+    s.legendImage = LegendImage{std::move(key), s.size, s.colorSignature, s.scheme,
+                                s.dropTargeted, ratio,  origin,           std::move(image)};
 }
 
 QImage PlotCanvas::renderImage(qreal devicePixelRatio) {
@@ -312,7 +418,7 @@ void PlotCanvas::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         evaluate();
-        update();
+        scheduleRepaint();
     }
 }
 

@@ -78,6 +78,10 @@ protected:
 private:
     void evaluate();
     void refreshLayerImages(double ratio, bool forceSynchronous);
+    bool traceRequestCurrent(double ratio) const;
+    void requestTrace(double ratio);
+    void scheduleRepaint();
+    void refreshLegendImage(double ratio);
     void paintAll(QPainter& painter, double ratio, bool forceSynchronous);
     void startDrag(std::optional<std::size_t> legendRow);
 

@@ -114,14 +114,44 @@ std::string sizeText(QSizeF size) {
 
 } // namespace
 
-void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, const QColor& color) {
+void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, const QColor& color,
+                    double pixelScale) {
+    constexpr double halfWidth = traceLineWidth / 2;
+    // A vertical segment (the min/max span of the samples in one pixel column) covers the
+    // pixel columns its 1.6 wide square-capped stroke covers: filled as one pixel-aligned
+    // rectangle it looks the same and costs a fraction of an antialiased stroke.
+    thread_local std::vector<QLineF> slanted;
+    thread_local std::vector<QRectF> spans;
+    slanted.clear();
+    spans.clear();
+    const double k = pixelScale > 0 ? pixelScale : 0;
+    for (const QLineF& line : segments) {
+        if (k == 0 || line.x1() != line.x2()) {
+            slanted.push_back(line);
+            continue;
+        }
+        const double top = std::min(line.y1(), line.y2()) - halfWidth;
+        const double bottom = std::max(line.y1(), line.y2()) + halfWidth;
+        const double left = std::round((line.x1() - halfWidth) * k);
+        const double right = std::max(std::round((line.x1() + halfWidth) * k), left + 1);
+        const double y0 = std::round(top * k), y1 = std::max(std::round(bottom * k), y0 + 1);
+        spans.emplace_back(left / k, y0 / k, (right - left) / k, (y1 - y0) / k);
+    }
+    if (!spans.empty()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRects(spans.data(), int(spans.size()));
+        painter.restore();
+    }
     // Separate segments, not one polyline: the raster engine strokes a wide antialiased
     // polyline as one huge path, many times slower. Square caps overlap the short segments
     // of dense traces so their joints leave no gaps.
-    QPen pen(color, 1.6);
+    QPen pen(color, traceLineWidth);
     pen.setCapStyle(Qt::SquareCap);
     painter.setPen(pen);
-    painter.drawLines(segments.data(), int(segments.size()));
+    painter.drawLines(slanted.data(), int(slanted.size()));
 }
 
 double plotAxisFraction(double value, PlotRange range, bool logarithmic) {
@@ -375,9 +405,9 @@ void PlotTraceLayer::draw(QPainter& painter, Output output, double pixelScale) c
             if (segments.empty())
                 continue;
             const QColor color = traceColors[i % traceColors.size()];
-            QPen pen(color, 1.6);
+            QPen pen(color, traceLineWidth);
             if (output == Output::raster) {
-                drawTraceLines(painter, segments, color);
+                drawTraceLines(painter, segments, color, pixelScale);
             } else {
                 pen.setCapStyle(Qt::FlatCap);
                 pen.setJoinStyle(Qt::MiterJoin);

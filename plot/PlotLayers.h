@@ -88,8 +88,12 @@ std::optional<QString> recordingOffsetText(const PlotCanvasInputs& inputs,
 // Maps a value into [0, 1] of an axis interval; log10 on a logarithmic axis.
 double plotAxisFraction(double value, PlotRange range, bool logarithmic);
 
-// Strokes screen segments as a trace line 1.6 units wide.
-void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, const QColor& color);
+inline constexpr double traceLineWidth = 1.6;
+
+// Strokes screen segments as a trace line 1.6 units wide; with a pixel scale (device pixels
+// per unit), vertical segments are filled as pixel-aligned rectangles instead.
+void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, const QColor& color,
+                    double pixelScale = 0);
 
 // The segments that draw one series on screen, into a reused buffer: points mapped,
 // non-finite ones dropped, samples sharing a pixel column folded into one vertical min/max

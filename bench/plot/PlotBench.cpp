@@ -162,6 +162,63 @@ void BM_PaneMainThreadFrame(benchmark::State& state) {
     }
 }
 
+// The trace layer of a stacked pane at its real size (five traces of two points per pixel
+// column, as the core sends them), split into where its time goes: 0 the whole render as the
+// worker does it, 1 mapping and folding the points into segments only, 2 drawing prepared
+// segments only, 3 the same with every segment stroked antialiased (no pixel-aligned spans).
+void BM_StackedPaneTraceLayer(benchmark::State& state) {
+    const PlotCanvasInputs inputs = streamingPaneInputs();
+    PlotPlanner planner;
+    PlotTraceLayer layer;
+    layer.revision = 1;
+    layer.canvasSize = QSizeF(stackedPaneSize);
+    layer.plotRect = plotRectangle(inputs, layer.canvasSize);
+    layer.traceColors = {QColor("#3B8F6D"), QColor("#497FC2"), QColor("#B8753B"), QColor("#B35F73"),
+                         QColor("#7E69B4")};
+    layer.plan = planner.computePlan(inputs, 0.25, 0.25);
+    layer.series = inputs.series;
+    layer.mode = PlotMode::timeseries;
+    layer.effectiveAxisMode = VerticalAxisMode::independent;
+    const int part = int(state.range(0));
+    std::vector<std::vector<QLineF>> prepared(layer.series.size());
+    auto prepare = [&] {
+        for (std::size_t i = 0; i < layer.series.size(); ++i) {
+            PlotRange yRange = layer.plan->sharedYRange;
+            if (const auto found = layer.plan->seriesYRanges.find(layer.series[i].key);
+                found != layer.plan->seriesYRanges.end())
+                yRange = found->second;
+            prepared[i].clear();
+            appendTraceSegments(layer.series[i].pointList(), layer.plan->xRange, false, yRange,
+                                false, layer.plotRect, layer.canvasSize, 1.0, prepared[i]);
+        }
+    };
+    prepare();
+    QImage spare;
+    QImage image(stackedPaneSize, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        if (part == 0) {
+            QImage rendered;
+            PlotRasterPool::runAndWait(
+                [&] { rendered = PlotTraceRenderer::renderNow(layer, 1.0, &spare); });
+            benchmark::DoNotOptimize(rendered.constBits());
+            spare = rendered;
+        } else if (part == 1) {
+            prepare();
+            benchmark::DoNotOptimize(prepared.data());
+        } else {
+            image.fill(Qt::transparent);
+            PlotRasterPool::runAndWait([&] {
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                for (std::size_t i = 0; i < prepared.size(); ++i)
+                    drawTraceLines(painter, prepared[i], layer.traceColors[i],
+                                   part == 2 ? 1.0 : 0.0);
+            });
+            benchmark::DoNotOptimize(image.constBits());
+        }
+    }
+}
+
 // The axes layer alone for the same pane: grid, tick labels, titles and five value axes.
 void BM_AxesLayer(benchmark::State& state) {
     const PlotCanvasInputs inputs = streamingPaneInputs();
@@ -229,6 +286,13 @@ BENCHMARK(BM_TracePaneFloor)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracePaneFloor)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaneMainThreadFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StackedPaneTraceLayer)
+    ->ArgName("part")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AxesLayer)->ArgName("onPool")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracePaneVectorPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorSearch)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,11 @@
 #include "plot/PlotCanvas.h"
 #include "plot/PlotCanvasInputs.h"
 
+#include <QCoreApplication>
+#include <QTest>
+#include <QThreadPool>
+#include <functional>
+
 namespace {
 
 class FrameHostTest : public SessionTest {
@@ -15,6 +20,25 @@ protected:
         for (std::uint32_t i = 0; i < seriesCount; ++i)
             builder.series("/", 1, i, 100, {{double(i), double(i)}});
         return builder.data();
+    }
+
+    // Lets the trace workers finish and the window deliver what they posted and paint.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+// Counts the paint events that reach a widget.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
     }
 };
 
@@ -36,4 +60,61 @@ TEST_F(FrameHostTest, CanvasGetsAtMostFiveSeriesAndTheFramesMode) {
     EXPECT_EQ(shown.mode, PlotMode::fft); // the frame's mode wins over the pane's
     EXPECT_EQ(shown.plotRevision, s.plotFrames().revision(pane));
     EXPECT_EQ(shown.viewportEnd, 5.0);
+}
+
+// Live plotting paints each pane once per frame of its own, traces and axes together, and
+// not at all for frames of other panes or for inputs that did not change.
+TEST_F(FrameHostTest, ACanvasPaintsOncePerFrameOfItsPaneOnly) {
+    BridgeClient& s = started();
+    const std::int64_t shown = *s.addPlotPane(std::vector<ColumnKey>{key("/", 1, 0)});
+    const std::int64_t other = *s.addPlotPane(std::vector<ColumnKey>{key("/", 1, 1)});
+    PlotCanvasFrameHost host(s.plotFrames());
+    PlotCanvasFrameHost::Inputs inputs;
+    inputs.pane = s.plotPanes().front();
+    ASSERT_EQ(inputs.pane.id, shown);
+    host.setInputs(inputs);
+    host.resize(600, 200);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    s.handleRustEvent(1, frame(std::uint32_t(shown), 3, 0));
+    settle();
+    PaintCounter counter;
+    host.canvas().installEventFilter(&counter);
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int paints;
+    };
+    const std::vector<Case> cases{
+        {"three frames of the pane",
+         [&] {
+             for (int i = 0; i < 3; ++i) {
+                 s.handleRustEvent(1, frame(std::uint32_t(shown), 3, 0));
+                 settle();
+             }
+         },
+         3},
+        {"three frames of another pane",
+         [&] {
+             for (int i = 0; i < 3; ++i) {
+                 s.handleRustEvent(1, frame(std::uint32_t(other), 3, 0));
+                 settle();
+             }
+         },
+         0},
+        {"the same inputs again", [&] { host.setInputs(inputs); }, 0},
+        {"a new window length",
+         [&] {
+             inputs.windowSeconds = 20;
+             host.setInputs(inputs);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        counter.paints = 0;
+        c.act();
+        settle();
+        EXPECT_EQ(counter.paints, c.paints) << c.what;
+    }
 }
