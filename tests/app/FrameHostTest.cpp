@@ -70,7 +70,9 @@ TEST_F(FrameHostTest, ACanvasPaintsOncePerFrameOfItsPaneOnly) {
     const std::int64_t other = *s.addPlotPane(std::vector<ColumnKey>{key("/", 1, 1)});
     PlotCanvasFrameHost host(s.plotFrames());
     PlotCanvasFrameHost::Inputs inputs;
-    inputs.pane = s.plotPanes().front();
+    for (const PlotPaneSelection& pane : s.plotPanes())
+        if (pane.id == shown)
+            inputs.pane = pane;
     ASSERT_EQ(inputs.pane.id, shown);
     host.setInputs(inputs);
     host.resize(600, 200);
