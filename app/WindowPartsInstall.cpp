@@ -3,6 +3,7 @@
 #include "app/WindowParts.h"
 #include "session/BridgeClient.h"
 #include "settings/CaptureResultPane.h"
+#include "settings/FocusValueClaim.h"
 #include "settings/LogSidebar.h"
 #include "settings/RPCSliderControlRow.h"
 #include "settings/RPCSliderTray.h"
@@ -17,7 +18,6 @@
 #include "sidebar/StreamSidebar.h"
 #include "widgets/SymbolIcons.h"
 
-#include <QApplication>
 #include <QLineEdit>
 
 #include <optional>
@@ -102,11 +102,7 @@ QWidget* makeStreamSidebar(DocumentWindow& window) {
                              search->setFocus(Qt::TabFocusReason);
                          Q_UNUSED(binding);
                      });
-    QObject::connect(qApp, &QApplication::focusChanged, search,
-                     [binding, search](QWidget*, QWidget* now) {
-                         if (now == search)
-                             binding->setValue(RpcFocusField::search());
-                     });
+    new FocusValueClaim(search, binding, RpcFocusField::search(), window.scheduler());
     sidebar->setFocusRequest(window.rpcSearchFocusRequest());
     QObject::connect(w, &DocumentWindow::rpcSearchFocusRequested, sidebar,
                      [sidebar](int request) { sidebar->setFocusRequest(request); });

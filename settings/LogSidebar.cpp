@@ -3,7 +3,6 @@
 #include "session/BridgeClient.h"
 #include "settings/CNumberText.h"
 #include "settings/LogMessageTime.h"
-#include "settings/SessionActions.h"
 #include "settings/SettingsIcons.h"
 
 #include <QApplication>
@@ -316,8 +315,7 @@ LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent),
     clear_->setIcon(SettingsIcons::icon("trash"));
     clear_->setToolTip(QStringLiteral("Clear log messages"));
     clear_->setAccessibleName(QStringLiteral("Clear log messages"));
-    connect(clear_, &QToolButton::clicked, this,
-            [this] { SessionActions::clearLogMessages(bridge_); });
+    connect(clear_, &QToolButton::clicked, this, [this] { bridge_.clearLogMessages(); });
     headerLayout->addWidget(icon);
     headerLayout->addWidget(title);
     headerLayout->addStretch(1);

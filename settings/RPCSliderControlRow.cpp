@@ -82,6 +82,8 @@ void SliderValueField::focusInEvent(QFocusEvent* event) {
 
 void SliderValueField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    if (!focusLossEndsEditing(event->reason()))
+        return; // the focus comes back with the draft unsent
     if (onFocusLost)
         onFocusLost();
     QPointer<RpcFocusBinding> focus = focus_;

@@ -3,7 +3,6 @@
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "settings/RPCFavorites.h"
-#include "settings/SessionActions.h"
 #include "settings/SettingsIcons.h"
 #include "settings/SettingsListing.h"
 #include "settings/SettingsWidgets.h"
@@ -73,7 +72,7 @@ SettingsSidebarSections::SettingsSidebarSections(BridgeClient& bridge, RpcFocusB
     reload_->setIcon(SettingsIcons::icon("arrow.clockwise"));
     reload_->setAccessibleName(QStringLiteral("Reload"));
     connect(reload_, &QToolButton::clicked, this, [this] {
-        SessionActions::dismissReloadOffer(bridge_);
+        bridge_.setRpcCacheNeedsReload(false);
         bridge_.loadReadableRPCs();
         refresh();
     });

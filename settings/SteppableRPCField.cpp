@@ -76,6 +76,8 @@ void SteppableRPCField::focusInEvent(QFocusEvent* event) {
 
 void SteppableRPCField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    if (!focusLossEndsEditing(event->reason()))
+        return; // the window keeps its focus value; nothing is written
     QPointer<RpcFocusBinding> focus = focus_;
     const RpcFocusField tag = focusTag_;
     scheduler_.post([focus, tag] {

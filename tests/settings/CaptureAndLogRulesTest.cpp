@@ -97,7 +97,7 @@ TEST(CaptureChartGeometry, RangesTicksAndLabels) {
     const auto ticks = majorTicks({-0.3, 0.3}, 4);
     EXPECT_NE(std::find(ticks.begin(), ticks.end(), 0.0), ticks.end());
     for (double t : ticks)
-        EXPECT_NE(tickLabel(t).toStdString().find("e-1"), 0u);
+        EXPECT_EQ(tickLabel(t).toStdString().find('e'), std::string::npos) << t;
     EXPECT_LE(majorTicks({0, 1e6}, 200).size(), 12u);
 
     const std::pair<double, const char*> labels[] = {

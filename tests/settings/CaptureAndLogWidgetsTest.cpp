@@ -4,7 +4,6 @@
 #include "settings/CapturePlotView.h"
 #include "settings/CaptureResultPane.h"
 #include "settings/LogSidebar.h"
-#include "settings/SessionActions.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 using namespace std::chrono_literals;
@@ -160,9 +160,13 @@ TEST_F(CaptureAndLogTest, LogPaneNewestFirstAndIncremental) {
     EXPECT_EQ(pane.model()->index(0).data().toString(), "d");
     EXPECT_EQ(pane.model()->index(2).data().toString(), "b");
 
-    if (SessionActions::clearLogMessages(session.bridge)) {
-        EXPECT_TRUE(pane.showsEmptyState());
-        EXPECT_EQ(pane.model()->rowCount(), 0);
-        EXPECT_FALSE(pane.clearButton()->isEnabled());
-    }
+    // The header's clear button empties the session's list, the count and the pane at once.
+    pane.resize(300, 400);
+    pane.show();
+    QTest::mouseClick(pane.clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(session.bridge.logMessages().empty());
+    EXPECT_TRUE(pane.showsEmptyState());
+    EXPECT_EQ(pane.countText(), "0");
+    EXPECT_EQ(pane.model()->rowCount(), 0);
+    EXPECT_FALSE(pane.clearButton()->isEnabled());
 }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -250,6 +251,24 @@ TEST_F(SettingsPanelTest, EmptyStatesAndReloadOffer) {
     EXPECT_TRUE(sections.reloadButton()->isVisibleTo(&sections));
     EXPECT_FALSE(sections.reloadButton()->isEnabled());
     EXPECT_EQ(sections.reloadButton()->toolTip(), "No readable settings to reload");
+}
+
+TEST_F(SettingsPanelTest, ReloadButtonReadsEverySettingAndGoesAway) {
+    SettingsSidebarSections sections(session.bridge, &focus, session.scheduler);
+    sections.resize(320, 400);
+    sections.show();
+    session.setDevices({makeDevice("/", {makeRpc("/", "gain", "f32"), makeRpc("/", "rate", "u32"),
+                                         makeRpc("/", "scope", "capture")})});
+    session.bridge.handleRpcInvalidated(RpcInvalidatedEvent{});
+    QToolButton* reload = sections.reloadButton();
+    ASSERT_TRUE(reload->isVisibleTo(&sections));
+    ASSERT_TRUE(reload->isEnabled());
+    EXPECT_EQ(reload->toolTip(), "Reload all readable setting values");
+
+    QTest::mouseClick(reload, Qt::LeftButton);
+    EXPECT_FALSE(session.bridge.rpcCacheNeedsReload());
+    EXPECT_FALSE(reload->isVisibleTo(&sections));
+    EXPECT_EQ(session.reads(), (QStringList{"/#gain", "/#rate"}));
 }
 
 TEST_F(SettingsPanelTest, TabCyclesTheWindowsOwnChain) {

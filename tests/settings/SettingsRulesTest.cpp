@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 namespace {
 
 QStringList names(const DeviceInfo& device) {
@@ -175,7 +177,17 @@ TEST(SettingsListing, ReloadOfferAndFavouriteToggle) {
 TEST(RpcFocusField, EqualityAndBinding) {
     EXPECT_EQ(RpcFocusField::rpc("/#a"), RpcFocusField::rpc("/#a"));
     EXPECT_NE(RpcFocusField::rpc("/#a"), RpcFocusField::slider("/#a"));
-    EXPECT_EQ(qHash(RpcFocusField::slider("x")), qHash(RpcFocusField::slider("x")));
+    // Equal fields hash alike, so they find each other in a hashed set: the search field is
+    // one field whatever setting id it carries, and the kind tells two fields of one id apart.
+    const RpcFocusField strayId{RpcFocusField::Kind::search, QStringLiteral("/#a")};
+    EXPECT_EQ(strayId, RpcFocusField::search());
+    EXPECT_EQ(qHash(strayId, 7), qHash(RpcFocusField::search(), 7));
+    QSet<RpcFocusField> fields{RpcFocusField::search(), RpcFocusField::rpc("/#a"),
+                               RpcFocusField::slider("/#a")};
+    EXPECT_EQ(fields.size(), 3);
+    EXPECT_TRUE(fields.contains(strayId));
+    EXPECT_TRUE(fields.contains(RpcFocusField::slider(QStringLiteral("/#") + u'a')));
+    EXPECT_FALSE(fields.contains(RpcFocusField::rpc("/#b")));
     RpcFocusBinding binding;
     int changes = 0;
     QObject::connect(&binding, &RpcFocusBinding::changed, [&] { ++changes; });
