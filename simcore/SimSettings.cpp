@@ -12,27 +12,48 @@
 namespace simcore {
 namespace {
 
+// A whole number as a call carries it: a sign and a magnitude, so every 64-bit value fits.
+struct WholeNumber {
+    bool negative = false;
+    uint64_t magnitude = 0;
+    bool beyond64Bits = false; // a JSON number too large for any integer type
+
+    double asDouble() const {
+        return negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude);
+    }
+};
+
 struct IntegerRange {
-    double lo, hi;
+    uint64_t lowestMagnitude; // of the most negative value
+    uint64_t highest;
+    const char* bounds;
+
+    bool holds(const WholeNumber& n) const {
+        if (n.beyond64Bits)
+            return false;
+        return n.negative ? n.magnitude <= lowestMagnitude : n.magnitude <= highest;
+    }
+    std::string text() const { return bounds; }
 };
 
 std::optional<IntegerRange> integerRange(const std::string& base) {
     if (base == "u8")
-        return IntegerRange{0, 255};
+        return IntegerRange{0, 255, "0 to 255"};
     if (base == "i8")
-        return IntegerRange{-128, 127};
+        return IntegerRange{128, 127, "-128 to 127"};
     if (base == "u16")
-        return IntegerRange{0, 65535};
+        return IntegerRange{0, 65535, "0 to 65535"};
     if (base == "i16")
-        return IntegerRange{-32768, 32767};
+        return IntegerRange{32768, 32767, "-32768 to 32767"};
     if (base == "u32")
-        return IntegerRange{0, 4294967295.0};
+        return IntegerRange{0, 4294967295u, "0 to 4294967295"};
     if (base == "i32")
-        return IntegerRange{-2147483648.0, 2147483647.0};
+        return IntegerRange{2147483648u, 2147483647u, "-2147483648 to 2147483647"};
     if (base == "u64")
-        return IntegerRange{0, 18446744073709551615.0};
+        return IntegerRange{0, std::numeric_limits<uint64_t>::max(), "0 to 18446744073709551615"};
     if (base == "i64")
-        return IntegerRange{-9223372036854775808.0, 9223372036854775807.0};
+        return IntegerRange{9223372036854775808u, 9223372036854775807u,
+                            "-9223372036854775808 to 9223372036854775807"};
     return std::nullopt;
 }
 
@@ -45,35 +66,11 @@ std::string trimmed(const std::string& s) {
     return s.substr(a, b - a);
 }
 
-std::optional<double> parseNumber(const std::string& text) {
-    const std::string t = trimmed(text);
-    double value = 0;
-    const char* begin = t.data();
-    if (!t.empty() && t[0] == '+')
-        ++begin;
-    auto [end, ec] = std::from_chars(begin, t.data() + t.size(), value);
-    if (ec != std::errc() || end != t.data() + t.size() || t.empty())
-        return std::nullopt;
-    return value;
-}
-
-std::optional<bool> parseBool(const std::string& text) {
-    std::string t = trimmed(text);
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (t == "true" || t == "yes" || t == "on" || t == "1")
-        return true;
-    if (t == "false" || t == "no" || t == "off" || t == "0")
-        return false;
-    return std::nullopt;
-}
-
-// The argument as a number, or nothing for text that does not read as one.
+// The argument as a number; nothing for text.
 std::optional<double> numberOf(const RpcArgument& a) {
     switch (a.kind) {
     case CORVANE_RPC_ARG_BOOL:
         return a.boolValue ? 1.0 : 0.0;
-    case CORVANE_RPC_ARG_STRING:
-        return parseNumber(a.stringValue);
     case CORVANE_RPC_ARG_DOUBLE:
         return a.doubleValue;
     case CORVANE_RPC_ARG_I64:
@@ -85,10 +82,67 @@ std::optional<double> numberOf(const RpcArgument& a) {
     }
 }
 
+// A numeric argument as a whole number; nothing for a fraction or NaN.
+std::optional<WholeNumber> wholeNumber(const RpcArgument& a) {
+    switch (a.kind) {
+    case CORVANE_RPC_ARG_I64:
+        return WholeNumber{a.i64Value < 0, a.i64Value < 0 ? 0 - static_cast<uint64_t>(a.i64Value)
+                                                          : static_cast<uint64_t>(a.i64Value)};
+    case CORVANE_RPC_ARG_U64:
+        return WholeNumber{false, a.u64Value};
+    case CORVANE_RPC_ARG_DOUBLE: {
+        const double d = a.doubleValue;
+        if (std::isnan(d) || (std::isfinite(d) && std::trunc(d) != d))
+            return std::nullopt;
+        if (std::fabs(d) >= 18446744073709551616.0) // also the infinities
+            return WholeNumber{d < 0, 0, true};
+        return WholeNumber{d < 0, static_cast<uint64_t>(std::fabs(d))};
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+const char* kindName(uint8_t kind) {
+    switch (kind) {
+    case CORVANE_RPC_ARG_BOOL:
+        return "a bool";
+    case CORVANE_RPC_ARG_STRING:
+        return "text";
+    case CORVANE_RPC_ARG_DOUBLE:
+    case CORVANE_RPC_ARG_I64:
+    case CORVANE_RPC_ARG_U64:
+        return "a number";
+    default:
+        return "no value";
+    }
+}
+
+std::optional<SimValue> refuse(std::string& error, std::string message) {
+    error = std::move(message);
+    return std::nullopt;
+}
+
 std::string numberText(double v) {
     char buffer[64];
     auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
     return std::string(buffer, r.ptr);
+}
+
+// The written value as the device's error message quotes it.
+std::string argumentText(const RpcArgument& a) {
+    switch (a.kind) {
+    case CORVANE_RPC_ARG_BOOL:
+        return a.boolValue ? "true" : "false";
+    case CORVANE_RPC_ARG_STRING:
+        return "\"" + a.stringValue + "\"";
+    case CORVANE_RPC_ARG_I64:
+        return std::to_string(a.i64Value);
+    case CORVANE_RPC_ARG_U64:
+        return std::to_string(a.u64Value);
+    default:
+        return numberText(a.doubleValue);
+    }
 }
 
 SimValue plainValue(const RpcArgument& a) {
@@ -168,58 +222,50 @@ std::optional<SimValue> convertArgument(const SimSetting& setting, const RpcArgu
     if (!hasMetadata(setting))
         return plainValue(argument); // no type to hold it to
     const std::string base = baseType(setting.argType);
+    // A device holds a written value in the setting's own type and refuses what that type
+    // cannot hold: another JSON type, a number out of the type's range, a fraction for an
+    // integer, a number that is not finite.
     if (base == "bool") {
-        if (argument.kind == CORVANE_RPC_ARG_STRING) {
-            if (auto b = parseBool(argument.stringValue))
-                return SimValue::fromBool(*b);
-            error = "Cannot read \"" + argument.stringValue + "\" as bool";
-            return std::nullopt;
-        }
-        auto n = numberOf(argument);
-        if (!n || std::isnan(*n)) {
-            error = "Expected a bool";
-            return std::nullopt;
-        }
-        return SimValue::fromBool(*n != 0);
+        if (argument.kind != CORVANE_RPC_ARG_BOOL)
+            return refuse(error, "Expected a bool for " + setting.name + ", got " +
+                                     kindName(argument.kind));
+        return SimValue::fromBool(argument.boolValue);
     }
     if (base == "string") {
-        switch (argument.kind) {
-        case CORVANE_RPC_ARG_STRING:
-            return SimValue::fromString(argument.stringValue);
-        case CORVANE_RPC_ARG_BOOL:
-            return SimValue::fromString(argument.boolValue ? "true" : "false");
-        case CORVANE_RPC_ARG_I64:
-            return SimValue::fromString(std::to_string(argument.i64Value));
-        case CORVANE_RPC_ARG_U64:
-            return SimValue::fromString(std::to_string(argument.u64Value));
-        default:
-            return SimValue::fromString(numberText(argument.doubleValue));
-        }
+        if (argument.kind != CORVANE_RPC_ARG_STRING)
+            return refuse(error, "Expected a string for " + setting.name + ", got " +
+                                     kindName(argument.kind));
+        return SimValue::fromString(argument.stringValue);
     }
-    auto n = numberOf(argument);
-    if (!n) {
-        error = "Cannot read \"" + argument.stringValue + "\" as " + base;
-        return std::nullopt;
+    const bool isNumber = argument.kind == CORVANE_RPC_ARG_DOUBLE ||
+                          argument.kind == CORVANE_RPC_ARG_I64 ||
+                          argument.kind == CORVANE_RPC_ARG_U64;
+    if (auto range = integerRange(base)) {
+        if (!isNumber)
+            return refuse(error, "Expected a number for " + setting.name + " (" + base + "), got " +
+                                     kindName(argument.kind));
+        const auto whole = wholeNumber(argument);
+        if (!whole)
+            return refuse(error, "Value " + argumentText(argument) + " is not an integer for " +
+                                     setting.name + " (" + base + ")");
+        if (!range->holds(*whole))
+            return refuse(error, "Value " + argumentText(argument) + " is out of range for " +
+                                     setting.name + " (" + base + ": " + range->text() + ")");
+        return SimValue::fromNumber(whole->asDouble());
     }
-    if (std::isnan(*n)) {
-        error = "Not a number";
-        return std::nullopt;
+    if (base == "f32" || base == "f64") {
+        if (!isNumber)
+            return refuse(error, "Expected a number for " + setting.name + " (" + base + "), got " +
+                                     kindName(argument.kind));
+        const double n = numberOf(argument).value_or(0);
+        const double limit = base == "f32" ? double(std::numeric_limits<float>::max())
+                                           : std::numeric_limits<double>::max();
+        if (!std::isfinite(n) || std::fabs(n) > limit)
+            return refuse(error, "Value " + argumentText(argument) + " is out of range for " +
+                                     setting.name + " (" + base + ")");
+        return SimValue::fromNumber(base == "f32" ? double(static_cast<float>(n)) : n);
     }
-    if (auto range = integerRange(base))
-        return SimValue::fromNumber(std::clamp(std::round(*n), range->lo, range->hi));
-    if (base == "f32") {
-        const double limit = std::numeric_limits<float>::max();
-        return SimValue::fromNumber(static_cast<float>(std::clamp(*n, -limit, limit)));
-    }
-    if (base == "f64") {
-        if (!std::isfinite(*n)) {
-            error = "Value is not finite";
-            return std::nullopt;
-        }
-        return SimValue::fromNumber(*n);
-    }
-    error = "Setting type " + base + " cannot be written";
-    return std::nullopt;
+    return refuse(error, "Setting type " + base + " cannot be written");
 }
 
 RpcAnswer answerRpc(SimSetting& setting, const std::optional<RpcArgument>& argument,

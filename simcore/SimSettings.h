@@ -1,4 +1,4 @@
-// How a simulated device answers a setting call: reads, writes clamped to the setting's type,
+// How a simulated device answers a setting call: reads, writes held to the setting's type,
 // actions, captures whose data sets change from one capture to the next.
 #pragma once
 
@@ -38,8 +38,9 @@ struct RpcContext {
 // The base of a setting type: the text before the first "<" ("u16<Hz>" -> "u16").
 std::string baseType(const std::string& argType);
 
-// Converts a call argument to a value of the setting's type, clamping numbers to the type's
-// range. An error text when the argument cannot be such a value.
+// Converts a call argument to a value of the setting's type. Nothing, with the device's error
+// text, when the type cannot hold it (another JSON type, out of range, a fraction for an
+// integer, a number that is not finite); a setting without a type keeps what it is given.
 std::optional<SimValue> convertArgument(const SimSetting& setting, const RpcArgument& argument,
                                         std::string& error);
 

@@ -154,6 +154,31 @@ TEST_P(EndToEnd, LogsOpensPlaysBackAndExports) {
     EXPECT_FALSE(clipboard.empty()) << client->status().toStdString();
 }
 
+// A device refuses a value its setting's type cannot hold: the refusal is recorded with the
+// device's error, and the readback replaces the shown value with the one the device kept.
+TEST_P(EndToEnd, RefusedWriteLeavesTheDevicesValue) {
+    client->connectTo(demo());
+    ASSERT_TRUE(waitFor([&] { return streaming(); })) << client->status().toStdString();
+    ASSERT_TRUE(waitFor([&] { return value("/", "led.brightness").has_value(); }));
+    const JSONValue kept = *value("/", "led.brightness");
+    const auto brightness = client->rpc(QStringLiteral("/"), QStringLiteral("led.brightness"));
+    ASSERT_TRUE(brightness);
+    const QString id = brightness->id();
+    const quint64 replies = client->rpcReplyRevision(id);
+    const QString status = client->status();
+
+    client->callRpc(*brightness, QStringLiteral("329"), true);
+    const QString refusal = QStringLiteral(
+        "/ led.brightness: Value 329 is out of range for led.brightness (u8: 0 to 255)");
+    ASSERT_TRUE(waitFor([&] { return client->errors().contains(refusal); }))
+        << client->errors().join(u'\n').toStdString();
+    EXPECT_EQ(client->status(), status) << "a failed setting call leaves the status";
+    // The answer and the readback that follows it.
+    ASSERT_TRUE(waitFor([&] {
+        return client->rpcReplyRevision(id) >= replies + 2 && value("/", "led.brightness") == kept;
+    })) << "the device's own value is shown again";
+}
+
 TEST_P(EndToEnd, UnknownDeviceFailsTheAttempt) {
     client->connectTo(AvailableDevice{QStringLiteral("sim://nowhere"), {}, {}, {}, {}});
     ASSERT_TRUE(waitFor(

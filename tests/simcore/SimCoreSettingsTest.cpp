@@ -1,5 +1,5 @@
-// Setting calls answered like a device: reads, clamped writes, read-only and unknown names,
-// actions with their invalidation event, and captures whose data change.
+// Setting calls answered like a device: reads, writes held to their types, read-only and unknown
+// names, actions with their invalidation event, and captures whose data change.
 #include "SimCoreHarness.h"
 
 #include <QJsonArray>
@@ -19,6 +19,13 @@ CorvaneRpcArgument i64Arg(int64_t v) {
     CorvaneRpcArgument a{};
     a.kind = CORVANE_RPC_ARG_I64;
     a.i64Value = v;
+    return a;
+}
+
+CorvaneRpcArgument boolArg(bool v) {
+    CorvaneRpcArgument a{};
+    a.kind = CORVANE_RPC_ARG_BOOL;
+    a.boolValue = v;
     return a;
 }
 
@@ -48,15 +55,24 @@ TEST_F(SimCoreSettings, AnswersReadsWritesAndFailuresLikeADevice) {
     };
     const Case cases[] = {
         {"/1/0", "gain", std::nullopt, true, 1.5, nullptr},
-        {"/", "led.brightness", i64Arg(300), true, 255, nullptr}, // clamped to u8
-        {"/", "led.brightness", i64Arg(-4), true, 0, nullptr},
-        {"/", "led.brightness", std::nullopt, true, 0, nullptr},
-        {"/1/0", "offset", doubleArg(12.6), true, 13, nullptr}, // rounded for i16
-        {"/1/0", "offset", doubleArg(1e9), true, 32767, nullptr},
-        {"/1/0", "enabled", stringArg("off"), true, false, nullptr},
-        {"/1/0", "enabled", stringArg("maybe"), false, QJsonValue::Undefined, "Cannot read"},
+        {"/", "led.brightness", i64Arg(200), true, 200, nullptr},
+        {"/", "led.brightness", i64Arg(329), false, QJsonValue::Undefined,
+         "Value 329 is out of range for led.brightness (u8: 0 to 255)"},
+        {"/", "led.brightness", i64Arg(-4), false, QJsonValue::Undefined, "Value -4 is out of"},
+        {"/", "led.brightness", std::nullopt, true, 200, nullptr}, // refused writes kept nothing
+        {"/1/0", "offset", doubleArg(12.0), true, 12, nullptr},
+        {"/1/0", "offset", doubleArg(12.6), false, QJsonValue::Undefined,
+         "Value 12.6 is not an integer for offset (i16)"},
+        {"/1/0", "offset", stringArg("12"), false, QJsonValue::Undefined,
+         "Expected a number for offset (i16), got text"},
+        {"/1/0", "enabled", boolArg(false), true, false, nullptr},
+        {"/1/0", "enabled", stringArg("off"), false, QJsonValue::Undefined,
+         "Expected a bool for enabled, got text"},
         {"/1/0", "label", stringArg("rear"), true, "rear", nullptr},
-        {"/1/0", "samplerate", i64Arg(70000), true, 65535, nullptr}, // "u16<Hz>"
+        {"/1/0", "label", i64Arg(3), false, QJsonValue::Undefined,
+         "Expected a string for label, got a number"},
+        {"/1/0", "samplerate", i64Arg(70000), false, QJsonValue::Undefined,
+         "Value 70000 is out of range for samplerate (u16: 0 to 65535)"}, // "u16<Hz>"
         {"/1/0", "serial", stringArg("x"), false, QJsonValue::Undefined,
          "Setting serial is read-only"},
         {"/1/0", "no.such.setting", std::nullopt, false, QJsonValue::Undefined, "Unknown setting"},
