@@ -338,9 +338,10 @@ void SimRuntime::tick() {
         valuesPending_ = true;
     } else if (!live_.histories().empty() && elapsed - lastSampleAt_ >= silenceLimitSeconds) {
         // The device went quiet: report it like any lost connection and end it (a log being
-        // written is closed with what arrived).
+        // written is closed with what arrived). The error is the last word, so the window's
+        // status keeps showing it rather than a plain "Disconnected".
         emit(encoder_.error("Device stopped sending: " + url_));
-        stopActivity(true);
+        stopActivity(false);
         return;
     }
     // Frames may take at most about half of the worker's time (long FFT windows are costly),

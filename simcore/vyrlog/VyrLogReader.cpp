@@ -140,19 +140,20 @@ struct VyrLogReader::State {
                     at(offset));
     }
 
+    // A metadata record the format cannot read (a short payload or fixed part, a bad block
+    // length, a required text that runs past its end) is skipped and creates nothing, as the
+    // preview's parser skips it; only a stream layout that changes after its samples fails.
     bool applyMetadata(const std::uint8_t* payload, std::size_t size, const std::string& route,
                        std::uint64_t offset) {
         if (size < 2)
-            return fail("Metadata packet shorter than 2 bytes" + at(offset));
+            return true;
         const std::uint8_t kind = payload[0];
         if (kind < 1 || kind > 4)
             return true; // other kinds carry nothing we read
-        static const char* const kindNames[] = {"", "device", "stream", "segment", "column"};
         static const std::size_t minimumFixed[] = {0, 9, 9, 27, 7};
-        const std::string what = std::string("Malformed ") + kindNames[kind] + " record";
         const auto block = splitBlock(payload + 2, size - 2);
         if (!block || block->fixedSize < minimumFixed[kind])
-            return fail(what + at(offset));
+            return true;
         const std::uint8_t* f = block->fixed;
         switch (kind) {
         case 1: {
@@ -160,7 +161,7 @@ struct VyrLogReader::State {
             const auto serial = devName ? block->text(6, f[1]) : std::nullopt;
             const auto firmware = serial ? block->text(7, std::size_t{f[1]} + f[6]) : std::nullopt;
             if (!firmware)
-                return fail(what + " (a text runs past its end)" + at(offset));
+                return true;
             DeviceBuild& dev = building[route];
             dev.hasRecord = true;
             dev.info.route = route;
@@ -174,7 +175,7 @@ struct VyrLogReader::State {
         case 2: {
             const auto streamName = block->text(8, 0);
             if (!streamName)
-                return fail(what + " (its name runs past its end)" + at(offset));
+                return true;
             VyrLogIndex::Stream& s = streamAt(route, f[1]);
             const std::uint16_t sampleSize = static_cast<std::uint16_t>(le16(f + 4));
             if (s.frozen && sampleSize != s.sampleSize)
@@ -209,41 +210,44 @@ struct VyrLogReader::State {
         return true;
     }
 
+    // A sample packet that cannot be placed (too short, before its stream or column records,
+    // without a segment, or of a stream whose sample size cannot hold its columns) is skipped,
+    // as the preview's parser skips it; the stream's later packets are still read.
     bool indexSamples(std::uint8_t streamId, const std::uint8_t* payload, std::size_t size,
                       const std::string& route, std::uint64_t payloadOffset) {
-        const std::uint64_t offset = payloadOffset - VyrFormat::headerBytes;
         if (size < VyrFormat::samplePayloadHeaderBytes)
-            return fail("Sample packet shorter than 4 bytes" + at(offset));
+            return true;
         const auto device = building.find(route);
-        VyrLogIndex::Stream* s = nullptr;
-        if (device != building.end()) {
-            const auto found = device->second.streams.find(streamId);
-            if (found != device->second.streams.end())
-                s = &found->second;
+        if (device == building.end())
+            return true;
+        const auto found = device->second.streams.find(streamId);
+        if (found == device->second.streams.end())
+            return true;
+        VyrLogIndex::Stream& s = found->second;
+        if (!s.hasRecord || s.columns.empty())
+            return true;
+        if (!s.frozen) {
+            // The first usable packet fixes the layout; until then a later record may still
+            // mend a sample size too small for the columns.
+            std::size_t layoutBytes = 0;
+            for (const auto& [index, column] : s.columns)
+                layoutBytes += static_cast<std::size_t>(VyrFormat::typeWidth(column.dataType));
+            if (s.sampleSize == 0 || s.sampleSize < layoutBytes)
+                return true;
         }
-        const std::string where = "stream " + std::to_string(streamId) + " at route " + route;
-        if (!s || !s->hasRecord)
-            return fail("Samples of " + where + " come before its stream record" + at(offset));
-        if (s->columns.empty())
-            return fail("Samples of " + where + " come before its column records" + at(offset));
-        if (!s->frozen) {
-            s->freezeLayout();
-            if (s->sampleSize == 0 || s->sampleSize < s->layoutBytes)
-                return fail("The sample size of " + where + " (" + std::to_string(s->sampleSize) +
-                            " bytes) cannot hold its columns (" + std::to_string(s->layoutBytes) +
-                            " bytes)" + at(offset));
-        }
-        const auto segment = s->segmentFor(payload[3]);
+        const auto segment = s.segmentFor(payload[3]);
         if (!segment)
-            return fail("Samples of " + where + " have no segment record" + at(offset));
-        const VyrLogIndex::Segment& seg = s->segments[*segment];
+            return true;
+        if (!s.frozen)
+            s.freezeLayout();
+        const VyrLogIndex::Segment& seg = s.segments[*segment];
         if (seg.samplingRate == 0 || seg.decimation == 0)
             return true; // such a segment gives no times
-        const std::size_t records = (size - VyrFormat::samplePayloadHeaderBytes) / s->sampleSize;
+        const std::size_t records = (size - VyrFormat::samplePayloadHeaderBytes) / s.sampleSize;
         if (records == 0)
             return true;
-        s->addPacket({payloadOffset + VyrFormat::samplePayloadHeaderBytes, le24(payload),
-                      static_cast<std::uint16_t>(records), *segment});
+        s.addPacket({payloadOffset + VyrFormat::samplePayloadHeaderBytes, le24(payload),
+                     static_cast<std::uint16_t>(records), *segment});
         sampleCount += records;
         return true;
     }
@@ -262,10 +266,20 @@ struct VyrLogReader::State {
                 const std::uint8_t* p = buffer.data() + head;
                 const std::uint8_t type = p[0];
                 const std::size_t routing = p[1] & 0x0F;
+                std::string bad;
                 if (type == 0 || type == 9 || type == 10 || type == 13)
-                    return fail("Bad packet type " + std::to_string(type) + at(offset));
-                if (routing > VyrFormat::maxRoutingBytes)
-                    return fail("Bad routing length " + std::to_string(routing) + at(offset));
+                    bad = "Bad packet type " + std::to_string(type) + at(offset);
+                else if (routing > VyrFormat::maxRoutingBytes)
+                    bad = "Bad routing length " + std::to_string(routing) + at(offset);
+                if (!bad.empty()) {
+                    // Reading ends at a header that is no packet; what came before is the log,
+                    // as the preview shows it. Without a single packet before it, there is none.
+                    if (packetCount == 0)
+                        return fail(bad);
+                    trailingBytes = sizeHint > offset ? sizeHint - offset : tail - head;
+                    fileBytes = std::max<std::uint64_t>(sizeHint, offset + (tail - head));
+                    return true;
+                }
                 const std::size_t payload = le16(p + 2);
                 const std::size_t size = VyrFormat::headerBytes + payload + routing;
                 if (tail - head < size)

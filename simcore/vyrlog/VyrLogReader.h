@@ -2,14 +2,16 @@
 // keeps the metadata and an index of the sample packets; sample data is read afterwards with
 // pread() from that index, so queries never rescan the file.
 //
-// A malformed file fails open() with a readable message: a bad packet header, a malformed
-// metadata record, a sample packet of a stream that has no stream
-// or column records or no segment, a stream whose sample size cannot hold its columns, or a
-// stream whose layout changes after its first samples. Packet types the reader has no use
-// for are skipped, as are samples of a segment whose rate or decimation is 0. A log that ends
-// inside a packet (cut off while it was written or copied) opens with every complete packet
-// before the cut; trailingBytes() tells how many bytes were left over. A file that ends inside
-// its first packet fails.
+// What the format cannot read is skipped as the preview's parser skips it, and the rest of the
+// log opens: a malformed metadata record (short, a bad block length, a required text that
+// runs past its end), a sample packet that cannot be placed (too short, before its stream or
+// column records, without a segment, of a stream whose sample size cannot hold its columns),
+// packet types the reader has no use for, and samples of a segment whose rate or decimation
+// is 0. A header that is no packet (a stop type, a routing length over 8) ends the log there,
+// and a log that ends inside a packet (cut off while it was written or copied) opens with
+// every complete packet before the cut; trailingBytes() tells how many bytes were left over.
+// open() fails for a file that cannot be read, one without a single complete packet before
+// such an end, and a stream whose layout changes after its first samples.
 //
 // After open() succeeds, the const members may be called from several threads at once.
 #pragma once

@@ -298,11 +298,13 @@ TEST(SimCoreStreaming, SilentDeviceIsReportedAfterTwoQuietSeconds) {
     auto error = core.waitForJson("error");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->value("message").toString(), "Device stopped sending: sim://silent");
-    ASSERT_TRUE(core.waitFor(
-        [](const ReceivedEvent& e) { return e.json().value("state") == "disconnected"; }));
+    // A call after the loss is answered after everything the core sent before it.
+    auto after = core.callRpc("AFTER", "/", "uptime", nullptr);
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->value("ok").toBool());
 
-    // Streaming, then the error, then "disconnected"; the counter stream (50 Hz) got as far
-    // as the device's second and no further.
+    // Streaming, then the error as the connection's last word (no "disconnected" replaces
+    // it); the counter stream (50 Hz) got as far as the device's second and no further.
     std::vector<std::string> order;
     double lastTicks = -1;
     for (const auto& e : core.snapshot()) {
@@ -318,8 +320,8 @@ TEST(SimCoreStreaming, SilentDeviceIsReportedAfterTwoQuietSeconds) {
                 lastTicks = v.toObject().value("value").toDouble();
         }
     }
-    ASSERT_GE(order.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(order.end() - 3, order.end()),
-              (std::vector<std::string>{"streaming", "error", "disconnected"}));
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(order.end() - 2, order.end()),
+              (std::vector<std::string>{"streaming", "error"}));
     EXPECT_EQ(lastTicks, 49.0);
 }

@@ -3,7 +3,8 @@
 // close, reopen for inspection, scrub, and CSV and HDF5 export, each step driven through the
 // window's own widgets and menus; only the file dialogs' answers are given programmatically.
 // Two shorter stories: a trace moved from one pane to another and a pane's view data copied;
-// a core library that cannot be loaded, shown in the window, which keeps working.
+// a core library that cannot be loaded, shown in the window, which keeps working; failures
+// the core reports, shown in the status bar.
 #include "SystemTestSupport.h"
 
 #include "app/ApplicationSetup.h"
@@ -31,6 +32,7 @@
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/StreamRows.h"
+#include "sidebar/StreamSidebar.h"
 
 #include <hdf5.h>
 
@@ -762,4 +764,44 @@ TEST_F(ApplicationEndToEnd, WindowWithAnUnloadableCoreShowsWhyAndKeepsWorking) {
     EXPECT_TRUE(waitFor([&] { return picker->rowFor(SystemTest::demoDevice().url) != nullptr; }))
         << describe(bridge).toStdString();
     EXPECT_TRUE(connectThroughPicker(*window));
+}
+
+// Failures the core reports reach the window's status bar (when it is on) in red: a device
+// that stops sending, and a saved log that cannot be read, which leaves the sidebar empty.
+TEST_F(ApplicationEndToEnd, CoreFailuresShowInRedInTheStatusBar) {
+    UserDefaults::shared().setValue(QStringLiteral("view.showStatusBar"), true);
+    const QColor red(0xe0, 0x3a, 0x3a);
+    DocumentWindow* live = nullptr;
+    ASSERT_TRUE(startWithNewDocument(*app, live));
+    QLabel* status = live->content().statusBar().statusText();
+    live->bridge().connectTo(AvailableDevice{
+        QStringLiteral("sim://silent"), QStringLiteral("Silent"), QStringLiteral("sim"), {}, {}});
+    const QString loss = QStringLiteral("Device stopped sending: sim://silent");
+    ASSERT_TRUE(waitFor([&] { return status->text() == loss; }, slowEvent))
+        << describe(live->bridge()).toStdString();
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), red);
+
+    const QString damaged = dir.filePath(QStringLiteral("damaged.vyr"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\0\0\0\0\0\0\0\0", 8)); // a stop header where the log begins
+    }
+    CorvaneDocument* document = app->documents.openDocument(damaged);
+    ASSERT_NE(document, nullptr);
+    DocumentWindow* inspected = app->windowOf(document);
+    ASSERT_NE(inspected, nullptr);
+    QLabel* inspectedStatus = inspected->content().statusBar().statusText();
+    ASSERT_TRUE(waitFor([&] { return inspected->bridge().statusState() == u"error"; }, slowEvent))
+        << describe(inspected->bridge()).toStdString();
+    EXPECT_TRUE(inspectedStatus->text().startsWith(QStringLiteral("Could not open log ")))
+        << inspectedStatus->text().toStdString();
+    EXPECT_TRUE(inspectedStatus->text().endsWith(QStringLiteral(": Bad packet type 0 at byte 0")))
+        << inspectedStatus->text().toStdString();
+    EXPECT_TRUE(inspectedStatus->isVisible());
+    EXPECT_EQ(inspectedStatus->palette().color(QPalette::WindowText), red);
+    auto* sidebar = inspected->findChild<StreamSidebar*>();
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_TRUE(sidebar->isShowingEmptyState());
 }

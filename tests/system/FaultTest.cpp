@@ -227,6 +227,41 @@ TEST_F(LiveSessionTest, CutLogPlaysBackItsCompletePackets) {
     EXPECT_FALSE(client.devices().empty());
 }
 
+// A log whose first record the format cannot read (a device record whose serial number runs
+// past its end): the core skips it as the preview does, and the rest of the log plays back.
+TEST_F(LiveSessionTest, LogWithAnUnreadableRecordOpensTheRest) {
+    const QString whole = writeDemoLog();
+    QFile source(whole);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    // Kind 1, L 9, name length 1, session 1, serial length 5, firmware length 0, 1 stream,
+    // then only the name's byte.
+    const QByteArray record("\x01\x00\x09\x01\x01\x00\x00\x00\x05\x00\x01X", 12);
+    QByteArray bytes("\x0b\x00", 2);
+    bytes.append(char(record.size())).append('\0').append(record).append(source.readAll());
+    const QString damaged = dir.filePath(QStringLiteral("damaged.vyr"));
+    {
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    VYRLogPreviewParser wholeParser(whole.toStdString());
+    wholeParser.parse();
+    VYRLogPreviewParser damagedParser(damaged.toStdString());
+    damagedParser.parse();
+    EXPECT_FALSE(damagedParser.parseMessage);
+    EXPECT_EQ(damagedParser.packetCount, wholeParser.packetCount + 1);
+
+    BridgeClient& client = session();
+    const qsizetype errors = client.errors().size();
+    client.openLogFile(damaged);
+    ASSERT_TRUE(waitFor([&] {
+        return client.statusState() == u"error" || client.playbackEnd() > client.playbackStart();
+    })) << describe(client).toStdString();
+    EXPECT_EQ(client.statusState(), QStringLiteral("inspection")) << describe(client).toStdString();
+    EXPECT_EQ(client.devices().size(), damagedParser.devices.size());
+    EXPECT_EQ(client.errors().size(), errors) << describe(client).toStdString();
+}
+
 // ---- A device that stops sending --------------------------------------------------------------
 
 // The session's side of a silent device with a recording runtime standing in for the core
@@ -270,8 +305,8 @@ TEST_F(SilentDeviceTest, StatusShowsTheLossAndTheSessionKeepsResponding) {
 }
 
 // The simulated core's silent sensor (reachable by URL only) streams for a second, then sends
-// nothing: the core reports the loss by the device's URL and ends the connection, closing the
-// log it was writing; the session keeps working.
+// nothing: the core reports the loss by the device's URL as an error, the last word of the
+// connection, and closes the log it was writing; the session keeps working.
 TEST_F(LiveSessionTest, SilentDeviceIsReportedAndTheSessionKeepsResponding) {
     BridgeClient& client = session();
     client.listDevices(false);
@@ -296,15 +331,18 @@ TEST_F(LiveSessionTest, SilentDeviceIsReportedAndTheSessionKeepsResponding) {
     client.setPlotWidthPixels(800);
     ASSERT_TRUE(waitFor([&] { return !client.plotFrames().paneFrames().empty(); }));
 
-    // The loss: an error naming the device, then the disconnected state.
+    // The loss: an error naming the device, which stays the status (shown in red), and the
+    // attempt fails.
     const QString loss = QStringLiteral("Device stopped sending: sim://silent");
-    ASSERT_TRUE(waitFor([&] { return client.statusState() == u"disconnected"; }))
+    ASSERT_TRUE(waitFor([&] { return client.statusState() == u"error"; }))
         << describe(client).toStdString();
+    EXPECT_EQ(client.status(), loss);
     EXPECT_TRUE(client.errors().contains(loss)) << describe(client).toStdString();
-    const qsizetype error = states.lastIndexOf(QStringLiteral("error"));
-    ASSERT_GE(error, 0) << states.join(u' ').toStdString();
-    EXPECT_EQ(states.mid(error),
-              (QStringList{QStringLiteral("error"), QStringLiteral("disconnected")}));
+    EXPECT_EQ(client.connectionProgress().phase, ConnectionProgress::Phase::failed);
+    // Nothing the core sends after the loss replaces it.
+    QTest::qWait(1500);
+    EXPECT_EQ(client.status(), loss);
+    EXPECT_EQ(states.last(), QStringLiteral("error")) << states.join(u' ').toStdString();
 
     // The log holds the second that arrived and closes cleanly.
     VYRLogPreviewParser parser(log.toStdString());

@@ -210,9 +210,8 @@ TEST(VyrExport, AFailedExportLeavesTheDestinationAlone) {
         untouched(target, withSmallFileLimit([&] { return vyrExportLog(log, target, format); }),
                   "writing fails");
 
-        std::vector<std::uint8_t> bad = readBytes(log);
-        bad.insert(bad.end(), {10, 0, 0, 0}); // a packet type no log may hold
-        writeBytes(folder / "bad.vyr", bad);
+        // A packet type no log may hold, before any packet: no log at all.
+        writeBytes(folder / "bad.vyr", {10, 0, 0, 0});
         const VyrExportResult r = vyrExportLog(folder / "bad.vyr", target, format);
         untouched(target, r, "malformed source");
         EXPECT_NE(r.error.find("Bad packet type 10"), std::string::npos) << r.error;

@@ -72,7 +72,15 @@ std::filesystem::path put(const std::filesystem::path& folder,
     return path;
 }
 
-TEST(VyrMalformed, BadFilesGiveReadableErrors) {
+// A device record whose serial number runs past the end of its variable part.
+std::vector<std::uint8_t> deviceRecordWithSerialPastTheEnd() {
+    auto p = deviceRecord("X");
+    p[8] = 5; // serial-number length: 5 bytes, but only the name's 1 byte follows
+    return p;
+}
+
+// What cannot be read at all, or a stream whose layout changes under its samples.
+TEST(VyrMalformed, FilesWithoutALogGiveReadableErrors) {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -83,12 +91,7 @@ TEST(VyrMalformed, BadFilesGiveReadableErrors) {
         build(f);
         return f;
     };
-    const std::size_t head = validHead().size();
     const Case cases[] = {
-        {"stop type after good packets", with([](auto& f) {
-             f.insert(f.end(), {13, 0, 0, 0});
-         }),
-         nullptr},
         {"routing length 9", {0x20, 0x09, 0, 0}, "Bad routing length 9 at byte 0"},
         {"first byte 0", {0, 0, 0, 0, 0}, "Bad packet type 0 at byte 0"},
         {"partial header alone",
@@ -97,68 +100,6 @@ TEST(VyrMalformed, BadFilesGiveReadableErrors) {
         {"first packet cut",
          {11, 0, 5, 0, 1},
          "The log ends inside a packet: 5 bytes are left over at byte 0"},
-        {"bad header before a cut-off packet", with([](auto& f) {
-             f.insert(f.end(), {0x20, 0x09, 0, 0, 11, 0, 5});
-         }),
-         "Bad routing length 9"},
-        {"cut-off packet with a bad type", with([](auto& f) {
-             f.insert(f.end(), {10, 0, 9, 0, 1, 2});
-         }),
-         "Bad packet type 10"},
-        {"metadata of 1 byte", with([](auto& f) { appendPacket(f, 11, {1}); }),
-         "shorter than 2 bytes"},
-        {"block L of 1", with([](auto& f) {
-             appendPacket(f, 11, {1, 0, 1, 0});
-         }),
-         "Malformed device record"},
-        {"block shorter than L", with([](auto& f) {
-             appendPacket(f, 11, {1, 0, 9, 0, 0, 0, 0, 0, 0, 0});
-         }),
-         "Malformed device record"},
-        {"device name past the end", with([](auto& f) {
-             auto p = deviceRecord("abc");
-             p.pop_back();
-             appendPacket(f, 11, p);
-         }),
-         "Malformed device record (a text runs past its end)"},
-        {"short segment record", with([](auto& f) {
-             appendPacket(f, 11, {3, 0, 5, 1, 0, 0, 0});
-         }),
-         "Malformed segment record"},
-        {"samples before the stream record",
-         [] {
-             std::vector<std::uint8_t> f;
-             appendPacket(f, 129, samples(0, {1}));
-             return f;
-         }(),
-         "Samples of stream 1 at route / come before its stream record at byte 0"},
-        {"samples before the columns",
-         [] {
-             std::vector<std::uint8_t> f;
-             appendPacket(f, 11, streamRecord(1, 1), {2});
-             appendPacket(f, 129, samples(0, {1}), {2});
-             return f;
-         }(),
-         "Samples of stream 1 at route /2 come before its column records"},
-        {"samples without a segment",
-         [] {
-             std::vector<std::uint8_t> f;
-             appendPacket(f, 11, streamRecord(1, 1));
-             appendPacket(f, 11, columnRecord(1, 0, 0x10));
-             appendPacket(f, 129, samples(0, {1}));
-             return f;
-         }(),
-         "have no segment record"},
-        {"sample size too small",
-         [] {
-             std::vector<std::uint8_t> f;
-             appendPacket(f, 11, streamRecord(1, 1));
-             appendPacket(f, 11, segmentRecord(1, 0, 10));
-             appendPacket(f, 11, columnRecord(1, 0, 0x42));
-             appendPacket(f, 129, samples(0, {1, 2, 3, 4}));
-             return f;
-         }(),
-         "The sample size of stream 1 at route / (1 bytes) cannot hold its columns (4 bytes)"},
         {"a column added after samples", with([](auto& f) {
              appendPacket(f, 129, samples(0, {1}));
              appendPacket(f, 11, columnRecord(1, 1, 0x10));
@@ -169,22 +110,175 @@ TEST(VyrMalformed, BadFilesGiveReadableErrors) {
              appendPacket(f, 11, streamRecord(1, 2));
          }),
          "changes after its first samples"},
-        {"sample payload of 3 bytes", with([](auto& f) {
-             appendPacket(f, 129, {0, 0, 0});
-         }),
-         "Sample packet shorter than 4 bytes"},
     };
     const ScratchFolder scratch("malformed");
     const std::filesystem::path folder = scratch;
     for (const Case& c : cases) {
         VyrLogReader reader;
         EXPECT_FALSE(reader.open(put(folder, c.bytes))) << c.what;
-        const std::string expected =
-            c.message ? c.message : "Bad packet type 13 at byte " + std::to_string(head);
-        EXPECT_NE(reader.error().find(expected), std::string::npos)
+        EXPECT_NE(reader.error().find(c.message), std::string::npos)
             << c.what << ": " << reader.error();
         EXPECT_FALSE(reader.isOpen());
         EXPECT_TRUE(reader.devices().empty());
+    }
+}
+
+// A piece the preview's parser skips is skipped here too, and the rest of the log opens: the
+// device "D" with stream 1, whose readable samples are all there.
+TEST(VyrMalformed, UnreadablePiecesAreSkippedAndTheRestOpens) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::vector<double> values; // of column 0 of stream 1 at "/"
+    };
+    // The valid head, the damaged piece, then one good sample (7).
+    auto with = [](auto damage) {
+        std::vector<std::uint8_t> f = validHead();
+        damage(f);
+        appendPacket(f, 129, samples(0, {7}));
+        return f;
+    };
+    const Case cases[] = {
+        {"metadata of 1 byte", with([](auto& f) { appendPacket(f, 11, {1}); }), {7}},
+        {"block L of 1",
+         with([](auto& f) {
+             appendPacket(f, 11, {1, 0, 1, 0});
+         }),
+         {7}},
+        {"block shorter than L",
+         with([](auto& f) {
+             appendPacket(f, 11, {1, 0, 9, 0, 0, 0, 0, 0, 0, 0});
+         }),
+         {7}},
+        {"device name past the end",
+         with([](auto& f) {
+             auto p = deviceRecord("abc");
+             p.pop_back();
+             appendPacket(f, 11, p);
+         }),
+         {7}},
+        {"serial number past the end, first in the file",
+         [] {
+             std::vector<std::uint8_t> f;
+             appendPacket(f, 11, deviceRecordWithSerialPastTheEnd());
+             const auto head = validHead();
+             f.insert(f.end(), head.begin(), head.end());
+             appendPacket(f, 129, samples(0, {7}));
+             return f;
+         }(),
+         {7}},
+        {"serial number past the end, on a route of its own",
+         with([](auto& f) { appendPacket(f, 11, deviceRecordWithSerialPastTheEnd(), {2}); }),
+         {7}},
+        {"stream name past the end",
+         with([](auto& f) {
+             auto p = streamRecord(2, 1);
+             p.pop_back();
+             appendPacket(f, 11, p);
+         }),
+         {7}},
+        {"short segment record",
+         with([](auto& f) {
+             appendPacket(f, 11, {3, 0, 5, 1, 0, 0, 0});
+         }),
+         {7}},
+        {"short column record",
+         with([](auto& f) {
+             appendPacket(f, 11, {4, 0, 5, 1, 3, 0x10});
+         }),
+         {7}},
+        {"sample payload of 3 bytes",
+         with([](auto& f) {
+             appendPacket(f, 129, {0, 0, 0});
+         }),
+         {7}},
+        {"samples before the stream record",
+         [] {
+             std::vector<std::uint8_t> f;
+             appendPacket(f, 129, samples(0, {1}));
+             const auto head = validHead();
+             f.insert(f.end(), head.begin(), head.end());
+             appendPacket(f, 129, samples(0, {7}));
+             return f;
+         }(),
+         {7}},
+        {"samples before the columns",
+         [] {
+             std::vector<std::uint8_t> f;
+             appendPacket(f, 11, deviceRecord("D"));
+             appendPacket(f, 11, streamRecord(1, 1));
+             appendPacket(f, 11, segmentRecord(1, 0, 10));
+             appendPacket(f, 129, samples(0, {1}));
+             appendPacket(f, 11, columnRecord(1, 0, 0x10));
+             appendPacket(f, 129, samples(0, {7}));
+             return f;
+         }(),
+         {7}},
+        {"samples before a segment",
+         [] {
+             std::vector<std::uint8_t> f;
+             appendPacket(f, 11, deviceRecord("D"));
+             appendPacket(f, 11, streamRecord(1, 1));
+             appendPacket(f, 11, columnRecord(1, 0, 0x10));
+             appendPacket(f, 129, samples(0, {1}));
+             appendPacket(f, 11, segmentRecord(1, 0, 10));
+             appendPacket(f, 129, samples(0, {7}));
+             return f;
+         }(),
+         {7}},
+        {"sample size too small, mended by a later stream record",
+         [] {
+             std::vector<std::uint8_t> f;
+             appendPacket(f, 11, deviceRecord("D"));
+             appendPacket(f, 11, streamRecord(1, 1));
+             appendPacket(f, 11, segmentRecord(1, 0, 10));
+             appendPacket(f, 11, columnRecord(1, 0, 0x10));
+             appendPacket(f, 11, columnRecord(1, 1, 0x42));
+             appendPacket(f, 129, samples(0, {1, 0, 0, 0, 0}));
+             appendPacket(f, 11, streamRecord(1, 5));
+             appendPacket(f, 129, samples(0, {7, 0, 0, 0x80, 0x3F}));
+             return f;
+         }(),
+         {7}},
+        // A header that is no packet ends the log; what came before it opens.
+        {"stop type after good packets",
+         with([](auto& f) {
+             appendPacket(f, 129, samples(0, {5}));
+             f.insert(f.end(), {13, 0, 0, 0});
+         }),
+         {5}},
+        {"bad routing length before a cut-off packet",
+         with([](auto& f) {
+             appendPacket(f, 129, samples(0, {5}));
+             f.insert(f.end(), {0x20, 0x09, 0, 0, 11, 0, 5});
+         }),
+         {5}},
+        {"cut-off packet with a bad type",
+         with([](auto& f) {
+             appendPacket(f, 129, samples(0, {5}));
+             f.insert(f.end(), {10, 0, 9, 0, 1, 2});
+         }),
+         {5}},
+    };
+    const ScratchFolder scratch("skipped");
+    const std::filesystem::path folder = scratch;
+    for (const Case& c : cases) {
+        VyrLogReader reader;
+        ASSERT_TRUE(reader.open(put(folder, c.bytes))) << c.what << ": " << reader.error();
+        EXPECT_TRUE(reader.error().empty()) << c.what;
+        EXPECT_EQ(reader.fileBytes(), c.bytes.size()) << c.what;
+        ASSERT_EQ(reader.devices().size(), 1u) << c.what << ": a skipped record creates nothing";
+        EXPECT_EQ(reader.devices().front().route, "/") << c.what;
+        EXPECT_EQ(reader.devices().front().name, "D") << c.what;
+        ASSERT_TRUE(reader.stream("/", 1)) << c.what;
+        EXPECT_EQ(reader.devices().front().streams.size(), 1u) << c.what;
+        std::vector<VyrSample> values;
+        ASSERT_TRUE(reader.readColumn({"/", 1, 0}, -inf, inf, values)) << c.what;
+        std::vector<double> read;
+        for (const VyrSample& v : values)
+            read.push_back(v.value);
+        EXPECT_EQ(read, c.values) << c.what;
+        EXPECT_EQ(reader.sampleCount(), c.values.size()) << c.what;
     }
 }
 
