@@ -6,6 +6,7 @@
 #include "session/BridgeClient.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -14,6 +15,10 @@
 namespace {
 const QString csvFilter = QStringLiteral("CSV (*.csv)");
 const QString hdf5Filter = QStringLiteral("HDF5 (*.h5 *.hdf5)");
+
+QString extensionOfFilter(const QString& filter) {
+    return filter == hdf5Filter ? QStringLiteral("h5") : QStringLiteral("csv");
+}
 } // namespace
 
 ExportFlow::ExportFlow(DocumentWindow& window) : QObject(&window), window_(window) {
@@ -49,15 +54,41 @@ void ExportFlow::showPanel() {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters({csvFilter, hdf5Filter});
-    dialog->selectNameFilter(lastExportFormat_ == ExportFormat::hdf5 ? hdf5Filter : csvFilter);
+    const QString filter = lastExportFormat_ == ExportFormat::hdf5 ? hdf5Filter : csvFilter;
+    dialog->selectNameFilter(filter);
+    // A name typed without an extension takes the chosen type's, as a platform panel adds it.
+    dialog->setDefaultSuffix(extensionOfFilter(filter));
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& chosen) {
+        dialog->setDefaultSuffix(extensionOfFilter(chosen));
+    });
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The platform panel would add its own extension; the format rules decide it here.
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     connect(dialog, &QFileDialog::fileSelected, this,
-            [this](const QString& path) { handleExportDestination(path); });
+            [this](const QString& path) { panelChoseFile(path); });
     panel_ = dialog;
     dialog->open();
+}
+
+void ExportFlow::panelChoseFile(const QString& chosenPath) {
+    if (chosenPath.isEmpty())
+        return;
+    // The panel leaves an empty file at the chosen name, as a platform save panel writes its
+    // document; a name it cannot write fails the panel. A file already there keeps its bytes
+    // (the export replaces it, or, under a normalised name, leaves it alone).
+    QFile file(chosenPath);
+    if (!file.open(QIODevice::Append)) {
+        handleExportFailure(QStringLiteral("Could not write \"%1\": %2")
+                                .arg(QFileInfo(chosenPath).fileName(), file.errorString()));
+        return;
+    }
+    file.close();
+    handleExportDestination(chosenPath);
+}
+
+void ExportFlow::handleExportFailure(const QString& description) {
+    window_.bridge().showWindowFailure(QStringLiteral("Export failed: ") + description);
 }
 
 void ExportFlow::handleExportDestination(const QString& chosenPath) {

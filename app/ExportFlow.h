@@ -14,7 +14,9 @@ class QFileDialog;
 
 // "Export...": a window-modal save panel with CSV and HDF5 filters and the default name;
 // the chosen file's extension picks the format, the destination is normalised to it, and
-// the session has the core export the document's temporary log there.
+// the session has the core export the document's temporary log there. Like a platform save
+// panel, a name typed without an extension gets the chosen type's, and the panel writes an
+// empty file at the chosen name; when that fails the window's status says the export failed.
 class ExportFlow final : public QObject {
     Q_OBJECT
 public:
@@ -28,12 +30,16 @@ public:
 
     // The path the panel gives back (empty: cancelled, nothing happens).
     void handleExportDestination(const QString& chosenPath);
+    // The panel could not give a destination: shown in the status, no export is started.
+    void handleExportFailure(const QString& description);
 
     // Asked when the normalised name reaches an existing file the panel never confirmed;
     // tests replace it.
     std::function<bool(const QString& path)> confirmOverwrite;
 
 private:
+    void panelChoseFile(const QString& chosenPath);
+
     DocumentWindow& window_;
     ExportFormat lastExportFormat_ = ExportFormat::csv;
     QPointer<QFileDialog> panel_;

@@ -48,6 +48,11 @@ void BridgeClient::setClipboardSink(ClipboardSink sink) {
     clipboard_ = std::move(sink);
 }
 
+void BridgeClient::showWindowFailure(const QString& message) {
+    setStatus(message);
+    setStatusState(QStringLiteral("error"));
+}
+
 DeferredScheduler::Token BridgeClient::scheduleGuarded(Clock delay, std::function<void()> work) {
     std::weak_ptr<bool> alive = alive_;
     return scheduler_.schedule(std::max(delay, Clock::zero()), [alive, work = std::move(work)]() {

@@ -81,6 +81,10 @@ public:
 
     void setClipboardSink(ClipboardSink sink);
 
+    // A failure the window met itself (its export panel): `status` becomes the message and
+    // `statusState` "error", as for the session's own failures.
+    void showWindowFailure(const QString& message);
+
     // ---- Session state and start ----
     // Creates the core runtime when there is none; a failed load is recorded, never thrown.
     void startIfNeeded();

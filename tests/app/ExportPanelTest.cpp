@@ -1,0 +1,111 @@
+// File > Export... through the real panel: the type chosen in the panel names the format of a
+// file typed without an extension, and a name the panel cannot write fails in the status.
+#include "WindowTestSupport.h"
+
+#include "app/ExportFlow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class ExportPanelTest : public WindowTest {
+protected:
+    // Opens the panel from the File menu, picks the type and types the name, then presses
+    // Save.
+    void exportThroughPanel(DocumentWindow& window, bool chooseHdf5, const QString& typed) {
+        QAction* exportAction = nullptr;
+        for (QAction* menu : window.menuBar()->actions())
+            if (menu->menu())
+                for (QAction* action : menu->menu()->actions())
+                    if (action->text() == QStringLiteral("Export..."))
+                        exportAction = action;
+        ASSERT_NE(exportAction, nullptr);
+        exportAction->trigger();
+        scheduler.runPending();
+        QFileDialog* panel = window.exportFlow().panel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->isVisible());
+        // The panel is the active window while the user works in it (its name field then
+        // follows what is typed, not an earlier selection in its file list).
+        panel->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+
+        auto* types = panel->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_EQ(types->count(), 2);
+        types->setFocus();
+        QTest::keyClick(types, chooseHdf5 ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(types->currentIndex(), chooseHdf5 ? 1 : 0);
+
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        ASSERT_TRUE(name->hasFocus());
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QTest::keyClicks(name, typed);
+
+        auto* buttons = panel->findChild<QDialogButtonBox*>();
+        QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+        ASSERT_NE(save, nullptr);
+        ASSERT_TRUE(save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        scheduler.runPending();
+    }
+};
+
+TEST_F(ExportPanelTest, TheChosenTypeNamesTheFormat) {
+    struct Case {
+        bool chooseHdf5;
+        const char* typed;
+        const char* exported;
+        ExportFormat format;
+        const char* formatName;
+    };
+    const Case cases[] = {
+        {true, "run", "run.h5", ExportFormat::hdf5, "HDF5"},
+        {false, "run", "run.csv", ExportFormat::csv, "CSV"},
+        {false, "data.hdf5", "data.hdf5", ExportFormat::hdf5, "HDF5"},
+        {true, "data.CSV", "data.CSV", ExportFormat::csv, "CSV"},
+    };
+    for (const Case& c : cases) {
+        DocumentWindow* window = openSaved(QByteArray("log"), QStringLiteral("run.vyr"));
+        RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+        exportThroughPanel(*window, c.chooseHdf5, QString::fromUtf8(c.typed));
+        ASSERT_EQ(runtime.exports.size(), 1u) << c.typed;
+        EXPECT_EQ(runtime.exports[0].output, dir.filePath(QString::fromUtf8(c.exported)));
+        EXPECT_EQ(runtime.exports[0].format, c.format) << c.typed;
+        const QString source = window->document().value().backing->temporaryPath();
+        EXPECT_EQ(runtime.exports[0].source, source);
+        EXPECT_EQ(window->bridge().status(),
+                  QStringLiteral("Exporting ") + QFileInfo(source).fileName() +
+                      QStringLiteral(" as ") + QString::fromUtf8(c.formatName));
+        EXPECT_EQ(window->bridge().statusState(), QStringLiteral("exporting"));
+        // The panel left the chosen file in place, as a save panel does.
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromUtf8(c.exported))));
+    }
+}
+
+TEST_F(ExportPanelTest, ANameThePanelCannotWriteFailsInTheStatus) {
+    DocumentWindow* window = openSaved(QByteArray("log"), QStringLiteral("run.vyr"));
+    // No file can be made there, whoever runs the test.
+    exportThroughPanel(*window, true, QStringLiteral("/proc/corvane-export"));
+    EXPECT_TRUE(runtimeOf().exports.empty());
+    EXPECT_TRUE(window->bridge().status().startsWith(
+        QStringLiteral("Export failed: Could not write \"corvane-export.h5\": ")))
+        << window->bridge().status().toStdString();
+    EXPECT_EQ(window->bridge().statusState(), QStringLiteral("error"));
+    // The failed panel leaves the last format as it was.
+    EXPECT_EQ(window->exportFlow().lastExportFormat(), ExportFormat::csv);
+    EXPECT_EQ(window->exportFlow().exportDefaultFilename(), QStringLiteral("run.csv"));
+}
+
+} // namespace
