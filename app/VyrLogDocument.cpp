@@ -67,31 +67,47 @@ VyrLogBacking::VyrLogBacking() : VyrLogBacking(Tag{}) {
 std::shared_ptr<VyrLogBacking> VyrLogBacking::copyOf(const QString& sourcePath, QString* error,
                                                      std::int64_t* byteCount) {
     auto backing = std::shared_ptr<VyrLogBacking>(new VyrLogBacking(Tag{}));
-    QFileInfo info(sourcePath);
-    if (info.isDir()) {
+    std::int64_t total = 0;
+    if (QFileInfo(sourcePath).isDir()) {
         // A folder has no regular-file contents: the document starts empty.
         backing->writeEmpty();
-        if (byteCount)
-            *byteCount = 0;
     } else {
+        QFile source(sourcePath);
+        if (!source.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = source.errorString();
+            return nullptr;
+        }
+        // Only the source must be readable: a temporary copy that cannot be written leaves
+        // the document open with whatever is on disk, like every other temporary-file failure.
         QSaveFile out(backing->temporaryPath_);
-        if (!out.open(QIODevice::WriteOnly)) {
-            if (error)
-                *error = out.errorString();
-            return nullptr;
+        bool writing = out.open(QIODevice::WriteOnly);
+        if (writing)
+            out.setPermissions(ownerOnly);
+        QByteArray buffer;
+        buffer.resize(chunkSize);
+        for (;;) {
+            const qint64 got = source.read(buffer.data(), chunkSize);
+            if (got < 0) {
+                if (error)
+                    *error = source.errorString();
+                if (writing)
+                    out.cancelWriting();
+                return nullptr;
+            }
+            if (got == 0)
+                break;
+            total += got;
+            if (writing && out.write(buffer.constData(), got) != got) {
+                out.cancelWriting();
+                writing = false;
+            }
         }
-        out.setPermissions(ownerOnly);
-        if (!copyFileContents(sourcePath, out, error, byteCount)) {
-            out.cancelWriting();
-            return nullptr;
-        }
-        if (!out.commit()) {
-            if (error)
-                *error = out.errorString();
-            return nullptr;
-        }
-        QFile::setPermissions(backing->temporaryPath_, ownerOnly);
+        if (writing && out.commit())
+            QFile::setPermissions(backing->temporaryPath_, ownerOnly);
     }
+    if (byteCount)
+        *byteCount = total;
     if (CorvaneConsole::isDebugEnabled())
         std::fprintf(stderr, "[Corvane] document temporary log: %s\n",
                      QFile::encodeName(backing->temporaryPath_).constData());

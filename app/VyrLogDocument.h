@@ -14,9 +14,10 @@ class VyrLogBacking {
 public:
     // A backing whose temporary file starts empty.
     VyrLogBacking();
-    // A backing whose temporary file starts as a copy of sourcePath (copied in chunks).
-    // Fails (nullptr, with a message) when the source cannot be read; a partly written
-    // temporary file is removed again.
+    // A backing whose temporary file starts as a copy of sourcePath (copied in chunks);
+    // byteCount is the number of bytes read. Fails (nullptr, with a message) only when the
+    // source cannot be read; a temporary file that cannot be written is left as it is and
+    // the backing is still made.
     static std::shared_ptr<VyrLogBacking> copyOf(const QString& sourcePath, QString* error,
                                                  std::int64_t* byteCount);
 
@@ -48,8 +49,9 @@ struct VyrLogDocument {
     bool holdsSavedLog() const { return isLoadedFromFile && initialByteCount > 0; }
 
     static VyrLogDocument makeNew();
-    // Reads a document file: its bytes go into a new temporary file. An unreadable file
-    // gives no document and an error text instead of an empty document.
+    // Reads a document file: its bytes go into a new temporary file. A file the document
+    // system cannot read gives no document and an error text instead of an empty document;
+    // once read, the document always opens, even when its temporary copy cannot be written.
     static std::optional<VyrLogDocument> read(const QString& path, QString* error);
     // Saves the temporary file's current bytes into path atomically (a missing temporary
     // file saves an empty document). Returns false with an error text when reading the

@@ -103,20 +103,51 @@ TEST(VyrLogDocument, EmptyFileOpensLikeANewDocumentAndMissingTemporarySavesEmpty
     EXPECT_EQ(QFileInfo(target).size(), 0);
 }
 
-TEST(VyrLogDocument, UnreadableFileGivesAnErrorNotAnEmptyDocument) {
+// A file that cannot be read is refused before any document exists (the document system
+// cannot hand its bytes over); it never opens as an empty document.
+TEST(VyrLogDocument, MissingFileGivesAnErrorNotAnEmptyDocument) {
     QTemporaryDir dir;
     QString error;
     EXPECT_FALSE(VyrLogDocument::read(dir.filePath("missing.vyr"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
 
+TEST(VyrLogDocument, UnreadableFileGivesAnErrorNotAnEmptyDocument) {
+    QTemporaryDir dir;
     const QString locked = dir.filePath("locked.vyr");
     writeFile(locked, "secret");
     QFile::setPermissions(locked, QFile::Permissions());
     if (QFile(locked).open(QIODevice::ReadOnly))
         GTEST_SKIP() << "running with permissions that read any file";
-    error.clear();
+    QString error;
     EXPECT_FALSE(VyrLogDocument::read(locked, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Once its bytes are read, a document always opens: a temporary copy that cannot be written
+// (here: the temporary "folder" is a plain file, which no one can write into) is silent, like
+// every other temporary-file failure.
+TEST(VyrLogDocument, DocumentOpensWhenItsTemporaryCopyCannotBeWritten) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("run.vyr");
+    writeFile(source, "0123456789");
+    const QString notAFolder = dir.filePath("not-a-folder");
+    writeFile(notAFolder, "");
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", notAFolder.toUtf8());
+    QString error;
+    const auto doc = VyrLogDocument::read(source, &error);
+    if (savedTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTemp);
+    ASSERT_TRUE(doc) << error.toStdString();
+    EXPECT_TRUE(doc->isLoadedFromFile);
+    EXPECT_EQ(doc->initialByteCount, 10);
+    EXPECT_TRUE(doc->holdsSavedLog());
+    EXPECT_TRUE(doc->backing->temporaryPath().startsWith(notAFolder + "/"))
+        << doc->backing->temporaryPath().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(doc->backing->temporaryPath()));
 }
 
 TEST(VyrLogDocument, FailedSaveLeavesTheDestinationAsItWas) {
