@@ -132,9 +132,11 @@ void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, cons
         }
         const double top = std::min(line.y1(), line.y2()) - halfWidth;
         const double bottom = std::max(line.y1(), line.y2()) + halfWidth;
-        const double left = std::round((line.x1() - halfWidth) * k);
-        const double right = std::max(std::round((line.x1() + halfWidth) * k), left + 1);
-        const double y0 = std::round(top * k), y1 = std::max(std::round(bottom * k), y0 + 1);
+        // floor(v + 0.5): rounds like std::round for these coordinates, inlined.
+        const double left = std::floor((line.x1() - halfWidth) * k + 0.5);
+        const double right = std::max(std::floor((line.x1() + halfWidth) * k + 0.5), left + 1);
+        const double y0 = std::floor(top * k + 0.5);
+        const double y1 = std::max(std::floor(bottom * k + 0.5), y0 + 1);
         spans.emplace_back(left / k, y0 / k, (right - left) / k, (y1 - y0) / k);
     }
     if (!spans.empty()) {
@@ -169,10 +171,16 @@ void appendTraceSegments(const std::vector<PlotPoint>& points, PlotRange xRange,
     const double margin = std::max({canvasSize.width(), canvasSize.height(), 100.0});
     const QRectF guard(-margin, -margin, canvasSize.width() + 2 * margin,
                        canvasSize.height() + 2 * margin);
+    const double guardLeft = guard.left(), guardRight = guard.right();
+    const double guardTop = guard.top(), guardBottom = guard.bottom();
     const bool fold = pixelScale > 0;
 
     auto addSegment = [&](QPointF a, QPointF b) {
-        const bool inside = guard.contains(a) && guard.contains(b);
+        const auto within = [&](QPointF p) { // inline: this runs for every segment
+            return p.x() >= guardLeft && p.x() <= guardRight && p.y() >= guardTop &&
+                   p.y() <= guardBottom;
+        };
+        const bool inside = within(a) && within(b);
         if (inside || clipSegment(a, b, guard))
             out.emplace_back(a, b);
     };
