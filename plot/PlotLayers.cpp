@@ -1,11 +1,11 @@
 #include "plot/PlotLayers.h"
 
 #include "plot/NumericDisplayPolicy.h"
+#include "plot/PlotAxisLabels.h"
 #include "plot/PlotProfiler.h"
 #include "plot/PlotStyle.h"
 
 #include <QCoreApplication>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -95,13 +95,6 @@ bool clipSegment(QPointF& a, QPointF& b, const QRectF& r) {
     if (t0 > 0)
         a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
     return true;
-}
-
-QString axisValueText(double value, const QString& units) {
-    QString text = plotFormatTick(value);
-    if (!units.isEmpty())
-        text += u' ' + units;
-    return text;
 }
 
 const char* modeWord(PlotMode mode) {
@@ -284,77 +277,22 @@ void PlotAxesLayer::drawGrid(QPainter& painter) const {
 }
 
 void PlotAxesLayer::drawAxisLabels(QPainter& painter) const {
-    const AxisMap mapX(descriptor.xRange, descriptor.useLogX, plotRect.left(), plotRect.width(),
-                       false);
-    const AxisMap mapY(descriptor.yRange, descriptor.useLogY, plotRect.bottom(), plotRect.height(),
-                       true);
-    const double width = canvasSize.width();
-    painter.save();
-    painter.setPen(PlotStyle::secondary(scheme));
-    painter.setFont(PlotStyle::bodyMonospacedDigitsFont());
-    if (descriptor.showsXAxisLabels) {
-        const double left = plotRect.left() + 3, right = plotRect.right() - 3;
-        for (const double tick : descriptor.xTicks) {
-            const double x = mapX(tick);
-            if (!std::isfinite(x))
-                continue;
-            const Anchor anchor =
-                x <= left ? Anchor::leading : (x >= right ? Anchor::trailing : Anchor::centre);
-            const double at = x < left ? left : (x > right ? right : x);
-            drawAnchoredText(painter, plotFormatTick(tick), at, plotRect.bottom() + 14, anchor);
-        }
-    }
-    const bool roomRight = plotRect.right() + 8 < width - 8;
-    const double labelX = roomRight ? plotRect.right() + 8 : width - 4;
-    for (const double tick : descriptor.yTicks) {
-        const double y = mapY(tick);
-        if (!std::isfinite(y))
-            continue;
-        drawAnchoredText(painter, plotFormatTick(tick), labelX, y,
-                         roomRight ? Anchor::leading : Anchor::trailing);
-    }
-    painter.setFont(PlotStyle::bodyFont());
-    if (descriptor.showsXAxisLabels) {
-        const QString title = descriptor.mode == PlotMode::fft
-                                  ? QCoreApplication::translate("PlotCanvas", "frequency (Hz)")
-                                  : QCoreApplication::translate("PlotCanvas", "Time (s)");
-        const double y = plotRect.bottom() + (descriptor.reservesRecordingOffset ? 41 : 32);
-        drawAnchoredText(painter, title, plotRect.center().x(), y, Anchor::centre);
-    }
-    const double titleX = descriptor.independentAxes.empty()
-                              ? std::min(width - 12, plotRect.right() + 70)
-                              : std::min(width - 12, plotRect.right() + 64);
-    painter.translate(titleX, plotRect.center().y());
-    painter.rotate(90);
-    // A short pane cannot hold a long title: cut it to the plot's height with an ellipsis.
-    const QString title = QFontMetricsF(painter.font())
-                              .elidedText(descriptor.verticalAxisTitle, Qt::ElideRight,
-                                          std::max(0.0, plotRect.height()));
-    drawAnchoredText(painter, title, 0, 0, Anchor::centre);
-    painter.restore();
+    using Kind = PlotAxisLabel::Kind;
+    drawPlotAxisLabels(painter, plotAxisLabels(*this),
+                       {Kind::xTick, Kind::yTick, Kind::xTitle, Kind::verticalTitle});
 }
 
 void PlotAxesLayer::drawIndependentAxes(QPainter& painter) const {
-    const auto& axes = descriptor.independentAxes;
-    const double width = canvasSize.width();
-    double available = width - plotRect.right();
-    if (!(available >= 0))
-        available = 0;
-    if (axes.size() < 2 || available < 106 || traceColors.empty())
+    const std::vector<double> xs = plotIndependentAxisXs(*this);
+    if (xs.empty())
         return;
-    double spacing = std::max(1.0, available - 98) / double(axes.size() - 1);
-    if (spacing < 18)
-        spacing = 18;
-    if (spacing > 34)
-        spacing = 34;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setFont(PlotStyle::bodyMonospacedDigitsFont());
     const double top = plotRect.top(), bottom = plotRect.bottom(), mid = plotRect.center().y();
-    for (std::size_t o = 0; o < axes.size(); ++o) {
-        const PlotIndependentAxisDescriptor& d = axes[o];
+    for (std::size_t o = 0; o < xs.size(); ++o) {
+        const PlotIndependentAxisDescriptor& d = descriptor.independentAxes[o];
         const QColor c = traceColors[std::size_t(d.index) % traceColors.size()];
-        const double x = std::min(width - 36, plotRect.right() + 82 + double(o) * spacing);
+        const double x = xs[o];
         QPainterPath path;
         path.moveTo(x, top);
         path.lineTo(x, bottom);
@@ -367,19 +305,9 @@ void PlotAxesLayer::drawIndependentAxes(QPainter& painter) const {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(PlotStyle::withOpacity(c, 0.86), 1.2));
         painter.drawPath(path);
-        const int s = int(o % 3);
-        painter.setPen(c);
-        drawAnchoredText(painter, axisValueText(d.range.upper, d.units), x + 4, top + 8 + 10 * s,
-                         Anchor::leading);
-        painter.setPen(PlotStyle::withOpacity(c, 0.9));
-        drawAnchoredText(
-            painter, axisValueText(d.range.lower + (d.range.upper - d.range.lower) * 0.5, d.units),
-            x + 4, mid + 9 * (s - 1), Anchor::leading);
-        painter.setPen(c);
-        drawAnchoredText(painter, axisValueText(d.range.lower, d.units), x + 4, bottom - 8 - 10 * s,
-                         Anchor::leading);
     }
     painter.restore();
+    drawPlotAxisLabels(painter, plotAxisLabels(*this), {PlotAxisLabel::Kind::independentAxis});
 }
 
 void PlotAxesLayer::drawEmpty(QPainter& painter) const {

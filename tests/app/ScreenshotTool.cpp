@@ -159,6 +159,35 @@ int main(int argc, char** argv) {
         app.report();
         save(w, "07-five-panes.png");
     }
+    if (qEnvironmentVariableIsSet("CORVANE_SCREENSHOT_AXES")) {
+        // Axis labels: four traces on their own labelled axes above an FFT pane, then with
+        // the capture pane open, then in a small window.
+        std::vector<ColumnKey> firsts;
+        for (const DeviceInfo& device : b.devices())
+            for (const StreamInfo& stream : device.streams)
+                for (const ColumnInfo& column : stream.columns)
+                    if (!column.units.isEmpty() && firsts.size() < 4 &&
+                        (firsts.empty() || firsts.back().streamId != column.key.streamId ||
+                         firsts.back().route != column.key.route))
+                        firsts.push_back(column.key);
+        b.replacePlotPanes({PlotPaneRestoreRequest{b.viewConfig(), firsts},
+                            PlotPaneRestoreRequest{b.viewConfig(), {firsts.front()}}});
+        QTest::qWait(500);
+        w->setIndependentAxisLabels(b.plotPanes().front().id, true);
+        b.setViewMode(PlotMode::fft, b.plotPanes().back().id);
+        QTest::qWait(4000);
+        save(w, "08-axes-labels.png");
+        for (const DeviceInfo& device : b.devices())
+            for (const RpcInfo& rpc : device.rpcs)
+                if (rpc.name == QLatin1String("waveform.capture") && !w->activeCaptureRPCID())
+                    w->openCaptureView(rpc);
+        QTest::qWait(3000);
+        save(w, "09-axes-capture.png");
+        w->resize(std::max(w->minimumWidth(), 820), std::max(w->minimumHeight(), 640));
+        QTest::qWait(3000);
+        save(w, "10-axes-small.png");
+        return 0;
+    }
     UserDefaults::shared().setValue(WP::showLogPanel, true);
     QTest::qWait(4000);
     save(w, "02-live.png");

@@ -1,0 +1,279 @@
+#include "plot/PlotAxisLabels.h"
+
+#include "plot/CorvaneSurfaceColors.h"
+#include "plot/PlotStyle.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double leastPositive = std::numeric_limits<double>::denorm_min();
+
+enum class Anchor { leading, centre, trailing };
+
+double transform(double v, bool log) {
+    return log ? std::log10(v > leastPositive ? v : leastPositive) : v;
+}
+
+// Screen coordinate of a value of one axis interval.
+double mapValue(double v, PlotRange range, bool log, double start, double length, bool upwards) {
+    const double lo = transform(range.lower, log), hi = transform(range.upper, log);
+    const double span = hi - lo > leastPositive ? hi - lo : leastPositive;
+    const double f = (transform(v, log) - lo) / span;
+    return upwards ? start - f * length : start + f * length;
+}
+
+QRectF textBox(const QFontMetricsF& metrics, const QString& text, double x, double y,
+               Anchor anchor) {
+    const double w = metrics.horizontalAdvance(text), h = metrics.height();
+    const double left = anchor == Anchor::leading    ? x
+                        : anchor == Anchor::trailing ? x - w
+                                                     : x - w / 2;
+    return {left, y - h / 2, w, h};
+}
+
+bool inside(const QRectF& box, const QRectF& canvas) {
+    constexpr double slack = 0.5;
+    return box.left() >= canvas.left() - slack && box.right() <= canvas.right() + slack &&
+           box.top() >= canvas.top() - slack && box.bottom() <= canvas.bottom() + slack;
+}
+
+bool overlaps(const QRectF& a, const QRectF& b, double gap) {
+    return a.adjusted(-gap / 2, -gap / 2, gap / 2, gap / 2)
+        .intersects(b.adjusted(-gap / 2, -gap / 2, gap / 2, gap / 2));
+}
+
+// Every stride-th label, the smallest stride whose labels neither leave the canvas nor
+// touch each other.
+std::vector<std::size_t> thinned(const std::vector<QRectF>& boxes, const QRectF& canvas,
+                                 double gap) {
+    std::vector<std::size_t> kept;
+    for (std::size_t stride = 1; stride <= boxes.size(); ++stride) {
+        kept.clear();
+        bool fits = true;
+        for (std::size_t i = 0; i < boxes.size() && fits; i += stride) {
+            fits = inside(boxes[i], canvas) &&
+                   (kept.empty() || !overlaps(boxes[kept.back()], boxes[i], gap));
+            kept.push_back(i);
+        }
+        if (fits)
+            return kept;
+    }
+    return {};
+}
+
+QString axisValueText(double value, const QString& units) {
+    QString text = plotFormatTick(value);
+    if (!units.isEmpty())
+        text += u' ' + units;
+    return text;
+}
+
+} // namespace
+
+std::vector<double> plotIndependentAxisXs(const PlotAxesLayer& layer) {
+    const auto& axes = layer.descriptor.independentAxes;
+    const double width = layer.canvasSize.width();
+    const QRectF& plot = layer.plotRect;
+    double available = width - plot.right();
+    if (!(available >= 0))
+        available = 0;
+    if (axes.size() < 2 || available < 106 || layer.traceColors.empty())
+        return {};
+    double spacing = std::max(1.0, available - 98) / double(axes.size() - 1);
+    spacing = std::clamp(spacing, 18.0, 34.0);
+    std::vector<double> xs;
+    for (std::size_t o = 0; o < axes.size(); ++o)
+        xs.push_back(std::min(width - 36, plot.right() + 82 + double(o) * spacing));
+    return xs;
+}
+
+std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
+    using Kind = PlotAxisLabel::Kind;
+    const PlotAxisDescriptor& d = layer.descriptor;
+    const QRectF& plot = layer.plotRect;
+    const QRectF canvas(QPointF(0, 0), layer.canvasSize);
+    const double width = canvas.width();
+    const QFontMetricsF digits(PlotStyle::bodyMonospacedDigitsFont());
+    const QFontMetricsF body(PlotStyle::bodyFont());
+    const QColor secondary = PlotStyle::secondary(layer.scheme);
+    std::vector<PlotAxisLabel> out;
+    std::vector<QRectF> placed;
+    auto add = [&](Kind kind, const QString& text, const QRectF& box, const QColor& color,
+                   const QColor& backing = QColor()) {
+        out.push_back({kind, text, box, color, backing});
+        placed.push_back(box);
+    };
+    auto isFree = [&](const QRectF& box, double gap) {
+        return inside(box, canvas) && std::none_of(placed.begin(), placed.end(),
+                                                   [&](auto& p) { return overlaps(p, box, gap); });
+    };
+
+    // X tick labels under the plot, the end ones pulled inside the frame.
+    if (d.showsXAxisLabels) {
+        const double left = plot.left() + 3, right = plot.right() - 3;
+        std::vector<QRectF> boxes;
+        std::vector<QString> texts;
+        for (const double tick : d.xTicks) {
+            const double x = mapValue(tick, d.xRange, d.useLogX, plot.left(), plot.width(), false);
+            if (!std::isfinite(x))
+                continue;
+            const Anchor anchor =
+                x <= left ? Anchor::leading : (x >= right ? Anchor::trailing : Anchor::centre);
+            const double at = std::clamp(x, left, right);
+            texts.push_back(plotFormatTick(tick));
+            boxes.push_back(textBox(digits, texts.back(), at, plot.bottom() + 14, anchor));
+        }
+        for (std::size_t i : thinned(boxes, canvas, 8))
+            add(Kind::xTick, texts[i], boxes[i], secondary);
+    }
+
+    // Y tick labels right of the plot, kept inside the canvas at its top and bottom edges.
+    {
+        const bool roomRight = plot.right() + 8 < width - 8;
+        const double x = roomRight ? plot.right() + 8 : width - 4;
+        const double half = digits.height() / 2;
+        std::vector<QRectF> boxes;
+        std::vector<QString> texts;
+        for (const double tick : d.yTicks) {
+            double y = mapValue(tick, d.yRange, d.useLogY, plot.bottom(), plot.height(), true);
+            if (!std::isfinite(y))
+                continue;
+            if (canvas.height() >= 2 * half)
+                y = std::clamp(y, half, canvas.height() - half);
+            texts.push_back(plotFormatTick(tick));
+            boxes.push_back(textBox(digits, texts.back(), x, y,
+                                    roomRight ? Anchor::leading : Anchor::trailing));
+        }
+        for (std::size_t i : thinned(boxes, canvas, 5)) // some air, or they read as one column
+            add(Kind::yTick, texts[i], boxes[i], secondary);
+    }
+
+    // X axis title, on the recording-offset line when that is reserved.
+    if (d.showsXAxisLabels) {
+        const QString title = d.mode == PlotMode::fft
+                                  ? QCoreApplication::translate("PlotCanvas", "frequency (Hz)")
+                                  : QCoreApplication::translate("PlotCanvas", "Time (s)");
+        const double y = plot.bottom() + (d.reservesRecordingOffset ? 41 : 32);
+        const QRectF box = textBox(body, title, plot.center().x(), y, Anchor::centre);
+        if (isFree(box, 2))
+            add(Kind::xTitle, title, box, secondary);
+    }
+
+    // Vertical title, turned a quarter, cut with an ellipsis to the height it can have; moved
+    // right of the widest y label when that label reaches it.
+    const std::vector<double> axisXs =
+        d.independentAxes.size() >= 2 ? plotIndependentAxisXs(layer) : std::vector<double>{};
+    {
+        const double half = body.height() / 2;
+        const double length = std::min(plot.height(), canvas.height() - 4);
+        const QString title =
+            body.elidedText(d.verticalAxisTitle, Qt::ElideRight, std::max(0.0, length));
+        double cx = d.independentAxes.empty() ? std::min(width - 12, plot.right() + 70)
+                                              : std::min(width - 12, plot.right() + 64);
+        double labelsRight = -1;
+        for (const PlotAxisLabel& label : out)
+            if (label.kind == Kind::yTick)
+                labelsRight = std::max(labelsRight, label.rect.right());
+        if (labelsRight + 4 > cx - half) {
+            const double limit = axisXs.empty() ? width - 2 - half : axisXs.front() - 4 - half;
+            cx = std::min(labelsRight + 4 + half, limit);
+        }
+        const double h = body.horizontalAdvance(title);
+        const QRectF box(cx - half, plot.center().y() - h / 2, 2 * half, h);
+        if (!title.isEmpty() && isFree(box, 0))
+            add(Kind::verticalTitle, title, box, secondary);
+    }
+
+    // Independent axes: the upper bound near the top, the midpoint in the middle and the
+    // lower bound near the bottom, staggered over three text lines so that neighbouring
+    // axes' texts do not share a line. A text too wide for its line moves to the next free
+    // line of its group; ends come before middles, and whatever no longer fits a short pane
+    // is left out.
+    if (!axisXs.empty()) {
+        const double step = digits.height() + 2; // a text line and a little air
+        const double top = plot.top(), bottom = plot.bottom(), mid = plot.center().y();
+        const auto& axes = d.independentAxes;
+        const QColor canvasColor = layer.scheme == PlotColorScheme::dark
+                                       ? CorvaneSurfaceColors::darkCanvasColor()
+                                       : CorvaneSurfaceColors::lightCanvasColor();
+        constexpr int fallbackLines[] = {0, 1, 2, 3, 4, 5};
+        constexpr int fallbackMiddleLines[] = {-1, 0, 1, -2, 2, -3, 3};
+        for (int group = 0; group < 3; ++group) {
+            for (std::size_t o = 0; o < axes.size(); ++o) {
+                const PlotIndependentAxisDescriptor& a = axes[o];
+                const QColor c = layer.traceColors[std::size_t(a.index) % layer.traceColors.size()];
+                const int s = int(o % 3);
+                const double value = group == 0 ? a.range.upper
+                                     : group == 1
+                                         ? a.range.lower
+                                         : a.range.lower + (a.range.upper - a.range.lower) * 0.5;
+                const QColor colour = group == 2 ? PlotStyle::withOpacity(c, 0.9) : c;
+                auto lineY = [&](int line) {
+                    return group == 0   ? top + 8 + step * line
+                           : group == 1 ? bottom - 8 - step * line
+                                        : mid + step * line;
+                };
+                std::vector<int> lines{group == 2 ? s - 1 : s};
+                if (group == 2)
+                    lines.insert(lines.end(), std::begin(fallbackMiddleLines),
+                                 std::end(fallbackMiddleLines));
+                else
+                    lines.insert(lines.end(), std::begin(fallbackLines), std::end(fallbackLines));
+                const QString text = axisValueText(value, a.units);
+                // Upper bounds stay above the middle, lower bounds below it, middles near it.
+                auto inItsBand = [&](double y) {
+                    return group == 0   ? y < mid
+                           : group == 1 ? y > mid
+                                        : std::abs(y - mid) <= (bottom - top) / 4;
+                };
+                for (const int line : lines) {
+                    if (!inItsBand(lineY(line)))
+                        continue;
+                    QRectF box = textBox(digits, text, axisXs[o] + 4, lineY(line), Anchor::leading);
+                    if (box.right() > width - 2) // pulled left rather than cut at the edge
+                        box.moveRight(width - 2);
+                    if (isFree(box, 1)) {
+                        add(Kind::independentAxis, text, box, colour, canvasColor);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
+void drawPlotAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& labels,
+                        std::initializer_list<PlotAxisLabel::Kind> kinds) {
+    using Kind = PlotAxisLabel::Kind;
+    painter.save();
+    for (const PlotAxisLabel& label : labels) {
+        if (std::find(kinds.begin(), kinds.end(), label.kind) == kinds.end())
+            continue;
+        const bool title = label.kind == Kind::xTitle || label.kind == Kind::verticalTitle;
+        painter.setFont(title ? PlotStyle::bodyFont() : PlotStyle::bodyMonospacedDigitsFont());
+        if (label.backing.isValid())
+            painter.fillRect(label.rect, label.backing);
+        painter.setPen(label.color);
+        constexpr int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip;
+        if (label.kind == Kind::verticalTitle) {
+            // Reads top to bottom.
+            painter.save();
+            painter.translate(label.rect.center());
+            painter.rotate(90);
+            const QRectF box(-label.rect.height() / 2, -label.rect.width() / 2, label.rect.height(),
+                             label.rect.width());
+            painter.drawText(box, flags, label.text);
+            painter.restore();
+        } else {
+            painter.drawText(label.rect, flags, label.text);
+        }
+    }
+    painter.restore();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "plot/PlotLayers.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+#include <initializer_list>
+#include <vector>
+
+class QPainter;
+
+// Where the axes layer puts its texts: tick labels, the two axis titles and the labels of
+// the extra vertical axes. Each text sits where the axis rules put it, moved inside the
+// canvas when it would be cut at an edge; a text that would still cover another one (ticks
+// too dense for a short or narrow pane, stacked independent-axis labels) is left out, so
+// every text drawn is whole and legible.
+struct PlotAxisLabel {
+    enum class Kind { xTick, yTick, xTitle, verticalTitle, independentAxis };
+    Kind kind = Kind::yTick;
+    QString text;
+    QRectF rect; // the text's box in canvas coordinates (turned a quarter for verticalTitle)
+    QColor color;
+    // Fills the box first (the canvas colour), so neighbouring axis lines pass behind the text.
+    QColor backing;
+};
+
+std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer);
+// The x positions of the extra vertical axes; empty when they are not drawn (fewer than two,
+// or less than 106 units of room right of the plot).
+std::vector<double> plotIndependentAxisXs(const PlotAxesLayer& layer);
+
+// Draws the labels of the given kinds.
+void drawPlotAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& labels,
+                        std::initializer_list<PlotAxisLabel::Kind> kinds);

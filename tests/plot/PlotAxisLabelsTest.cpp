@@ -1,0 +1,226 @@
+#include "plot/PlotAxisLabels.h"
+
+#include "plot/PlotAxisDescriptor.h"
+#include "plot/PlotDataPlan.h"
+#include "plot/PlotGeometry.h"
+#include "plot/PlotTracePalette.h"
+
+#include "PlotTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using Kind = PlotAxisLabel::Kind;
+
+PlotAxesLayer layerFor(const PlotCanvasInputs& in, QSizeF size) {
+    PlotPlanner planner;
+    const auto plan = planner.computePlan(in, 0.25, 0.25);
+    PlotAxesLayer layer;
+    layer.canvasSize = size;
+    layer.plotRect = plotRectangle(in, size);
+    layer.descriptor = axisDescriptor(in, plan);
+    layer.traceColors = PlotTracePalette::colors(PlotTracePalette::defaultLightRawValue(),
+                                                 PlotTracePalette::defaultLightHexColors());
+    layer.traceColorSignature = QStringLiteral("light:");
+    return layer;
+}
+
+// A time series over the last 10 s whose values run from lo to hi.
+PlotSeries ramp(int column, double lo, double hi, QString label, QString units) {
+    std::vector<PlotPoint> points;
+    for (int i = 0; i <= 100; ++i)
+        points.push_back({20 + i * 0.1, lo + (hi - lo) * i / 100});
+    return makeSeries(column, std::move(points), std::move(label), std::move(units));
+}
+
+PlotCanvasInputs timeSeries(std::vector<PlotSeries> series, bool labels) {
+    PlotCanvasInputs in;
+    in.series = std::move(series);
+    in.viewportEnd = 30;
+    in.windowSeconds = 10;
+    in.plotRevision = 1;
+    in.recordingStartSeconds = 12;
+    in.showsIndependentAxisLabels = labels;
+    in.verticalAxisMode = VerticalAxisMode::independent;
+    in.rightAxisReservationCount = labels ? int(in.series.size()) : 0;
+    return in;
+}
+
+// Four traces on their own labelled axes, one of them a counter past a thousand.
+PlotCanvasInputs fourLabelledAxes() {
+    return timeSeries({ramp(0, -1.02, 1.01, "Accel X", "g"), ramp(1, 4.9, 5.1, "Supply", "V"),
+                       ramp(2, 1012.7, 1014.2, "Pressure", "hPa"),
+                       ramp(3, 1003, 1097, "Sample counter", "count")},
+                      true);
+}
+
+// Five spectra from 0.1 to 50 Hz, amplitudes from 1e-5 up to 0.5, on log axes.
+PlotCanvasInputs spectra() {
+    PlotCanvasInputs in;
+    in.mode = PlotMode::fft;
+    in.verticalAxisMode = VerticalAxisMode::shared;
+    in.plotRevision = 1;
+    for (int s = 0; s < 5; ++s) {
+        std::vector<PlotPoint> points;
+        for (int i = 1; i <= 500; ++i) {
+            const double f = 0.1 * i;
+            points.push_back({f, 1e-5 * (s + 1) + 0.5 / (1 + std::pow((f - 5.0 * (s + 1)), 2))});
+        }
+        in.series.push_back(makeSeries(s, std::move(points), "Mag", "V"));
+    }
+    return in;
+}
+
+std::string describe(const PlotAxisLabel& label) {
+    std::ostringstream out;
+    out << '"' << label.text.toStdString() << "\" at (" << label.rect.x() << ", " << label.rect.y()
+        << ", " << label.rect.width() << " x " << label.rect.height() << ")";
+    return out.str();
+}
+
+// Every label lies wholly inside the canvas and no two labels touch.
+void expectLegible(const std::vector<PlotAxisLabel>& labels, QSizeF size, const std::string& at) {
+    const QRectF canvas = QRectF(QPointF(0, 0), size).adjusted(-0.5, -0.5, 0.5, 0.5);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_TRUE(canvas.contains(labels[i].rect)) << at << ": cut " << describe(labels[i]);
+        for (std::size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(labels[i].rect.intersects(labels[j].rect))
+                << at << ": " << describe(labels[i]) << " covers " << describe(labels[j]);
+    }
+}
+
+std::size_t count(const std::vector<PlotAxisLabel>& labels, Kind kind) {
+    return std::size_t(std::count_if(labels.begin(), labels.end(),
+                                     [kind](const PlotAxisLabel& l) { return l.kind == kind; }));
+}
+
+} // namespace
+
+// The top and bottom tick labels of a pane without an x axis stand at its very edges.
+TEST(PlotAxisLabels, EdgeTickLabelsAreWholeInsideThePane) {
+    PlotCanvasInputs in = timeSeries({ramp(0, -1, 1, "Wave", "")}, false);
+    in.showsXAxisLabels = false;
+    in.verticalAxisMode = VerticalAxisMode::shared;
+    const QSizeF size(900, 240);
+    const PlotAxesLayer layer = layerFor(in, size);
+    ASSERT_EQ(layer.descriptor.yTicks.front(), -1);
+    ASSERT_EQ(layer.descriptor.yTicks.back(), 1);
+    const auto labels = plotAxisLabels(layer);
+    expectLegible(labels, size, "900 x 240");
+    QStringList ys;
+    for (const PlotAxisLabel& l : labels)
+        if (l.kind == Kind::yTick)
+            ys << l.text;
+    EXPECT_EQ(ys, (QStringList{"-1.00", "-0.500", "0.000", "0.500", "1.00"}));
+}
+
+// Where there is room, every text stands where the axis rules put it.
+TEST(PlotAxisLabels, RoomyPanesKeepEveryLabelInItsPlace) {
+    const QSizeF size(1100, 420);
+    const PlotAxesLayer layer = layerFor(fourLabelledAxes(), size);
+    const auto labels = plotAxisLabels(layer);
+    expectLegible(labels, size, "1100 x 420");
+    const QRectF plot = layer.plotRect;
+    EXPECT_EQ(count(labels, Kind::xTick), layer.descriptor.xTicks.size());
+    EXPECT_EQ(count(labels, Kind::yTick), layer.descriptor.yTicks.size());
+    EXPECT_EQ(count(labels, Kind::xTitle), 1u);
+    EXPECT_EQ(count(labels, Kind::verticalTitle), 1u);
+    ASSERT_EQ(count(labels, Kind::independentAxis), 12u); // three per axis
+    const std::vector<double> axes = plotIndependentAxisXs(layer);
+    ASSERT_EQ(axes.size(), 4u);
+    for (const PlotAxisLabel& l : labels) {
+        if (l.kind == Kind::yTick) {
+            EXPECT_DOUBLE_EQ(l.rect.left(), plot.right() + 8);
+        } else if (l.kind == Kind::xTick && l.text == "-6.00") {
+            EXPECT_NEAR(l.rect.center().x(), plot.left() + plot.width() * 0.4, 0.01);
+        } else if (l.kind == Kind::independentAxis && l.text.endsWith(" g")) {
+            EXPECT_DOUBLE_EQ(l.rect.left(), axes[0] + 4);
+        }
+    }
+    // The counter's top label is whole, not cut at the right edge.
+    // The counter's labels, on the last axis, are whole: pulled left of the edge, not cut.
+    EXPECT_EQ(std::count_if(labels.begin(), labels.end(),
+                            [](const PlotAxisLabel& l) { return l.text.endsWith(" count"); }),
+              3);
+}
+
+// A text wider than the room its axis has (a counter past a million, on the last of five
+// axes) moves to a free line of its group instead of being left out.
+TEST(PlotAxisLabels, WideTextsMoveToAFreeLine) {
+    PlotCanvasInputs in = fourLabelledAxes();
+    in.series.push_back(ramp(4, 1.19e6, 1.21e6, "Ticks", "count"));
+    in.rightAxisReservationCount = 5;
+    const QSizeF size(1178, 380);
+    const auto labels = plotAxisLabels(layerFor(in, size));
+    expectLegible(labels, size, "1178 x 380");
+    EXPECT_EQ(count(labels, Kind::independentAxis), 15u);
+    const double mid = plotRectangle(in, size).center().y();
+    for (const PlotAxisLabel& l : labels) {
+        if (l.text == "1.21e+06 count") {
+            EXPECT_LT(l.rect.center().y(), mid);
+        } else if (l.text == "1.19e+06 count") {
+            EXPECT_GT(l.rect.center().y(), mid);
+        }
+    }
+}
+
+// Every size the window allows, in each mode: nothing cut, nothing covered.
+TEST(PlotAxisLabels, LegibleAtEveryPaneSize) {
+    struct Case {
+        const char* name;
+        PlotCanvasInputs inputs;
+    };
+    std::vector<Case> cases = {{"four labelled axes", fourLabelledAxes()},
+                               {"spectra", spectra()},
+                               {"one wave", timeSeries({ramp(0, -1, 1, "Wave", "V")}, false)}};
+    PlotCanvasInputs linear = spectra();
+    linear.fftLogX = linear.fftLogY = false;
+    cases.push_back({"linear spectra", linear});
+    for (const Case& c : cases) {
+        for (const bool xLabels : {true, false}) {
+            for (const double top : {0.0, 6.0}) {
+                for (const double w : {520.0, 640.0, 800.0, 1100.0, 1600.0}) {
+                    for (const double h : {30.0, 45.0, 60.0, 80.0, 110.0, 160.0, 240.0, 420.0}) {
+                        PlotCanvasInputs in = c.inputs;
+                        in.showsXAxisLabels = xLabels;
+                        in.topPlotInset = top;
+                        const QSizeF size(w, h + (xLabels ? 62 : 0));
+                        std::ostringstream at;
+                        at << c.name << " " << w << " x " << size.height()
+                           << (xLabels ? " with x labels" : "") << " top " << top;
+                        expectLegible(plotAxisLabels(layerFor(in, size)), size, at.str());
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Ticks too dense for a short pane are labelled every other one (or sparser), evenly.
+TEST(PlotAxisLabels, DenseTicksAreThinnedEvenly) {
+    PlotCanvasInputs in = spectra();
+    const QSizeF size(900, 110);
+    const PlotAxesLayer layer = layerFor(in, size);
+    const auto labels = plotAxisLabels(layer);
+    std::vector<QString> shown;
+    for (const PlotAxisLabel& l : labels)
+        if (l.kind == Kind::yTick)
+            shown.push_back(l.text);
+    ASSERT_GE(layer.descriptor.yTicks.size(), 4u);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_LT(shown.size(), layer.descriptor.yTicks.size());
+    // The first tick is labelled; the others at one fixed stride.
+    EXPECT_EQ(shown.front(), plotFormatTick(layer.descriptor.yTicks.front()));
+    std::size_t stride = 1;
+    while (stride < layer.descriptor.yTicks.size() &&
+           plotFormatTick(layer.descriptor.yTicks[stride]) != shown[1])
+        ++stride;
+    ASSERT_GT(stride, 1u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        ASSERT_LT(i * stride, layer.descriptor.yTicks.size());
+        EXPECT_EQ(shown[i], plotFormatTick(layer.descriptor.yTicks[i * stride]));
+    }
+}
