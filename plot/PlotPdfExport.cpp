@@ -41,6 +41,18 @@ bool isForbidden(QChar c) {
     }
 }
 
+const QString dragFolderName = QStringLiteral("plotPDFDragFolder");
+
+// The temporary folder of one drag's PDF file, removed when the drag data goes.
+class PlotPDFDragFolder final : public QObject {
+public:
+    explicit PlotPDFDragFolder(QObject* parent)
+        : QObject(parent), dir(QDir::tempPath() + QStringLiteral("/corvane-plot-XXXXXX")) {
+        setObjectName(dragFolderName);
+    }
+    QTemporaryDir dir; // removes itself
+};
+
 } // namespace
 
 QString sanitizedFilenameStem(const QString& text) {
@@ -112,10 +124,12 @@ QMimeData* makePlotPDFMimeData(const QString& suggestedName, const QByteArray& p
     if (pdf.isEmpty())
         return mime;
     mime->setData(QStringLiteral("application/pdf"), pdf);
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/corvane-plot-XXXXXX"));
-    if (!dir.isValid())
+    auto* folder = new PlotPDFDragFolder(mime);
+    QTemporaryDir& dir = folder->dir;
+    if (!dir.isValid()) {
+        delete folder;
         return mime;
-    dir.setAutoRemove(false); // the drop target reads the file after the drag ends
+    }
     long limit = ::pathconf(QFile::encodeName(dir.path()).constData(), _PC_NAME_MAX);
     if (limit <= 0)
         limit = 255;
@@ -126,4 +140,11 @@ QMimeData* makePlotPDFMimeData(const QString& suggestedName, const QByteArray& p
         mime->setUrls({QUrl::fromLocalFile(file.fileName())});
     }
     return mime;
+}
+
+void discardPlotPDFFile(QMimeData& mime) {
+    const auto folders = mime.findChildren<QObject*>(dragFolderName, Qt::FindDirectChildrenOnly);
+    for (QObject* folder : folders)
+        delete folder;
+    mime.setUrls({});
 }

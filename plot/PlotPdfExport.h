@@ -23,5 +23,8 @@ QByteArray plotPDFData(const PlotTraceLayer& layer);
 
 // The drag payload: the PDF as "application/pdf" and as a file in a fresh temporary folder
 // (text/uri-list) so file managers accept the drop. Without PDF bytes only the name (as
-// text) travels.
+// text) travels. The folder belongs to the payload: it is removed with it, when the drag
+// is over and the drop target has let go of the data.
 QMimeData* makePlotPDFMimeData(const QString& suggestedName, const QByteArray& pdf);
+// Removes the payload's temporary folder now (a drag that ended without a drop).
+void discardPlotPDFFile(QMimeData& mime);

@@ -115,7 +115,22 @@ TEST(PlotPdfExport, DragDataOffersBytesAndAFile) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), pdf);
-    QDir(QFileInfo(path).absolutePath()).removeRecursively();
+    file.close();
+    // The file's temporary folder goes with the drag data.
+    const QString folder = QFileInfo(path).absolutePath();
+    EXPECT_TRUE(QFileInfo(folder).fileName().startsWith("corvane-plot-"));
+    mime.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    // A drag that ends without a drop removes it at once.
+    std::unique_ptr<QMimeData> cancelled(makePlotPDFMimeData("Accel X Time.pdf", pdf));
+    ASSERT_EQ(cancelled->urls().size(), 1);
+    const QString cancelledFolder =
+        QFileInfo(cancelled->urls().front().toLocalFile()).absolutePath();
+    discardPlotPDFFile(*cancelled);
+    EXPECT_FALSE(QFileInfo::exists(cancelledFolder));
+    EXPECT_TRUE(cancelled->urls().isEmpty());
+    EXPECT_EQ(cancelled->data("application/pdf"), pdf);
 
     std::unique_ptr<QMimeData> empty(makePlotPDFMimeData("x Time.pdf", {}));
     EXPECT_TRUE(empty->urls().isEmpty());
