@@ -2,6 +2,7 @@
 
 #include "core/UserDefaults.h"
 #include "plot/CorvaneSurfaceColors.h"
+#include "plot/PlotAccessibility.h"
 #include "plot/PlotAxisDescriptor.h"
 #include "plot/PlotDataPlan.h"
 #include "plot/PlotGeometry.h"
@@ -23,6 +24,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 namespace {
@@ -70,7 +72,7 @@ struct LegendImage {
     QSizeF size;
     QString colorSignature;
     PlotColorScheme scheme = PlotColorScheme::light;
-    bool dropTargeted = false;
+    double dropHighlight = 0;
     double ratio = 0;
     QPointF origin;
     QImage image;
@@ -143,6 +145,7 @@ struct PlotCanvas::State {
     // Interaction.
     std::optional<QPointF> cursorLocation;
     bool dropTargeted = false;
+    QVariantAnimation* dropHighlight = nullptr;
     std::optional<QPointF> pressPosition;
     std::optional<std::size_t> pressedLegendRow;
 };
@@ -157,6 +160,9 @@ PlotCanvas::PlotCanvas(QWidget* parent) : QWidget(parent), d(std::make_unique<St
     // and the decision reads the user defaults.
     PlotProfiler::enabled();
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    installPlotCanvasAccessibility();
+    d->dropHighlight = makePlotDropHighlightAnimation(this);
+    connect(d->dropHighlight, &QVariantAnimation::valueChanged, this, [this] { update(); });
     d->renderer =
         std::make_unique<PlotTraceRenderer>(this, [this](std::uint64_t ticket, QImage image) {
             if (!d->traceTicket || *d->traceTicket != ticket)
@@ -343,12 +349,16 @@ void PlotCanvas::paintAll(QPainter& painter, double ratio, bool forceSynchronous
     s.offsetLayer.draw(painter);
     if (s.selection)
         drawPlotCursorOverlay(painter, *s.selection, s.plotRect, s.scheme);
-    if (!plotLegendVisible(s.inputs, s.selection.has_value(), s.dropTargeted))
+    const double highlight = plotDropHighlightLevel(*s.dropHighlight);
+    if (!plotLegendVisible(s.inputs, s.selection.has_value(), s.dropTargeted || highlight > 0))
         return;
+    // The legend's frosted backdrop blurs the plot under it, so it is drawn with every paint.
+    const PlotLegendBackdrop below{canvasColor(s.scheme), {&s.axesImage.image, &s.traceImage}};
     if (s.selection) {
-        drawPlotLegend(painter, s.inputs, s.selection, s.colors, s.dropTargeted, s.scheme);
+        drawPlotLegend(painter, s.inputs, s.selection, s.colors, highlight, s.scheme, below);
         return;
     }
+    drawPlotLegendBackdrop(painter, plotLegendLayout(s.inputs, std::nullopt).frame, below);
     refreshLegendImage(ratio);
     painter.drawImage(s.legendImage->origin, s.legendImage->image);
 }
@@ -356,9 +366,10 @@ void PlotCanvas::paintAll(QPainter& painter, double ratio, bool forceSynchronous
 void PlotCanvas::refreshLegendImage(double ratio) {
     State& s = *d;
     PlotCanvasInputs key = withoutData(s.inputs);
+    const double highlight = plotDropHighlightLevel(*s.dropHighlight);
     if (s.legendImage && s.legendImage->ratio == ratio && s.legendImage->size == s.size &&
         s.legendImage->colorSignature == s.colorSignature && s.legendImage->scheme == s.scheme &&
-        s.legendImage->dropTargeted == s.dropTargeted && sameInputs(s.legendImage->inputs, key))
+        s.legendImage->dropHighlight == highlight && sameInputs(s.legendImage->inputs, key))
         return;
     // The legend's frame plus a pixel of room for its antialiased edge.
     const QRectF area = plotLegendLayout(s.inputs, std::nullopt).frame.adjusted(-1, -1, 1, 1);
@@ -371,10 +382,10 @@ void PlotCanvas::refreshLegendImage(double ratio) {
     {
         QPainter painter(&image);
         painter.translate(-origin);
-        drawPlotLegend(painter, s.inputs, std::nullopt, s.colors, s.dropTargeted, s.scheme);
+        drawPlotLegend(painter, s.inputs, std::nullopt, s.colors, highlight, s.scheme);
     }
     s.legendImage = LegendImage{std::move(key), s.size, s.colorSignature, s.scheme,
-                                s.dropTargeted, ratio,  origin,           std::move(image)};
+                                highlight,      ratio,  origin,           std::move(image)};
 }
 
 QImage PlotCanvas::renderImage(qreal devicePixelRatio) {
@@ -484,7 +495,8 @@ void PlotCanvas::mousePressEvent(QMouseEvent* event) {
     }
     d->pressPosition = event->position();
     d->pressedLegendRow.reset();
-    if (plotLegendVisible(d->inputs, d->selection.has_value(), d->dropTargeted)) {
+    if (plotLegendVisible(d->inputs, d->selection.has_value(),
+                          d->dropTargeted || plotDropHighlightLevel(*d->dropHighlight) > 0)) {
         const PlotLegendLayout layout = plotLegendLayout(d->inputs, d->selection);
         for (std::size_t i = 0; i < layout.rowRects.size(); ++i)
             if (layout.rowRects[i].contains(event->position()))
@@ -500,6 +512,7 @@ void PlotCanvas::mouseReleaseEvent(QMouseEvent* event) {
 
 void PlotCanvas::startDrag(std::optional<std::size_t> legendRow) {
     auto* drag = new QDrag(this);
+    QPointer<QMimeData> pdf;
     if (legendRow && *legendRow < d->inputs.series.size()) {
         // A legend row moves its trace to another pane.
         PlotColumnDragPayload payload;
@@ -508,9 +521,13 @@ void PlotCanvas::startDrag(std::optional<std::size_t> legendRow) {
         drag->setMimeData(payload.makeMimeData());
     } else {
         // Elsewhere the plot drags out as a PDF of its traces, rendered now.
-        drag->setMimeData(makePlotPDFMimeData(plotPDFSuggestedName(), plotPDFData()));
+        pdf = makePlotPDFMimeData(plotPDFSuggestedName(), plotPDFData());
+        drag->setMimeData(pdf);
     }
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    // Without a drop nobody reads the file; after one, it goes with the drag data.
+    if (pdf && action == Qt::IgnoreAction)
+        discardPlotPDFFile(*pdf);
 }
 
 void PlotCanvas::leaveEvent(QEvent* event) {
@@ -534,6 +551,7 @@ void PlotCanvas::dragEnterEvent(QDragEnterEvent* event) {
     }
     event->acceptProposedAction();
     d->dropTargeted = true;
+    setPlotDropHighlightTarget(*d->dropHighlight, true);
     update();
 }
 
@@ -547,11 +565,13 @@ void PlotCanvas::dragMoveEvent(QDragMoveEvent* event) {
 void PlotCanvas::dragLeaveEvent(QDragLeaveEvent* event) {
     QWidget::dragLeaveEvent(event);
     d->dropTargeted = false;
+    setPlotDropHighlightTarget(*d->dropHighlight, false);
     update();
 }
 
 void PlotCanvas::dropEvent(QDropEvent* event) {
     d->dropTargeted = false;
+    setPlotDropHighlightTarget(*d->dropHighlight, false);
     update();
     QPointer<PlotCanvas> self(this);
     const bool found = PlotColumnDragPayload::loadFirst(

@@ -5,7 +5,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -38,6 +41,74 @@ struct RowMetrics {
 
 QPointF legendOrigin(const PlotCanvasInputs& inputs) {
     return {inputs.legendSafeAreaInsets.left() + 8, inputs.legendSafeAreaInsets.top() + 3};
+}
+
+// One box-filter pass along lines of n pixels, stride apart; edges repeat the end pixels.
+void boxBlurLine(QRgb* data, int n, int stride, int radius, std::vector<QRgb>& line) {
+    line.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        line[std::size_t(i)] = data[i * stride];
+    const auto at = [&](int i) { return line[std::size_t(std::clamp(i, 0, n - 1))]; };
+    const int count = 2 * radius + 1;
+    int sum[4] = {0, 0, 0, 0};
+    for (int k = -radius; k <= radius; ++k) {
+        const QRgb p = at(k);
+        sum[0] += qAlpha(p), sum[1] += qRed(p), sum[2] += qGreen(p), sum[3] += qBlue(p);
+    }
+    for (int i = 0; i < n; ++i) {
+        const int half = count / 2; // rounded, so repeated passes do not darken
+        data[i * stride] = qRgba((sum[1] + half) / count, (sum[2] + half) / count,
+                                 (sum[3] + half) / count, (sum[0] + half) / count);
+        const QRgb out = at(i - radius), in = at(i + radius + 1);
+        sum[0] += qAlpha(in) - qAlpha(out), sum[1] += qRed(in) - qRed(out);
+        sum[2] += qGreen(in) - qGreen(out), sum[3] += qBlue(in) - qBlue(out);
+    }
+}
+
+// Three box passes each way: close to a Gaussian blur. The image is premultiplied ARGB.
+void blur(QImage& image, int radius) {
+    if (radius < 1 || image.isNull())
+        return;
+    const int w = image.width(), h = image.height();
+    auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+    const int stride = int(image.bytesPerLine() / 4);
+    std::vector<QRgb> line;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y)
+            boxBlurLine(pixels + y * stride, w, 1, radius, line);
+        for (int x = 0; x < w; ++x)
+            boxBlurLine(pixels + x, h, stride, radius, line);
+    }
+}
+
+// The legend's backdrop: what it covers, blurred like frosted glass. The blur runs on a
+// quarter-size copy (the legend repaints with every frame), drawn back smoothly enlarged.
+void drawFrostedBackdrop(QPainter& painter, const QRectF& frame, const QPainterPath& shape,
+                         const PlotLegendBackdrop& below) {
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels(int(std::ceil(frame.width() * ratio)),
+                       int(std::ceil(frame.height() * ratio)));
+    const QSize small((pixels.width() + 3) / 4, (pixels.height() + 3) / 4);
+    if (pixels.isEmpty())
+        return;
+    QImage under(pixels, QImage::Format_ARGB32_Premultiplied);
+    under.setDevicePixelRatio(ratio);
+    under.fill(below.canvasColor);
+    {
+        QPainter p(&under);
+        p.translate(-frame.topLeft());
+        for (const QImage* layer : below.layers)
+            if (layer && !layer->isNull())
+                p.drawImage(QPointF(0, 0), *layer);
+    }
+    // Averaging down keeps thin traces as faint colour instead of dropping them.
+    QImage frosted = under.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    blur(frosted, 2); // about 8 units at full size
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setClipPath(shape, Qt::IntersectClip);
+    painter.drawImage(QRectF(frame.topLeft(), QSizeF(small) * 4 / ratio), frosted);
+    painter.restore();
 }
 
 } // namespace
@@ -111,35 +182,77 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
     if (selection) {
         y += spacing;
         const double lineWidth = 18 + spacing + semibold.horizontalAdvance(selection->xText);
+        const double lineHeight = std::max(18.0, semibold.height());
         contentWidth = std::max(contentWidth, lineWidth);
-        y += std::max(18.0, semibold.height());
+        layout.cursorTimeRect = QRectF(origin.x() + padding, y, lineWidth, lineHeight);
+        y += lineHeight;
     }
     y += padding;
     layout.frame = QRectF(origin.x(), origin.y(), contentWidth + 2 * padding, y - origin.y());
     return layout;
 }
 
+void drawPlotLegendBackdrop(QPainter& painter, const QRectF& frame,
+                            const PlotLegendBackdrop& backdrop) {
+    QPainterPath shape;
+    shape.addRoundedRect(frame, 6, 6);
+    drawFrostedBackdrop(painter, frame, shape, backdrop);
+}
+
+PlotLegendMaterial plotLegendMaterial(PlotColorScheme scheme) {
+    return scheme == PlotColorScheme::dark ? PlotLegendMaterial{0.12, 0.045, 0.22}
+                                           : PlotLegendMaterial{0.24, 0.1, 0.34};
+}
+
+QVariantAnimation* makePlotDropHighlightAnimation(QObject* parent) {
+    auto* animation = new QVariantAnimation(parent);
+    animation->setObjectName(QStringLiteral("plotDropHighlight"));
+    animation->setDuration(160);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(0.0);
+    animation->setEndValue(0.0);
+    return animation;
+}
+
+double plotDropHighlightLevel(const QVariantAnimation& animation) {
+    const QVariant value = animation.currentValue();
+    return value.isValid() ? value.toDouble() : 0.0;
+}
+
+void setPlotDropHighlightTarget(QVariantAnimation& animation, bool targeted) {
+    const double target = targeted ? 1.0 : 0.0;
+    if (animation.endValue().toDouble() == target)
+        return;
+    const double from = plotDropHighlightLevel(animation);
+    animation.stop();
+    animation.setStartValue(from);
+    animation.setEndValue(target);
+    animation.start();
+}
+
 void drawPlotLegend(QPainter& painter, const PlotCanvasInputs& inputs,
                     const std::optional<CursorSelection>& selection,
-                    const std::vector<QColor>& colors, bool dropTargeted, PlotColorScheme scheme) {
+                    const std::vector<QColor>& colors, double dropHighlight, PlotColorScheme scheme,
+                    const std::optional<PlotLegendBackdrop>& backdrop) {
     const PlotLegendLayout layout = plotLegendLayout(inputs, selection);
-    const bool dark = scheme == PlotColorScheme::dark;
+    const PlotLegendMaterial material = plotLegendMaterial(scheme);
     const auto values = valuesByID(selection);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
 
-    // A translucent material: a frosted base, a white tint and a thin inner border.
+    // Frosted glass: the plot under the legend blurred, tinted and overlaid with white, with
+    // a thin inner border.
     QPainterPath shape;
     shape.addRoundedRect(layout.frame, 6, 6);
+    if (backdrop)
+        drawPlotLegendBackdrop(painter, layout.frame, *backdrop);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(dark ? QColor(28, 30, 34, 228) : QColor(246, 246, 248, 235));
+    painter.setBrush(QColor::fromRgbF(1, 1, 1, float(material.tintOpacity)));
     painter.drawPath(shape);
-    painter.setBrush(QColor::fromRgbF(1, 1, 1, dark ? 0.12f * 0.5f : 0.24f * 0.5f));
-    painter.drawPath(shape);
-    painter.setBrush(QColor::fromRgbF(1, 1, 1, dark ? 0.045f : 0.1f));
+    painter.setBrush(QColor::fromRgbF(1, 1, 1, float(material.overlayOpacity)));
     painter.drawPath(shape);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, dark ? 0.22f : 0.34f), 1.0));
+    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, float(material.borderOpacity)), 1.0));
     painter.drawRoundedRect(layout.frame.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
     painter.setClipPath(shape);
 
@@ -177,7 +290,7 @@ void drawPlotLegend(QPainter& painter, const PlotCanvasInputs& inputs,
         bottom = row.bottom();
     }
     if (selection) {
-        const QRectF icon(layout.frame.left() + padding, bottom + spacing, 18, 18);
+        const QRectF icon(layout.frame.left() + padding, layout.cursorTimeRect->top(), 18, 18);
         const QColor secondary = PlotStyle::secondary(scheme);
         painter.setPen(QPen(secondary, 1.6, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(icon.center().x(), icon.top() + 0.18 * icon.height()),
@@ -192,8 +305,8 @@ void drawPlotLegend(QPainter& painter, const PlotCanvasInputs& inputs,
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, selection->xText);
     }
     painter.setClipping(false);
-    if (dropTargeted) {
-        painter.setPen(QPen(PlotStyle::accent(scheme, 0.65), 1.0));
+    if (dropHighlight > 0) {
+        painter.setPen(QPen(PlotStyle::accent(scheme, 0.65 * std::min(dropHighlight, 1.0)), 1.0));
         painter.drawRoundedRect(layout.frame.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
     }
     painter.restore();

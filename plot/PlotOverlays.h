@@ -9,24 +9,56 @@
 #include <optional>
 #include <vector>
 
+class QImage;
+class QObject;
 class QPainter;
+class QVariantAnimation;
 
 // Dashed cursor line, per-trace guide lines and markers. Takes no mouse events.
 void drawPlotCursorOverlay(QPainter& painter, const CursorSelection& selection, QRectF plotRect,
                            PlotColorScheme scheme);
 
-// The legend's geometry: its frame and one rectangle per series row (hit areas for the
-// row drag), in canvas coordinates.
+// The legend's geometry: its frame, one rectangle per series row (hit areas for the row
+// drag) and the cursor-time line while a cursor is placed, in canvas coordinates.
 struct PlotLegendLayout {
     QRectF frame;
     std::vector<QRectF> rowRects;
+    std::optional<QRectF> cursorTimeRect;
 };
+
+// The legend's translucent material: what lies under the legend, blurred, then white at the
+// tint opacity, white at the overlay opacity, and a 1-unit inner border of white.
+struct PlotLegendMaterial {
+    double tintOpacity = 0;
+    double overlayOpacity = 0;
+    double borderOpacity = 0;
+};
+PlotLegendMaterial plotLegendMaterial(PlotColorScheme scheme);
+
+// The legend's drop highlight (0 none ... 1 full), eased in and out over 0.16 s when a
+// plot-column drag enters or leaves.
+QVariantAnimation* makePlotDropHighlightAnimation(QObject* parent);
+void setPlotDropHighlightTarget(QVariantAnimation& animation, bool targeted);
+double plotDropHighlightLevel(const QVariantAnimation& animation);
 
 // Whether the legend is shown at all: a cursor or showKey, and a series or a hovering drop.
 bool plotLegendVisible(const PlotCanvasInputs& inputs, bool hasSelection, bool dropTargeted);
 
 PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
                                   const std::optional<CursorSelection>& selection);
+// What the legend covers, for its material's blur: the canvas colour and the layer images
+// (canvas-sized) drawn over it.
+struct PlotLegendBackdrop {
+    QColor canvasColor;
+    std::vector<const QImage*> layers;
+};
+
+// The frosted part of the legend's material alone: the backdrop blurred inside the legend's
+// rounded frame. drawPlotLegend draws the rest over it (tint, overlay, border, rows).
+void drawPlotLegendBackdrop(QPainter& painter, const QRectF& frame,
+                            const PlotLegendBackdrop& backdrop);
+
 void drawPlotLegend(QPainter& painter, const PlotCanvasInputs& inputs,
                     const std::optional<CursorSelection>& selection,
-                    const std::vector<QColor>& colors, bool dropTargeted, PlotColorScheme scheme);
+                    const std::vector<QColor>& colors, double dropHighlight, PlotColorScheme scheme,
+                    const std::optional<PlotLegendBackdrop>& backdrop = std::nullopt);

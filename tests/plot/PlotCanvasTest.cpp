@@ -5,13 +5,19 @@
 
 #include "PlotTestSupport.h"
 
+#include <QAccessible>
 #include <QDir>
+#include <QDrag>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -222,4 +228,125 @@ TEST_F(CanvasFixture, DropOfPlotColumnsIsReported) {
     QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&canvas, &refused);
     EXPECT_FALSE(refused.isAccepted());
+}
+
+// A PDF drag that ends without a drop leaves no temporary folder behind. (The offscreen
+// platform ends every drag at once, without a drop.)
+TEST_F(CanvasFixture, PdfDragWithoutDropLeavesNoTemporaryFolder) {
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    PlotCanvas canvas;
+    canvas.resize(500, 300);
+    canvas.setSynchronousRendering(true);
+    canvas.setInputs(fiveTraces(PlotMode::timeseries));
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+
+    const QPointF from = canvas.plotRect().center();
+    QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    const QPointF to = from + QPointF(40, 0);
+    QMouseEvent move(QEvent::MouseMove, to, canvas.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&canvas, &move); // returns when the drag is over
+    auto* drag = canvas.findChild<QDrag*>();
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(drag->mimeData()->hasFormat("application/pdf"));
+    EXPECT_TRUE(QDir(temp.path())
+                    .entryList({"corvane-plot-*"}, QDir::Dirs | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    qputenv("TMPDIR", oldTemp);
+}
+
+// The legend's drop highlight eases in when a plot-column drag enters and out when it leaves.
+TEST_F(CanvasFixture, DropHighlightEasesInAndOut) {
+    PlotCanvas canvas;
+    canvas.resize(500, 300);
+    canvas.setInputs(fiveTraces(PlotMode::timeseries));
+    auto* highlight = canvas.findChild<QVariantAnimation*>("plotDropHighlight");
+    ASSERT_NE(highlight, nullptr);
+    EXPECT_EQ(highlight->duration(), 160);
+    EXPECT_EQ(highlight->easingCurve().type(), QEasingCurve::InOutQuad);
+    EXPECT_EQ(plotDropHighlightLevel(*highlight), 0);
+
+    PlotColumnDragPayload payload;
+    payload.keys = {ColumnKey{"/", 1, 2}};
+    std::unique_ptr<QMimeData> mime(payload.makeMimeData());
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(&canvas, &enter);
+    EXPECT_EQ(highlight->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(highlight->endValue().toDouble(), 1.0);
+    highlight->setCurrentTime(80);
+    const double halfway = plotDropHighlightLevel(*highlight);
+    EXPECT_GT(halfway, 0.2);
+    EXPECT_LT(halfway, 0.8);
+    highlight->setCurrentTime(160);
+    EXPECT_EQ(plotDropHighlightLevel(*highlight), 1.0);
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&canvas, &leave);
+    EXPECT_EQ(highlight->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(highlight->endValue().toDouble(), 0.0);
+    highlight->setCurrentTime(160);
+    EXPECT_EQ(plotDropHighlightLevel(*highlight), 0.0);
+}
+
+// The cursor read-out's time line is an accessible element named after the cursor's time.
+TEST_F(CanvasFixture, CursorTimeIsAnAccessibleElement) {
+    PlotCanvas canvas;
+    canvas.resize(600, 300);
+    canvas.setInputs(fiveTraces(PlotMode::timeseries));
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    QAccessibleInterface* plot = QAccessible::queryAccessibleInterface(&canvas);
+    ASSERT_NE(plot, nullptr);
+    const int without = plot->childCount();
+
+    canvas.setCursorLocation(canvas.plotRect().center());
+    ASSERT_TRUE(canvas.currentCursorSelection());
+    ASSERT_EQ(plot->childCount(), without + 1);
+    QAccessibleInterface* time = plot->child(without);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->text(QAccessible::Name),
+              "Cursor time " + canvas.currentCursorSelection()->xText);
+    EXPECT_TRUE(time->text(QAccessible::Name).endsWith(" s"));
+    EXPECT_EQ(time->parent(), plot);
+    EXPECT_EQ(plot->indexOfChild(time), without);
+    EXPECT_FALSE(time->rect().isEmpty());
+
+    canvas.setCursorLocation(std::nullopt);
+    EXPECT_EQ(plot->childCount(), without);
+}
+
+// The legend is translucent: over a plain colour it shows that colour with the white tint and
+// overlay of its material (0.12 and 0.045 dark, 0.24 and 0.1 light), not an opaque base.
+TEST_F(CanvasFixture, LegendMaterialTintsWhatLiesBelow) {
+    PlotCanvasInputs in;
+    in.series = {rampSeries(0, 0, 1)};
+    in.showKey = true;
+    const QRectF frame = plotLegendLayout(in, std::nullopt).frame;
+    for (const PlotColorScheme scheme : {PlotColorScheme::dark, PlotColorScheme::light}) {
+        const PlotLegendMaterial material = plotLegendMaterial(scheme);
+        const bool dark = scheme == PlotColorScheme::dark;
+        EXPECT_EQ(material.tintOpacity, dark ? 0.12 : 0.24);
+        EXPECT_EQ(material.overlayOpacity, dark ? 0.045 : 0.1);
+        EXPECT_EQ(material.borderOpacity, dark ? 0.22 : 0.34);
+        const QColor below(200, 20, 40);
+        QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(below);
+        QPainter painter(&image);
+        drawPlotLegend(painter, in, std::nullopt, {QColor(Qt::blue)}, 0.0, scheme,
+                       PlotLegendBackdrop{below, {}});
+        painter.end();
+        // A point of the legend's bottom padding: no text, no border.
+        const QColor seen = image.pixelColor(int(frame.center().x()), int(frame.bottom() - 4));
+        auto expected = [&](int channel) {
+            const double tinted = channel + (255 - channel) * material.tintOpacity;
+            return tinted + (255 - tinted) * material.overlayOpacity;
+        };
+        EXPECT_NEAR(seen.red(), expected(below.red()), 3);
+        EXPECT_NEAR(seen.green(), expected(below.green()), 3);
+        EXPECT_NEAR(seen.blue(), expected(below.blue()), 3);
+    }
 }
