@@ -12,7 +12,9 @@
 #include "session/BridgeClient.h"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -63,15 +65,51 @@ QRect StackedPlots::paneGeometry(std::int64_t paneId) const {
     return view ? view->geometry() : QRect();
 }
 
+std::vector<PlotPaneView*> StackedPlots::closingViews() const {
+    std::vector<PlotPaneView*> closing;
+    for (PlotPaneView* view : findChildren<PlotPaneView*>(Qt::FindDirectChildrenOnly))
+        if (!view->isHidden() &&
+            (!views_.count(view->paneId()) || views_.at(view->paneId()) != view))
+            closing.push_back(view);
+    return closing;
+}
+
+void StackedPlots::fadeOut(PlotPaneView* view) {
+    auto* effect = new QGraphicsOpacityEffect(view);
+    view->setGraphicsEffect(effect);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* fade = new QPropertyAnimation(effect, "opacity", view);
+    fade->setObjectName(QStringLiteral("paneCloseFade"));
+    fade->setDuration(160);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, view, [view] {
+        view->hide();
+        view->deleteLater();
+    });
+    view->raise();
+    fade->start();
+}
+
 void StackedPlots::refresh() {
     std::vector<std::int64_t> visible;
     for (const PlotPaneSelection& pane : window_.bridge().plotPanes())
         if (!window_.popouts().hasPlotPopout(pane.id))
             visible.push_back(pane.id);
+    bool animated = false;
     for (auto it = views_.begin(); it != views_.end();) {
         if (std::find(visible.begin(), visible.end(), it->first) == visible.end()) {
-            it->second->deleteLater();
-            it->second->hide();
+            if (closingPaneId_ == it->first && isVisible()) {
+                animated = true;
+                fadeOut(it->second);
+            } else {
+                it->second->deleteLater();
+                it->second->hide();
+            }
+            if (closingPaneId_ == it->first)
+                closingPaneId_.reset();
+            moves_.erase(it->first);
             it = views_.erase(it);
         } else {
             ++it;
@@ -85,10 +123,10 @@ void StackedPlots::refresh() {
         }
     }
     order_ = visible;
-    layoutPanes();
+    layoutPanes(animated);
 }
 
-void StackedPlots::layoutPanes() {
+void StackedPlots::layoutPanes(bool animated) {
     BridgeClient& bridge = window_.bridge();
     std::vector<PlotPaneSelection> panes;
     for (std::int64_t id : order_)
@@ -109,8 +147,22 @@ void StackedPlots::layoutPanes() {
     for (std::size_t i = 0; i < panes.size(); ++i) {
         PlotPaneView* view = views_.at(panes[i].id);
         const double h = paneHeight + insets[i];
-        view->setGeometry(
-            QRect(0, int(std::lround(y)), width(), int(std::lround(y + h)) - int(std::lround(y))));
+        const QRect target(0, int(std::lround(y)), width(),
+                           int(std::lround(y + h)) - int(std::lround(y)));
+        QPointer<QPropertyAnimation>& move = moves_[panes[i].id];
+        if (move && move->state() == QAbstractAnimation::Running) {
+            move->setEndValue(target); // a layout pass during the move retargets it
+        } else if (animated && view->geometry() != target && !view->geometry().isEmpty()) {
+            move = new QPropertyAnimation(view, "geometry", view);
+            move->setObjectName(QStringLiteral("paneCloseMove"));
+            move->setDuration(160);
+            move->setEasingCurve(QEasingCurve::InOutQuad);
+            move->setStartValue(view->geometry());
+            move->setEndValue(target);
+            move->start(QAbstractAnimation::DeleteWhenStopped);
+        } else {
+            view->setGeometry(target);
+        }
         view->update(panes[i], int(i), int(panes.size()), reservation, insets[i]);
         y += h;
     }

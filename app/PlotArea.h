@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 class DocumentWindow;
 class PlaybackScrubber;
 class PlotPaneView;
 class QFrame;
+class QPropertyAnimation;
 class QVBoxLayout;
 
 // The stack of visible plot panes with its label bands and shared right-axis reservation.
@@ -23,16 +25,24 @@ public:
     PlotPaneView* paneView(std::int64_t paneId) const;
     std::vector<std::int64_t> orderedPaneIds() const { return order_; }
     QRect paneGeometry(std::int64_t paneId) const;
+    // The pane's close button: the pane's removal that follows fades the pane out while the
+    // others move into its place (ease-in-out, 0.16 s).
+    void animateClosing(std::int64_t paneId) { closingPaneId_ = paneId; }
+    // Views still fading out after their pane was closed.
+    std::vector<PlotPaneView*> closingViews() const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    void layoutPanes();
+    void layoutPanes(bool animated = false);
+    void fadeOut(PlotPaneView* view);
 
     DocumentWindow& window_;
     std::map<std::int64_t, PlotPaneView*> views_;
     std::vector<std::int64_t> order_;
+    std::optional<std::int64_t> closingPaneId_;
+    std::map<std::int64_t, QPointer<QPropertyAnimation>> moves_;
 };
 
 // The window's plot area: the playback scrubber while inspecting, the stacked plots, the

@@ -2,6 +2,7 @@
 
 #include "app/DocumentWindow.h"
 #include "app/GraphControls.h"
+#include "app/PlotArea.h"
 #include "app/PlotAreaLayout.h"
 #include "app/PlotCanvasFrameHost.h"
 #include "app/PopoutWindows.h"
@@ -93,8 +94,10 @@ PlotPaneView::PlotPaneView(DocumentWindow& window, std::int64_t paneId, Place pl
     close_->setAccessibleName(QStringLiteral("Close plot"));
     close_->setCursor(Qt::PointingHandCursor);
     const Place where = place_;
-    connect(close_, &QToolButton::clicked, this, [w, id, where] {
+    connect(close_, &QToolButton::clicked, this, [this, w, id, where] {
         if (where == Place::window) {
+            if (auto* stack = qobject_cast<StackedPlots*>(parentWidget()))
+                stack->animateClosing(id);
             w->closePlotPane(id);
         } else {
             w->forgetPaneChoices(id);

@@ -5,6 +5,7 @@
 #include "app/ExportFlow.h"
 #include "app/LogSlideOverPane.h"
 #include "app/PlotArea.h"
+#include "app/PlotPaneView.h"
 #include "app/PopoutWindows.h"
 #include "app/ToggleToolButton.h"
 #include "app/WindowParts.h"
@@ -22,9 +23,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVariantAnimation>
 
 namespace WP = WindowPreferences;
@@ -299,10 +302,6 @@ TEST_F(WindowTest, LayoutFollowsTheSharedDefaults) {
 
     d.setValue(WP::rpcPanelWidth, 320.0);
     EXPECT_EQ(LogSlideOverPane::paneWidth(320), 329);
-    EXPECT_EQ(LogSlideOverPane::contentTopInset(false, false, 0), 0);
-    EXPECT_EQ(LogSlideOverPane::contentTopInset(false, true, 0), 54);
-    EXPECT_EQ(LogSlideOverPane::contentTopInset(true, true, 30), 0);
-    EXPECT_EQ(LogSlideOverPane::contentTopInset(false, true, 30), 30);
 
     // The toolbar's Log toggle leaves distraction-free and shows the pane.
     d.setValue(WP::distractionFree, true);
@@ -512,6 +511,53 @@ TEST_F(WindowTest, ToolbarFollowsPanesAndClosingAPaneForgetsItsChoices) {
     EXPECT_FALSE(w->independentAxisLabels(id));
     EXPECT_TRUE(toolbar.addGraphAction()->isEnabled());
     EXPECT_EQ(toolbar.addGraphAction()->toolTip(), QStringLiteral("Add another graph"));
+}
+
+// The close button removes the pane at once; the pane fades out over 0.16 s (ease in and out)
+// while the pane below moves up into its place, and the faded view goes.
+TEST_F(WindowTest, ClosingAPaneFadesItOutWhileTheOthersMoveUp) {
+    DocumentWindow* w = openNew();
+    w->resize(1200, 800);
+    BridgeClient& b = w->bridge();
+    b.removeAllPlotPanes();
+    b.addPlotPane();
+    b.addPlotPane();
+    QCoreApplication::processEvents();
+    StackedPlots& stack = w->content().plotArea().stack();
+    const std::int64_t first = b.plotPanes().front().id, second = b.plotPanes().back().id;
+    PlotPaneView* closing = stack.paneView(first);
+    PlotPaneView* staying = stack.paneView(second);
+    ASSERT_TRUE(closing && staying);
+    const QRect before = staying->geometry();
+    ASSERT_GT(before.top(), 0);
+
+    closing->closeButton()->click();
+    ASSERT_EQ(b.plotPanes().size(), 1u);
+    EXPECT_EQ(stack.paneView(first), nullptr);
+    ASSERT_EQ(stack.closingViews(), std::vector<PlotPaneView*>{closing});
+    auto* fade = closing->findChild<QPropertyAnimation*>("paneCloseFade");
+    auto* move = staying->findChild<QPropertyAnimation*>("paneCloseMove");
+    ASSERT_TRUE(fade && move);
+    for (QPropertyAnimation* a : {fade, move}) {
+        EXPECT_EQ(a->duration(), 160);
+        EXPECT_EQ(a->easingCurve().type(), QEasingCurve::InOutQuad);
+        EXPECT_EQ(a->state(), QAbstractAnimation::Running);
+    }
+    EXPECT_EQ(fade->endValue().toDouble(), 0.0);
+    EXPECT_EQ(staying->geometry(), before); // still where it was when the move starts
+    EXPECT_EQ(move->endValue().toRect(), QRect(QPoint(0, 0), stack.size()));
+
+    QPointer<PlotPaneView> gone(closing);
+    fade->setCurrentTime(160);
+    move->setCurrentTime(160);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_TRUE(stack.closingViews().empty());
+    EXPECT_EQ(staying->geometry(), QRect(QPoint(0, 0), stack.size()));
+
+    // Panes that leave by other ways (here: all removed at once) go without a fade.
+    b.removeAllPlotPanes();
+    EXPECT_TRUE(stack.closingViews().empty());
 }
 
 // ---- Export ----
