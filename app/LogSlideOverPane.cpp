@@ -64,12 +64,6 @@ double LogSlideOverPane::paneWidth(double storedWidth) {
     return std::clamp(storedWidth, WP::logWidthMin, WP::logWidthMax) + 9;
 }
 
-double LogSlideOverPane::contentTopInset(bool distractionFree, bool showToolbar, double measured) {
-    if (distractionFree || !showToolbar)
-        return 0;
-    return measured > 1 ? measured : 54;
-}
-
 QRect LogSlideOverPane::targetGeometry(bool shown) const {
     const QWidget* host = parentWidget();
     const int w = int(paneWidth(WP::rpcPanelWidthValue(UserDefaults::shared())));

@@ -20,8 +20,6 @@ public:
     void place();
     // The pane's width: the stored width clamped to 260...560, plus the 9-point handle.
     static double paneWidth(double storedWidth);
-    // Top padding of the content (the toolbar does not cover the content here).
-    static double contentTopInset(bool distractionFree, bool showToolbar, double measured);
     SidebarResizeHandle& handle() const { return *handle_; }
 
 protected:

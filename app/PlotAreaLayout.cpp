@@ -60,16 +60,6 @@ double plotControlTrailingInset(const PaneFacts& pane, double width,
     return x + 6;
 }
 
-double graphLeadingBleed(double detailMinX, bool distractionFree, bool showStreamSidebar,
-                         double streamSidebarWidth) {
-    if (std::isfinite(detailMinX))
-        return detailMinX < 0.5 ? 0 : detailMinX;
-    if (distractionFree || !showStreamSidebar)
-        return 0;
-    const double width = std::isfinite(streamSidebarWidth) ? streamSidebarWidth : 280;
-    return std::clamp(width, 220.0, 420.0);
-}
-
 double topPlotInset(PlotMode displayedMode, int index) {
     return displayedMode == PlotMode::fft && index > 0 ? 6 : 0;
 }

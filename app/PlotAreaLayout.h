@@ -7,7 +7,7 @@
 #include <vector>
 
 // The arithmetic of the stacked plot panes: label bands, shared right-axis reservation,
-// pane heights, rail insets and the canvas bleed. Pure functions over what one layout pass
+// pane heights and rail insets. Pure functions over what one layout pass
 // reads of the session and the window.
 namespace PlotAreaLayout {
 
@@ -28,9 +28,6 @@ int sharedRightAxisReservationCount(const std::vector<PaneFacts>& panes);
 double paneHeight(double totalHeight, const std::vector<double>& insets);
 // Distance of a pane's control rail from the trailing edge.
 double plotControlTrailingInset(const PaneFacts& pane, double width, int rightAxisReservationCount);
-// How far the canvas reaches left under the stream column.
-double graphLeadingBleed(double detailMinX, bool distractionFree, bool showStreamSidebar,
-                         double streamSidebarWidth);
 // Extra space above the plot rectangle, and the rail's distance from the top.
 double topPlotInset(PlotMode displayedMode, int index);
 double railTopPadding(PlotMode displayedMode, int index);

@@ -66,16 +66,7 @@ TEST(PlotAreaLayout, RightAxisReservationAndRailInsets) {
     EXPECT_DOUBLE_EQ(plotControlTrailingInset(ts(5, true), 600, 0), 0.28 * 600 + 6);
 }
 
-TEST(PlotAreaLayout, BleedAndMoves) {
-    const double nan = std::nan("");
-    EXPECT_EQ(graphLeadingBleed(0.4, false, true, 280), 0);
-    EXPECT_EQ(graphLeadingBleed(-3, false, true, 280), 0);
-    EXPECT_EQ(graphLeadingBleed(281, false, true, 280), 281);
-    EXPECT_EQ(graphLeadingBleed(nan, true, true, 280), 0);
-    EXPECT_EQ(graphLeadingBleed(nan, false, false, 280), 0);
-    EXPECT_EQ(graphLeadingBleed(nan, false, true, 500), 420);
-    EXPECT_EQ(graphLeadingBleed(nan, false, true, 100), 220);
-
+TEST(PlotAreaLayout, Moves) {
     EXPECT_FALSE(canMove(0, -1, 3));
     EXPECT_TRUE(canMove(0, 1, 3));
     EXPECT_FALSE(canMove(2, 1, 3));
