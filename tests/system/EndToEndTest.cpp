@@ -4,7 +4,8 @@
 // window's own widgets and menus; only the file dialogs' answers are given programmatically.
 // Two shorter stories: a trace moved from one pane to another and a pane's view data copied;
 // a core library that cannot be loaded, shown in the window, which keeps working; failures
-// the core reports, shown in the status bar.
+// the core reports, shown in the status bar; a value the device refuses, after which the
+// setting's row shows the device's own value again.
 #include "SystemTestSupport.h"
 
 #include "app/ApplicationSetup.h"
@@ -734,6 +735,41 @@ TEST_F(ApplicationEndToEnd, ColumnDraggedBetweenPanesMovesAndViewDataReachesTheC
 
 // A core library that cannot be loaded: the window says why, keeps working, and finds the
 // devices once the library is in place and the picker refreshes.
+TEST_F(ApplicationEndToEnd, RefusedSettingValueGivesWayToTheDevicesValue) {
+    DocumentWindow* live = nullptr;
+    ASSERT_TRUE(startWithNewDocument(*app, live));
+    ASSERT_TRUE(connectThroughPicker(*live));
+    auto* sections = live->findChild<SettingsSidebarSections*>();
+    ASSERT_TRUE(sections);
+    const QString id = RpcInfo::rpcSettingId(QStringLiteral("/"), QStringLiteral("led.brightness"));
+    RpcRow* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        row = sections->row(id);
+        return row && row->valueField() && !row->valueField()->text().isEmpty();
+    }));
+    SteppableRPCField* field = row->valueField();
+    const QString kept = field->text();
+
+    // 329 does not fit the u8 setting: typed, sent with Return, and the field left.
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("329"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::mouseClick(live->findChild<StreamSidebar*>()->searchField(), Qt::LeftButton);
+
+    const auto refused = [&] {
+        for (const QString& line : live->bridge().errors())
+            if (line.startsWith(QStringLiteral("/ led.brightness: ")))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(refused)) << live->bridge().errors().join(u'\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return field->text() == kept; }))
+        << "the row shows " << field->text().toStdString();
+    EXPECT_EQ(live->bridge().rpc(QStringLiteral("/"), QStringLiteral("led.brightness"))->value,
+              JSONValue::number(kept.toDouble()));
+}
+
 TEST_F(ApplicationEndToEnd, WindowWithAnUnloadableCoreShowsWhyAndKeepsWorking) {
     const QString broken = dir.filePath(QStringLiteral("libcorvane_core.so"));
     {
