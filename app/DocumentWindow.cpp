@@ -306,7 +306,8 @@ void DocumentWindow::showPreferencesSheet() {
     QWidget* sheet = factory(*this);
     if (!sheet)
         return;
-    sheet->setParent(this, Qt::Sheet | Qt::Dialog);
+    // A window-modal dialog is what a sheet is here (Qt::Sheet | Qt::Dialog would be a drawer).
+    sheet->setParent(this, Qt::Dialog);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     preferencesSheet_ = sheet;

@@ -380,6 +380,8 @@ TEST_F(WindowTest, PreferencesSheetShowsEverythingAtItsOpeningSize) {
     WindowParts::shared() = placeholders;
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowType(), Qt::Dialog);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     auto* scroll = sheet->findChild<QScrollArea*>();
