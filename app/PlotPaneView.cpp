@@ -1,7 +1,6 @@
 #include "app/PlotPaneView.h"
 
 #include "app/DocumentWindow.h"
-#include "app/GraphControls.h"
 #include "app/PlotArea.h"
 #include "app/PlotAreaLayout.h"
 #include "app/PlotCanvasFrameHost.h"
@@ -9,6 +8,7 @@
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
+#include "widgets/GraphControls.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QFrame>

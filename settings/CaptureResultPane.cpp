@@ -7,10 +7,8 @@
 #include "settings/SettingsIcons.h"
 
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -19,37 +17,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// The rail's "auto" glyph: a circular arrow around an A.
-QIcon autoIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = QPalette().color(QPalette::WindowText);
-    painter.setPen(QPen(color, 2.4, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(QRectF(4, 4, 24, 24), 40 * 16, 280 * 16);
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(13);
-    painter.setFont(font);
-    painter.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("A"));
-    return QIcon(pixmap);
-}
-
-QToolButton* railButton(QWidget* parent, const QString& title, const QIcon& icon) {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(icon);
-    button->setIconSize(QSize(16, 16));
-    button->setToolTip(title);
-    button->setAccessibleName(title);
-    return button;
-}
-
-} // namespace
-
 CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID, Options options,
                                      DeferredScheduler& scheduler, QWidget* parent)
     : QWidget(parent), bridge_(bridge), rpcID_(rpcID), options_(std::move(options)),
@@ -57,7 +24,6 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
     setMinimumHeight(180);
     const double maximum = options_.maximumHeight;
     setMaximumHeight(std::isfinite(maximum) ? int(std::max(maximum, 260.0)) : QWIDGETSIZE_MAX);
-    setMouseTracking(true);
 
     stack_ = new QStackedLayout(this);
     chart_ = new CapturePlotView(this);
@@ -80,54 +46,48 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
     stack_->addWidget(chart_);
     stack_->addWidget(empty_);
 
-    rail_ = new QFrame(this);
-    auto* railLayout = new QHBoxLayout(rail_);
-    railLayout->setContentsMargins(6, 6, 6, 6);
-    railLayout->setSpacing(6);
-    trigger_ = railButton(rail_, QStringLiteral("Trigger"), SettingsIcons::icon("bolt.fill"));
-    connect(trigger_, &QToolButton::clicked, this, [this] {
-        if (const auto rpc = lookup(); rpc && options_.onTrigger)
-            options_.onTrigger(*rpc);
-    });
-    auto_ = railButton(rail_, QStringLiteral("Auto"), autoIcon());
-    auto_->setCheckable(true);
-    connect(auto_, &QToolButton::clicked, this, [this] {
-        setAutoEnabled(!autoEnabled_);
-        emit autoEnabledToggled(autoEnabled_);
-    });
-    railLayout->addWidget(trigger_);
-    railLayout->addWidget(auto_);
+    rail_ = new FadingGraphControlPane(options_.alwaysShowsRail, this);
+    QHBoxLayout* row = rail_->row();
+    trigger_ = new GraphControlActionButton(
+        QStringLiteral("Trigger"), QStringLiteral("bolt.fill"), [this] {
+            if (const auto rpc = lookup(); rpc && options_.onTrigger)
+                options_.onTrigger(*rpc);
+        });
+    auto_ = new GraphControlToggleButton(QStringLiteral("Auto"),
+                                         GraphControlIcon::Kind::autoCapture, autoEnabled_, [this] {
+                                             setAutoEnabled(!autoEnabled_);
+                                             emit autoEnabledToggled(autoEnabled_);
+                                         });
+    row->addWidget(trigger_);
+    row->addWidget(auto_);
     if (options_.onPopOut) {
-        window_ = railButton(rail_, QStringLiteral("Window"),
-                             SettingsIcons::icon("arrow.up.right.square"));
-        connect(window_, &QToolButton::clicked, this, [this] { options_.onPopOut(); });
-        grip_ = railButton(rail_, QStringLiteral("Move Capture"),
-                           SettingsIcons::icon("line.3.horizontal"));
-        grip_->setPopupMode(QToolButton::InstantPopup);
-        auto* menu = new QMenu(grip_);
-        menu->addAction(QStringLiteral("Move Up"))->setEnabled(false);
-        menu->addAction(QStringLiteral("Move Down"))->setEnabled(false);
-        menu->addSeparator();
-        menu->addAction(SettingsIcons::icon("arrow.up.right.square"),
-                        QStringLiteral("Open in Window"), this, [this] { options_.onPopOut(); });
-        grip_->setMenu(menu);
-        railLayout->addWidget(window_);
-        railLayout->addWidget(grip_);
+        window_ = new GraphControlActionButton(QStringLiteral("Window"),
+                                               QStringLiteral("arrow.up.right.square"),
+                                               [this] { options_.onPopOut(); });
+        // A capture pane has no neighbours to move past: only "Open in Window" acts.
+        grip_ = new GraphRailGripMenu(
+            QStringLiteral("Capture"), false, false, [] {}, [] {}, [this] { options_.onPopOut(); });
+        row->addWidget(window_);
+        row->addWidget(grip_);
     }
     if (options_.onClose) {
-        auto* divider = new QFrame(rail_);
+        auto* divider = new QFrame;
         divider->setFrameShape(QFrame::VLine);
         divider->setFixedHeight(22);
-        close_ =
-            railButton(rail_, QStringLiteral("Close capture"), SettingsIcons::icon("xmark.circle"));
+        close_ = new QToolButton;
+        close_->setAutoRaise(true);
         close_->setFixedSize(28, 28);
+        close_->setIconSize(QSize(18, 18));
+        close_->setIcon(SettingsIcons::icon("xmark.circle"));
+        close_->setToolTip(QStringLiteral("Close capture"));
+        close_->setAccessibleName(QStringLiteral("Close capture"));
+        close_->setCursor(Qt::PointingHandCursor);
         connect(close_, &QToolButton::clicked, this, [this] { options_.onClose(); });
-        railLayout->addWidget(divider);
-        railLayout->addWidget(close_);
+        row->addWidget(divider);
+        row->addWidget(close_);
     }
     rail_->adjustSize();
     rail_->raise();
-    setRailVisible(options_.alwaysShowsRail);
 
     connect(&bridge_, &BridgeClient::devicesChanged, this, &CaptureResultPane::refresh);
     connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
@@ -172,7 +132,7 @@ void CaptureResultPane::setAutoEnabled(bool enabled) {
     if (enabled == autoEnabled_)
         return;
     autoEnabled_ = enabled;
-    auto_->setChecked(enabled);
+    auto_->setOn(enabled);
     updateTask();
 }
 
@@ -191,7 +151,7 @@ void CaptureResultPane::refresh() {
     auto_->setEnabled(found);
     if (window_)
         window_->setEnabled(found);
-    auto_->setChecked(autoEnabled_);
+    auto_->setOn(autoEnabled_);
     rail_->raise();
 }
 
@@ -234,25 +194,6 @@ void CaptureResultPane::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     onScreen_ = false;
     updateTask();
-}
-
-void CaptureResultPane::setRailVisible(bool visible) {
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(rail_->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(rail_);
-        rail_->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(visible || options_.alwaysShowsRail ? 1.0 : 0.0);
-}
-
-void CaptureResultPane::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
-    setRailVisible(true);
-}
-
-void CaptureResultPane::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    setRailVisible(false);
 }
 
 void CaptureResultPane::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,7 @@
 #include "core/DeferredScheduler.h"
 #include "core/RpcModel.h"
 #include "settings/CaptureAutoCapture.h"
+#include "widgets/GraphControls.h"
 
 #include <QWidget>
 
@@ -46,11 +47,12 @@ public:
     CaptureAutoTaskKey taskKey() const;
     bool hasChart() const;
     bool isAutoCaptureRunning() const;
-    QToolButton* triggerButton() const { return trigger_; }
-    QToolButton* autoButton() const { return auto_; }
-    QToolButton* windowButton() const { return window_; }
+    GraphControlActionButton* triggerButton() const { return trigger_; }
+    GraphControlToggleButton* autoButton() const { return auto_; }
+    GraphControlActionButton* windowButton() const { return window_; }
     QToolButton* closeButton() const { return close_; }
-    QToolButton* gripButton() const { return grip_; }
+    GraphRailGripMenu* gripButton() const { return grip_; }
+    FadingGraphControlPane* rail() const { return rail_; }
     CapturePlotView* chart() const { return chart_; }
     QSize sizeHint() const override { return {520, 260}; }
 
@@ -60,15 +62,12 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
     void updateTask();
-    void setRailVisible(bool visible);
     std::optional<RpcInfo> lookup() const;
     double storedDelaySeconds() const;
 
@@ -85,10 +84,10 @@ private:
     QStackedLayout* stack_ = nullptr;
     CapturePlotView* chart_ = nullptr;
     QWidget* empty_ = nullptr;
-    QWidget* rail_ = nullptr;
-    QToolButton* trigger_ = nullptr;
-    QToolButton* auto_ = nullptr;
-    QToolButton* window_ = nullptr;
-    QToolButton* grip_ = nullptr;
+    FadingGraphControlPane* rail_ = nullptr;
+    GraphControlActionButton* trigger_ = nullptr;
+    GraphControlToggleButton* auto_ = nullptr;
+    GraphControlActionButton* window_ = nullptr;
+    GraphRailGripMenu* grip_ = nullptr;
     QToolButton* close_ = nullptr;
 };

@@ -1,5 +1,5 @@
-#include "app/GraphControlIcon.h"
-#include "app/GraphControls.h"
+#include "widgets/GraphControlIcon.h"
+#include "widgets/GraphControls.h"
 #include "widgets/SymbolIcons.h"
 
 #include <gtest/gtest.h>

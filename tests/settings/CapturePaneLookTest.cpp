@@ -7,6 +7,7 @@
 #include "settings/LogSidebar.h"
 #include "settings/RPCSliderControlRow.h"
 #include "settings/RPCValueSlider.h"
+#include "widgets/GraphControls.h"
 
 #include <gtest/gtest.h>
 
@@ -214,4 +215,67 @@ TEST_F(CapturePaneLookTest, LogMessageTextCanBeSelectedAndCopied) {
     EXPECT_EQ(QApplication::clipboard()->text(), "accelerometer");
     // Nothing is written back into the log.
     EXPECT_EQ(pane.model()->index(0).data().toString(), message);
+}
+
+TEST_F(CapturePaneLookTest, RailIsAFadingPaneOfGraphControls) {
+    session.setDevices({makeDevice("/", {makeRpc("/", "scope.capture", "capture", true, false)})});
+    int popOuts = 0;
+    int closes = 0;
+    CaptureResultPane::Options options;
+    options.onTrigger = [&](const RpcInfo& rpc) {
+        session.bridge.callRpc(rpc, std::nullopt, false);
+    };
+    options.onPopOut = [&] { ++popOuts; };
+    options.onClose = [&] { ++closes; };
+    CaptureResultPane pane(session.bridge, "/#scope.capture", options, session.scheduler);
+    pane.resize(700, 260);
+    pane.show();
+    QApplication::sendPostedEvents();
+
+    // The rail sits in the top trailing corner and shows only under the pointer.
+    FadingGraphControlPane* rail = pane.rail();
+    ASSERT_NE(rail, nullptr);
+    EXPECT_EQ(rail->geometry().top(), 6);
+    EXPECT_EQ(rail->geometry().right() + 1, pane.width() - 12);
+    EXPECT_EQ(rail->contentOpacity(), 0.0);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(rail, &enter);
+    EXPECT_EQ(rail->contentOpacity(), 1.0);
+
+    // Trigger, Auto, Window, the grip, then the close button, in that order.
+    QStringList order;
+    for (QAbstractButton* button : rail->findChildren<QAbstractButton*>())
+        order << (button->text().isEmpty() ? button->accessibleName() : button->text());
+    EXPECT_EQ(order, (QStringList{"Trigger", "Auto", "Window", "Move Capture", "Close capture"}));
+
+    GraphControlToggleButton* autoToggle = pane.autoButton();
+    EXPECT_EQ(autoToggle->iconKind(), GraphControlIcon::Kind::autoCapture);
+    EXPECT_FALSE(autoToggle->isOn());
+    EXPECT_EQ(autoToggle->accessibilityValue(), "Off");
+    QSignalSpy toggled(&pane, &CaptureResultPane::autoEnabledToggled);
+    autoToggle->click();
+    ASSERT_EQ(toggled.count(), 1);
+    EXPECT_TRUE(toggled.front().front().toBool());
+    EXPECT_TRUE(autoToggle->isOn());
+    EXPECT_EQ(autoToggle->toolTip(), "Auto on");
+    EXPECT_EQ(session.reads().size(), 1); // auto starts with a trigger
+    autoToggle->click();
+    EXPECT_FALSE(pane.isAutoEnabled());
+
+    pane.triggerButton()->click();
+    EXPECT_EQ(session.reads().size(), 2);
+    pane.windowButton()->click();
+    EXPECT_EQ(popOuts, 1);
+
+    GraphRailGripMenu* grip = pane.gripButton();
+    EXPECT_EQ(grip->toolTip(), "Move Capture");
+    EXPECT_FALSE(grip->moveUpAction()->isEnabled());
+    EXPECT_FALSE(grip->moveDownAction()->isEnabled());
+    ASSERT_NE(grip->openWindowAction(), nullptr);
+    grip->openWindowAction()->trigger();
+    EXPECT_EQ(popOuts, 2);
+
+    EXPECT_EQ(pane.closeButton()->toolTip(), "Close capture");
+    pane.closeButton()->click();
+    EXPECT_EQ(closes, 1);
 }

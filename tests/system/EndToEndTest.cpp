@@ -16,7 +16,7 @@
 #include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
 #include "app/ExportFlow.h"
-#include "app/GraphControls.h"
+#include "widgets/GraphControls.h"
 #include "app/PlaybackScrubber.h"
 #include "app/PlotArea.h"
 #include "app/PlotCanvasFrameHost.h"

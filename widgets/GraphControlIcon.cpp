@@ -1,4 +1,4 @@
-#include "app/GraphControlIcon.h"
+#include "widgets/GraphControlIcon.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/GraphControlIcon.h"
+#include "widgets/GraphControlIcon.h"
 
 #include <QAbstractButton>
 #include <QToolButton>

@@ -1,4 +1,4 @@
-#include "app/GraphControls.h"
+#include "widgets/GraphControls.h"
 
 #include "widgets/SymbolIcons.h"
 
