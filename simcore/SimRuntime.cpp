@@ -309,6 +309,7 @@ void SimRuntime::startStreaming() {
     nextLogMessageAt_ = 1.0;
     logScriptStep_ = 0;
     lastSampleAt_ = 0;
+    liveEnd_ = 0;
     valuesPending_ = false;
     live_.setHeldSeconds(longestWindow(panes_));
     live_.reset(&devices_);
@@ -320,6 +321,7 @@ void SimRuntime::startStreaming() {
 
 void SimRuntime::tick() {
     const double elapsed = elapsedSeconds();
+    liveEnd_ = elapsed;
     const uint64_t samples = live_.advance(
         deliveredUntil(elapsed), [this](const LiveSignals::History& h, uint64_t,
                                         const std::vector<double>& rows, size_t count) {
@@ -529,8 +531,10 @@ void SimRuntime::sendPlaybackValues() {
 // ---- Plot frames and view data.
 
 std::optional<double> SimRuntime::currentViewportEnd() const {
+    // A frame ends where its data was last brought up to, not at the moment it is built: a
+    // busy worker must not leave a gap at the frame's end.
     if (mode_ == Mode::Streaming)
-        return elapsedSeconds();
+        return liveEnd_;
     if (mode_ == Mode::Inspecting)
         return playbackPosition_;
     return std::nullopt;

@@ -116,6 +116,7 @@ private:
     LiveSignals live_;
     double fallsSilentAfter_ = 0; // the connected device's, from the catalog (0: never)
     double lastSampleAt_ = 0;     // streaming seconds when the device last delivered samples
+    double liveEnd_ = 0;          // streaming seconds the live histories were last brought up to
     bool valuesPending_ = false;  // samples arrived since the last stream values event
     Clock::time_point streamStart_{};
     double streamStartWallSeconds_ = 0;
