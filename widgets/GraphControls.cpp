@@ -2,6 +2,8 @@
 
 #include "widgets/SymbolIcons.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
@@ -10,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+
+#include <mutex>
 
 namespace {
 
@@ -70,10 +74,38 @@ QColor graphControlSecondaryColor(const QPalette& palette) {
     return withAlpha(palette.color(QPalette::WindowText), 0.55);
 }
 
+namespace {
+
+// Assistive tools read a toggle's title as its name and "On" or "Off" as its value.
+class AccessibleGraphToggle final : public QAccessibleWidget {
+public:
+    explicit AccessibleGraphToggle(GraphControlToggleButton* toggle)
+        : QAccessibleWidget(toggle, QAccessible::Button) {}
+    QString text(QAccessible::Text t) const override {
+        auto* toggle = static_cast<GraphControlToggleButton*>(widget());
+        if (t == QAccessible::Value)
+            return toggle->accessibilityValue();
+        if (t == QAccessible::Name)
+            return toggle->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* accessibleGraphToggleFactory(const QString&, QObject* object) {
+    if (auto* toggle = qobject_cast<GraphControlToggleButton*>(object))
+        return new AccessibleGraphToggle(toggle);
+    return nullptr;
+}
+
+} // namespace
+
 GraphControlToggleButton::GraphControlToggleButton(const QString& title,
                                                    GraphControlIcon::Kind icon, bool isOn,
                                                    std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), kind_(icon), on_(!isOn) {
+    static std::once_flag factoryInstalled;
+    std::call_once(factoryInstalled,
+                   [] { QAccessible::installFactory(accessibleGraphToggleFactory); });
     setText(title);
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
@@ -90,7 +122,8 @@ void GraphControlToggleButton::setOn(bool on) {
         return;
     on_ = on;
     setToolTip((text() + (on ? QStringLiteral(" on") : QStringLiteral(" off"))).toHtmlEscaped());
-    setAccessibleDescription(accessibilityValue());
+    QAccessibleValueChangeEvent event(this, accessibilityValue());
+    QAccessible::updateAccessibility(&event);
     update();
 }
 

@@ -258,6 +258,10 @@ TEST_F(CapturePaneLookTest, RailIsAFadingPaneOfGraphControls) {
     EXPECT_TRUE(toggled.front().front().toBool());
     EXPECT_TRUE(autoToggle->isOn());
     EXPECT_EQ(autoToggle->toolTip(), "Auto on");
+    QAccessibleInterface* autoElement = QAccessible::queryAccessibleInterface(autoToggle);
+    ASSERT_NE(autoElement, nullptr);
+    EXPECT_EQ(autoElement->text(QAccessible::Name), "Auto");
+    EXPECT_EQ(autoElement->text(QAccessible::Value), "On");
     EXPECT_EQ(session.reads().size(), 1); // auto starts with a trigger
     autoToggle->click();
     EXPECT_FALSE(pane.isAutoEnabled());
