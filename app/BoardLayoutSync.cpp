@@ -5,6 +5,8 @@
 #include "session/BridgeClient.h"
 #include "sidebar/BoardViewLayouts.h"
 
+#include <map>
+
 namespace {
 
 QString storedText() {
@@ -47,10 +49,15 @@ void BoardLayoutSync::restoreForCurrentDevices() {
     for (const auto& pane : plan.panes)
         requests.push_back(pane.request);
     const auto ids = bridge.replacePlotPanes(requests);
+    // Pane ids restart with every connection: choices of earlier panes must not pass to the
+    // new panes that reuse their ids.
+    std::map<std::int64_t, VerticalAxisMode> axisModes;
+    std::map<std::int64_t, bool> axisLabels;
     for (std::size_t i = 0; i < ids.size() && i < plan.panes.size(); ++i) {
-        window_.setVerticalAxisMode(ids[i], plan.panes[i].axisMode);
-        window_.setIndependentAxisLabels(ids[i], plan.panes[i].showsIndependentAxisLabels);
+        axisModes[ids[i]] = plan.panes[i].axisMode;
+        axisLabels[ids[i]] = plan.panes[i].showsIndependentAxisLabels;
     }
+    window_.replacePaneChoices(std::move(axisModes), std::move(axisLabels));
     window_.setRpcSliders(plan.sliders);
     window_.pruneRPCSliders();
     applying_ = false;
@@ -60,7 +67,8 @@ void BoardLayoutSync::restoreForCurrentDevices() {
 
 void BoardLayoutSync::saveForCurrentDevices() {
     BridgeClient& bridge = window_.bridge();
-    if (applying_ || bridge.isInspectionMode())
+    // The disconnect of a closing window empties its panes; that is no layout to keep.
+    if (applying_ || window_.isClosing() || bridge.isInspectionMode())
         return;
     const QString signature = BoardViewLayouts::signature(bridge.devices());
     if (signature.isEmpty() || signature != restoredSignature_)

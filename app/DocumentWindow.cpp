@@ -113,7 +113,10 @@ void DocumentWindow::showEvent(QShowEvent* event) {
             return;
         self->windowObjectID_ = DocumentController::identityOf(self);
     });
-    WP::migrateLegacyRightSidebarMode(defaults());
+    if (!didMigrateLegacyRightSidebarMode_) {
+        didMigrateLegacyRightSidebarMode_ = true;
+        WP::migrateLegacyRightSidebarMode(defaults());
+    }
     WP::normalizePersistedSidebarWidths(defaults());
     content_->applyStreamSplitVisibilityFromPreferences();
     if (!didStartDocument_)
@@ -367,6 +370,13 @@ void DocumentWindow::setIndependentAxisLabels(std::int64_t paneId, bool on) {
 void DocumentWindow::forgetPaneChoices(std::int64_t paneId) {
     independentAxisLabelVisibility_.erase(paneId);
     verticalAxisModes_.erase(paneId);
+    emit paneChoicesChanged();
+}
+
+void DocumentWindow::replacePaneChoices(std::map<std::int64_t, VerticalAxisMode> modes,
+                                        std::map<std::int64_t, bool> labels) {
+    verticalAxisModes_ = std::move(modes);
+    independentAxisLabelVisibility_ = std::move(labels);
     emit paneChoicesChanged();
 }
 

@@ -63,6 +63,8 @@ public:
     bool isShowingPlotSettings() const { return showingPlotSettings_; }
     void setShowingPlotSettings(bool shown);
     bool isDark() const;
+    // From the accepted close on: the window is going away and disconnects its session.
+    bool isClosing() const { return closing_; }
 
     // ---- Commands ----
     WindowIdentity windowObjectID() const { return windowObjectID_; }
@@ -79,6 +81,9 @@ public:
     void setVerticalAxisMode(std::int64_t paneId, VerticalAxisMode mode);
     void setIndependentAxisLabels(std::int64_t paneId, bool on);
     void forgetPaneChoices(std::int64_t paneId);
+    // Every pane's choices at once (a restored board layout).
+    void replacePaneChoices(std::map<std::int64_t, VerticalAxisMode> modes,
+                            std::map<std::int64_t, bool> labels);
     // Window-side close of a pane: its pop-out, its axis choices, then the session's pane.
     void closePlotPane(std::int64_t paneId);
 
@@ -164,6 +169,7 @@ private:
     int clearDocumentEditedRequest_ = 0;
     WindowIdentity windowObjectID_ = 0;
     bool frameRestored_ = false;
+    bool didMigrateLegacyRightSidebarMode_ = false;
     bool distractionFreeSeen_ = false;
     bool closing_ = false;
 

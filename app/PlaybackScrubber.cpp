@@ -1,6 +1,7 @@
 #include "app/PlaybackScrubber.h"
 
 #include "session/BridgeClient.h"
+#include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QApplication>
@@ -37,10 +38,12 @@ PlaybackScrubber::PlaybackScrubber(BridgeClient& bridge, QWidget* parent)
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(8);
     auto* icon = new QLabel(this);
-    QColor dim = palette().color(QPalette::WindowText);
-    dim.setAlphaF(0.6f);
-    icon->setPixmap(
-        SymbolIcons::pixmap(QStringLiteral("backward.end"), 14, dim, devicePixelRatioF()));
+    followPalette(icon, [icon] {
+        QColor dim = icon->palette().color(QPalette::WindowText);
+        dim.setAlphaF(0.6f);
+        icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("backward.end"), 14, dim,
+                                            icon->devicePixelRatioF()));
+    });
     row->addWidget(icon);
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setRange(0, steps);

@@ -9,6 +9,7 @@
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "widgets/GraphControls.h"
+#include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QFrame>
@@ -88,8 +89,11 @@ PlotPaneView::PlotPaneView(DocumentWindow& window, std::int64_t paneId, Place pl
     close_->setAutoRaise(true);
     close_->setFixedSize(28, 28);
     close_->setIconSize(QSize(18, 18));
-    close_->setIcon(
-        SymbolIcons::icon(QStringLiteral("xmark.circle"), graphControlSecondaryColor(palette())));
+    QToolButton* close = close_;
+    followPalette(close, [close] {
+        close->setIcon(SymbolIcons::icon(QStringLiteral("xmark.circle"),
+                                         graphControlSecondaryColor(close->palette())));
+    });
     close_->setToolTip(QStringLiteral("Close plot"));
     close_->setAccessibleName(QStringLiteral("Close plot"));
     close_->setCursor(Qt::PointingHandCursor);

@@ -7,6 +7,7 @@
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
+#include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QApplication>
@@ -63,10 +64,12 @@ public:
         auto* column = new QVBoxLayout(closed_);
         column->addStretch(1);
         auto* icon = new QLabel(closed_);
-        QColor dim = palette().color(QPalette::WindowText);
-        dim.setAlphaF(0.6f);
-        icon->setPixmap(
-            SymbolIcons::pixmap(QStringLiteral("chart.xyaxis.line"), 40, dim, devicePixelRatioF()));
+        followPalette(icon, [icon] {
+            QColor dim = icon->palette().color(QPalette::WindowText);
+            dim.setAlphaF(0.6f);
+            icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("chart.xyaxis.line"), 40, dim,
+                                                icon->devicePixelRatioF()));
+        });
         icon->setAlignment(Qt::AlignCenter);
         column->addWidget(icon);
         auto* title = new QLabel(QStringLiteral("Plot Closed"), closed_);

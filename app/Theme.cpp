@@ -4,6 +4,7 @@
 #include "core/UserDefaults.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -26,7 +27,8 @@ bool Theme::effectiveDark(const QString& themeRaw, bool systemIsDark) {
 
 QPalette Theme::darkPalette() {
     QPalette p;
-    const QColor window(0x1e, 0x1f, 0x22);
+    // The dark window background is the plots' canvas colour.
+    const QColor window = darkCanvasColor();
     const QColor base(0x16, 0x17, 0x1a);
     const QColor text(0xe8, 0xe8, 0xea);
     const QColor disabled(0x7a, 0x7c, 0x82);
@@ -95,18 +97,44 @@ void Theme::install() {
     installed_ = true;
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
-    systemPalette_ = QApplication::palette();
+    systemDark_ = paletteIsDark(QApplication::palette());
     connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == WindowPreferences::theme)
             apply();
     });
+    // Qt 6.4 has no colour-scheme signal; a desktop theme switch reaches every window as a
+    // ThemeChange event.
+    qApp->installEventFilter(this);
     apply();
+}
+
+void Theme::setSystemDarknessReader(std::function<bool()> reader) {
+    systemDarknessReader_ = std::move(reader);
+}
+
+bool Theme::eventFilter(QObject* watched, QEvent* event) {
+    // One event per platform window; the widget that a window shows gets it again.
+    if (event->type() == QEvent::ThemeChange && watched->isWindowType())
+        systemThemeChanged();
+    return false;
+}
+
+void Theme::systemThemeChanged() {
+    systemDark_ = systemDarknessReader_ ? systemDarknessReader_() : platformPaletteIsDark();
+    apply();
+}
+
+bool Theme::platformPaletteIsDark() {
+    // Without a palette of the application's own, Qt falls back to the platform's, which
+    // follows the desktop; it is read that way, and the theme's palette is set again after.
+    QApplication::setPalette(QPalette());
+    return paletteIsDark(QApplication::palette());
 }
 
 void Theme::apply() {
     const QString raw =
         UserDefaults::shared().stringValue(WindowPreferences::theme, QStringLiteral("system"));
-    const bool dark = effectiveDark(raw, paletteIsDark(systemPalette_));
+    const bool dark = effectiveDark(raw, systemDark_);
     QApplication::setPalette(dark ? darkPalette() : lightPalette());
     const bool changed = dark != dark_;
     dark_ = dark;

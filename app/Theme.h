@@ -4,17 +4,24 @@
 #include <QObject>
 #include <QPalette>
 
+#include <functional>
+
 // The application's colour scheme from "view.theme": "dark" and "light" choose it, any
-// other text follows the platform's own palette. Applies a dark or light palette to the
-// whole application and announces changes, so every window, pop-out and plot follows.
+// other text follows the desktop's light or dark appearance, also when the desktop switches
+// while the application runs. Applies a dark or light palette to the whole application and
+// announces changes, so every window, pop-out and plot follows.
 class Theme final : public QObject {
     Q_OBJECT
 public:
     static Theme& shared();
 
-    // Takes the platform palette as the "system" reference and starts following the key.
+    // Takes the platform palette as the "system" reference and starts following the key and
+    // the desktop's theme changes.
     void install();
     bool isDark() const { return dark_; }
+    // How the desktop's appearance is read after it changes; the default reads the platform's
+    // palette. Tests stand in for the desktop with their own reader (empty: the default).
+    void setSystemDarknessReader(std::function<bool()> reader);
 
     // "dark" / "light" decide; anything else uses systemIsDark.
     static bool effectiveDark(const QString& themeRaw, bool systemIsDark);
@@ -31,10 +38,16 @@ public:
 signals:
     void schemeChanged(bool dark);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void apply();
+    void systemThemeChanged();
+    bool platformPaletteIsDark();
 
     bool installed_ = false;
     bool dark_ = false;
-    QPalette systemPalette_;
+    bool systemDark_ = false;
+    std::function<bool()> systemDarknessReader_;
 };

@@ -6,6 +6,7 @@
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "settings/LogMessageTime.h"
+#include "widgets/PaletteFollower.h"
 #include "widgets/StatusFormatters.h"
 #include "widgets/SymbolIcons.h"
 
@@ -36,6 +37,34 @@ QLabel* captionLabel(QWidget* parent) {
     return label;
 }
 
+// A caption whose text changes while the window is open (status, device log line): it asks
+// for room to show its whole text but gives it up rather than widen the window's parts, and
+// draws what does not fit cut with an ellipsis.
+class ShrinkingCaption final : public QLabel {
+public:
+    ShrinkingCaption(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode) {
+        setTextFormat(Qt::PlainText);
+        setFont(captionFont(parent));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("M…")),
+                QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect box = contentsRect();
+        painter.drawText(box, int(alignment()) | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), mode_, box.width()));
+    }
+
+private:
+    Qt::TextElideMode mode_;
+};
+
 // An icon followed by a text, as one item.
 QWidget* badge(QWidget* parent, const QString& icon, const QString& text, QLabel** textOut,
                QLabel** iconOut = nullptr) {
@@ -44,8 +73,12 @@ QWidget* badge(QWidget* parent, const QString& icon, const QString& text, QLabel
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     auto* iconLabel = new QLabel(box);
-    iconLabel->setPixmap(
-        SymbolIcons::pixmap(icon, 12, secondary(parent->palette()), parent->devicePixelRatioF()));
+    // The log size's icon takes its colour from refresh() (orange past the smoke threshold).
+    if (!iconOut)
+        followPalette(iconLabel, [iconLabel, icon, parent] {
+            iconLabel->setPixmap(SymbolIcons::pixmap(icon, 12, secondary(parent->palette()),
+                                                     iconLabel->devicePixelRatioF()));
+        });
     iconLabel->setProperty("symbol", icon);
     row->addWidget(iconLabel);
     auto* label = captionLabel(box);
@@ -72,7 +105,7 @@ WindowStatusBar::WindowStatusBar(DocumentWindow& window, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 5, 14, 5);
     row->setSpacing(12);
-    name_ = captionLabel(this);
+    name_ = new ShrinkingCaption(this, Qt::ElideMiddle);
     row->addWidget(name_);
     temporary_ = badge(this, QStringLiteral("clock"), QStringLiteral("Temporary log"), nullptr);
     row->addWidget(temporary_);
@@ -92,13 +125,13 @@ WindowStatusBar::WindowStatusBar(DocumentWindow& window, QWidget* parent)
     busy_->setFixedSize(48, 6);
     busy_->setTextVisible(false);
     row->addWidget(busy_);
-    status_ = captionLabel(this);
+    status_ = new ShrinkingCaption(this, Qt::ElideRight);
     status_->setToolTip(QStringLiteral("Connection status"));
     row->addWidget(status_);
     row->addStretch(1);
     paused_ = badge(this, QStringLiteral("pause.fill"), QStringLiteral("Paused"), nullptr);
     row->addWidget(paused_);
-    logLine_ = captionLabel(this);
+    logLine_ = new ShrinkingCaption(this, Qt::ElideLeft);
     logLine_->setMaximumWidth(360);
     logLine_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(logLine_);

@@ -8,6 +8,7 @@
 #include "widgets/SymbolIcons.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QWidget>
 
 namespace WP = WindowPreferences;
@@ -103,14 +104,25 @@ void WindowToolbar::refresh() {
     apply(logData_, s.logData);
     if (logDataOn_ != s.logData.checked || logData_->icon().isNull()) {
         logDataOn_ = s.logData.checked;
-        // The dot: primary colour while logging, secondary while off.
-        QColor color = palette().color(QPalette::WindowText);
-        if (!logDataOn_)
-            color.setAlphaF(0.5f);
-        logData_->setIcon(SymbolIcons::icon(QStringLiteral("circle.fill"), color));
+        applyLogDataIcon();
     }
     apply(connect_, s.connect);
     apply(settings_, s.settings);
     apply(log_, s.log);
     logButton_->setAccessibleValue(s.logAccessibilityValue);
+}
+
+void WindowToolbar::applyLogDataIcon() {
+    // The dot: primary colour while logging, secondary while off.
+    QColor color = palette().color(QPalette::WindowText);
+    if (!logDataOn_)
+        color.setAlphaF(0.5f);
+    logData_->setIcon(SymbolIcons::icon(QStringLiteral("circle.fill"), color));
+}
+
+void WindowToolbar::changeEvent(QEvent* event) {
+    QToolBar::changeEvent(event);
+    // The dot is tinted with the text colour, so a theme switch redraws it.
+    if (event->type() == QEvent::PaletteChange && logData_)
+        applyLogDataIcon();
 }

@@ -99,8 +99,9 @@ void BridgeClient::movePlotPane(std::int64_t paneId, std::int64_t offset) {
     std::vector<PlotPaneSelection> panes = plotPanes_;
     PlotPaneSelection pane = panes[*index];
     panes.erase(panes.begin() + i);
-    setPlotPanesValue(panes);
     panes.insert(panes.begin() + std::ptrdiff_t(target), std::move(pane));
+    // One change: observers never see the list without the moved pane (a pop-out showing
+    // it would take that for its pane's removal).
     setPlotPanesValue(std::move(panes));
     updateRuntimePlotPanes();
 }

@@ -5,6 +5,7 @@
 #include "session/BridgeClient.h"
 #include "settings/CapturePlotView.h"
 #include "settings/SettingsIcons.h"
+#include "widgets/PaletteFollower.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -31,7 +32,9 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
     auto* emptyLayout = new QVBoxLayout(empty_);
     emptyLayout->addStretch(1);
     auto* emptyIcon = new QLabel(empty_);
-    emptyIcon->setPixmap(SettingsIcons::icon("waveform.path.ecg").pixmap(32, 32));
+    followPalette(emptyIcon, [emptyIcon] {
+        emptyIcon->setPixmap(SettingsIcons::icon("waveform.path.ecg").pixmap(32, 32));
+    });
     emptyIcon->setAlignment(Qt::AlignCenter);
     auto* emptyTitle = new QLabel(QStringLiteral("No Capture"), empty_);
     emptyTitle->setTextFormat(Qt::PlainText);

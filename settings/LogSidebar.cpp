@@ -4,6 +4,7 @@
 #include "settings/CNumberText.h"
 #include "settings/LogMessageTime.h"
 #include "settings/SettingsIcons.h"
+#include "widgets/PaletteFollower.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -298,7 +299,8 @@ LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent),
     headerLayout->setContentsMargins(14, 10, 14, 10);
     headerLayout->setSpacing(8);
     auto* icon = new QLabel(header);
-    icon->setPixmap(SettingsIcons::icon("text.alignleft").pixmap(16, 16));
+    followPalette(
+        icon, [icon] { icon->setPixmap(SettingsIcons::icon("text.alignleft").pixmap(16, 16)); });
     auto* title = new QLabel(QStringLiteral("Log"), header);
     title->setTextFormat(Qt::PlainText);
     QFont headline = title->font();
@@ -353,7 +355,9 @@ LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent),
     auto* emptyLayout = new QVBoxLayout(empty_);
     emptyLayout->addStretch(1);
     auto* emptyIcon = new QLabel(empty_);
-    emptyIcon->setPixmap(SettingsIcons::icon("text.alignleft").pixmap(32, 32));
+    followPalette(emptyIcon, [emptyIcon] {
+        emptyIcon->setPixmap(SettingsIcons::icon("text.alignleft").pixmap(32, 32));
+    });
     emptyIcon->setAlignment(Qt::AlignCenter);
     auto* emptyTitle = new QLabel(QStringLiteral("No Log Messages"), empty_);
     emptyTitle->setTextFormat(Qt::PlainText);

@@ -6,6 +6,7 @@
 #include "settings/SettingsIcons.h"
 #include "settings/SettingsListing.h"
 #include "settings/SettingsWidgets.h"
+#include "widgets/PaletteFollower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,7 +62,8 @@ SettingsSidebarSections::SettingsSidebarSections(BridgeClient& bridge, RpcFocusB
     auto* headerLayout = new QHBoxLayout(header_);
     headerLayout->setContentsMargins(0, 4, 0, 4);
     auto* icon = new QLabel(header_);
-    icon->setPixmap(SettingsIcons::icon("gearshape").pixmap(16, 16));
+    followPalette(icon,
+                  [icon] { icon->setPixmap(SettingsIcons::icon("gearshape").pixmap(16, 16)); });
     auto* title = new QLabel(QStringLiteral("Settings"), header_);
     title->setTextFormat(Qt::PlainText);
     QFont headline = title->font();
@@ -87,7 +89,9 @@ SettingsSidebarSections::SettingsSidebarSections(BridgeClient& bridge, RpcFocusB
     auto* emptyLayout = new QVBoxLayout(empty_);
     emptyLayout->addStretch(1);
     auto* emptyIcon = new QLabel(empty_);
-    emptyIcon->setPixmap(SettingsIcons::icon("gearshape").pixmap(32, 32));
+    followPalette(emptyIcon, [emptyIcon] {
+        emptyIcon->setPixmap(SettingsIcons::icon("gearshape").pixmap(32, 32));
+    });
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyTitle_ = new QLabel(empty_);
     emptyTitle_->setTextFormat(Qt::PlainText);

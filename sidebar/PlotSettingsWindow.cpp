@@ -7,6 +7,7 @@
 #include "settings/RPCFavorites.h"
 #include "sidebar/PreferenceListRows.h"
 #include "sidebar/PreferenceRules.h"
+#include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QButtonGroup>
@@ -186,9 +187,11 @@ PlotSettingsWindow::PlotSettingsWindow(BridgeClient& bridge, QWidget* parent)
     auto* header = new QHBoxLayout();
     header->setContentsMargins(16, 12, 16, 12);
     auto* icon = new QLabel(this);
-    icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("gearshape"), 22,
-                                        palette().color(QPalette::WindowText),
-                                        devicePixelRatioF()));
+    followPalette(icon, [icon] {
+        icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("gearshape"), 22,
+                                            icon->palette().color(QPalette::WindowText),
+                                            icon->devicePixelRatioF()));
+    });
     auto* title = plain(QStringLiteral("Settings"), this);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);

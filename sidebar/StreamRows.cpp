@@ -4,6 +4,7 @@
 
 #include "core/PlotColumnDragPayload.h"
 #include "plot/NumericDisplayPolicy.h"
+#include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QApplication>
@@ -128,8 +129,10 @@ SidebarGroupHeader::SidebarGroupHeader(const QString& title, const QString& symb
     row->setContentsMargins(6, 8, 6, 4);
     row->setSpacing(6);
     auto* icon = new QLabel(this);
-    icon->setPixmap(SymbolIcons::pixmap(symbol, 16, palette().color(QPalette::WindowText),
-                                        devicePixelRatioF()));
+    followPalette(icon, [icon, symbol] {
+        icon->setPixmap(SymbolIcons::pixmap(symbol, 16, icon->palette().color(QPalette::WindowText),
+                                            icon->devicePixelRatioF()));
+    });
     auto* label = plainLabel(this);
     label->setText(title);
     QFont headline = font();

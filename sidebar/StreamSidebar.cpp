@@ -1,14 +1,17 @@
 #include "sidebar/StreamSidebar.h"
 
+#include "core/DeferredScheduler.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "sidebar/BoardViewLayouts.h"
+#include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,9 +27,11 @@ QWidget* makeEmptyState(QWidget* parent) {
     column->addStretch(1);
     auto* icon = new QLabel(box);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("waveform"), 36,
-                                        box->palette().color(QPalette::PlaceholderText),
-                                        box->devicePixelRatioF()));
+    followPalette(icon, [icon] {
+        icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("waveform"), 36,
+                                            icon->palette().color(QPalette::PlaceholderText),
+                                            icon->devicePixelRatioF()));
+    });
     auto* title = new QLabel(QStringLiteral("No Streams"), box);
     title->setAlignment(Qt::AlignCenter);
     QFont big = title->font();
@@ -206,8 +211,23 @@ void StreamSidebar::restoreExpandedStreams() {
     applyingExpanded_ = false;
     if (changed) {
         refresh();
-        saveExpandedStreams();
+        saveExpandedStreamsNextTurn();
     }
+}
+
+void StreamSidebar::saveExpandedStreamsNextTurn() {
+    // The window restores its own board layout from the same devices change; saving at once
+    // would create boards without panes before that restore has read them.
+    if (savePending_)
+        return;
+    savePending_ = true;
+    QPointer<StreamSidebar> self(this);
+    bridge_.scheduler().post([self] {
+        if (!self)
+            return;
+        self->savePending_ = false;
+        self->saveExpandedStreams();
+    });
 }
 
 void StreamSidebar::saveExpandedStreams() {

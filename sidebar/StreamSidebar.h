@@ -44,6 +44,8 @@ public:
     bool isShowingEmptyState() const;
     bool isShowingStreamsSection() const;
 
+    // Restoring saves the restored set on the next turn, once the devices change that caused
+    // it has reached every other observer.
     void restoreExpandedStreams();
     void saveExpandedStreams();
 
@@ -58,6 +60,7 @@ private:
     void refresh();
     void devicesChanged();
     StreamRowActions rowActions();
+    void saveExpandedStreamsNextTurn();
 
     BridgeClient& bridge_;
     std::function<void(const std::vector<ColumnKey>&)> openPlotWindow_;
@@ -78,6 +81,7 @@ private:
 
     std::set<QString> expanded_;
     bool applyingExpanded_ = false;
+    bool savePending_ = false;
     QString restoredSignature_;
     int focusRequest_ = 0;
     bool appeared_ = false;

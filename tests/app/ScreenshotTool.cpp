@@ -15,6 +15,7 @@
 #include "session/BridgeClient.h"
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerController.h"
+#include "sidebar/DevicePickerRows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -121,16 +122,21 @@ int main(int argc, char** argv) {
         w->bridge().clearConnectionProgress();
     }
 
-    // 2. Connected and streaming, logging into the document.
-    w->setShowingDevicePicker(false);
-    w->setDataLoggingEnabled(true);
+    // 2. The demo hub chosen in the picker with Return: its first connection shows the
+    // default pane. Then logging into the document.
     BridgeClient& b = w->bridge();
-    AvailableDevice demo;
-    demo.url = QStringLiteral("sim://demo");
-    demo.label = QStringLiteral("Corvane Demo Hub");
-    b.connectTo(demo, w->document().value().backing->temporaryPath());
-    QTest::qWaitFor([&] { return !b.devices().empty(); }, 10000);
-    QTest::qWait(1500);
+    const QString demo = QStringLiteral("sim://demo");
+    if (auto* picker = w->findChild<DevicePicker*>()) {
+        QTest::qWaitFor([&] { return picker->rowFor(demo) != nullptr; }, 10000);
+        if (DevicePickerRow* row = picker->rowFor(demo)) {
+            QTest::mouseClick(row, Qt::LeftButton);
+            QTest::keyClick(picker, Qt::Key_Return);
+        }
+    }
+    QTest::qWaitFor([&] { return !b.devices().empty() && !w->isShowingDevicePicker(); }, 10000);
+    QTest::qWait(2500);
+    save(w, "02a-first-connection.png");
+    w->setDataLoggingEnabled(true);
     const auto second = columnsOf(b, 1, 3);
     if (!second.empty())
         b.addPlotPane(second);

@@ -61,7 +61,10 @@ TEST_F(StreamSidebarTest, EmptyStateThenRows) {
     // Every stream starts expanded (no board yet); the column-less stream says so.
     ASSERT_TRUE(sidebar.columnRow({"/", 1, 0}));
     EXPECT_EQ(sidebar.columnRow({"/", 1, 0})->valueText(), "--- g");
-    // The expansion was written back as an explicit list.
+    // The expansion is written back as an explicit list on the next turn, after the window
+    // has restored its own layout from the same change.
+    EXPECT_EQ(UserDefaults::shared().stringValue(BoardViewLayouts::storageKey, ""), "");
+    scheduler.runPending();
     const auto store = BoardViewLayoutStore::fromRawValue(
         UserDefaults::shared().stringValue(BoardViewLayouts::storageKey, ""));
     ASSERT_TRUE(store.boards.count("probe"));
@@ -155,6 +158,7 @@ TEST_F(StreamSidebarTest, UnreadableLayoutsAreBackedUpBeforeTheyAreReplaced) {
     StreamSidebar sidebar(bridge);
     sidebar.show();
     metadata({probe()});
+    scheduler.runPending();
     EXPECT_EQ(UserDefaults::shared().stringValue(BoardViewLayouts::backupKey, ""), "{broken");
     EXPECT_TRUE(BoardViewLayoutStore::decodes(
         UserDefaults::shared().stringValue(BoardViewLayouts::storageKey, "")));

@@ -695,9 +695,12 @@ TEST_F(ApplicationEndToEnd, ColumnDraggedBetweenPanesMovesAndViewDataReachesTheC
     ASSERT_TRUE(waitFor([&] { return paneView(*window, first) && paneView(*window, second); }));
     QWidget& firstCanvas = paneView(*window, first)->host().canvas();
     QWidget& secondCanvas = paneView(*window, second)->host().canvas();
-    // Start from empty panes (the first may show what the device's layout chose).
-    for (const std::int64_t pane : {first, second})
-        bridge.setColumns(columns, pane, false);
+    // Start from empty panes (the first shows the device's default selection). A pane holds
+    // at most five columns, and its own list is what takes them all out again.
+    for (const PlotPaneSelection& pane : std::vector(bridge.plotPanes()))
+        bridge.setColumns(std::vector<ColumnKey>(pane.columns.begin(), pane.columns.end()), pane.id,
+                          false);
+    ASSERT_TRUE(bridge.activeColumns().empty());
     dropColumns(firstCanvas, {columns[0], columns[1], columns[2]});
     dropColumns(secondCanvas, {columns[3]});
     // Dropped data is read asynchronously, as from a platform drag.

@@ -1,0 +1,332 @@
+// The window with the application's real parts (picker, stream sidebar, slider tray, ...)
+// against a recording runtime: the wiring between those widgets, the window and the session.
+#include "WindowTestSupport.h"
+
+#include "app/DevicePickerLayer.h"
+#include "app/DocumentContentView.h"
+#include "app/PlaybackScrubber.h"
+#include "app/PlotArea.h"
+#include "app/PlotPaneView.h"
+#include "app/PopoutWindows.h"
+#include "app/Theme.h"
+#include "app/WindowParts.h"
+#include "app/WindowPreferences.h"
+#include "app/WindowStatusBar.h"
+#include "app/WindowToolbar.h"
+#include "settings/SettingsSidebarSections.h"
+#include "sidebar/BoardViewLayouts.h"
+#include "sidebar/DevicePicker.h"
+#include "sidebar/DevicePickerController.h"
+#include "sidebar/DevicePickerRows.h"
+#include "sidebar/StreamRows.h"
+#include "widgets/GraphControls.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QSplitter>
+#include <QTest>
+#include <QWindow>
+
+namespace WP = WindowPreferences;
+
+namespace {
+
+// A device whose stream 1 has three columns (the default selection plots them).
+DeviceInfo streamingDevice(const QString& name, const QString& url) {
+    DeviceInfo device = makeDevice(QStringLiteral("/"), {});
+    device.url = url;
+    device.meta.name = name;
+    StreamInfo stream;
+    stream.streamId = 1;
+    stream.name = QStringLiteral("Motion");
+    stream.nColumns = 3;
+    for (int c = 0; c < 3; ++c)
+        stream.columns.push_back(ColumnInfo{{QStringLiteral("/"), 1, c},
+                                            QStringLiteral("axis%1").arg(c),
+                                            QStringLiteral("g"),
+                                            QStringLiteral("f32"),
+                                            QString(),
+                                            std::nullopt});
+    device.streams.push_back(stream);
+    return device;
+}
+
+std::set<ColumnKey> streamOneColumns() {
+    return {{"/", 1, 0}, {"/", 1, 1}, {"/", 1, 2}};
+}
+
+BoardViewLayoutStore storedBoards() {
+    return BoardViewLayoutStore::fromRawValue(
+        UserDefaults::shared().stringValue(BoardViewLayouts::storageKey, QString()));
+}
+
+// Mean lightness of the drawn (mostly opaque) pixels of a picture: the colour of its ink.
+int inkLightness(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    long sum = 0, count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 100) {
+                sum += c.lightness();
+                ++count;
+            }
+        }
+    return count ? int(sum / count) : -1;
+}
+
+// The ink of the first label below parent that shows a picture.
+int symbolInk(const QWidget* parent) {
+    for (const QLabel* label : parent->findChildren<QLabel*>())
+        if (!label->pixmap().isNull())
+            return inkLightness(label->pixmap().toImage());
+    return -1;
+}
+
+class WiredWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        installWindowParts();
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        WindowParts::shared() = WindowParts{};
+    }
+
+    // What the user does in a new window: the device is listed, its row chosen, Return.
+    void connectThroughPicker(DocumentWindow* w, const DeviceInfo& device) {
+        BridgeClient& b = w->bridge();
+        auto* picker = qobject_cast<DevicePicker*>(w->content().pickerLayer().card());
+        ASSERT_NE(picker, nullptr);
+        AvailableDevice listed;
+        listed.url = device.url;
+        listed.label = device.meta.name;
+        listed.kind = QStringLiteral("sim");
+        b.handleDeviceList(DeviceListEvent{{listed}});
+        scheduler.runPending();
+        DevicePickerRow* row = picker->rowFor(device.url);
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row, Qt::LeftButton);
+        ASSERT_EQ(picker->controller().selection(), device.url);
+        QTest::keyClick(picker, Qt::Key_Return);
+        scheduler.runPending();
+        // The core answers with the device's metadata.
+        b.handleMetadataDevices(MetadataEvent{{device}});
+        scheduler.runPending();
+    }
+};
+
+} // namespace
+
+TEST_F(WiredWindowTest, FirstConnectionShowsTheDefaultPaneAndTheNextOneRestoresIt) {
+    const DeviceInfo demo = streamingDevice(QStringLiteral("Demo"), QStringLiteral("sim://demo"));
+    DocumentWindow* first = openNew();
+    connectThroughPicker(first, demo);
+    BridgeClient& b = first->bridge();
+    ASSERT_EQ(b.plotPanes().size(), 1u);
+    EXPECT_EQ(b.plotPanes()[0].columns, streamOneColumns());
+    const std::int64_t pane = b.plotPanes()[0].id;
+    EXPECT_EQ(first->content().plotArea().visiblePlotPaneIds(), std::vector<std::int64_t>{pane});
+    // The board keeps the pane and the sidebar's expanded streams.
+    const BoardViewLayoutStore stored = storedBoards();
+    ASSERT_EQ(stored.boards.count(QStringLiteral("demo")), 1u);
+    const BoardViewLayout& board = stored.boards.at(QStringLiteral("demo"));
+    ASSERT_EQ(board.panes.size(), 1u);
+    EXPECT_EQ(board.panes[0].columns.size(), 3u);
+    ASSERT_TRUE(board.expandedStreams.has_value());
+    EXPECT_EQ(board.expandedStreams->size(), 1u);
+
+    // The user makes it two panes, the second a spectrum, then connects again in a new window.
+    const std::int64_t fft = *b.addPlotPane({ColumnKey{"/", 1, 2}});
+    b.setViewMode(PlotMode::fft, fft);
+    first->close();
+    DocumentWindow* second = openNew();
+    connectThroughPicker(second, demo);
+    const auto& panes = second->bridge().plotPanes();
+    ASSERT_EQ(panes.size(), 2u);
+    EXPECT_EQ(panes[0].columns, streamOneColumns());
+    EXPECT_EQ(panes[0].viewConfig.mode, PlotMode::timeseries);
+    EXPECT_EQ(panes[1].columns, (std::set<ColumnKey>{{"/", 1, 2}}));
+    EXPECT_EQ(panes[1].viewConfig.mode, PlotMode::fft);
+    EXPECT_EQ(second->content().plotArea().visiblePlotPaneIds(),
+              (std::vector<std::int64_t>{panes[0].id, panes[1].id}));
+}
+
+TEST_F(WiredWindowTest, MovingAPoppedOutPaneKeepsItsPopout) {
+    DocumentWindow* w = openNew();
+    BridgeClient& b = w->bridge();
+    const std::int64_t top = b.plotPanes().front().id;
+    const std::int64_t bottom = *b.addPlotPane();
+    w->popOutPlot(top);
+    PopoutWindow* popout = w->popouts().plotPopout(top);
+    ASSERT_NE(popout, nullptr);
+    auto* view = popout->findChild<PlotPaneView*>();
+    ASSERT_NE(view, nullptr);
+    // "Move Down" in the pop-out's own rail.
+    view->grip()->moveDownAction()->trigger();
+    EXPECT_EQ(b.plotPanes()[0].id, bottom);
+    EXPECT_EQ(b.plotPanes()[1].id, top);
+    EXPECT_EQ(w->popouts().plotPopout(top), popout);
+    EXPECT_TRUE(popout->isVisible());
+}
+
+TEST_F(WiredWindowTest, RestoredBoardForgetsEarlierPanesAxisChoices) {
+    // A board of the probe with one plain pane.
+    BoardViewLayoutStore store;
+    BoardViewLayout board;
+    BoardPlotPaneLayout saved;
+    saved.columns = {BoardColumnReference{1, 0}};
+    saved.mode = PlotMode::timeseries;
+    saved.axisMode = VerticalAxisMode::independent;
+    saved.showsIndependentAxisLabels = false;
+    board.panes = {saved};
+    store.boards[QStringLiteral("probe")] = board;
+    UserDefaults::shared().setValue(BoardViewLayouts::storageKey, *store.rawValue());
+
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    BridgeClient& b = w->bridge();
+    b.handleMetadataDevices(MetadataEvent{{streamingDevice("Demo", "sim://demo")}});
+    // Three panes on the demo device; the third gets Offset and Labels through its rail.
+    b.addPlotPane({ColumnKey{"/", 1, 1}});
+    const std::int64_t third = *b.addPlotPane({ColumnKey{"/", 1, 2}});
+    scheduler.runPending();
+    PlotPaneView* view = w->content().plotArea().stack().paneView(third);
+    ASSERT_NE(view, nullptr);
+    view->rail().setHovering(true);
+    QTest::mouseClick(view->toggle(QStringLiteral("Offset")), Qt::LeftButton);
+    QTest::mouseClick(view->toggle(QStringLiteral("Labels")), Qt::LeftButton);
+    ASSERT_EQ(w->effectiveVerticalAxisMode(third), VerticalAxisMode::shared);
+    ASSERT_TRUE(w->independentAxisLabels(third));
+
+    // Another device connects: its board's pane replaces the three.
+    b.handleMetadataDevices(MetadataEvent{{streamingDevice("Probe", "sim://probe")}});
+    ASSERT_EQ(b.plotPanes().size(), 1u);
+    EXPECT_EQ(w->effectiveVerticalAxisMode(b.plotPanes()[0].id), VerticalAxisMode::independent);
+    // No pane the restore made, nor any later one, inherits the old pane's choices.
+    EXPECT_EQ(w->effectiveVerticalAxisMode(third), VerticalAxisMode::independent);
+    EXPECT_FALSE(w->independentAxisLabels(third));
+}
+
+TEST_F(WiredWindowTest, LongStatusTextsNeverWidenTheWindowsParts) {
+    UserDefaults::shared().setValue(WP::showStatusBar, true);
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->resize(1000, 700);
+    QApplication::processEvents();
+    BridgeClient& b = w->bridge();
+    b.handleMetadataDevices(MetadataEvent{{streamingDevice("Demo", "sim://demo")}});
+    QApplication::processEvents();
+    QWidget* column = w->findChild<QWidget*>(QStringLiteral("streamColumn"));
+    ASSERT_NE(column, nullptr);
+    const int columnWidth = column->width();
+    const int windowWidth = w->width();
+    WindowStatusBar& status = w->content().statusBar();
+    ASSERT_TRUE(status.isVisible());
+    const QString long_ = QStringLiteral("a very long device message ").repeated(12);
+    for (int i = 0; i < 4; ++i) {
+        b.handleStatusEvent(StatusEvent{QStringLiteral("streaming"), long_ + QString::number(i)});
+        b.appendLogMessage(QStringLiteral("/1/0"), 10.0 + i, long_ + QString::number(i));
+        QApplication::processEvents();
+        EXPECT_EQ(column->width(), columnWidth) << i;
+        EXPECT_EQ(w->width(), windowWidth) << i;
+    }
+    // The texts are kept whole for the tooltip and the accessibility tools, and cut on screen.
+    EXPECT_TRUE(status.statusText()->text().startsWith(long_));
+    EXPECT_LT(status.statusText()->width(), status.statusText()->sizeHint().width());
+}
+
+TEST_F(WiredWindowTest, SwitchingToDarkRedrawsTheOpenWindowsIcons) {
+    Theme::shared().install();
+    UserDefaults::shared().setValue(WP::theme, QStringLiteral("light"));
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    BridgeClient& b = w->bridge();
+    b.handleMetadataDevices(MetadataEvent{{streamingDevice("Demo", "sim://demo")}});
+    scheduler.runPending();
+    QCoreApplication::sendPostedEvents();
+    QAction* logData = w->windowToolbar().logDataAction();
+    auto* sectionHeader = w->findChild<SidebarGroupHeader*>();
+    ASSERT_NE(sectionHeader, nullptr);
+    auto* settings = w->findChild<SettingsSidebarSections*>();
+    ASSERT_NE(settings, nullptr);
+    PlaybackScrubber scrubber(b);
+    const auto icons = [&] {
+        // The sidebar section's symbol, the settings' gear (header and "Settings Unavailable"),
+        // the scrubber's start symbol and the logging dot.
+        std::vector<int> inks;
+        inks.push_back(symbolInk(sectionHeader));
+        for (QLabel* label : settings->findChildren<QLabel*>())
+            if (!label->pixmap().isNull())
+                inks.push_back(inkLightness(label->pixmap().toImage()));
+        inks.push_back(symbolInk(&scrubber));
+        inks.push_back(inkLightness(logData->icon().pixmap(18, 18).toImage()));
+        return inks;
+    };
+    ASSERT_GE(icons().size(), 5u);
+    for (int ink : icons())
+        EXPECT_LT(ink, 128) << "light theme: dark symbols";
+
+    UserDefaults::shared().setValue(WP::theme, QStringLiteral("dark"));
+    // Qt hands the new palette to the widgets on the next turn of the event loop.
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(Theme::shared().isDark());
+    ASSERT_TRUE(Theme::paletteIsDark(QApplication::palette()));
+    ASSERT_TRUE(Theme::paletteIsDark(w->palette()));
+    for (int ink : icons())
+        EXPECT_GT(ink, 128) << "dark theme: light symbols";
+    UserDefaults::shared().setValue(WP::theme, QStringLiteral("light"));
+    QCoreApplication::sendPostedEvents();
+}
+
+TEST_F(WiredWindowTest, SystemThemeFollowsTheDesktopWhileRunning) {
+    Theme& theme = Theme::shared();
+    theme.install();
+    bool desktopDark = false;
+    theme.setSystemDarknessReader([&desktopDark] { return desktopDark; });
+    UserDefaults::shared().setValue(WP::theme, QStringLiteral("system"));
+    DocumentWindow* w = openNew();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_NE(w->windowHandle(), nullptr);
+    const auto desktopSwitches = [&](bool dark) {
+        desktopDark = dark;
+        // What Qt sends every platform window when the desktop's theme changes.
+        QEvent change(QEvent::ThemeChange);
+        QApplication::sendEvent(w->windowHandle(), &change);
+    };
+    desktopSwitches(false);
+    EXPECT_FALSE(theme.isDark());
+    desktopSwitches(true);
+    EXPECT_TRUE(theme.isDark());
+    EXPECT_TRUE(w->isDark());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::darkCanvasColor());
+    // A theme chosen by name does not follow the desktop.
+    UserDefaults::shared().setValue(WP::theme, QStringLiteral("light"));
+    desktopSwitches(true);
+    EXPECT_FALSE(theme.isDark());
+    desktopSwitches(false);
+    theme.setSystemDarknessReader({});
+}
+
+TEST_F(WiredWindowTest, LegacySidebarModeIsMigratedOncePerWindow) {
+    UserDefaults& defaults = UserDefaults::shared();
+    defaults.setValue(WP::legacyShowRPCPanel, true);
+    defaults.setValue(WP::legacyRightSidebarMode, QStringLiteral("log"));
+    DocumentWindow* w = openNew();
+    EXPECT_TRUE(defaults.boolValue(WP::showLogPanel, false));
+    EXPECT_FALSE(defaults.boolValue(WP::legacyShowRPCPanel, true));
+    // Written again by an older version while the window is open: the window, shown again,
+    // leaves it.
+    defaults.setValue(WP::showLogPanel, false);
+    defaults.setValue(WP::legacyShowRPCPanel, true);
+    defaults.setValue(WP::legacyRightSidebarMode, QStringLiteral("log"));
+    w->hide();
+    w->show();
+    EXPECT_FALSE(defaults.boolValue(WP::showLogPanel, true));
+    EXPECT_TRUE(defaults.boolValue(WP::legacyShowRPCPanel, false));
+    // A new window migrates it.
+    openNew();
+    EXPECT_TRUE(defaults.boolValue(WP::showLogPanel, false));
+}
