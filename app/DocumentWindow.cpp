@@ -81,6 +81,7 @@ DocumentWindow::~DocumentWindow() {
     // Everything that observes the session goes before the session does.
     popouts_->closeAllPlotPopouts();
     popouts_->closeAllAuxiliaryPopouts();
+    delete preferencesSheet_; // its close handler touches this window
     delete content_;
     content_ = nullptr;
     delete toolbar_;

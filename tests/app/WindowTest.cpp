@@ -394,13 +394,15 @@ TEST_F(WindowTest, PreferencesSheetShowsEverythingAtItsOpeningSize) {
             continue;
         const QRect shown(child->mapTo(viewport, QPoint(0, 0)), child->size());
         EXPECT_LE(shown.right(), viewport->width() - 1) << child->metaObject()->className();
-        if (auto* label = qobject_cast<QLabel*>(child); label && !label->text().isEmpty())
+        if (auto* label = qobject_cast<QLabel*>(child); label && !label->text().isEmpty()) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
                       label->contentsRect().width())
                 << label->text().toStdString();
-        if (auto* button = qobject_cast<QAbstractButton*>(child))
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(child)) {
             EXPECT_GE(button->width(), button->minimumSizeHint().width())
                 << button->text().toStdString();
+        }
     }
     for (QLabel* readout : {sheet->resolutionReadout(), sheet->yHysteresisReadout(),
                             sheet->fftHysteresisReadout(), sheet->smokeReadout()})
