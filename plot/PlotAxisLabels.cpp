@@ -2,6 +2,7 @@
 
 #include "plot/CorvaneSurfaceColors.h"
 #include "plot/PlotStyle.h"
+#include "plot/PlotTextWidths.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -28,9 +29,14 @@ double mapValue(double v, PlotRange range, bool log, double start, double length
     return upwards ? start - f * length : start + f * length;
 }
 
-QRectF textBox(const QFontMetricsF& metrics, const QString& text, double x, double y,
-               Anchor anchor) {
-    const double w = metrics.horizontalAdvance(text), h = metrics.height();
+struct TextFont {
+    PlotTextWidths widths;
+    double height;
+    explicit TextFont(const QFont& font) : widths(font), height(QFontMetricsF(font).height()) {}
+};
+
+QRectF textBox(const TextFont& font, const QString& text, double x, double y, Anchor anchor) {
+    const double w = font.widths.advance(text), h = font.height;
     const double left = anchor == Anchor::leading    ? x
                         : anchor == Anchor::trailing ? x - w
                                                      : x - w / 2;
@@ -99,8 +105,8 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     const QRectF& plot = layer.plotRect;
     const QRectF canvas(QPointF(0, 0), layer.canvasSize);
     const double width = canvas.width();
-    const QFontMetricsF digits(PlotStyle::bodyMonospacedDigitsFont());
-    const QFontMetricsF body(PlotStyle::bodyFont());
+    const TextFont digits(PlotStyle::bodyMonospacedDigitsFont());
+    const TextFont body(PlotStyle::bodyFont());
     const QColor secondary = PlotStyle::secondary(layer.scheme);
     std::vector<PlotAxisLabel> out;
     std::vector<QRectF> placed;
@@ -137,7 +143,7 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     {
         const bool roomRight = plot.right() + 8 < width - 8;
         const double x = roomRight ? plot.right() + 8 : width - 4;
-        const double half = digits.height() / 2;
+        const double half = digits.height / 2;
         std::vector<QRectF> boxes;
         std::vector<QString> texts;
         for (const double tick : d.yTicks) {
@@ -170,10 +176,10 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     const std::vector<double> axisXs =
         d.independentAxes.size() >= 2 ? plotIndependentAxisXs(layer) : std::vector<double>{};
     {
-        const double half = body.height() / 2;
+        const double half = body.height / 2;
         const double length = std::min(plot.height(), canvas.height() - 4);
         const QString title =
-            body.elidedText(d.verticalAxisTitle, Qt::ElideRight, std::max(0.0, length));
+            body.widths.elided(d.verticalAxisTitle, Qt::ElideRight, std::max(0.0, length));
         double cx = d.independentAxes.empty() ? std::min(width - 12, plot.right() + 70)
                                               : std::min(width - 12, plot.right() + 64);
         double labelsRight = -1;
@@ -184,7 +190,7 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
             const double limit = axisXs.empty() ? width - 2 - half : axisXs.front() - 4 - half;
             cx = std::min(labelsRight + 4 + half, limit);
         }
-        const double h = body.horizontalAdvance(title);
+        const double h = body.widths.advance(title);
         const QRectF box(cx - half, plot.center().y() - h / 2, 2 * half, h);
         if (!title.isEmpty() && isFree(box, 0))
             add(Kind::verticalTitle, title, box, secondary);
@@ -196,7 +202,7 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     // line of its group; ends come before middles, and whatever no longer fits a short pane
     // is left out.
     if (!axisXs.empty()) {
-        const double step = digits.height() + 2; // a text line and a little air
+        const double step = digits.height + 2; // a text line and a little air
         const double top = plot.top(), bottom = plot.bottom(), mid = plot.center().y();
         const auto& axes = d.independentAxes;
         const QColor canvasColor = layer.scheme == PlotColorScheme::dark

@@ -2,10 +2,13 @@
 
 #include "plot/NumericDisplayPolicy.h"
 #include "plot/PlotAxisLabels.h"
+#include "plot/PlotPixelLines.h"
 #include "plot/PlotProfiler.h"
 #include "plot/PlotStyle.h"
+#include "plot/PlotTraceRaster.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -107,9 +110,33 @@ std::string sizeText(QSizeF size) {
 
 } // namespace
 
+namespace {
+
+// The image a painter draws on when segments can be drawn into its pixels directly: a
+// premultiplied image, scaled by the pixel scale only, nothing clipped.
+QImage* traceRasterTarget(QPainter& painter, double pixelScale) {
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || painter.hasClipping() ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QTransform transform = painter.deviceTransform();
+    if (image->format() != QImage::Format_ARGB32_Premultiplied ||
+        transform != QTransform::fromScale(pixelScale, pixelScale))
+        return nullptr;
+    return image;
+}
+
+} // namespace
+
 void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, const QColor& color,
                     double pixelScale) {
     constexpr double halfWidth = traceLineWidth / 2;
+    const double k = pixelScale > 0 ? pixelScale : 0;
+    QImage* target = k > 0 ? traceRasterTarget(painter, k) : nullptr;
+    std::optional<PlotTraceRaster> raster;
+    if (target)
+        raster.emplace(*target);
     // A vertical segment (the min/max span of the samples in one pixel column) covers the
     // pixel columns its 1.6 wide square-capped stroke covers: filled as one pixel-aligned
     // rectangle it looks the same and costs a fraction of an antialiased stroke.
@@ -117,10 +144,13 @@ void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, cons
     thread_local std::vector<QRectF> spans;
     slanted.clear();
     spans.clear();
-    const double k = pixelScale > 0 ? pixelScale : 0;
+    const QRgb rgba = color.rgba();
     for (const QLineF& line : segments) {
         if (k == 0 || line.x1() != line.x2()) {
-            slanted.push_back(line);
+            if (raster)
+                raster->strokeSegment(line.p1() * k, line.p2() * k, traceLineWidth * k, rgba);
+            else
+                slanted.push_back(line);
             continue;
         }
         const double top = std::min(line.y1(), line.y2()) - halfWidth;
@@ -130,7 +160,10 @@ void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, cons
         const double right = std::max(std::floor((line.x1() + halfWidth) * k + 0.5), left + 1);
         const double y0 = std::floor(top * k + 0.5);
         const double y1 = std::max(std::floor(bottom * k + 0.5), y0 + 1);
-        spans.emplace_back(left / k, y0 / k, (right - left) / k, (y1 - y0) / k);
+        if (raster)
+            raster->fillPixels(int(left), int(y0), int(right), int(y1), rgba);
+        else
+            spans.emplace_back(left / k, y0 / k, (right - left) / k, (y1 - y0) / k);
     }
     if (!spans.empty()) {
         painter.save();
@@ -140,6 +173,8 @@ void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, cons
         painter.drawRects(spans.data(), int(spans.size()));
         painter.restore();
     }
+    if (slanted.empty())
+        return;
     // Separate segments, not one polyline: the raster engine strokes a wide antialiased
     // polyline as one huge path, many times slower. Square caps overlap the short segments
     // of dense traces so their joints leave no gaps.
@@ -229,8 +264,9 @@ void PlotAxesLayer::draw(QPainter& painter) const {
     const auto start = PlotProfiler::start();
     drawGrid(painter);
     if (descriptor.hasData) {
-        drawAxisLabels(painter);
-        drawIndependentAxes(painter);
+        const std::vector<PlotAxisLabel> labels = plotAxisLabels(*this);
+        drawAxisLabels(painter, labels);
+        drawIndependentAxes(painter, labels);
     } else {
         drawEmpty(painter);
     }
@@ -246,43 +282,30 @@ void PlotAxesLayer::drawGrid(QPainter& painter) const {
                        false);
     const AxisMap mapY(descriptor.yRange, descriptor.useLogY, plotRect.bottom(), plotRect.height(),
                        true);
-    auto gridPath = [&](const std::vector<double>& xs, const std::vector<double>& ys) {
-        QPainterPath path;
-        for (const double t : xs) {
-            const double x = mapX(t);
-            if (!std::isfinite(x))
-                continue;
-            path.moveTo(x, plotRect.top());
-            path.lineTo(x, plotRect.bottom());
-        }
-        for (const double t : ys) {
-            const double y = mapY(t);
-            if (!std::isfinite(y))
-                continue;
-            path.moveTo(plotRect.left(), y);
-            path.lineTo(plotRect.right(), y);
-        }
-        return path;
+    PlotPixelLines lines(painter);
+    auto grid = [&](const std::vector<double>& xs, const std::vector<double>& ys, double width,
+                    const QColor& color) {
+        for (const double t : xs)
+            if (const double x = mapX(t); std::isfinite(x))
+                lines.vertical(x, plotRect.top(), plotRect.bottom(), width, color);
+        for (const double t : ys)
+            if (const double y = mapY(t); std::isfinite(y))
+                lines.horizontal(y, plotRect.left(), plotRect.right(), width, color);
     };
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(PlotStyle::secondary(scheme, 0.08), 0.7));
-    painter.drawPath(gridPath(descriptor.xSubticks, descriptor.ySubticks));
-    painter.setPen(QPen(PlotStyle::secondary(scheme, 0.22), 1.0));
-    painter.drawPath(gridPath(descriptor.xTicks, descriptor.yTicks));
-    painter.setPen(QPen(PlotStyle::secondary(scheme, 0.45), 1.0));
-    painter.drawRect(plotRect);
-    painter.restore();
+    grid(descriptor.xSubticks, descriptor.ySubticks, 0.7, PlotStyle::secondary(scheme, 0.08));
+    grid(descriptor.xTicks, descriptor.yTicks, 1.0, PlotStyle::secondary(scheme, 0.22));
+    lines.frame(plotRect, 1.0, PlotStyle::secondary(scheme, 0.45));
 }
 
-void PlotAxesLayer::drawAxisLabels(QPainter& painter) const {
+void PlotAxesLayer::drawAxisLabels(QPainter& painter,
+                                   const std::vector<PlotAxisLabel>& labels) const {
     using Kind = PlotAxisLabel::Kind;
-    drawPlotAxisLabels(painter, plotAxisLabels(*this),
+    drawPlotAxisLabels(painter, labels,
                        {Kind::xTick, Kind::yTick, Kind::xTitle, Kind::verticalTitle});
 }
 
-void PlotAxesLayer::drawIndependentAxes(QPainter& painter) const {
+void PlotAxesLayer::drawIndependentAxes(QPainter& painter,
+                                        const std::vector<PlotAxisLabel>& labels) const {
     const std::vector<double> xs = plotIndependentAxisXs(*this);
     if (xs.empty())
         return;
@@ -307,7 +330,7 @@ void PlotAxesLayer::drawIndependentAxes(QPainter& painter) const {
         painter.drawPath(path);
     }
     painter.restore();
-    drawPlotAxisLabels(painter, plotAxisLabels(*this), {PlotAxisLabel::Kind::independentAxis});
+    drawPlotAxisLabels(painter, labels, {PlotAxisLabel::Kind::independentAxis});
 }
 
 void PlotAxesLayer::drawEmpty(QPainter& painter) const {

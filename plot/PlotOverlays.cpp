@@ -1,6 +1,7 @@
 #include "plot/PlotOverlays.h"
 
 #include "plot/PlotStyle.h"
+#include "plot/PlotTextWidths.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -149,12 +150,13 @@ bool plotLegendVisible(const PlotCanvasInputs& inputs, bool hasSelection, bool d
 
 PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
                                   const std::optional<CursorSelection>& selection) {
-    const QFontMetricsF body(PlotStyle::bodyFont());
-    const QFontMetricsF digits(PlotStyle::bodyMonospacedDigitsFont());
-    const QFontMetricsF semibold(semiboldDigitsFont());
+    // Measured with every paint of every pane: the widths are kept, not shaped each time.
+    const PlotTextWidths body(PlotStyle::bodyFont());
+    const PlotTextWidths digits(PlotStyle::bodyMonospacedDigitsFont());
+    const PlotTextWidths semibold(semiboldDigitsFont());
     const auto values = valuesByID(selection);
     const bool showsValues = selection.has_value();
-    const double rowHeight = std::max(body.height(), 4.0);
+    const double rowHeight = std::max(QFontMetricsF(PlotStyle::bodyFont()).height(), 4.0);
     const QPointF origin = legendOrigin(inputs);
 
     PlotLegendLayout layout;
@@ -166,10 +168,9 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
     } else {
         for (std::size_t i = 0; i < inputs.series.size(); ++i) {
             const PlotSeries& s = inputs.series[i];
-            double width =
-                swatchWidth + spacing + std::min(body.horizontalAdvance(s.label), maxLabelWidth);
+            double width = swatchWidth + spacing + std::min(body.advance(s.label), maxLabelWidth);
             if (const auto found = values.find(s.key); found != values.end())
-                width += 12 + digits.horizontalAdvance(found->second->yText);
+                width += 12 + digits.advance(found->second->yText);
             if (showsValues && width < valueRowWidth)
                 width = valueRowWidth;
             if (i > 0)
@@ -181,8 +182,8 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
     }
     if (selection) {
         y += spacing;
-        const double lineWidth = 18 + spacing + semibold.horizontalAdvance(selection->xText);
-        const double lineHeight = std::max(18.0, semibold.height());
+        const double lineWidth = 18 + spacing + semibold.advance(selection->xText);
+        const double lineHeight = std::max(18.0, QFontMetricsF(semiboldDigitsFont()).height());
         contentWidth = std::max(contentWidth, lineWidth);
         layout.cursorTimeRect = QRectF(origin.x() + padding, y, lineWidth, lineHeight);
         y += lineHeight;

@@ -1,6 +1,7 @@
 // Streams five panes of five traces from the simulated demo device in a 1400 x 900 window
-// and prints, on one line, what live plotting costs: the process's CPU time as a share of
-// one core, plot canvas paints per pane per second and plot frames per pane per second.
+// and prints, on one line, what live plotting costs once every pane's time window is full: the
+// process's CPU time as a share of one core, plot canvas paints per pane per second and plot frames
+// per pane per second.
 //   profile_live [SECONDS] [--threads] [--screenshot PNG]
 // --threads adds the CPU share of every thread to standard error; --screenshot saves the
 // window at the end. Run it through scripts/profile-live (release build, Xvfb).
@@ -149,7 +150,10 @@ int main(int argc, char** argv) {
         panes.push_back(request);
     }
     const std::vector<std::int64_t> paneIds = bridge.replacePlotPanes(panes);
-    wait(3000); // panes laid out, widths sent, frames of the new size arriving
+    // Measured once the panes are laid out and their windows have filled: a pane costs
+    // most with a whole window of samples, which is what a user sees after the first seconds.
+    const double windowSeconds = panes.empty() ? 10.0 : panes.front().viewConfig.windowSeconds;
+    wait(3000 + int(windowSeconds * 1000));
 
     // Frames: revisions that reached the store for the five panes.
     long frames = 0;
