@@ -165,7 +165,8 @@ void BM_PaneMainThreadFrame(benchmark::State& state) {
 // The trace layer of a stacked pane at its real size (five traces of two points per pixel
 // column, as the core sends them), split into where its time goes: 0 the whole render as the
 // worker does it, 1 mapping and folding the points into segments only, 2 drawing prepared
-// segments only, 3 the same with every segment stroked antialiased (no pixel-aligned spans).
+// segments only (straight into the image's pixels), 3 for reference the same segments through
+// QPainter's raster engine, every one stroked antialiased.
 void BM_StackedPaneTraceLayer(benchmark::State& state) {
     const PlotCanvasInputs inputs = streamingPaneInputs();
     PlotPlanner planner;
