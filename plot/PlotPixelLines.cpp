@@ -30,6 +30,14 @@ int pieces(double a, double b, Piece out[3]) {
     return n;
 }
 
+// Like the raster engine's thin lines: under a pixel wide, drawn a pixel wide and fainter.
+struct Thickness {
+    double across, opacity;
+};
+Thickness thickness(double devicePixels) {
+    return devicePixels < 1 ? Thickness{1, devicePixels} : Thickness{devicePixels, 1};
+}
+
 } // namespace
 
 PlotPixelLines::PlotPixelLines(QPainter& painter) : painter_(painter) {
@@ -79,6 +87,18 @@ void PlotPixelLines::stroke(const QPointF& from, const QPointF& to, double width
     painter_.restore();
 }
 
+void PlotPixelLines::fillDeviceBoxes(std::initializer_list<QRectF> boxes, const QColor& color,
+                                     double opacity) {
+    painter_.save();
+    // The engine scales by the image's pixel ratio below the world transform: undone here,
+    // so one unit is one pixel.
+    painter_.setWorldTransform(QTransform::fromScale(1 / ratio_, 1 / ratio_));
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRectF& box : boxes)
+        fillDeviceBox(box.left(), box.top(), box.right(), box.bottom(), color, opacity);
+    painter_.restore();
+}
+
 void PlotPixelLines::vertical(double x, double top, double bottom, double width,
                               const QColor& color) {
     if (!onPixels_) {
@@ -87,20 +107,11 @@ void PlotPixelLines::vertical(double x, double top, double bottom, double width,
     }
     const QPointF a = toDevice_.map(QPointF(x, std::min(top, bottom)));
     const QPointF b = toDevice_.map(QPointF(x, std::max(top, bottom)));
-    // Like the raster engine's thin lines: under a pixel wide, a pixel wide and fainter.
-    double across = width * toDevice_.m11(), opacity = 1;
-    if (across < 1) {
-        opacity = across;
-        across = 1;
-    }
-    const double half = across / 2; // square caps
-    painter_.save();
-    // The engine scales by the image's pixel ratio below the world transform: undone here,
-    // so one unit is one pixel.
-    painter_.setWorldTransform(QTransform::fromScale(1 / ratio_, 1 / ratio_));
-    painter_.setRenderHint(QPainter::Antialiasing, false);
-    fillDeviceBox(a.x() - half, a.y() - half, a.x() + half, b.y() + half, color, opacity);
-    painter_.restore();
+    const Thickness t = thickness(width * toDevice_.m11());
+    const double half = t.across / 2; // square caps
+    fillDeviceBoxes(
+        {QRectF(QPointF(a.x() - half, a.y() - half), QPointF(a.x() + half, b.y() + half))}, color,
+        t.opacity);
 }
 
 void PlotPixelLines::horizontal(double y, double left, double right, double width,
@@ -111,19 +122,11 @@ void PlotPixelLines::horizontal(double y, double left, double right, double widt
     }
     const QPointF a = toDevice_.map(QPointF(std::min(left, right), y));
     const QPointF b = toDevice_.map(QPointF(std::max(left, right), y));
-    double across = width * toDevice_.m22(), opacity = 1;
-    if (across < 1) {
-        opacity = across;
-        across = 1;
-    }
-    const double half = across / 2;
-    painter_.save();
-    // The engine scales by the image's pixel ratio below the world transform: undone here,
-    // so one unit is one pixel.
-    painter_.setWorldTransform(QTransform::fromScale(1 / ratio_, 1 / ratio_));
-    painter_.setRenderHint(QPainter::Antialiasing, false);
-    fillDeviceBox(a.x() - half, a.y() - half, b.x() + half, a.y() + half, color, opacity);
-    painter_.restore();
+    const Thickness t = thickness(width * toDevice_.m22());
+    const double half = t.across / 2;
+    fillDeviceBoxes(
+        {QRectF(QPointF(a.x() - half, a.y() - half), QPointF(b.x() + half, a.y() + half))}, color,
+        t.opacity);
 }
 
 void PlotPixelLines::frame(const QRectF& rect, double width, const QColor& color) {
@@ -137,23 +140,15 @@ void PlotPixelLines::frame(const QRectF& rect, double width, const QColor& color
         return;
     }
     const QRectF r = toDevice_.mapRect(rect.normalized());
-    double acrossX = width * toDevice_.m11(), acrossY = width * toDevice_.m22(), opacity = 1;
-    if (std::min(acrossX, acrossY) < 1) {
-        opacity = std::min(acrossX, acrossY);
-        acrossX = std::max(acrossX, 1.0);
-        acrossY = std::max(acrossY, 1.0);
-    }
-    const double hx = acrossX / 2, hy = acrossY / 2;
-    painter_.save();
-    // The engine scales by the image's pixel ratio below the world transform: undone here,
-    // so one unit is one pixel.
-    painter_.setWorldTransform(QTransform::fromScale(1 / ratio_, 1 / ratio_));
-    painter_.setRenderHint(QPainter::Antialiasing, false);
+    const Thickness tx = thickness(width * toDevice_.m11());
+    const Thickness ty = thickness(width * toDevice_.m22());
+    const double hx = tx.across / 2, hy = ty.across / 2;
     // Top and bottom edges run the full width; the sides fill only what lies between them,
     // so the corners are not covered twice.
-    fillDeviceBox(r.left() - hx, r.top() - hy, r.right() + hx, r.top() + hy, color, opacity);
-    fillDeviceBox(r.left() - hx, r.bottom() - hy, r.right() + hx, r.bottom() + hy, color, opacity);
-    fillDeviceBox(r.left() - hx, r.top() + hy, r.left() + hx, r.bottom() - hy, color, opacity);
-    fillDeviceBox(r.right() - hx, r.top() + hy, r.right() + hx, r.bottom() - hy, color, opacity);
-    painter_.restore();
+    fillDeviceBoxes(
+        {QRectF(QPointF(r.left() - hx, r.top() - hy), QPointF(r.right() + hx, r.top() + hy)),
+         QRectF(QPointF(r.left() - hx, r.bottom() - hy), QPointF(r.right() + hx, r.bottom() + hy)),
+         QRectF(QPointF(r.left() - hx, r.top() + hy), QPointF(r.left() + hx, r.bottom() - hy)),
+         QRectF(QPointF(r.right() - hx, r.top() + hy), QPointF(r.right() + hx, r.bottom() - hy))},
+        color, std::min(tx.opacity, ty.opacity));
 }

@@ -4,6 +4,8 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <initializer_list>
+
 class QPainter;
 
 // Horizontal and vertical lines of the axes layer (grid, frame) filled as the pixel rows or
@@ -23,6 +25,7 @@ private:
     // A box in device pixels filled with `color` at `opacity`, edge pixels by their share.
     void fillDeviceBox(double left, double top, double right, double bottom, const QColor& color,
                        double opacity);
+    void fillDeviceBoxes(std::initializer_list<QRectF> boxes, const QColor& color, double opacity);
     void stroke(const QPointF& from, const QPointF& to, double width, const QColor& color);
 
     QPainter& painter_;
