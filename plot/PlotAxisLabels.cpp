@@ -1,6 +1,5 @@
 #include "plot/PlotAxisLabels.h"
 
-#include "plot/CorvaneSurfaceColors.h"
 #include "plot/PlotStyle.h"
 #include "plot/PlotTextWidths.h"
 
@@ -205,9 +204,7 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
         const double step = digits.height + 2; // a text line and a little air
         const double top = plot.top(), bottom = plot.bottom(), mid = plot.center().y();
         const auto& axes = d.independentAxes;
-        const QColor canvasColor = layer.scheme == PlotColorScheme::dark
-                                       ? CorvaneSurfaceColors::darkCanvasColor()
-                                       : CorvaneSurfaceColors::lightCanvasColor();
+        const QColor canvasColor = PlotStyle::canvas(layer.scheme);
         constexpr int fallbackLines[] = {0, 1, 2, 3, 4, 5};
         constexpr int fallbackMiddleLines[] = {-1, 0, 1, -2, 2, -3, 3};
         for (int group = 0; group < 3; ++group) {

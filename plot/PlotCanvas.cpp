@@ -1,7 +1,6 @@
 #include "plot/PlotCanvas.h"
 
 #include "core/UserDefaults.h"
-#include "plot/CorvaneSurfaceColors.h"
 #include "plot/PlotAccessibility.h"
 #include "plot/PlotAxisDescriptor.h"
 #include "plot/PlotDataPlan.h"
@@ -12,6 +11,7 @@
 #include "plot/PlotPdfExport.h"
 #include "plot/PlotProfiler.h"
 #include "plot/PlotRasterPool.h"
+#include "plot/PlotStyle.h"
 #include "plot/PlotTracePalette.h"
 #include "plot/PlotTraceRenderer.h"
 
@@ -43,11 +43,6 @@ template <typename Layer> struct LayerImage {
     }
 };
 
-QColor canvasColor(PlotColorScheme scheme) {
-    return scheme == PlotColorScheme::dark ? CorvaneSurfaceColors::darkCanvasColor()
-                                           : CorvaneSurfaceColors::lightCanvasColor();
-}
-
 // The axes layer over the canvas colour, as an opaque image: a paint copies it into place
 // instead of filling the background and blending a transparent layer over it.
 QImage paintAxesLayer(const PlotAxesLayer& layer, double ratio) {
@@ -57,7 +52,7 @@ QImage paintAxesLayer(const PlotAxesLayer& layer, double ratio) {
         return {};
     QImage image(pixels, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
-    image.fill(canvasColor(layer.scheme));
+    image.fill(PlotStyle::canvas(layer.scheme));
     PlotRasterPool::runAndWait([&] {
         QPainter painter(&image);
         layer.draw(painter);
@@ -69,11 +64,10 @@ QImage paintAxesLayer(const PlotAxesLayer& layer, double ratio) {
 // series and choices, not with every frame. Its key is everything it is drawn from.
 struct LegendImage {
     PlotCanvasInputs inputs; // without points
-    QSizeF size;
-    QString colorSignature;
-    PlotColorScheme scheme = PlotColorScheme::light;
+    QString colorSignature;  // stands for the colours and the scheme
     double dropHighlight = 0;
     double ratio = 0;
+    QRectF frame; // where the legend sits, for the backdrop under it
     QPointF origin;
     QImage image;
 };
@@ -340,7 +334,7 @@ void PlotCanvas::paintAll(QPainter& painter, double ratio, bool forceSynchronous
     State& s = *d;
     refreshLayerImages(ratio, forceSynchronous);
     if (s.axesImage.image.isNull())
-        painter.fillRect(QRectF(QPointF(0, 0), s.size), canvasColor(s.scheme));
+        painter.fillRect(QRectF(QPointF(0, 0), s.size), PlotStyle::canvas(s.scheme));
     else
         painter.drawImage(QPointF(0, 0), s.axesImage.image);
     if (!s.traceImage.isNull())
@@ -353,13 +347,14 @@ void PlotCanvas::paintAll(QPainter& painter, double ratio, bool forceSynchronous
     if (!plotLegendVisible(s.inputs, s.selection.has_value(), s.dropTargeted || highlight > 0))
         return;
     // The legend's frosted backdrop blurs the plot under it, so it is drawn with every paint.
-    const PlotLegendBackdrop below{canvasColor(s.scheme), {&s.axesImage.image, &s.traceImage}};
+    const PlotLegendBackdrop below{PlotStyle::canvas(s.scheme),
+                                   {&s.axesImage.image, &s.traceImage}};
     if (s.selection) {
         drawPlotLegend(painter, s.inputs, s.selection, s.colors, highlight, s.scheme, below);
         return;
     }
-    drawPlotLegendBackdrop(painter, plotLegendLayout(s.inputs, std::nullopt).frame, below);
     refreshLegendImage(ratio);
+    drawPlotLegendBackdrop(painter, s.legendImage->frame, below);
     painter.drawImage(s.legendImage->origin, s.legendImage->image);
 }
 
@@ -367,12 +362,13 @@ void PlotCanvas::refreshLegendImage(double ratio) {
     State& s = *d;
     PlotCanvasInputs key = withoutData(s.inputs);
     const double highlight = plotDropHighlightLevel(*s.dropHighlight);
-    if (s.legendImage && s.legendImage->ratio == ratio && s.legendImage->size == s.size &&
-        s.legendImage->colorSignature == s.colorSignature && s.legendImage->scheme == s.scheme &&
+    if (s.legendImage && s.legendImage->ratio == ratio &&
+        s.legendImage->colorSignature == s.colorSignature &&
         s.legendImage->dropHighlight == highlight && sameInputs(s.legendImage->inputs, key))
         return;
+    const QRectF frame = plotLegendLayout(s.inputs, std::nullopt).frame;
     // The legend's frame plus a pixel of room for its antialiased edge.
-    const QRectF area = plotLegendLayout(s.inputs, std::nullopt).frame.adjusted(-1, -1, 1, 1);
+    const QRectF area = frame.adjusted(-1, -1, 1, 1);
     const QPointF origin(std::floor(area.left()), std::floor(area.top()));
     const QSize pixels(int(std::ceil((area.right() - origin.x()) * ratio)),
                        int(std::ceil((area.bottom() - origin.y()) * ratio)));
@@ -384,8 +380,8 @@ void PlotCanvas::refreshLegendImage(double ratio) {
         painter.translate(-origin);
         drawPlotLegend(painter, s.inputs, std::nullopt, s.colors, highlight, s.scheme);
     }
-    s.legendImage = LegendImage{std::move(key), s.size, s.colorSignature, s.scheme,
-                                highlight,      ratio,  origin,           std::move(image)};
+    s.legendImage = LegendImage{std::move(key), s.colorSignature, highlight,       ratio,
+                                frame,          origin,           std::move(image)};
 }
 
 QImage PlotCanvas::renderImage(qreal devicePixelRatio) {

@@ -1,8 +1,15 @@
 #include "plot/PlotStyle.h"
 
+#include "plot/CorvaneSurfaceColors.h"
+
 #include <QFontDatabase>
 
 namespace PlotStyle {
+
+QColor canvas(PlotColorScheme scheme) {
+    return scheme == PlotColorScheme::dark ? CorvaneSurfaceColors::darkCanvasColor()
+                                           : CorvaneSurfaceColors::lightCanvasColor();
+}
 
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(float(color.alphaF() * opacity));

@@ -143,9 +143,3 @@ void PlotTraceRaster::strokeSegment(QPointF from, QPointF to, double width, QRgb
         }
     }
 }
-
-void PlotTraceRaster::strokeSegments(const std::vector<QLineF>& segments, double width,
-                                     QRgb color) {
-    for (const QLineF& segment : segments)
-        strokeSegment(segment.p1(), segment.p2(), width, color);
-}

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QLineF>
+#include <QPointF>
 #include <QRgb>
-
-#include <vector>
 
 class QImage;
 
@@ -19,7 +17,6 @@ public:
 
     // A segment `width` pixels wide with square caps, like a QPen of that width.
     void strokeSegment(QPointF from, QPointF to, double width, QRgb color);
-    void strokeSegments(const std::vector<QLineF>& segments, double width, QRgb color);
     // Whole pixels from column `left` to `right` (exclusive) and row `top` to `bottom`.
     void fillPixels(int left, int top, int right, int bottom, QRgb color);
 
