@@ -9,14 +9,12 @@
 #include "settings/RPCSliderTray.h"
 #include "settings/RpcFocusField.h"
 #include "settings/RpcRow.h"
-#include "settings/SettingsIcons.h"
 #include "settings/SettingsSidebarSections.h"
 #include "settings/TabFocusMonitor.h"
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/PlotSettingsWindow.h"
 #include "sidebar/StreamSidebar.h"
-#include "widgets/SymbolIcons.h"
 
 #include <QLineEdit>
 
@@ -115,7 +113,6 @@ QWidget* makeStreamSidebar(DocumentWindow& window) {
 // The application's widgets for the regions of a document window.
 void installWindowParts() {
     WindowParts& parts = WindowParts::shared();
-    SettingsIcons::setProvider([](const QString& symbol) { return SymbolIcons::icon(symbol); });
     parts.devicePicker = [](DocumentWindow& window) -> QWidget* {
         DocumentWindow* w = &window;
         DevicePickerController::WindowHooks hooks;

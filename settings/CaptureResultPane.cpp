@@ -4,8 +4,8 @@
 #include "plot/CorvaneSurfaceColors.h"
 #include "session/BridgeClient.h"
 #include "settings/CapturePlotView.h"
-#include "settings/SettingsIcons.h"
 #include "widgets/PaletteFollower.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -33,7 +33,7 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
     emptyLayout->addStretch(1);
     auto* emptyIcon = new QLabel(empty_);
     followPalette(emptyIcon, [emptyIcon] {
-        emptyIcon->setPixmap(SettingsIcons::icon("waveform.path.ecg").pixmap(32, 32));
+        emptyIcon->setPixmap(SymbolIcons::icon("waveform.path.ecg").pixmap(32, 32));
     });
     emptyIcon->setAlignment(Qt::AlignCenter);
     auto* emptyTitle = new QLabel(QStringLiteral("No Capture"), empty_);
@@ -81,7 +81,7 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
         close_->setAutoRaise(true);
         close_->setFixedSize(28, 28);
         close_->setIconSize(QSize(18, 18));
-        close_->setIcon(SettingsIcons::icon("xmark.circle"));
+        close_->setIcon(SymbolIcons::icon("xmark.circle"));
         close_->setToolTip(QStringLiteral("Close capture"));
         close_->setAccessibleName(QStringLiteral("Close capture"));
         close_->setCursor(Qt::PointingHandCursor);

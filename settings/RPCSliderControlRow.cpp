@@ -6,10 +6,10 @@
 #include "settings/RPCNumericStepper.h"
 #include "settings/RPCValueSlider.h"
 #include "settings/RpcSettingTerms.h"
-#include "settings/SettingsIcons.h"
 #include "settings/SettingsWidgets.h"
 #include "settings/SliderRules.h"
 #include "settings/SteppableRPCField.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -117,17 +117,17 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     connect(name_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         if (onOpenWindow_)
-            menu.addAction(SettingsIcons::icon("arrow.up.right.square"),
+            menu.addAction(SymbolIcons::icon("arrow.up.right.square"),
                            QStringLiteral("Open in Window"), this, [this] { onOpenWindow_(); });
         if (onRemove_)
-            menu.addAction(SettingsIcons::icon("xmark.circle"), QStringLiteral("Remove Slider"),
-                           this, [this] { onRemove_(); });
+            menu.addAction(SymbolIcons::icon("xmark.circle"), QStringLiteral("Remove Slider"), this,
+                           [this] { onRemove_(); });
         if (!menu.isEmpty())
             menu.exec(name_->mapToGlobal(at));
     });
     remove_ = new QToolButton(content_);
     remove_->setAutoRaise(true);
-    remove_->setIcon(SettingsIcons::icon("xmark.circle"));
+    remove_->setIcon(SymbolIcons::icon("xmark.circle"));
     remove_->setToolTip(QStringLiteral("Remove setting slider"));
     remove_->setAccessibleName(QStringLiteral("Remove setting slider"));
     remove_->hide();

@@ -2,9 +2,9 @@
 
 #include "session/BridgeClient.h"
 #include "settings/RpcSettingTerms.h"
-#include "settings/SettingsIcons.h"
 #include "settings/SettingsWidgets.h"
 #include "settings/SteppableRPCField.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -205,7 +205,7 @@ void RpcRow::rebuildControl(ControlKind kind) {
                 if (!actions_.onOpenCaptureWindow)
                     return;
                 QMenu menu(this);
-                menu.addAction(SettingsIcons::icon("arrow.up.right.square"),
+                menu.addAction(SymbolIcons::icon("arrow.up.right.square"),
                                QStringLiteral("Open Capture in Window"), this,
                                [this] { actions_.onOpenCaptureWindow(rpc_); });
                 menu.exec(button_->mapToGlobal(at));
@@ -280,10 +280,10 @@ void RpcRow::updateRPCIfChanged() {
 QMenu* RpcRow::makeContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     QAction* reload =
-        menu->addAction(SettingsIcons::icon("arrow.clockwise"), QStringLiteral("Reload"), this,
+        menu->addAction(SymbolIcons::icon("arrow.clockwise"), QStringLiteral("Reload"), this,
                         [this] { bridge_.callRpc(rpc_, std::nullopt, true); });
     reload->setEnabled(rpc_.readable);
-    menu->addAction(SettingsIcons::icon(isFavorite_ ? "star.slash" : "star"),
+    menu->addAction(SymbolIcons::icon(isFavorite_ ? "star.slash" : "star"),
                     isFavorite_ ? QStringLiteral("Remove Favorite") : QStringLiteral("Favorite"),
                     this, [this] {
                         if (actions_.onToggleFavorite)
@@ -291,13 +291,13 @@ QMenu* RpcRow::makeContextMenu(QWidget* parent) {
                     });
     if (RpcSettingTerms::isSliderCapable(rpc_) && actions_.onOpenSliderWindow) {
         menu->addSeparator();
-        menu->addAction(SettingsIcons::icon("arrow.up.right.square"),
+        menu->addAction(SymbolIcons::icon("arrow.up.right.square"),
                         QStringLiteral("Open Slider in Window"), this,
                         [this] { actions_.onOpenSliderWindow(rpc_); });
     }
     if (RpcSettingTerms::isCapture(rpc_) && actions_.onOpenCaptureWindow) {
         menu->addSeparator();
-        menu->addAction(SettingsIcons::icon("arrow.up.right.square"),
+        menu->addAction(SymbolIcons::icon("arrow.up.right.square"),
                         QStringLiteral("Open Capture in Window"), this,
                         [this] { actions_.onOpenCaptureWindow(rpc_); });
     }

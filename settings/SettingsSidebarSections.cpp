@@ -3,10 +3,10 @@
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "settings/RPCFavorites.h"
-#include "settings/SettingsIcons.h"
 #include "settings/SettingsListing.h"
 #include "settings/SettingsWidgets.h"
 #include "widgets/PaletteFollower.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,8 +62,7 @@ SettingsSidebarSections::SettingsSidebarSections(BridgeClient& bridge, RpcFocusB
     auto* headerLayout = new QHBoxLayout(header_);
     headerLayout->setContentsMargins(0, 4, 0, 4);
     auto* icon = new QLabel(header_);
-    followPalette(icon,
-                  [icon] { icon->setPixmap(SettingsIcons::icon("gearshape").pixmap(16, 16)); });
+    followPalette(icon, [icon] { icon->setPixmap(SymbolIcons::icon("gearshape").pixmap(16, 16)); });
     auto* title = new QLabel(QStringLiteral("Settings"), header_);
     title->setTextFormat(Qt::PlainText);
     QFont headline = title->font();
@@ -71,7 +70,7 @@ SettingsSidebarSections::SettingsSidebarSections(BridgeClient& bridge, RpcFocusB
     title->setFont(headline);
     reload_ = new QToolButton(header_);
     reload_->setAutoRaise(true);
-    reload_->setIcon(SettingsIcons::icon("arrow.clockwise"));
+    reload_->setIcon(SymbolIcons::icon("arrow.clockwise"));
     reload_->setAccessibleName(QStringLiteral("Reload"));
     connect(reload_, &QToolButton::clicked, this, [this] {
         bridge_.setRpcCacheNeedsReload(false);
@@ -90,7 +89,7 @@ SettingsSidebarSections::SettingsSidebarSections(BridgeClient& bridge, RpcFocusB
     emptyLayout->addStretch(1);
     auto* emptyIcon = new QLabel(empty_);
     followPalette(emptyIcon, [emptyIcon] {
-        emptyIcon->setPixmap(SettingsIcons::icon("gearshape").pixmap(32, 32));
+        emptyIcon->setPixmap(SymbolIcons::icon("gearshape").pixmap(32, 32));
     });
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyTitle_ = new QLabel(empty_);

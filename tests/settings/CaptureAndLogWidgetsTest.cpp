@@ -1,4 +1,4 @@
-#include "FakeSession.h"
+#include "CaptureAndLogFixture.h"
 
 #include "core/UserDefaults.h"
 #include "settings/CapturePlotView.h"
@@ -9,7 +9,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
@@ -20,16 +19,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-class CaptureAndLogTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        UserDefaults::useFile(QDir::temp().filePath(QStringLiteral("capture-log-defaults.json")));
-        UserDefaults::shared().remove(QString::fromLatin1(CaptureAutoDelay::defaultsKey));
-        UserDefaults::shared().remove(QStringLiteral("view.logMessageLineLimit"));
-    }
-    FakeSession session;
-};
 
 JSONValue sweep(double scale) {
     JSONValue::Array points;

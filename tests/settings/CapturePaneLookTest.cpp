@@ -1,7 +1,5 @@
-#include "FakeSession.h"
+#include "CaptureAndLogFixture.h"
 
-#include "core/UserDefaults.h"
-#include "settings/CaptureAutoCapture.h"
 #include "settings/CapturePlotView.h"
 #include "settings/CaptureResultPane.h"
 #include "settings/LogSidebar.h"
@@ -16,7 +14,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -27,16 +24,7 @@
 
 namespace {
 
-class CapturePaneLookTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        UserDefaults::useFile(
-            QDir::temp().filePath(QStringLiteral("capture-pane-look-defaults.json")));
-        UserDefaults::shared().remove(QString::fromLatin1(CaptureAutoDelay::defaultsKey));
-        UserDefaults::shared().remove(QStringLiteral("view.logMessageLineLimit"));
-    }
-    FakeSession session;
-};
+using CapturePaneLookTest = CaptureAndLogTest;
 
 JSONValue pointsValue(const std::vector<PlotPoint>& points) {
     JSONValue::Array array;
