@@ -16,8 +16,8 @@ namespace {
 const QString csvFilter = QStringLiteral("CSV (*.csv)");
 const QString hdf5Filter = QStringLiteral("HDF5 (*.h5 *.hdf5)");
 
-QString extensionOfFilter(const QString& filter) {
-    return filter == hdf5Filter ? QStringLiteral("h5") : QStringLiteral("csv");
+ExportFormat formatOfFilter(const QString& filter) {
+    return filter == hdf5Filter ? ExportFormat::hdf5 : ExportFormat::csv;
 }
 } // namespace
 
@@ -54,12 +54,11 @@ void ExportFlow::showPanel() {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters({csvFilter, hdf5Filter});
-    const QString filter = lastExportFormat_ == ExportFormat::hdf5 ? hdf5Filter : csvFilter;
-    dialog->selectNameFilter(filter);
+    dialog->selectNameFilter(lastExportFormat_ == ExportFormat::hdf5 ? hdf5Filter : csvFilter);
     // A name typed without an extension takes the chosen type's, as a platform panel adds it.
-    dialog->setDefaultSuffix(extensionOfFilter(filter));
+    dialog->setDefaultSuffix(ExportFormats::ownExtension(lastExportFormat_));
     connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& chosen) {
-        dialog->setDefaultSuffix(extensionOfFilter(chosen));
+        dialog->setDefaultSuffix(ExportFormats::ownExtension(formatOfFilter(chosen)));
     });
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

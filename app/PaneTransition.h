@@ -25,6 +25,7 @@ private:
 // combined with a move from the bottom edge, eased in and out over 0.16 s.
 namespace PaneTransition {
 
+// Also the length of a closed plot pane's fade and its neighbours' move.
 constexpr int durationMs = 160;
 
 // Starts the pane's entrance; the effect is removed once the pane is in place.

@@ -80,7 +80,7 @@ void StackedPlots::fadeOut(PlotPaneView* view) {
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* fade = new QPropertyAnimation(effect, "opacity", view);
     fade->setObjectName(QStringLiteral("paneCloseFade"));
-    fade->setDuration(160);
+    fade->setDuration(PaneTransition::durationMs);
     fade->setEasingCurve(QEasingCurve::InOutQuad);
     fade->setStartValue(1.0);
     fade->setEndValue(0.0);
@@ -155,7 +155,7 @@ void StackedPlots::layoutPanes(bool animated) {
         } else if (animated && view->geometry() != target && !view->geometry().isEmpty()) {
             move = new QPropertyAnimation(view, "geometry", view);
             move->setObjectName(QStringLiteral("paneCloseMove"));
-            move->setDuration(160);
+            move->setDuration(PaneTransition::durationMs);
             move->setEasingCurve(QEasingCurve::InOutQuad);
             move->setStartValue(view->geometry());
             move->setEndValue(target);

@@ -5,10 +5,10 @@
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
+#include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QWidget>
 
 namespace WP = WindowPreferences;
@@ -44,6 +44,8 @@ WindowToolbar::WindowToolbar(DocumentWindow& window)
                        [w] { w->bridge().setPlotPaused(!w->bridge().isPlotPaused()); });
     logData_ = addAction(QStringLiteral("Log Data"));
     logData_->setCheckable(true);
+    // The dot is tinted with the text colour, so a theme switch redraws it.
+    followPalette(this, [this] { applyLogDataIcon(); });
     connect(logData_, &QAction::triggered, this,
             [w](bool checked) { w->setDataLoggingEnabled(checked); });
     connect_ = addAction(SymbolIcons::icon(QStringLiteral("cable.connector")),
@@ -102,7 +104,7 @@ void WindowToolbar::refresh() {
         pause_->setIcon(SymbolIcons::icon(pauseIcon_));
     }
     apply(logData_, s.logData);
-    if (logDataOn_ != s.logData.checked || logData_->icon().isNull()) {
+    if (logDataOn_ != s.logData.checked) {
         logDataOn_ = s.logData.checked;
         applyLogDataIcon();
     }
@@ -118,11 +120,4 @@ void WindowToolbar::applyLogDataIcon() {
     if (!logDataOn_)
         color.setAlphaF(0.5f);
     logData_->setIcon(SymbolIcons::icon(QStringLiteral("circle.fill"), color));
-}
-
-void WindowToolbar::changeEvent(QEvent* event) {
-    QToolBar::changeEvent(event);
-    // The dot is tinted with the text colour, so a theme switch redraws it.
-    if (event->type() == QEvent::PaletteChange && logData_)
-        applyLogDataIcon();
 }

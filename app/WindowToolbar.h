@@ -26,16 +26,13 @@ public:
     QAction* logAction() const { return log_; }
     ToggleToolButton* logButton() const { return logButton_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void applyLogDataIcon();
 
     DocumentWindow& window_;
     QAction* addGraph_;
     QAction* pause_;
-    QAction* logData_ = nullptr;
+    QAction* logData_;
     QAction* connect_;
     QAction* settings_;
     QAction* log_;

@@ -3,7 +3,6 @@
 #include "app/DocumentContentView.h"
 #include "app/PaneTransition.h"
 #include "app/PlotArea.h"
-#include "app/WindowParts.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -18,13 +17,6 @@ QAbstractButton* captureButton(DocumentWindow* w) {
             return button;
     return nullptr;
 }
-
-// The application's real window parts for one test; the other tests keep their placeholders.
-struct RealWindowParts {
-    WindowParts saved = WindowParts::shared();
-    RealWindowParts() { installWindowParts(); }
-    ~RealWindowParts() { WindowParts::shared() = saved; }
-};
 
 } // namespace
 

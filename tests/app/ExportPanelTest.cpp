@@ -4,13 +4,11 @@
 
 #include "app/ExportFlow.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -21,12 +19,7 @@ protected:
     // Opens the panel from the File menu, picks the type and types the name, then presses
     // Save.
     void exportThroughPanel(DocumentWindow& window, bool chooseHdf5, const QString& typed) {
-        QAction* exportAction = nullptr;
-        for (QAction* menu : window.menuBar()->actions())
-            if (menu->menu())
-                for (QAction* action : menu->menu()->actions())
-                    if (action->text() == QStringLiteral("Export..."))
-                        exportAction = action;
+        QAction* exportAction = menuAction(window, QStringLiteral("Export..."));
         ASSERT_NE(exportAction, nullptr);
         exportAction->trigger();
         scheduler.runPending();

@@ -83,28 +83,22 @@ TEST_F(FrameHostTest, ACanvasPaintsOncePerFrameOfItsPaneOnly) {
     PaintCounter counter;
     host.canvas().installEventFilter(&counter);
 
+    const auto threeFramesOf = [&s](std::int64_t pane) {
+        return [&s, pane] {
+            for (int i = 0; i < 3; ++i) {
+                s.handleRustEvent(1, frame(std::uint32_t(pane), 3, 0));
+                settle();
+            }
+        };
+    };
     struct Case {
         const char* what;
         std::function<void()> act;
         int paints;
     };
     const std::vector<Case> cases{
-        {"three frames of the pane",
-         [&] {
-             for (int i = 0; i < 3; ++i) {
-                 s.handleRustEvent(1, frame(std::uint32_t(shown), 3, 0));
-                 settle();
-             }
-         },
-         3},
-        {"three frames of another pane",
-         [&] {
-             for (int i = 0; i < 3; ++i) {
-                 s.handleRustEvent(1, frame(std::uint32_t(other), 3, 0));
-                 settle();
-             }
-         },
-         0},
+        {"three frames of the pane", threeFramesOf(shown), 3},
+        {"three frames of another pane", threeFramesOf(other), 0},
         {"the same inputs again", [&] { host.setInputs(inputs); }, 0},
         {"a new window length",
          [&] {

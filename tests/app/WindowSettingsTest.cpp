@@ -2,15 +2,14 @@
 // tray, log pane and focus wiring: the log pane's Clear and the settings' Reload, typed values
 // and Return, a device that refuses a write, focus that leaves for another window or a popup,
 // and Tab outside the window's chain.
+#include "../settings/FakeSession.h"
+
 #include "app/CorvaneCommands.h"
 #include "app/CorvaneDocument.h"
 #include "app/DocumentWindow.h"
 #include "app/WindowParts.h"
 #include "app/WindowPreferences.h"
-#include "core/DeferredScheduler.h"
-#include "core/RustRuntime.h"
 #include "core/UserDefaults.h"
-#include "session/BridgeClient.h"
 #include "settings/LogSidebar.h"
 #include "settings/RPCSliderControlRow.h"
 #include "settings/RpcFocusField.h"
@@ -34,59 +33,8 @@
 
 namespace {
 
-// A core that records every setting call with its request id, so a test can answer it.
-struct SettingCall {
-    QString requestId;
-    QString route;
-    QString name;
-    std::optional<RpcArgument> argument;
-};
-
-struct SettingCallRuntime final : BridgeRuntime {
-    std::vector<SettingCall>& calls;
-    explicit SettingCallRuntime(std::vector<SettingCall>& calls) : calls(calls) {}
-    void listDevices(bool) override {}
-    void connect(const QString&, const QString&, const std::optional<QString>&) override {}
-    void setLogging(bool, const std::optional<QString>&) override {}
-    void openLog(const QString&) override {}
-    void exportLog(const QString&, const QString&, const QString&, ExportFormat) override {}
-    void disconnect() override {}
-    void setPlayback(double) override {}
-    void copyViewData(const QString&, std::int64_t, std::optional<double>) override {}
-    void setPlotPanes(const std::vector<PlotPaneSelection>&) override {}
-    void setView(const ViewConfig&) override {}
-    void callRpc(const QString& requestId, const QString& route, const QString& name,
-                 const std::optional<RpcArgument>& argument) override {
-        calls.push_back({requestId, route, name, argument});
-    }
-};
-
-QString argumentText(const std::optional<RpcArgument>& argument) {
-    if (!argument)
-        return QStringLiteral("<read>");
-    return std::visit(
-        [](const auto& v) -> QString {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, QString>)
-                return v;
-            else if constexpr (std::is_same_v<T, bool>)
-                return v ? QStringLiteral("true") : QStringLiteral("false");
-            else
-                return QString::number(v);
-        },
-        *argument);
-}
-
 RpcInfo setting(const QString& name, const QString& argType, JSONValue value) {
-    RpcInfo info;
-    info.route = QStringLiteral("/");
-    info.name = name;
-    info.argType = argType;
-    info.readable = true;
-    info.writable = true;
-    info.permissions = QStringLiteral("rw");
-    info.value = std::move(value);
-    return info;
+    return makeRpc(QStringLiteral("/"), name, argType, true, true, std::move(value));
 }
 
 class WindowSettingsTest : public ::testing::Test {
@@ -102,7 +50,7 @@ protected:
         options.scheduler = &scheduler;
         options.bridge = std::make_unique<BridgeClient>(
             scheduler, [this](BridgeClient&) -> std::unique_ptr<BridgeRuntime> {
-                return std::make_unique<SettingCallRuntime>(calls);
+                return std::make_unique<RecordingRuntime>(calls);
             });
         window = std::make_unique<DocumentWindow>(document.get(), std::move(options));
         window->resize(1200, 800);
@@ -130,12 +78,9 @@ protected:
     }
 
     void connectDevice(std::vector<RpcInfo> rpcs) {
-        DeviceInfo device;
+        DeviceInfo device =
+            makeDevice(QStringLiteral("/"), std::move(rpcs), QStringLiteral("Test"));
         device.url = QStringLiteral("sim://test");
-        device.route = QStringLiteral("/");
-        device.meta.name = QStringLiteral("Test");
-        device.meta.serialNumber = QStringLiteral("SN-1");
-        device.rpcs = std::move(rpcs);
         window->bridge().handleMetadataDevices(MetadataEvent{{device}});
         settle();
         calls.clear();
@@ -175,21 +120,21 @@ protected:
 
     QStringList writes() const {
         QStringList out;
-        for (const SettingCall& call : calls)
+        for (const RecordedCall& call : calls)
             if (call.argument)
-                out << call.name + u'=' + argumentText(call.argument);
+                out << call.name + u'=' + call.argumentText();
         return out;
     }
     QStringList reads() const {
         QStringList out;
-        for (const SettingCall& call : calls)
+        for (const RecordedCall& call : calls)
             if (!call.argument)
                 out << call.name;
         return out;
     }
 
     // The core answers a call; a refused write carries the device's setting error.
-    void answer(const SettingCall& call, bool ok, std::optional<JSONValue> value,
+    void answer(const RecordedCall& call, bool ok, std::optional<JSONValue> value,
                 const QString& error = {}) {
         RpcResultEvent event;
         event.requestId = call.requestId;
@@ -206,7 +151,7 @@ protected:
     QTemporaryDir dir;
     ManualScheduler scheduler;
     CorvaneCommands commands;
-    std::vector<SettingCall> calls;
+    std::vector<RecordedCall> calls;
     std::unique_ptr<CorvaneDocument> document;
     std::unique_ptr<DocumentWindow> window;
 };
@@ -285,8 +230,8 @@ TEST_F(WindowSettingsTest, RefusedWriteShowsTheDevicesValueAgain) {
 
         // The device refuses each write; the answer to the newest one brings the readback.
         const QString error = QStringLiteral("Value out of range for ") + c.argType;
-        const std::vector<SettingCall> sent = calls;
-        for (const SettingCall& call : sent)
+        const std::vector<RecordedCall> sent = calls;
+        for (const RecordedCall& call : sent)
             answer(call, false, std::nullopt, error);
         EXPECT_EQ(window->bridge().errors().last(),
                   "/ " + QString::fromLatin1(c.name) + ": " + error);

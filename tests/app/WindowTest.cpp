@@ -8,7 +8,6 @@
 #include "app/PlotPaneView.h"
 #include "app/PopoutWindows.h"
 #include "app/ToggleToolButton.h"
-#include "app/WindowParts.h"
 #include "app/WindowPreferences.h"
 #include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
@@ -21,8 +20,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -217,16 +214,8 @@ TEST_F(WindowTest, MenuCommandsReachTheKeyWindowOrEveryWindowAsEachCommandSays) 
     a->setShowingDevicePicker(false);
     b->setShowingDevicePicker(false);
     commands.setTargetWindowProvider([&] { return a->windowObjectID(); });
-    const auto menuAction = [](DocumentWindow* w, const QString& text) -> QAction* {
-        for (QAction* menu : w->menuBar()->actions())
-            if (menu->menu())
-                for (QAction* action : menu->menu()->actions())
-                    if (action->text() == text)
-                        return action;
-        return nullptr;
-    };
-    QAction* toggleLog = menuAction(a, QStringLiteral("Toggle Log Data"));
-    QAction* settings = menuAction(a, QStringLiteral("Settings..."));
+    QAction* toggleLog = menuAction(*a, QStringLiteral("Toggle Log Data"));
+    QAction* settings = menuAction(*a, QStringLiteral("Settings..."));
     ASSERT_TRUE(toggleLog);
     ASSERT_TRUE(settings);
     toggleLog->trigger();
@@ -371,13 +360,11 @@ TEST_F(WindowTest, LogToggleSelectionIsItsAccessibleValue) {
 // The preferences sheet opens wide enough for every control and value: nothing sits past
 // its right edge, and no label or read-out is cut.
 TEST_F(WindowTest, PreferencesSheetShowsEverythingAtItsOpeningSize) {
-    const WindowParts placeholders = WindowParts::shared();
-    installWindowParts();
+    RealWindowParts parts;
     DocumentWindow* w = openNew();
     w->setShowingDevicePicker(false);
     w->windowToolbar().settingsAction()->trigger();
     auto* sheet = w->findChild<PlotSettingsWindow*>();
-    WindowParts::shared() = placeholders;
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowType(), Qt::Dialog);

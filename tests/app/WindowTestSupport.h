@@ -3,6 +3,7 @@
 #include "app/CorvaneCommands.h"
 #include "app/CorvaneDocument.h"
 #include "app/DocumentWindow.h"
+#include "app/WindowParts.h"
 #include "core/DeferredScheduler.h"
 #include "core/RustRuntime.h"
 #include "core/UserDefaults.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -139,4 +143,21 @@ inline DeviceInfo makeDevice(const QString& route, std::vector<RpcInfo> rpcs) {
     device.meta.name = QStringLiteral("Test");
     device.rpcs = std::move(rpcs);
     return device;
+}
+
+// The application's real window parts while it lives; the placeholders come back after.
+struct RealWindowParts {
+    WindowParts saved = WindowParts::shared();
+    RealWindowParts() { installWindowParts(); }
+    ~RealWindowParts() { WindowParts::shared() = saved; }
+};
+
+// The item of the window's menu bar with this text.
+inline QAction* menuAction(DocumentWindow& window, const QString& text) {
+    for (QAction* menu : window.menuBar()->actions())
+        if (menu->menu())
+            for (QAction* action : menu->menu()->actions())
+                if (action->text() == text)
+                    return action;
+    return nullptr;
 }

@@ -9,7 +9,6 @@
 #include "app/PlotPaneView.h"
 #include "app/PopoutWindows.h"
 #include "app/Theme.h"
-#include "app/WindowParts.h"
 #include "app/WindowPreferences.h"
 #include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
@@ -86,14 +85,7 @@ int symbolInk(const QWidget* parent) {
 
 class WiredWindowTest : public WindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        installWindowParts();
-    }
-    void TearDown() override {
-        WindowTest::TearDown();
-        WindowParts::shared() = WindowParts{};
-    }
+    RealWindowParts parts;
 
     // What the user does in a new window: the device is listed, its row chosen, Return.
     void connectThroughPicker(DocumentWindow* w, const DeviceInfo& device) {
