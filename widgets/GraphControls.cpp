@@ -111,10 +111,8 @@ GraphControlToggleButton::GraphControlToggleButton(const QString& title,
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setOn(isOn);
-    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)]() {
-        if (action)
-            action();
-    });
+    if (action)
+        connect(this, &QAbstractButton::clicked, this, std::move(action));
 }
 
 void GraphControlToggleButton::setOn(bool on) {
@@ -122,8 +120,10 @@ void GraphControlToggleButton::setOn(bool on) {
         return;
     on_ = on;
     setToolTip((text() + (on ? QStringLiteral(" on") : QStringLiteral(" off"))).toHtmlEscaped());
-    QAccessibleValueChangeEvent event(this, accessibilityValue());
-    QAccessible::updateAccessibility(&event);
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, accessibilityValue());
+        QAccessible::updateAccessibility(&event);
+    }
     update();
 }
 
@@ -155,10 +155,8 @@ GraphControlActionButton::GraphControlActionButton(const QString& title, const Q
     setToolTip(title.toHtmlEscaped());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)]() {
-        if (action)
-            action();
-    });
+    if (action)
+        connect(this, &QAbstractButton::clicked, this, std::move(action));
 }
 
 QSize GraphControlActionButton::sizeHint() const {
@@ -194,14 +192,10 @@ GraphRailGripMenu::GraphRailGripMenu(const QString& title, bool canMoveUp, bool 
         menu->addAction(SymbolIcons::icon(QStringLiteral("arrow.up")), QStringLiteral("Move Up"));
     moveDown_ = menu->addAction(SymbolIcons::icon(QStringLiteral("arrow.down")),
                                 QStringLiteral("Move Down"));
-    connect(moveUp_, &QAction::triggered, this, [f = std::move(onMoveUp)]() {
-        if (f)
-            f();
-    });
-    connect(moveDown_, &QAction::triggered, this, [f = std::move(onMoveDown)]() {
-        if (f)
-            f();
-    });
+    if (onMoveUp)
+        connect(moveUp_, &QAction::triggered, this, std::move(onMoveUp));
+    if (onMoveDown)
+        connect(moveDown_, &QAction::triggered, this, std::move(onMoveDown));
     if (onOpenWindow) {
         menu->addSeparator();
         openWindow_ = menu->addAction(SymbolIcons::icon(QStringLiteral("arrow.up.right.square")),

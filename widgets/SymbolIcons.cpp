@@ -43,6 +43,14 @@ struct Pen {
 
 using Drawing = std::function<void(Pen&)>;
 
+// A filled disc, then a white pen for the mark stroked over it.
+void filledDisc(Pen& d) {
+    d.fill();
+    d.circle(12, 12, 9);
+    d.color = QColor(255, 255, 255, 235);
+    d.stroke(2);
+}
+
 void xmarkLines(Pen& d, qreal c, qreal r) {
     d.line(c - r, c - r, c + r, c + r);
     d.line(c + r, c - r, c - r, c + r);
@@ -196,10 +204,7 @@ const std::map<QString, Drawing>& drawings() {
          }},
         {"xmark.circle.fill",
          [](Pen& d) {
-             d.fill();
-             d.circle(12, 12, 9);
-             d.color = QColor(255, 255, 255, 235);
-             d.stroke(2);
+             filledDisc(d);
              xmarkLines(d, 12, 3.5);
          }},
         {"line.3.horizontal",
@@ -246,18 +251,12 @@ const std::map<QString, Drawing>& drawings() {
          }},
         {"checkmark.circle.fill",
          [](Pen& d) {
-             d.fill();
-             d.circle(12, 12, 9);
-             d.color = QColor(255, 255, 255, 235);
-             d.stroke(2);
+             filledDisc(d);
              checkLines(d, 0.8, 12, 12);
          }},
         {"minus.circle.fill",
          [](Pen& d) {
-             d.fill();
-             d.circle(12, 12, 9);
-             d.color = QColor(255, 255, 255, 235);
-             d.stroke(2);
+             filledDisc(d);
              d.line(7.5, 12, 16.5, 12);
          }},
         {"chevron.down",
@@ -409,11 +408,7 @@ public:
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter painter(&pm);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
+        return scaledPixmap(size, mode, state, 1.0);
     }
 
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
