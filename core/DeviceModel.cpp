@@ -23,10 +23,7 @@ template <typename T> size_t hashList(const std::vector<T>& items, size_t seed) 
 }
 
 // Texts hash by their composed form, so canonically equivalent texts hash equally.
-template <typename... Texts> size_t hashTexts(size_t seed, const Texts&... texts) {
-    ((seed = UnicodeText::hash(texts, seed)), ...);
-    return seed;
-}
+using UnicodeText::hashTexts;
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "core/PlotModel.h"
 
+#include "core/RpcModel.h"
+
 namespace ExportFormats {
 
 QString contentType(ExportFormat format) {
@@ -29,10 +31,10 @@ QString normalizedPath(ExportFormat format, const QString& path) {
 } // namespace ExportFormats
 
 size_t qHash(const ViewConfig& value, size_t seed) {
-    const double window = value.windowSeconds == 0 ? 0.0 : value.windowSeconds;
-    return qHashMulti(seed, caseIndex(value.mode), window, value.resolutionMultiplier,
-                      value.plotWidthPixels, caseIndex(value.decimationMethod),
-                      caseIndex(value.detrend), value.fftLogX, value.fftLogY);
+    return qHashMulti(qHashNumber(value.windowSeconds, seed), caseIndex(value.mode),
+                      value.resolutionMultiplier, value.plotWidthPixels,
+                      caseIndex(value.decimationMethod), caseIndex(value.detrend), value.fftLogX,
+                      value.fftLogY);
 }
 
 size_t qHash(const PlotPaneSelection& value, size_t seed) {

@@ -255,12 +255,8 @@ bool operator==(const RpcInfo& a, const RpcInfo& b) {
 }
 
 size_t qHash(const RpcInfo& info, size_t seed) {
-    for (const QString* text : {&info.route, &info.name})
-        seed = UnicodeText::hash(*text, seed);
-    seed = qHash(info.size, seed);
-    for (const QString* text : {&info.permissions, &info.argType})
-        seed = UnicodeText::hash(*text, seed);
-    seed = qHashMulti(seed, info.readable, info.writable, info.persistent, info.unknown);
+    seed = UnicodeText::hashTexts(seed, info.route, info.name, info.permissions, info.argType);
+    seed = qHashMulti(seed, info.size, info.readable, info.writable, info.persistent, info.unknown);
     seed = qHash(info.value.has_value(), seed);
     return info.value ? qHash(*info.value, seed) : seed;
 }

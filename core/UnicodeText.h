@@ -66,4 +66,10 @@ inline size_t hash(const std::optional<QString>& text, size_t seed = 0) {
     return text ? hash(*text, seed) : seed;
 }
 
+// Hashes several texts in turn, each as hash() does.
+template <typename... Texts> size_t hashTexts(size_t seed, const Texts&... texts) {
+    ((seed = hash(texts, seed)), ...);
+    return seed;
+}
+
 } // namespace UnicodeText

@@ -248,6 +248,7 @@ void SimRuntime::stopActivity(bool announce) {
     live_.clear();
     devices_.clear();
     playback_.close();
+    playbackValues_.clear();
     playbackValuesScheduled_ = false; // its timer went with the others
     mode_ = Mode::Idle;
     if (announce && wasActive)
@@ -505,6 +506,8 @@ void SimRuntime::doSetPlayback(double position) {
 }
 
 void SimRuntime::followPlaybackPosition() {
+    // Read once per move; the repeats send the same values until the position moves again.
+    playbackValues_ = playback_.valuesAt(playbackPosition_);
     playbackValuesUntil_ = Clock::now() + playbackValuesSettling;
     sendPlaybackValues();
     if (!playbackValuesScheduled_) {
@@ -523,9 +526,8 @@ void SimRuntime::repeatPlaybackValues() {
 }
 
 void SimRuntime::sendPlaybackValues() {
-    std::vector<StreamValue> values = playback_.valuesAt(playbackPosition_);
-    if (!values.empty())
-        emit(encoder_.streamValues(values));
+    if (!playbackValues_.empty())
+        emit(encoder_.streamValues(playbackValues_));
 }
 
 // ---- Plot frames and view data.

@@ -133,6 +133,7 @@ private:
     double playbackStart_ = 0, playbackEnd_ = 0, playbackPosition_ = 0;
     // The values at the playback position are sent at the live pace for a while after each
     // move, so the session's smoothed read-outs settle on them.
+    std::vector<StreamValue> playbackValues_;
     Clock::time_point playbackValuesUntil_{};
     bool playbackValuesScheduled_ = false;
     double nextLogMessageAt_ = 0;

@@ -2,7 +2,6 @@
 
 #include "core/api/corvane_core.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -66,11 +65,9 @@ std::string trimmed(const std::string& s) {
     return s.substr(a, b - a);
 }
 
-// The argument as a number; nothing for text.
+// The argument as a number; nothing for a bool or text.
 std::optional<double> numberOf(const RpcArgument& a) {
     switch (a.kind) {
-    case CORVANE_RPC_ARG_BOOL:
-        return a.boolValue ? 1.0 : 0.0;
     case CORVANE_RPC_ARG_DOUBLE:
         return a.doubleValue;
     case CORVANE_RPC_ARG_I64:
@@ -237,13 +234,14 @@ std::optional<SimValue> convertArgument(const SimSetting& setting, const RpcArgu
                                      kindName(argument.kind));
         return SimValue::fromString(argument.stringValue);
     }
-    const bool isNumber = argument.kind == CORVANE_RPC_ARG_DOUBLE ||
-                          argument.kind == CORVANE_RPC_ARG_I64 ||
-                          argument.kind == CORVANE_RPC_ARG_U64;
-    if (auto range = integerRange(base)) {
-        if (!isNumber)
-            return refuse(error, "Expected a number for " + setting.name + " (" + base + "), got " +
-                                     kindName(argument.kind));
+    const auto range = integerRange(base);
+    if (!range && base != "f32" && base != "f64")
+        return refuse(error, "Setting type " + base + " cannot be written");
+    const auto n = numberOf(argument);
+    if (!n)
+        return refuse(error, "Expected a number for " + setting.name + " (" + base + "), got " +
+                                 kindName(argument.kind));
+    if (range) {
         const auto whole = wholeNumber(argument);
         if (!whole)
             return refuse(error, "Value " + argumentText(argument) + " is not an integer for " +
@@ -253,19 +251,12 @@ std::optional<SimValue> convertArgument(const SimSetting& setting, const RpcArgu
                                      setting.name + " (" + base + ": " + range->text() + ")");
         return SimValue::fromNumber(whole->asDouble());
     }
-    if (base == "f32" || base == "f64") {
-        if (!isNumber)
-            return refuse(error, "Expected a number for " + setting.name + " (" + base + "), got " +
-                                     kindName(argument.kind));
-        const double n = numberOf(argument).value_or(0);
-        const double limit = base == "f32" ? double(std::numeric_limits<float>::max())
-                                           : std::numeric_limits<double>::max();
-        if (!std::isfinite(n) || std::fabs(n) > limit)
-            return refuse(error, "Value " + argumentText(argument) + " is out of range for " +
-                                     setting.name + " (" + base + ")");
-        return SimValue::fromNumber(base == "f32" ? double(static_cast<float>(n)) : n);
-    }
-    return refuse(error, "Setting type " + base + " cannot be written");
+    const double limit = base == "f32" ? double(std::numeric_limits<float>::max())
+                                       : std::numeric_limits<double>::max();
+    if (!std::isfinite(*n) || std::fabs(*n) > limit)
+        return refuse(error, "Value " + argumentText(argument) + " is out of range for " +
+                                 setting.name + " (" + base + ")");
+    return SimValue::fromNumber(base == "f32" ? double(static_cast<float>(*n)) : *n);
 }
 
 RpcAnswer answerRpc(SimSetting& setting, const std::optional<RpcArgument>& argument,

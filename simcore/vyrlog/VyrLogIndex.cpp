@@ -36,7 +36,13 @@ void Stream::freezeLayout() {
         offsets[index] = sum;
         sum += static_cast<std::size_t>(VyrFormat::typeWidth(column.dataType));
     }
-    layoutBytes = sum;
+}
+
+std::size_t Stream::layoutBytes() const {
+    std::size_t sum = 0;
+    for (const auto& [index, column] : columns)
+        sum += static_cast<std::size_t>(VyrFormat::typeWidth(column.dataType));
+    return sum;
 }
 
 std::optional<std::size_t> Stream::offsetOf(std::uint8_t index) const {

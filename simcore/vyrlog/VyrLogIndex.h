@@ -40,7 +40,6 @@ struct Stream {
     // The column layout is fixed by the first sample packet.
     bool frozen = false;
     std::map<std::uint8_t, std::size_t> offsets;
-    std::size_t layoutBytes = 0;
 
     std::vector<PacketRef> packets;
     std::uint64_t sampleCount = 0;
@@ -58,6 +57,8 @@ struct Stream {
     // The definition a packet with this segment id uses: its own, else the stream's first.
     std::optional<std::uint32_t> segmentFor(std::uint8_t id) const;
     void freezeLayout();
+    // Bytes a sample record needs for the columns described so far.
+    std::size_t layoutBytes() const;
     std::optional<std::size_t> offsetOf(std::uint8_t index) const;
     void addPacket(const PacketRef& packet);
 

@@ -226,15 +226,10 @@ struct VyrLogReader::State {
         VyrLogIndex::Stream& s = found->second;
         if (!s.hasRecord || s.columns.empty())
             return true;
-        if (!s.frozen) {
-            // The first usable packet fixes the layout; until then a later record may still
-            // mend a sample size too small for the columns.
-            std::size_t layoutBytes = 0;
-            for (const auto& [index, column] : s.columns)
-                layoutBytes += static_cast<std::size_t>(VyrFormat::typeWidth(column.dataType));
-            if (s.sampleSize == 0 || s.sampleSize < layoutBytes)
-                return true;
-        }
+        // The first usable packet fixes the layout; until then a later record may still mend
+        // a sample size too small for the columns.
+        if (!s.frozen && (s.sampleSize == 0 || s.sampleSize < s.layoutBytes()))
+            return true;
         const auto segment = s.segmentFor(payload[3]);
         if (!segment)
             return true;

@@ -16,7 +16,6 @@
 #include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
 #include "app/ExportFlow.h"
-#include "widgets/GraphControls.h"
 #include "app/PlaybackScrubber.h"
 #include "app/PlotArea.h"
 #include "app/PlotCanvasFrameHost.h"
@@ -34,6 +33,7 @@
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/StreamRows.h"
 #include "sidebar/StreamSidebar.h"
+#include "widgets/GraphControls.h"
 
 #include <hdf5.h>
 
@@ -736,8 +736,8 @@ TEST_F(ApplicationEndToEnd, ColumnDraggedBetweenPanesMovesAndViewDataReachesTheC
         << bridge.status().toStdString();
 }
 
-// A core library that cannot be loaded: the window says why, keeps working, and finds the
-// devices once the library is in place and the picker refreshes.
+// A value typed into a setting's row that the device refuses: the refusal is recorded and the
+// row shows the device's own value again.
 TEST_F(ApplicationEndToEnd, RefusedSettingValueGivesWayToTheDevicesValue) {
     DocumentWindow* live = nullptr;
     ASSERT_TRUE(startWithNewDocument(*app, live));
@@ -773,6 +773,8 @@ TEST_F(ApplicationEndToEnd, RefusedSettingValueGivesWayToTheDevicesValue) {
               JSONValue::number(kept.toDouble()));
 }
 
+// A core library that cannot be loaded: the window says why, keeps working, and finds the
+// devices once the library is in place and the picker refreshes.
 TEST_F(ApplicationEndToEnd, WindowWithAnUnloadableCoreShowsWhyAndKeepsWorking) {
     const QString broken = dir.filePath(QStringLiteral("libcorvane_core.so"));
     {

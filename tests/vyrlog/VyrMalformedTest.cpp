@@ -138,6 +138,15 @@ TEST(VyrMalformed, UnreadablePiecesAreSkippedAndTheRestOpens) {
         appendPacket(f, 129, samples(0, {7}));
         return f;
     };
+    // The damaged piece first, then the valid head and one good sample (7).
+    auto before = [](auto damage) {
+        std::vector<std::uint8_t> f;
+        damage(f);
+        const auto head = validHead();
+        f.insert(f.end(), head.begin(), head.end());
+        appendPacket(f, 129, samples(0, {7}));
+        return f;
+    };
     const Case cases[] = {
         {"metadata of 1 byte", with([](auto& f) { appendPacket(f, 11, {1}); }), {7}},
         {"block L of 1",
@@ -158,14 +167,7 @@ TEST(VyrMalformed, UnreadablePiecesAreSkippedAndTheRestOpens) {
          }),
          {7}},
         {"serial number past the end, first in the file",
-         [] {
-             std::vector<std::uint8_t> f;
-             appendPacket(f, 11, deviceRecordWithSerialPastTheEnd());
-             const auto head = validHead();
-             f.insert(f.end(), head.begin(), head.end());
-             appendPacket(f, 129, samples(0, {7}));
-             return f;
-         }(),
+         before([](auto& f) { appendPacket(f, 11, deviceRecordWithSerialPastTheEnd()); }),
          {7}},
         {"serial number past the end, on a route of its own",
          with([](auto& f) { appendPacket(f, 11, deviceRecordWithSerialPastTheEnd(), {2}); }),
@@ -193,14 +195,7 @@ TEST(VyrMalformed, UnreadablePiecesAreSkippedAndTheRestOpens) {
          }),
          {7}},
         {"samples before the stream record",
-         [] {
-             std::vector<std::uint8_t> f;
-             appendPacket(f, 129, samples(0, {1}));
-             const auto head = validHead();
-             f.insert(f.end(), head.begin(), head.end());
-             appendPacket(f, 129, samples(0, {7}));
-             return f;
-         }(),
+         before([](auto& f) { appendPacket(f, 129, samples(0, {1})); }),
          {7}},
         {"samples before the columns",
          [] {
