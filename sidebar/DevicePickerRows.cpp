@@ -28,6 +28,14 @@ QFont scaled(const QFont& base, double factor, bool bold = false, bool mono = fa
     return font;
 }
 
+// An action may refresh the list, which hands the row new actions: run a copy.
+void runCopyOf(const std::function<void()>& action) {
+    if (!action)
+        return;
+    const std::function<void()> copy = action;
+    copy();
+}
+
 QToolButton* iconButton(const QString& symbol, const QString& help, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setIcon(SymbolIcons::icon(symbol));
@@ -128,14 +136,8 @@ DevicePickerRow::DevicePickerRow(QWidget* parent) : QWidget(parent) {
     forget_ = iconButton(QStringLiteral("xmark"), QStringLiteral("Forget URL"), this);
     row->addWidget(edit_, 0, Qt::AlignTop);
     row->addWidget(forget_, 0, Qt::AlignTop);
-    connect(edit_, &QToolButton::clicked, this, [this] {
-        if (actions_.onEdit)
-            std::function<void()>(actions_.onEdit)();
-    });
-    connect(forget_, &QToolButton::clicked, this, [this] {
-        if (actions_.onForget)
-            std::function<void()>(actions_.onForget)();
-    });
+    connect(edit_, &QToolButton::clicked, this, [this] { runCopyOf(actions_.onEdit); });
+    connect(forget_, &QToolButton::clicked, this, [this] { runCopyOf(actions_.onForget); });
 }
 
 void DevicePickerRow::setDevice(const AvailableDevice& device, Actions actions) {
@@ -161,16 +163,15 @@ void DevicePickerRow::setSelected(bool selected) {
     update();
 }
 
-// An action may refresh the list, which hands this row new actions: run a copy.
 void DevicePickerRow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && actions_.onSelect)
-        std::function<void()>(actions_.onSelect)();
+    if (event->button() == Qt::LeftButton)
+        runCopyOf(actions_.onSelect);
     QWidget::mousePressEvent(event);
 }
 
 void DevicePickerRow::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && actions_.onConnect)
-        std::function<void()>(actions_.onConnect)();
+    if (event->button() == Qt::LeftButton)
+        runCopyOf(actions_.onConnect);
 }
 
 void DevicePickerRow::paintEvent(QPaintEvent*) {

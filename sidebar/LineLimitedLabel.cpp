@@ -11,6 +11,9 @@ LineLimitedLabel::LineLimitedLabel(int maximumLines, QWidget* parent)
 }
 
 void LineLimitedLabel::setFullText(const QString& text) {
+    // The picker sets every text on each progress change, up to once per stream-values event.
+    if (text == fullText_)
+        return;
     fullText_ = text;
     setAccessibleName(text);
     relayout();

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -90,10 +91,11 @@ void widenLabelColumns(const QWidget* content) {
     }
 }
 
-void fitReadout(QLabel* readout, const QStringList& texts) {
+void fitReadout(QLabel* readout, const QSlider* slider,
+                const std::function<QString(int step)>& textAt) {
     int widest = readout->minimumWidth();
-    for (const QString& text : texts)
-        widest = std::max(widest, readout->fontMetrics().horizontalAdvance(text) + 2);
+    for (int step = slider->minimum(); step <= slider->maximum(); ++step)
+        widest = std::max(widest, readout->fontMetrics().horizontalAdvance(textAt(step)) + 2);
     readout->setFixedWidth(widest);
 }
 
@@ -129,6 +131,17 @@ QHBoxLayout* sliderRow(const QString& label, int labelWidth, QSlider* slider, QL
     readout->setFont(QFont(QStringLiteral("monospace"), readout->font().pointSize()));
     row->addWidget(readout);
     return row;
+}
+
+// What the slider steps stand for.
+std::int64_t resolutionAt(int step) {
+    return 20 + 20 * step;
+}
+double hysteresisAt(int step) {
+    return P::hysteresis(step * 0.05);
+}
+double smokeMegabytesAt(int step) {
+    return P::smokeStoredMegabytes(step * 0.25);
 }
 
 QSlider* steppedSlider(int steps, QWidget* parent) {
@@ -252,17 +265,13 @@ PlotSettingsWindow::PlotSettingsWindow(BridgeClient& bridge, QWidget* parent)
 }
 
 void PlotSettingsWindow::fitReadouts() {
-    QStringList resolutions, percents, smokes;
-    for (int step = 0; step <= 9; ++step)
-        resolutions << P::resolutionReadout(20 + 20 * step);
-    for (int step = 0; step <= 20; ++step)
-        percents << P::hysteresisPercentText(step * 0.05);
-    for (int step = 0; step <= 20; ++step)
-        smokes << P::smokeReadout(P::smokeStoredMegabytes(step * 0.25));
-    fitReadout(resolutionReadout_, resolutions);
-    fitReadout(yHysteresisReadout_, percents);
-    fitReadout(fftHysteresisReadout_, percents);
-    fitReadout(smokeReadout_, smokes);
+    const auto percentAt = [](int step) { return P::hysteresisPercentText(hysteresisAt(step)); };
+    fitReadout(resolutionReadout_, resolution_,
+               [](int step) { return P::resolutionReadout(resolutionAt(step)); });
+    fitReadout(yHysteresisReadout_, yHysteresis_, percentAt);
+    fitReadout(fftHysteresisReadout_, fftHysteresis_, percentAt);
+    fitReadout(smokeReadout_, smoke_,
+               [](int step) { return P::smokeReadout(smokeMegabytesAt(step)); });
 }
 
 QWidget* PlotSettingsWindow::buildAppearance() {
@@ -324,9 +333,9 @@ QWidget* PlotSettingsWindow::buildTimeseries() {
         refresh();
     });
     connect(resolution_, &QSlider::valueChanged, this,
-            [this](int step) { bridge_.setResolutionMultiplier(20 + 20 * step); });
+            [this](int step) { bridge_.setResolutionMultiplier(resolutionAt(step)); });
     connect(yHysteresis_, &QSlider::valueChanged, this,
-            [](int step) { defaults().setValue(P::yHysteresisKey, P::hysteresis(step * 0.05)); });
+            [](int step) { defaults().setValue(P::yHysteresisKey, hysteresisAt(step)); });
     return box;
 }
 
@@ -439,7 +448,7 @@ QWidget* PlotSettingsWindow::buildFFT() {
     connect(logX_, &QCheckBox::toggled, this, [this](bool on) { bridge_.setFFTLogX(on); });
     connect(logY_, &QCheckBox::toggled, this, [this](bool on) { bridge_.setFFTLogY(on); });
     connect(fftHysteresis_, &QSlider::valueChanged, this,
-            [](int step) { defaults().setValue(P::fftHysteresisKey, P::hysteresis(step * 0.05)); });
+            [](int step) { defaults().setValue(P::fftHysteresisKey, hysteresisAt(step)); });
     return box;
 }
 
@@ -512,9 +521,8 @@ QWidget* PlotSettingsWindow::buildLog() {
         numberRow(QStringLiteral("Scrollback"), 92, scrollback_, QStringLiteral("lines"), box));
     connect(logOnStartup_, &QCheckBox::toggled, this,
             [](bool on) { defaults().setValue(P::logOnStartupKey, on); });
-    connect(smoke_, &QSlider::valueChanged, this, [](int step) {
-        defaults().setValue(P::smokeThresholdKey, P::smokeStoredMegabytes(step * 0.25));
-    });
+    connect(smoke_, &QSlider::valueChanged, this,
+            [](int step) { defaults().setValue(P::smokeThresholdKey, smokeMegabytesAt(step)); });
     connect(scrollback_, &QLineEdit::editingFinished, this, [this] {
         bool ok = false;
         const qlonglong value = QLocale().toLongLong(scrollback_->text().trimmed(), &ok);

@@ -337,24 +337,22 @@ void StreamColumnRow::contextMenuEvent(QContextMenuEvent* event) {
 ValueSlotText::ValueSlotText(int slotWidth, QWidget* parent)
     : QWidget(parent), slotWidth_(slotWidth) {
     height_ = fontMetrics().height() + 2;
-    width_ = slotWidth_;
     setFixedHeight(height_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-int ValueSlotText::neededWidth(const QString& text) const {
-    return std::max(slotWidth_, fontMetrics().horizontalAdvance(text) + 1);
+int ValueSlotText::wantedWidth() const {
+    return std::max(slotWidth_, textWidth_ + 1);
 }
 
 void ValueSlotText::setText(const QString& text) {
     if (text == text_)
         return;
+    const int wanted = wantedWidth();
     text_ = text;
-    const int needed = neededWidth(text_);
-    if (needed != width_) {
-        width_ = needed;
+    textWidth_ = fontMetrics().horizontalAdvance(text_);
+    if (wantedWidth() != wanted)
         updateGeometry();
-    }
     update();
 }
 
@@ -366,7 +364,7 @@ void ValueSlotText::setDimmed(bool dimmed) {
 }
 
 QSize ValueSlotText::sizeHint() const {
-    return {width_, height_};
+    return {wantedWidth(), height_};
 }
 
 QSize ValueSlotText::minimumSizeHint() const {
@@ -374,6 +372,9 @@ QSize ValueSlotText::minimumSizeHint() const {
 }
 
 QString ValueSlotText::shownText() const {
+    // The width measured in setText tells whether the text fits, without measuring it again.
+    if (textWidth_ < width())
+        return text_;
     return fontMetrics().elidedText(text_, Qt::ElideRight, width());
 }
 
@@ -386,7 +387,7 @@ void ValueSlotText::paintEvent(QPaintEvent*) {
 void ValueSlotText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         height_ = fontMetrics().height() + 2;
-        width_ = neededWidth(text_);
+        textWidth_ = fontMetrics().horizontalAdvance(text_);
         setFixedHeight(height_);
         updateGeometry();
     }

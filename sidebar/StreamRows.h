@@ -96,11 +96,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    int neededWidth(const QString& text) const;
+    // The slot's width, or the text's when that is wider.
+    int wantedWidth() const;
     QString text_;
+    int textWidth_ = 0; // horizontal advance of text_ in the current font
     bool dimmed_ = false;
     int slotWidth_ = 0;
-    int width_ = 0;
     int height_ = 0;
 };
 
