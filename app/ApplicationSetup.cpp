@@ -5,11 +5,13 @@
 #include "app/DocumentWindow.h"
 #include "app/Theme.h"
 #include "app/WindowParts.h"
+#include "plot/PlotRasterPool.h"
 #include "session/BridgeClient.h"
 
 void setUpDocumentWindows(DocumentController& documents) {
     Theme::shared().install();
     installWindowParts();
+    PlotRasterPool::limitThreads();
     documents.setWindowFactory([&documents](CorvaneDocument* document) -> QWidget* {
         DocumentWindow::Options options;
         options.controller = &documents;

@@ -3,8 +3,9 @@
 class DocumentController;
 
 // What the corvane program sets up before its first window: the theme, the window's parts,
-// document windows for the controller's documents, and menu commands aimed at the front
-// document window. Tools and tests that drive the real application call it too.
+// the plot's drawing threads, document windows for the controller's documents, and menu
+// commands aimed at the front document window. Tools and tests that drive the real application call
+// it too.
 void setUpDocumentWindows(DocumentController& documents);
 
 // Undoes the command routing of setUpDocumentWindows, for a controller that goes away before

@@ -4,7 +4,15 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace PlotRasterPool {
+
+void limitThreads() {
+    constexpr int enough = 2;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(std::min(pool->maxThreadCount(), enough));
+}
 
 void start(std::function<void()> job) {
     QThreadPool::globalInstance()->start(std::move(job));

@@ -8,6 +8,12 @@
 // drawn on one pool thread), so the plot's layer images are drawn on pool threads.
 namespace PlotRasterPool {
 
+// The plot's layer images are most of the pool's work, and two threads keep five live panes
+// at the core's frame rate: handing the jobs to two busy threads costs less than waking up to
+// one thread per core for each. Lowers the pool's thread count to that; the program's setup
+// calls it once.
+void limitThreads();
+
 // Runs `job` on a pool thread, queued when every thread is busy.
 void start(std::function<void()> job);
 
