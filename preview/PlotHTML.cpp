@@ -1,5 +1,6 @@
 #include "preview/VYRPreviewSummary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -28,6 +29,45 @@ double fraction(double v, double lo, double hi) {
     return std::isfinite(f) ? f : 0;
 }
 
+// Room for the value labels, which stand right-aligned at x 50, and the rotated value-axis
+// title left of them. The labels are 12 px text; in the page's fonts no character of a
+// number is wider than 0.6 em, a point no wider than 0.3 em. The title's baseline stands at
+// x 14 while the labels leave it room; wider labels (a sign, four decimals, an exponent)
+// push it left and the view box grows to the left with it, so that no label loses its sign
+// under the title or at the chart's edge.
+struct ValueAxisRoom {
+    double titleX = 14;
+    double viewLeft = 0;
+};
+
+constexpr double kLabelRight = 50;
+constexpr double kFontSize = 12;
+constexpr double kTitleAscent = 10; // the rotated title reaches this far left of its baseline
+constexpr double kTitleDescent = 3; // and this far right
+constexpr double kGap = 0.5;
+
+std::string valueLabel(const VYRClosedRange& y, double t) {
+    return VYRPreviewSummary::formatNumber(y.upperBound - (y.upperBound - y.lowerBound) * t);
+}
+
+double labelWidth(const std::string& label) {
+    double width = 0;
+    for (const char c : label)
+        width += (c == '.' ? 0.3 : 0.6) * kFontSize;
+    return width;
+}
+
+ValueAxisRoom valueAxisRoom(const VYRClosedRange& y) {
+    double widest = 0;
+    for (int i = 0; i <= 4; ++i)
+        widest = std::max(widest, labelWidth(valueLabel(y, i / 4.0)));
+    const double labelsLeft = kLabelRight - widest;
+    ValueAxisRoom room;
+    room.titleX = std::min(14.0, labelsLeft - kGap - kTitleDescent);
+    room.viewLeft = std::min(0.0, room.titleX - kTitleAscent - kGap);
+    return room;
+}
+
 std::string columnTitle(const VYRPlotPreview& plot) {
     return plot.route + " " + plot.streamName + "." + plot.columnName;
 }
@@ -44,10 +84,7 @@ std::string gridLines(const VYRClosedRange& x, const VYRClosedRange& y, bool val
             out += "<line class=\"grid-line\" x1=\"58.00\" y1=\"" + yText +
                    "\" x2=\"742.00\" y2=\"" + yText +
                    "\"/>\n<text class=\"tick-label\" x=\"50.00\" y=\"" + svgNumber(lineY + 4) +
-                   "\" text-anchor=\"end\">" +
-                   escapeHTML(VYRPreviewSummary::formatNumber(y.upperBound -
-                                                              (y.upperBound - y.lowerBound) * t)) +
-                   "</text>";
+                   "\" text-anchor=\"end\">" + escapeHTML(valueLabel(y, t)) + "</text>";
         } else {
             const std::string xText = svgNumber(t * kPlotWidth + kPlotLeft);
             out += "<line class=\"grid-line\" x1=\"" + xText + "\" y1=\"20.00\" x2=\"" + xText +
@@ -105,9 +142,13 @@ std::string VYRPreviewSummary::plotHTML() const {
     const VYRClosedRange y = plot.yRange();
     const std::string axisTitle =
         plot.units.empty() ? plot.columnName : plot.columnName + " (" + plot.units + ")";
-    std::string svg = "<svg viewBox=\"0 0 760.00 360.00\" role=\"img\" aria-label=\"" + title +
-                      "\">\n    <rect x=\"0\" y=\"0\" width=\"760.00\" height=\"360.00\" rx=\"8\" "
-                      "fill=\"transparent\"/>\n    ";
+    const ValueAxisRoom room = valueAxisRoom(y);
+    const std::string left = room.viewLeft < 0 ? svgNumber(room.viewLeft) : "0";
+    const std::string width = svgNumber(760 - room.viewLeft);
+    std::string svg = "<svg viewBox=\"" + left + " 0 " + width +
+                      " 360.00\" role=\"img\" aria-label=\"" + title + "\">\n    <rect x=\"" +
+                      left + "\" y=\"0\" width=\"" + width +
+                      "\" height=\"360.00\" rx=\"8\" fill=\"transparent\"/>\n    ";
     svg += gridLines(x, y, true);
     svg += "\n    ";
     svg += gridLines(x, y, false);
@@ -118,7 +159,9 @@ std::string VYRPreviewSummary::plotHTML() const {
     svg += tracePoints(plot.points, x, y);
     svg += "\"/>\n    <text class=\"axis-label\" x=\"400.00\" y=\"354.00\" "
            "text-anchor=\"middle\">seconds</text>\n    <text class=\"axis-label\" "
-           "transform=\"translate(14 169.00) rotate(-90)\" text-anchor=\"middle\">";
+           "transform=\"translate(";
+    svg += room.titleX == 14 ? std::string("14") : svgNumber(room.titleX);
+    svg += " 169.00) rotate(-90)\" text-anchor=\"middle\">";
     svg += escapeHTML(axisTitle);
     svg += "</text>\n</svg>";
 

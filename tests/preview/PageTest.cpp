@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <charconv>
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
@@ -51,6 +52,12 @@ std::string between(const std::string& text, const std::string& from, const std:
         return {};
     const auto end = text.find(to, begin + from.size());
     return text.substr(begin + from.size(), end - begin - from.size());
+}
+
+double number(const std::string& text) {
+    double value = std::nan("");
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 } // namespace
@@ -201,6 +208,49 @@ TEST(PreviewPlot, CardTextsAndGrid) {
     VYRPlotPreview single = plotWith(2);
     single.totalSamples = 1;
     EXPECT_TRUE(contains(summaryWith(single).plotHTML(), "<div>1 sample available</div>"));
+}
+
+// Value labels keep their sign: each one (12 px, no character wider than 0.6 em, a point
+// 0.3 em) fits inside the view box, and the rotated title (10 units left and 3 right of its
+// baseline) stands clear of them. Labels that leave the title room keep the chart as it is
+// laid out: title at x 14, box from 0.
+TEST(PreviewPlot, ValueLabelsKeepTheirSignClearOfTheTitle) {
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        bool moves;
+    } cases[] = {{"a million either way", {-1.1e6, 1.05e6}, true},
+                 {"small negative values", {-0.0087, 0.0087}, true},
+                 {"short labels", {200, 300}, false}};
+    for (const Case& c : cases) {
+        VYRPlotPreview plot = plotWith(2);
+        plot.points = {{0, c.values[0]}, {1, c.values[1]}};
+        const std::string svg = summaryWith(plot).plotHTML();
+        const std::string box = between(svg, "<svg viewBox=\"", "\"");
+        const double viewLeft = number(box.substr(0, box.find(' ')));
+        const double titleX = number(between(svg, "transform=\"translate(", " "));
+        EXPECT_GE(titleX - 10, viewLeft) << c.name << ": title cut at the edge";
+        if (!c.moves) {
+            EXPECT_EQ(box, "0 0 760.00 360.00") << c.name;
+            EXPECT_EQ(titleX, 14) << c.name;
+        }
+        std::size_t at = 0;
+        int labels = 0;
+        const std::string marker = "x=\"50.00\" y=\"";
+        while ((at = svg.find(marker, at)) != std::string::npos) {
+            const std::string text = between(svg.substr(at), "text-anchor=\"end\">", "</text>");
+            double left = 50;
+            for (const char ch : text)
+                left -= ch == '.' ? 3.6 : 7.2;
+            EXPECT_GE(left, viewLeft) << c.name << ": " << text << " cut at the edge";
+            EXPECT_LE(titleX + 3, left) << c.name << ": " << text << " under the title";
+            ++labels;
+            at += marker.size();
+        }
+        EXPECT_EQ(labels, 5) << c.name;
+        if (c.moves)
+            EXPECT_LT(titleX, 14) << c.name;
+    }
 }
 
 TEST(PreviewPlot, AtMostAThousandPointsIncludingFirstAndLast) {
