@@ -31,10 +31,13 @@ std::vector<double> plotNiceTicks(double lo, double hi, int targetCount) {
     const double step = magnitude * factor;
     if (!std::isfinite(step) || !(step > 0))
         return ticks;
+    // Repeated addition drifts (-1 + 5 x 0.2 is -5.55e-17): a tick within a millionth of a
+    // step of zero is 0, so that its label reads 0.
+    const double nearZero = step * 1e-6;
     double v = std::ceil(lo / step) * step;
     for (int made = 0; v <= hi + step / 2 && made < maxTickCount; ++made) {
         if (v >= lo - step / 2)
-            ticks.push_back(v);
+            ticks.push_back(std::fabs(v) < nearZero ? 0.0 : v);
         const double next = v + step;
         if (!(next > v))
             break; // the step is below the resolution of v

@@ -138,28 +138,36 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
             add(Kind::xTick, texts[i], boxes[i], secondary);
     }
 
-    // Y tick labels right of the plot, kept inside the canvas at its top and bottom edges.
+    // Y tick labels right of the plot, each at its tick's height: one that would be cut at
+    // the canvas's top or bottom edge is left out, since a label moved off its tick misreads.
     {
         const bool roomRight = plot.right() + 8 < width - 8;
         const double x = roomRight ? plot.right() + 8 : width - 4;
-        const double half = digits.height / 2;
         std::vector<QRectF> boxes;
         std::vector<QString> texts;
         for (const double tick : d.yTicks) {
-            double y = mapValue(tick, d.yRange, d.useLogY, plot.bottom(), plot.height(), true);
+            const double y =
+                mapValue(tick, d.yRange, d.useLogY, plot.bottom(), plot.height(), true);
             if (!std::isfinite(y))
                 continue;
-            if (canvas.height() >= 2 * half)
-                y = std::clamp(y, half, canvas.height() - half);
-            texts.push_back(plotFormatTick(tick));
-            boxes.push_back(textBox(digits, texts.back(), x, y,
-                                    roomRight ? Anchor::leading : Anchor::trailing));
+            const QString text = plotFormatTick(tick);
+            const QRectF box =
+                textBox(digits, text, x, y, roomRight ? Anchor::leading : Anchor::trailing);
+            if (!inside(box, canvas))
+                continue;
+            texts.push_back(text);
+            boxes.push_back(box);
         }
         for (std::size_t i : thinned(boxes, canvas, 5)) // some air, or they read as one column
             add(Kind::yTick, texts[i], boxes[i], secondary);
     }
 
-    // X axis title, on the recording-offset line when that is reserved.
+    // X axis title, on the recording-offset line when that is reserved; it gives way to the
+    // offset text (drawn with every frame, trailing at the plot's right edge).
+    if (d.showsXAxisLabels && d.reservesRecordingOffset && layer.recordingOffsetWidth > 0) {
+        const double w = layer.recordingOffsetWidth, h = body.height;
+        placed.emplace_back(plot.right() - w, plot.bottom() + 41 - h / 2, w, h);
+    }
     if (d.showsXAxisLabels) {
         const QString title = d.mode == PlotMode::fft
                                   ? QCoreApplication::translate("PlotCanvas", "frequency (Hz)")
@@ -170,13 +178,15 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
             add(Kind::xTitle, title, box, secondary);
     }
 
-    // Vertical title, turned a quarter, cut with an ellipsis to the height it can have; moved
-    // right of the widest y label when that label reaches it.
+    // Vertical title, turned a quarter, centred on the plot's middle; moved right of the
+    // widest y label when that label reaches it. Nothing else stands in its column, so a
+    // title longer than the plot is high reaches into the x-axis band (kept inside the
+    // canvas), and only one longer than the canvas is cut with an ellipsis.
     const std::vector<double> axisXs =
         d.independentAxes.size() >= 2 ? plotIndependentAxisXs(layer) : std::vector<double>{};
     {
         const double half = body.height / 2;
-        const double length = std::min(plot.height(), canvas.height() - 4);
+        const double length = canvas.height() - 4;
         const QString title =
             body.widths.elided(d.verticalAxisTitle, Qt::ElideRight, std::max(0.0, length));
         double cx = d.independentAxes.empty() ? std::min(width - 12, plot.right() + 70)
@@ -190,7 +200,9 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
             cx = std::min(labelsRight + 4 + half, limit);
         }
         const double h = body.widths.advance(title);
-        const QRectF box(cx - half, plot.center().y() - h / 2, 2 * half, h);
+        const double top =
+            std::clamp(plot.center().y() - h / 2, 2.0, std::max(2.0, canvas.height() - 2 - h));
+        const QRectF box(cx - half, top, 2 * half, h);
         if (!title.isEmpty() && isFree(box, 0))
             add(Kind::verticalTitle, title, box, secondary);
     }

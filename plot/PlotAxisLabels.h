@@ -12,10 +12,10 @@
 class QPainter;
 
 // Where the axes layer puts its texts: tick labels, the two axis titles and the labels of
-// the extra vertical axes. Each text sits where the axis rules put it, moved inside the
-// canvas when it would be cut at an edge; a text that would still cover another one (ticks
-// too dense for a short or narrow pane, stacked independent-axis labels) is left out, so
-// every text drawn is whole and legible.
+// the extra vertical axes. Each text sits where the axis rules put it; y tick labels stay at
+// their ticks' heights. A text that would be cut at the canvas's edge or cover another one
+// (ticks too dense for a short or narrow pane, stacked independent-axis labels) is left out,
+// so every text drawn is whole and legible.
 struct PlotAxisLabel {
     enum class Kind { xTick, yTick, xTitle, verticalTitle, independentAxis };
     Kind kind = Kind::yTick;

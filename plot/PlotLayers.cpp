@@ -5,6 +5,7 @@
 #include "plot/PlotPixelLines.h"
 #include "plot/PlotProfiler.h"
 #include "plot/PlotStyle.h"
+#include "plot/PlotTextWidths.h"
 #include "plot/PlotTraceRaster.h"
 
 #include <QCoreApplication>
@@ -400,6 +401,16 @@ void PlotRecordingOffsetLayer::draw(QPainter& painter) const {
     drawAnchoredText(painter, *offsetText, plotRect.right(), plotRect.bottom() + 41,
                      Anchor::trailing);
     painter.restore();
+}
+
+double recordingOffsetWidth(const std::optional<QString>& offsetText) {
+    if (!offsetText)
+        return 0;
+    QString zeros = *offsetText;
+    for (QChar& c : zeros)
+        if (c.isDigit())
+            c = u'0';
+    return std::ceil(PlotTextWidths(PlotStyle::bodyMonospacedDigitsFont()).advance(zeros));
 }
 
 std::optional<QString> recordingOffsetText(const PlotCanvasInputs& inputs,

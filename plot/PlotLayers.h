@@ -28,6 +28,9 @@ struct PlotAxesLayer {
     std::vector<QColor> traceColors;                 // not compared: the signature stands for them
     QString traceColorSignature;                     // "dark:"/"light:" + the stored palette text
     PlotColorScheme scheme = PlotColorScheme::light; // implied by the signature
+    // The width of the recording-offset text on its line (0: none), which the x title keeps
+    // clear of. Measured with its digits as zeros, so it changes only with their count.
+    double recordingOffsetWidth = 0;
 
     void draw(QPainter& painter) const;
     void drawGrid(QPainter& painter) const;
@@ -38,7 +41,8 @@ struct PlotAxesLayer {
 
     friend bool operator==(const PlotAxesLayer& a, const PlotAxesLayer& b) {
         return a.canvasSize == b.canvasSize && a.plotRect == b.plotRect &&
-               a.descriptor == b.descriptor && a.traceColorSignature == b.traceColorSignature;
+               a.descriptor == b.descriptor && a.traceColorSignature == b.traceColorSignature &&
+               a.recordingOffsetWidth == b.recordingOffsetWidth;
     }
 };
 
@@ -86,6 +90,8 @@ struct PlotRecordingOffsetLayer {
 
 std::optional<QString> recordingOffsetText(const PlotCanvasInputs& inputs,
                                            const std::optional<PlotDataPlan>& plan);
+// The room an offset text takes on its line, for PlotAxesLayer::recordingOffsetWidth.
+double recordingOffsetWidth(const std::optional<QString>& offsetText);
 
 // Maps a value into [0, 1] of an axis interval; log10 on a logarithmic axis.
 double plotAxisFraction(double value, PlotRange range, bool logarithmic);

@@ -36,11 +36,13 @@ TEST_F(EnglishLocale, NiceTicksAndTheirLabels) {
     EXPECT_EQ(labels(b),
               (std::vector<std::string>{"-10.0", "-8.00", "-6.00", "-4.00", "-2.00", "0.000"}));
 
-    // Accumulated steps: the last tick is -5.55e-17, not 0, and prints as such.
-    const auto c = plotNiceTicks(-1, 0, 6);
-    ASSERT_FALSE(c.empty());
-    EXPECT_EQ(c.back(), -5.551115123125783e-17);
-    EXPECT_EQ(plotFormatTick(c.back()).toStdString(), "-5.55e-17");
+    // Accumulated steps drift off zero (-5.55e-17 after -1 + 5 x 0.2): such a tick is 0.
+    for (const double window : {1.0, 0.1, 3.0, 0.3}) {
+        const auto c = plotNiceTicks(-window, 0, 6);
+        ASSERT_FALSE(c.empty()) << window;
+        EXPECT_EQ(c.back(), 0.0) << window;
+        EXPECT_EQ(plotFormatTick(c.back()).toStdString(), "0.000") << window;
+    }
 
     EXPECT_TRUE(plotNiceTicks(1, 1, 6).empty());
     EXPECT_TRUE(plotNiceTicks(0, std::numeric_limits<double>::infinity(), 6).empty());

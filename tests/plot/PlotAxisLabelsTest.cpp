@@ -3,12 +3,16 @@
 #include "plot/PlotAxisDescriptor.h"
 #include "plot/PlotDataPlan.h"
 #include "plot/PlotGeometry.h"
+#include "plot/PlotStyle.h"
+#include "plot/PlotTextWidths.h"
 #include "plot/PlotTracePalette.h"
 
 #include "PlotTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace {
@@ -99,22 +103,68 @@ std::size_t count(const std::vector<PlotAxisLabel>& labels, Kind kind) {
 
 } // namespace
 
-// The top and bottom tick labels of a pane without an x axis stand at its very edges.
-TEST(PlotAxisLabels, EdgeTickLabelsAreWholeInsideThePane) {
+// Y tick labels stand at their ticks' heights. In a pane without an x axis the ticks -1
+// and 1 lie on its very edges, where their labels would be cut: those two are left out
+// rather than moved off their ticks.
+TEST(PlotAxisLabels, EdgeTickLabelsThatWouldBeCutAreLeftOut) {
     PlotCanvasInputs in = timeSeries({ramp(0, -1, 1, "Wave", "")}, false);
     in.showsXAxisLabels = false;
     in.verticalAxisMode = VerticalAxisMode::shared;
     const QSizeF size(900, 240);
-    const PlotAxesLayer layer = layerFor(in, size);
+    PlotAxesLayer layer = layerFor(in, size);
+    layer.descriptor.yRange = {-1, 1}; // the ends of the range on the pane's edges
     ASSERT_EQ(layer.descriptor.yTicks.front(), -1);
     ASSERT_EQ(layer.descriptor.yTicks.back(), 1);
+    ASSERT_EQ(layer.plotRect.top(), 0);
+    ASSERT_EQ(layer.plotRect.bottom(), 240);
     const auto labels = plotAxisLabels(layer);
     expectLegible(labels, size, "900 x 240");
     QStringList ys;
     for (const PlotAxisLabel& l : labels)
         if (l.kind == Kind::yTick)
             ys << l.text;
-    EXPECT_EQ(ys, (QStringList{"-1.00", "-0.500", "0.000", "0.500", "1.00"}));
+    EXPECT_EQ(ys, (QStringList{"-0.500", "0.000", "0.500"}));
+}
+
+// Every y tick label is centred on its tick's screen y, in every kind of pane and size.
+TEST(PlotAxisLabels, YTickLabelsStandAtTheirTicks) {
+    const std::vector<std::pair<const char*, PlotCanvasInputs>> cases = {
+        {"small values", timeSeries({ramp(0, 0.0012, 0.0268, "Temp", "K")}, false)},
+        {"one wave", timeSeries({ramp(0, -1, 1, "Wave", "V")}, false)},
+        {"four labelled axes", fourLabelledAxes()},
+        {"spectra", spectra()}};
+    for (const auto& [name, inputs] : cases) {
+        for (const double h : {90.0, 130.0, 170.0, 260.0, 420.0}) {
+            for (const bool xLabels : {true, false}) {
+                PlotCanvasInputs in = inputs;
+                in.showsXAxisLabels = xLabels;
+                const QSizeF size(800, h + (xLabels ? 62 : 0));
+                const PlotAxesLayer layer = layerFor(in, size);
+                const PlotAxisDescriptor& d = layer.descriptor;
+                const QRectF plot = layer.plotRect;
+                auto screenY = [&](double v) {
+                    const bool log = d.useLogY;
+                    const double lo = log ? std::log10(d.yRange.lower) : d.yRange.lower;
+                    const double hi = log ? std::log10(d.yRange.upper) : d.yRange.upper;
+                    return plot.bottom() -
+                           ((log ? std::log10(v) : v) - lo) / (hi - lo) * plot.height();
+                };
+                std::size_t shown = 0;
+                for (const PlotAxisLabel& l : plotAxisLabels(layer)) {
+                    if (l.kind != Kind::yTick)
+                        continue;
+                    ++shown;
+                    const auto tick = std::find_if(d.yTicks.begin(), d.yTicks.end(), [&](double t) {
+                        return plotFormatTick(t) == l.text;
+                    });
+                    ASSERT_NE(tick, d.yTicks.end()) << name << " " << describe(l);
+                    EXPECT_NEAR(l.rect.center().y(), screenY(*tick), 0.01)
+                        << name << " " << size.height() << ": " << describe(l);
+                }
+                EXPECT_GE(shown, 1u) << name << " " << size.height();
+            }
+        }
+    }
 }
 
 // Where there is room, every text stands where the axis rules put it.
@@ -197,6 +247,50 @@ TEST(PlotAxisLabels, LegibleAtEveryPaneSize) {
             }
         }
     }
+}
+
+// The x title shares its line with the recording-offset text: at any width the two never
+// overprint; with room, the title stands centred under the plot.
+TEST(PlotAxisLabels, XTitleKeepsClearOfTheRecordingOffset) {
+    PlotCanvasInputs in = timeSeries({ramp(0, -1, 1, "Wave", "V")}, false);
+    in.recordingStartSeconds = -400;
+    PlotPlanner planner;
+    const auto plan = planner.computePlan(in, 0.25, 0.25);
+    const auto text = recordingOffsetText(in, plan);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->toStdString(), "+ 430.00 s");
+    for (const double w : {140.0, 228.0, 300.0, 360.0, 448.0, 800.0}) {
+        const QSizeF size(w, 300);
+        PlotAxesLayer layer = layerFor(in, size);
+        layer.recordingOffsetWidth = recordingOffsetWidth(text);
+        const QRectF plot = layer.plotRect;
+        const QRectF offset(plot.right() - layer.recordingOffsetWidth, plot.bottom() + 41 - 10,
+                            layer.recordingOffsetWidth, 20);
+        const auto labels = plotAxisLabels(layer);
+        for (const PlotAxisLabel& l : labels)
+            EXPECT_FALSE(l.rect.intersects(offset)) << w << ": " << describe(l);
+        if (w >= 448)
+            EXPECT_EQ(count(labels, Kind::xTitle), 1u) << w;
+    }
+}
+
+// A vertical title longer than the plot is high uses the canvas height beside it before it
+// is cut.
+TEST(PlotAxisLabels, VerticalTitleUsesTheCanvasHeight) {
+    PlotCanvasInputs in = timeSeries({ramp(0, -1, 1, "A", "V"), ramp(1, 0, 2, "B", "A")}, false);
+    const QString title = QStringLiteral("value (mixed units, independent axes)");
+    const double length = PlotTextWidths(PlotStyle::bodyFont()).advance(title);
+    const QSizeF size(900, std::ceil(length) + 16); // the plot is 62 shorter than the title
+    const PlotAxesLayer layer = layerFor(in, size);
+    ASSERT_EQ(layer.descriptor.verticalAxisTitle, title);
+    ASSERT_LT(layer.plotRect.height(), length);
+    const auto labels = plotAxisLabels(layer);
+    expectLegible(labels, size, "title");
+    const auto found = std::find_if(labels.begin(), labels.end(), [](const PlotAxisLabel& l) {
+        return l.kind == Kind::verticalTitle;
+    });
+    ASSERT_NE(found, labels.end());
+    EXPECT_EQ(found->text, title);
 }
 
 // Ticks too dense for a short pane are labelled every other one (or sparser), evenly.
