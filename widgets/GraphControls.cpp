@@ -217,13 +217,36 @@ void GraphRailGripMenu::paintEvent(QPaintEvent*) {
                        graphControlSecondaryColor(palette()));
 }
 
+namespace {
+
+// The controls' backdrop: the window colour, nearly opaque, under the whole row, so that the
+// translucent button fills and the bare grip and close symbols stay legible over any trace.
+// It fades with the controls.
+class GraphControlBackdrop final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+        p.fillPath(shape, withAlpha(palette().color(QPalette::Window), 0.92));
+        p.setPen(QPen(withAlpha(graphControlSecondaryColor(palette()), 0.16), 1));
+        p.drawPath(shape);
+    }
+};
+
+} // namespace
+
 FadingGraphControlPane::FadingGraphControlPane(bool alwaysVisible, QWidget* parent)
     : QWidget(parent), alwaysVisible_(alwaysVisible) {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(10, 4, 10, 4);
-    content_ = new QWidget(this);
+    content_ = new GraphControlBackdrop(this);
     outer->addWidget(content_);
     row_ = new QHBoxLayout(content_);
     row_->setContentsMargins(6, 6, 6, 6);

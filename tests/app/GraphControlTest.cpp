@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QWidget>
 
 #include <cmath>
 
@@ -101,6 +103,34 @@ TEST(GraphControls, ToggleTooltipsAndGripMenu) {
     EXPECT_EQ(fading.contentOpacity(), 0.0);
     fading.setHovering(true);
     EXPECT_EQ(fading.contentOpacity(), 1.0);
+}
+
+// The controls sit over the traces: whatever colour runs beneath them, their captions and
+// symbols stand on a backdrop of the window colour, not on the trace.
+TEST(GraphControls, ControlsStayLegibleOverAnyTrace) {
+    struct TraceUnderneath final : QWidget { // a trace filling everything under the rail
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+    } plot;
+    plot.resize(420, 60);
+    auto* rail = new FadingGraphControlPane(true, &plot);
+    auto* fft = new GraphControlToggleButton("FFT", GraphControlIcon::Kind::fft, false, nullptr);
+    auto* window = new GraphControlActionButton("Window", "arrow.up.right.square", nullptr);
+    auto* grip = new GraphRailGripMenu("Plot", true, true, nullptr, nullptr, nullptr);
+    for (QWidget* control : std::initializer_list<QWidget*>{fft, window, grip})
+        rail->row()->addWidget(control);
+    rail->adjustSize();
+    const QImage image = plot.grab().toImage();
+    for (QWidget* control : std::initializer_list<QWidget*>{fft, window, grip}) {
+        const QRect area(control->mapTo(&plot, QPoint(0, 0)), control->size());
+        int reddish = 0;
+        for (int y = area.top() + 3; y <= area.bottom() - 3; ++y)
+            for (int x = area.left() + 3; x <= area.right() - 3; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
+                    ++reddish;
+            }
+        EXPECT_EQ(reddish, 0) << control->metaObject()->className();
+    }
 }
 
 TEST(SymbolIcons, EveryNamedSymbolDraws) {
