@@ -58,11 +58,19 @@ PlotCanvasInputs PlotCanvasFrameHost::canvasInputs(const Inputs& in, const PlotF
     out.topPlotInset = in.topPlotInset;
     out.rightAxisReservationCount = in.rightAxisReservationCount;
     out.legendSafeAreaInsets = in.legendSafeAreaInsets;
+    out.legendKeepClear = in.legendKeepClear;
     return out;
 }
 
 void PlotCanvasFrameHost::setInputs(Inputs inputs) {
     inputs_ = std::move(inputs);
+    refresh();
+}
+
+void PlotCanvasFrameHost::setLegendKeepClear(std::optional<QRectF> area) {
+    if (inputs_.legendKeepClear == area)
+        return;
+    inputs_.legendKeepClear = area;
     refresh();
 }
 

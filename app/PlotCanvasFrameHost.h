@@ -4,6 +4,7 @@
 #include "core/PlotModel.h"
 
 #include <QMarginsF>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -34,6 +35,7 @@ public:
         double topPlotInset = 0;
         int rightAxisReservationCount = 0;
         QMarginsF legendSafeAreaInsets;
+        std::optional<QRectF> legendKeepClear; // the pane's controls, in canvas coordinates
         std::function<void(double)> onPlotWidthChange;
         std::function<void()> onCopyViewData;
         std::function<void(double)> onTimeseriesPan;
@@ -45,6 +47,8 @@ public:
     ~PlotCanvasFrameHost() override;
 
     void setInputs(Inputs inputs);
+    // The controls moved (the pane was resized); the rest of the inputs stay.
+    void setLegendKeepClear(std::optional<QRectF> area);
     const Inputs& inputs() const { return inputs_; }
     PlotCanvas& canvas() const { return *canvas_; }
 

@@ -170,6 +170,7 @@ void PlotPaneView::update(const PlotPaneSelection& pane, int index, int paneCoun
     in.onPlotColumnsDropped = [b, id](const PlotColumnDragPayload& payload) {
         b->dropPlotColumns(payload.keys, payload.sourcePaneID, id);
     };
+    in.legendKeepClear = host_->inputs().legendKeepClear; // placeRail() keeps it current
     host_->setInputs(std::move(in));
 
     // The rail.
@@ -202,6 +203,9 @@ void PlotPaneView::placeRail() {
     rail_->setGeometry(
         QRect(int(width() - trailing - size.width()), int(railTop_), size.width(), size.height()));
     rail_->raise();
+    // The legend keeps clear of the controls, so that showing them never covers it.
+    host_->setLegendKeepClear(rail_->isHidden() ? std::nullopt
+                                                : std::optional<QRectF>(rail_->geometry()));
 }
 
 void PlotPaneView::resizeEvent(QResizeEvent*) {

@@ -42,7 +42,8 @@ public:
     QRect rect() const override {
         if (!isValid())
             return {};
-        const auto layout = plotLegendLayout(canvas_->inputs(), canvas_->currentCursorSelection());
+        const auto layout = plotLegendLayout(canvas_->inputs(), canvas_->currentCursorSelection(),
+                                             QSizeF(canvas_->size()));
         if (!layout.cursorTimeRect)
             return {};
         const QRect local = layout.cursorTimeRect->toAlignedRect();

@@ -67,6 +67,7 @@ struct LegendImage {
     QString colorSignature;  // stands for the colours and the scheme
     double dropHighlight = 0;
     double ratio = 0;
+    QSizeF size;  // the canvas's: the legend fits its room
     QRectF frame; // where the legend sits, for the backdrop under it
     QPointF origin;
     QImage image;
@@ -101,7 +102,8 @@ bool sameInputs(const PlotCanvasInputs& a, const PlotCanvasInputs& b) {
            a.fftLogX == b.fftLogX && a.fftLogY == b.fftLogY && a.showKey == b.showKey &&
            a.showsXAxisLabels == b.showsXAxisLabels && a.topPlotInset == b.topPlotInset &&
            a.rightAxisReservationCount == b.rightAxisReservationCount &&
-           a.legendSafeAreaInsets == b.legendSafeAreaInsets && sameSeries(a.series, b.series);
+           a.legendSafeAreaInsets == b.legendSafeAreaInsets &&
+           a.legendKeepClear == b.legendKeepClear && sameSeries(a.series, b.series);
 }
 
 } // namespace
@@ -257,13 +259,18 @@ void PlotCanvas::evaluate() {
     const auto signature = cursorSelectionSignature(s.selection);
     const PlotAxisDescriptor descriptor = axisDescriptor(in, s.plan);
 
-    s.axesLayer =
-        PlotAxesLayer{s.size, s.plotRect, descriptor, s.colors, s.colorSignature, s.scheme};
+    s.offsetLayer =
+        PlotRecordingOffsetLayer{s.size, s.plotRect, recordingOffsetText(in, s.plan), s.scheme};
+    s.axesLayer = PlotAxesLayer{s.size,
+                                s.plotRect,
+                                descriptor,
+                                s.colors,
+                                s.colorSignature,
+                                s.scheme,
+                                recordingOffsetWidth(s.offsetLayer.offsetText)};
     s.traceLayer =
         PlotTraceLayer{in.plotRevision, s.size,    s.plotRect, s.colors,           s.colorSignature,
                        s.plan,          in.series, in.mode,    in.verticalAxisMode};
-    s.offsetLayer =
-        PlotRecordingOffsetLayer{s.size, s.plotRect, recordingOffsetText(in, s.plan), s.scheme};
 
     const bool first = !s.evaluatedOnce;
     s.evaluatedOnce = true;
@@ -337,8 +344,15 @@ void PlotCanvas::paintAll(QPainter& painter, double ratio, bool forceSynchronous
         painter.fillRect(QRectF(QPointF(0, 0), s.size), PlotStyle::canvas(s.scheme));
     else
         painter.drawImage(QPointF(0, 0), s.axesImage.image);
-    if (!s.traceImage.isNull())
+    if (!s.traceImage.isNull()) {
+        // Traces stay inside their plot rectangle: a value beyond the axis range, or an image
+        // of the previous size still on its way (the pane just shrank), never covers the
+        // axis labels.
+        painter.save();
+        painter.setClipRect(s.plotRect);
         painter.drawImage(QPointF(0, 0), s.traceImage);
+        painter.restore();
+    }
     // The offset text changes with every frame: drawn in place, not cached.
     s.offsetLayer.draw(painter);
     if (s.selection)
@@ -350,7 +364,8 @@ void PlotCanvas::paintAll(QPainter& painter, double ratio, bool forceSynchronous
     const PlotLegendBackdrop below{PlotStyle::canvas(s.scheme),
                                    {&s.axesImage.image, &s.traceImage}};
     if (s.selection) {
-        drawPlotLegend(painter, s.inputs, s.selection, s.colors, highlight, s.scheme, below);
+        drawPlotLegend(painter, s.inputs, s.selection, s.size, s.colors, highlight, s.scheme,
+                       below);
         return;
     }
     refreshLegendImage(ratio);
@@ -362,11 +377,11 @@ void PlotCanvas::refreshLegendImage(double ratio) {
     State& s = *d;
     PlotCanvasInputs key = withoutData(s.inputs);
     const double highlight = plotDropHighlightLevel(*s.dropHighlight);
-    if (s.legendImage && s.legendImage->ratio == ratio &&
+    if (s.legendImage && s.legendImage->ratio == ratio && s.legendImage->size == s.size &&
         s.legendImage->colorSignature == s.colorSignature &&
         s.legendImage->dropHighlight == highlight && sameInputs(s.legendImage->inputs, key))
         return;
-    const QRectF frame = plotLegendLayout(s.inputs, std::nullopt).frame;
+    const QRectF frame = plotLegendLayout(s.inputs, std::nullopt, s.size).frame;
     // The legend's frame plus a pixel of room for its antialiased edge.
     const QRectF area = frame.adjusted(-1, -1, 1, 1);
     const QPointF origin(std::floor(area.left()), std::floor(area.top()));
@@ -378,9 +393,9 @@ void PlotCanvas::refreshLegendImage(double ratio) {
     {
         QPainter painter(&image);
         painter.translate(-origin);
-        drawPlotLegend(painter, s.inputs, std::nullopt, s.colors, highlight, s.scheme);
+        drawPlotLegend(painter, s.inputs, std::nullopt, s.size, s.colors, highlight, s.scheme);
     }
-    s.legendImage = LegendImage{std::move(key), s.colorSignature, highlight,       ratio,
+    s.legendImage = LegendImage{std::move(key), s.colorSignature, highlight,       ratio, s.size,
                                 frame,          origin,           std::move(image)};
 }
 
@@ -446,6 +461,16 @@ bool PlotCanvas::event(QEvent* event) {
 }
 
 void PlotCanvas::wheelEvent(QWheelEvent* event) {
+    // Ctrl + wheel is the desktop's zoom: a mouse (and many touchpads here) sends no pinch.
+    if ((event->modifiers() & Qt::ControlModifier) && event->angleDelta().y() != 0) {
+        const PlotPanZoomDecision decision =
+            decidePlotPinch(d->inputs.mode == PlotMode::timeseries, plotRect(), event->position(),
+                            plotWheelZoomMagnification(event->angleDelta().y()));
+        if (decision.zoomFactor)
+            emit timeseriesZoomRequested(*decision.zoomFactor, *decision.zoomAnchor);
+        event->setAccepted(decision.handled);
+        return;
+    }
     // Trackpads deliver pixel deltas; mouse wheels deliver notches (120 per step). A mouse
     // without a horizontal wheel scrolls sideways with Shift held, as elsewhere in Qt.
     const bool precise = !event->pixelDelta().isNull();
@@ -493,7 +518,7 @@ void PlotCanvas::mousePressEvent(QMouseEvent* event) {
     d->pressedLegendRow.reset();
     if (plotLegendVisible(d->inputs, d->selection.has_value(),
                           d->dropTargeted || plotDropHighlightLevel(*d->dropHighlight) > 0)) {
-        const PlotLegendLayout layout = plotLegendLayout(d->inputs, d->selection);
+        const PlotLegendLayout layout = plotLegendLayout(d->inputs, d->selection, QSizeF(size()));
         for (std::size_t i = 0; i < layout.rowRects.size(); ++i)
             if (layout.rowRects[i].contains(event->position()))
                 d->pressedLegendRow = i;

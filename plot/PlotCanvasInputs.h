@@ -3,6 +3,7 @@
 #include "core/PlotModel.h"
 
 #include <QMarginsF>
+#include <QRectF>
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,9 @@ struct PlotCanvasInputs {
     int rightAxisReservationCount = 1;
     // Only left (leading) and top are used: the legend keeps clear of them.
     QMarginsF legendSafeAreaInsets;
+    // Where the pane's own controls sit over the canvas (canvas coordinates): the legend
+    // stays left of them, or below them when that leaves it too little room.
+    std::optional<QRectF> legendKeepClear;
 };
 
 enum class PlotColorScheme : std::uint8_t { light, dark };

@@ -1,5 +1,6 @@
 #include "plot/PlotOverlays.h"
 
+#include "plot/PlotGeometry.h"
 #include "plot/PlotStyle.h"
 #include "plot/PlotTextWidths.h"
 
@@ -18,7 +19,9 @@ constexpr double padding = 8;
 constexpr double spacing = 6;
 constexpr double swatchWidth = 18;
 constexpr double valueRowWidth = 260;
-constexpr double maxLabelWidth = 220;
+constexpr double columnGap = 16;
+// A label is never shortened below this, so that it still names its trace.
+constexpr double minimumLabelWidth = 80;
 
 QFont semiboldDigitsFont() {
     QFont font = PlotStyle::bodyMonospacedDigitsFont();
@@ -148,8 +151,54 @@ bool plotLegendVisible(const PlotCanvasInputs& inputs, bool hasSelection, bool d
     return (hasSelection || inputs.showKey) && (!inputs.series.empty() || dropTargeted);
 }
 
+namespace {
+
+// One legend row's parts: the label's natural width and the value text's, if any.
+struct LegendRowWidths {
+    double label = 0;
+    double value = 0; // 0: no value text
+};
+
+// Rows stacked top to bottom into as many columns as the height allows, each column as wide
+// as its widest row; labels are shortened only to share what room there is.
+struct LegendColumns {
+    std::size_t rowsPerColumn = 1;
+    std::size_t count = 1;
+    double room = 0; // for the widest label of a column
+    double labelCap = 0;
+};
+
+LegendColumns fitColumns(const std::vector<LegendRowWidths>& rows, double rowHeight, double height,
+                         double width, bool showsValues) {
+    LegendColumns c;
+    const std::size_t n = std::max<std::size_t>(rows.size(), 1);
+    c.rowsPerColumn = std::clamp<std::size_t>(
+        std::size_t(std::max(0.0, std::floor((height + spacing) / (rowHeight + spacing)))), 1, n);
+    c.count = (n + c.rowsPerColumn - 1) / c.rowsPerColumn;
+    double widestValue = 0;
+    for (const LegendRowWidths& r : rows)
+        widestValue = std::max(widestValue, r.value > 0 ? 12 + r.value : 0.0);
+    const double column = (width - double(c.count - 1) * columnGap) / double(c.count);
+    c.room = column - swatchWidth - spacing - widestValue;
+    double cap = c.room;
+    if (showsValues) // the rows of a placed cursor line up at 260 where they can
+        cap = std::max(cap, valueRowWidth - swatchWidth - spacing - widestValue);
+    c.labelCap = std::max(cap, minimumLabelWidth);
+    return c;
+}
+
+double longestLabel(const std::vector<LegendRowWidths>& rows) {
+    double w = 0;
+    for (const LegendRowWidths& r : rows)
+        w = std::max(w, r.label);
+    return w;
+}
+
+} // namespace
+
 PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
-                                  const std::optional<CursorSelection>& selection) {
+                                  const std::optional<CursorSelection>& selection,
+                                  QSizeF canvasSize) {
     // Measured with every paint of every pane: the widths are kept, not shaped each time.
     const PlotTextWidths body(PlotStyle::bodyFont());
     const PlotTextWidths digits(PlotStyle::bodyMonospacedDigitsFont());
@@ -157,39 +206,81 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
     const auto values = valuesByID(selection);
     const bool showsValues = selection.has_value();
     const double rowHeight = std::max(QFontMetricsF(PlotStyle::bodyFont()).height(), 4.0);
-    const QPointF origin = legendOrigin(inputs);
+    const double timeLineHeight =
+        selection ? std::max(18.0, QFontMetricsF(semiboldDigitsFont()).height()) : 0.0;
+    QPointF origin = legendOrigin(inputs);
+
+    std::vector<LegendRowWidths> rows;
+    for (const PlotSeries& s : inputs.series) {
+        LegendRowWidths r{body.advance(s.label), 0};
+        if (const auto found = values.find(s.key); found != values.end())
+            r.value = digits.advance(found->second->yText);
+        rows.push_back(r);
+    }
+
+    // The room: over the plot rectangle, left of the pane's controls. When the controls leave
+    // too little beside them, the legend goes below them instead.
+    const QRectF plot = plotRectangle(inputs, canvasSize);
+    double right = plot.right();
+    const auto roomBelow = [&](double top) {
+        return plot.bottom() - top - 2 * padding - (selection ? spacing + timeLineHeight : 0);
+    };
+    if (const auto& clear = inputs.legendKeepClear; clear && clear->isValid()) {
+        const double beside = std::min(right, clear->left() - 6);
+        const LegendColumns c = fitColumns(rows, rowHeight, roomBelow(origin.y()),
+                                           beside - origin.x() - 2 * padding, showsValues);
+        if (c.room >= std::min(longestLabel(rows), 2 * minimumLabelWidth))
+            right = beside;
+        else
+            origin.setY(std::max(origin.y(), clear->bottom() + 3));
+    }
+    const LegendColumns columns = fitColumns(rows, rowHeight, roomBelow(origin.y()),
+                                             right - origin.x() - 2 * padding, showsValues);
 
     PlotLegendLayout layout;
-    double y = origin.y() + padding;
-    double contentWidth = 0;
+    double contentWidth = 0, contentBottom = origin.y() + padding;
     if (inputs.series.empty()) {
         contentWidth = 18;
-        y += 18;
-    } else {
-        for (std::size_t i = 0; i < inputs.series.size(); ++i) {
-            const PlotSeries& s = inputs.series[i];
-            double width = swatchWidth + spacing + std::min(body.advance(s.label), maxLabelWidth);
-            if (const auto found = values.find(s.key); found != values.end())
-                width += 12 + digits.advance(found->second->yText);
-            if (showsValues && width < valueRowWidth)
-                width = valueRowWidth;
-            if (i > 0)
-                y += spacing;
-            layout.rowRects.emplace_back(origin.x() + padding, y, width, rowHeight);
-            y += rowHeight;
-            contentWidth = std::max(contentWidth, width);
+        contentBottom += 18;
+    }
+    double columnLeft = origin.x() + padding;
+    for (std::size_t first = 0; first < rows.size(); first += columns.rowsPerColumn) {
+        const std::size_t last = std::min(rows.size(), first + columns.rowsPerColumn);
+        double columnWidth = 0;
+        std::vector<double> widths;
+        for (std::size_t i = first; i < last; ++i) {
+            const LegendRowWidths& r = rows[i];
+            double w = swatchWidth + spacing + std::min(r.label, columns.labelCap);
+            if (r.value > 0)
+                w += 12 + r.value;
+            if (showsValues)
+                w = std::max(w, valueRowWidth);
+            widths.push_back(w);
+            columnWidth = std::max(columnWidth, w);
         }
+        double y = origin.y() + padding;
+        for (std::size_t i = first; i < last; ++i) {
+            if (i > first)
+                y += spacing;
+            // Rows of a placed cursor line up at one width; others keep their natural width.
+            const double w = showsValues ? columnWidth : widths[i - first];
+            layout.rowRects.emplace_back(columnLeft, y, w, rowHeight);
+            layout.labelWidths.push_back(std::min(rows[i].label, columns.labelCap));
+            y += rowHeight;
+        }
+        contentBottom = std::max(contentBottom, y);
+        contentWidth = columnLeft + columnWidth - (origin.x() + padding);
+        columnLeft += columnWidth + columnGap;
     }
     if (selection) {
-        y += spacing;
         const double lineWidth = 18 + spacing + semibold.advance(selection->xText);
-        const double lineHeight = std::max(18.0, QFontMetricsF(semiboldDigitsFont()).height());
         contentWidth = std::max(contentWidth, lineWidth);
-        layout.cursorTimeRect = QRectF(origin.x() + padding, y, lineWidth, lineHeight);
-        y += lineHeight;
+        layout.cursorTimeRect =
+            QRectF(origin.x() + padding, contentBottom + spacing, lineWidth, timeLineHeight);
+        contentBottom += spacing + timeLineHeight;
     }
-    y += padding;
-    layout.frame = QRectF(origin.x(), origin.y(), contentWidth + 2 * padding, y - origin.y());
+    layout.frame = QRectF(origin.x(), origin.y(), contentWidth + 2 * padding,
+                          contentBottom + padding - origin.y());
     return layout;
 }
 
@@ -232,10 +323,10 @@ void setPlotDropHighlightTarget(QVariantAnimation& animation, bool targeted) {
 }
 
 void drawPlotLegend(QPainter& painter, const PlotCanvasInputs& inputs,
-                    const std::optional<CursorSelection>& selection,
+                    const std::optional<CursorSelection>& selection, QSizeF canvasSize,
                     const std::vector<QColor>& colors, double dropHighlight, PlotColorScheme scheme,
                     const std::optional<PlotLegendBackdrop>& backdrop) {
-    const PlotLegendLayout layout = plotLegendLayout(inputs, selection);
+    const PlotLegendLayout layout = plotLegendLayout(inputs, selection, canvasSize);
     const PlotLegendMaterial material = plotLegendMaterial(scheme);
     const auto values = valuesByID(selection);
     painter.save();
@@ -279,9 +370,11 @@ void drawPlotLegend(QPainter& painter, const PlotCanvasInputs& inputs,
         painter.setBrush(Qt::NoBrush);
         painter.setFont(body);
         painter.setPen(PlotStyle::primary(scheme));
-        const QString label = bodyMetrics.elidedText(s.label, Qt::ElideMiddle, maxLabelWidth);
+        const double labelWidth = layout.labelWidths[i];
+        // A hair of slack: the kept width and the shaping here may differ in the last bit.
+        const QString label = bodyMetrics.elidedText(s.label, Qt::ElideMiddle, labelWidth + 0.5);
         painter.drawText(
-            QRectF(row.left() + swatchWidth + spacing, row.top(), maxLabelWidth, row.height()),
+            QRectF(row.left() + swatchWidth + spacing, row.top(), labelWidth + 1, row.height()),
             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
         if (const auto found = values.find(s.key); found != values.end()) {
             painter.setFont(digits);

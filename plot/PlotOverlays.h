@@ -23,6 +23,7 @@ void drawPlotCursorOverlay(QPainter& painter, const CursorSelection& selection, 
 struct PlotLegendLayout {
     QRectF frame;
     std::vector<QRectF> rowRects;
+    std::vector<double> labelWidths; // per row: its label's room, shortened in the middle
     std::optional<QRectF> cursorTimeRect;
 };
 
@@ -44,8 +45,12 @@ double plotDropHighlightLevel(const QVariantAnimation& animation);
 // Whether the legend is shown at all: a cursor or showKey, and a series or a hovering drop.
 bool plotLegendVisible(const PlotCanvasInputs& inputs, bool hasSelection, bool dropTargeted);
 
+// Laid out for a canvas of this size: the rows stay over the plot rectangle and clear of the
+// pane's controls, in as many columns as its height needs; labels are shortened (in the
+// middle) only to share the width there is.
 PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
-                                  const std::optional<CursorSelection>& selection);
+                                  const std::optional<CursorSelection>& selection,
+                                  QSizeF canvasSize);
 // What the legend covers, for its material's blur: the canvas colour and the layer images
 // (canvas-sized) drawn over it.
 struct PlotLegendBackdrop {
@@ -59,6 +64,6 @@ void drawPlotLegendBackdrop(QPainter& painter, const QRectF& frame,
                             const PlotLegendBackdrop& backdrop);
 
 void drawPlotLegend(QPainter& painter, const PlotCanvasInputs& inputs,
-                    const std::optional<CursorSelection>& selection,
+                    const std::optional<CursorSelection>& selection, QSizeF canvasSize,
                     const std::vector<QColor>& colors, double dropHighlight, PlotColorScheme scheme,
                     const std::optional<PlotLegendBackdrop>& backdrop = std::nullopt);

@@ -19,6 +19,10 @@ PlotPanZoomDecision decidePlotPinch(bool enabled, QRectF plotRect, QPointF locat
     return decision;
 }
 
+double plotWheelZoomMagnification(double angleDeltaY) {
+    return angleDeltaY / 1200;
+}
+
 PlotPanZoomDecision decidePlotScroll(bool enabled, QRectF plotRect, QPointF location,
                                      double windowSeconds, double dx, double dy,
                                      bool preciseDeltas) {

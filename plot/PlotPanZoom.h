@@ -19,6 +19,10 @@ struct PlotPanZoomDecision {
 PlotPanZoomDecision decidePlotPinch(bool enabled, QRectF plotRect, QPointF location,
                                     double magnification);
 
+// The pinch magnification of a Ctrl + wheel turn, from the wheel's vertical angle delta
+// (120 per notch): a notch away from the user zooms in by a tenth, towards the user out.
+double plotWheelZoomMagnification(double angleDeltaY);
+
 // A scroll with these deltas; without precise deltas (a mouse wheel, in notches) dx counts
 // sixteen-fold. Positive dx pans towards earlier data.
 PlotPanZoomDecision decidePlotScroll(bool enabled, QRectF plotRect, QPointF location,

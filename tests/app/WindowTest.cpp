@@ -5,17 +5,20 @@
 #include "app/ExportFlow.h"
 #include "app/LogSlideOverPane.h"
 #include "app/PlotArea.h"
+#include "app/PlotCanvasFrameHost.h"
 #include "app/PlotPaneView.h"
 #include "app/PopoutWindows.h"
 #include "app/ToggleToolButton.h"
 #include "app/WindowPreferences.h"
 #include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
+#include "plot/PlotCanvas.h"
 #include "sidebar/PlotSettingsWindow.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -26,6 +29,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 namespace WP = WindowPreferences;
 
@@ -549,6 +553,29 @@ TEST_F(WindowTest, ClosingAPaneFadesItOutWhileTheOthersMoveUp) {
     // Panes that leave by other ways (here: all removed at once) go without a fade.
     b.removeAllPlotPanes();
     EXPECT_TRUE(stack.closingViews().empty());
+}
+
+// A mouse has no pinch: Ctrl + wheel over the plot zooms the time window in and out.
+TEST_F(WindowTest, CtrlWheelOverAPlotZoomsTheTimeWindow) {
+    DocumentWindow* w = openNew();
+    w->resize(1200, 800);
+    BridgeClient& b = w->bridge();
+    b.removeAllPlotPanes();
+    b.addPlotPane();
+    QCoreApplication::processEvents();
+    PlotPaneView* pane = w->content().plotArea().stack().paneView(b.plotPanes().front().id);
+    ASSERT_TRUE(pane);
+    PlotCanvas& canvas = pane->host().canvas();
+    const QPointF middle = canvas.plotRect().center();
+    const double before = b.viewConfig().windowSeconds;
+    QWheelEvent in(middle, canvas.mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton,
+                   Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&canvas, &in);
+    EXPECT_NEAR(b.viewConfig().windowSeconds, before / 1.2, 1e-9);
+    QWheelEvent out(middle, canvas.mapToGlobal(middle), QPoint(), QPoint(0, -240), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&canvas, &out);
+    EXPECT_NEAR(b.viewConfig().windowSeconds, before / 1.2 / 0.8, 1e-9);
 }
 
 // ---- Export ----

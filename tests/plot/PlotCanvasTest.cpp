@@ -1,5 +1,8 @@
 #include "plot/PlotCanvas.h"
+#include "plot/PlotGeometry.h"
 #include "plot/PlotOverlays.h"
+#include "plot/PlotStyle.h"
+#include "plot/PlotTextWidths.h"
 
 #include "core/UserDefaults.h"
 
@@ -109,6 +112,57 @@ TEST_F(CanvasFixture, LegendVisibility) {
     EXPECT_FALSE(plotLegendVisible(in, false, true));
 }
 
+// Five traces in panes as short as the window stacks them with the capture pane open: every
+// row of the legend stands whole over the plot, in a second column where one does not fit.
+TEST_F(CanvasFixture, LegendRowsFitShortPanes) {
+    PlotCanvasInputs in = fiveTraces(PlotMode::timeseries);
+    in.showsXAxisLabels = false;
+    CursorSelection cursor;
+    cursor.xText = QStringLiteral("-2.000 s");
+    for (const PlotSeries& s : in.series)
+        cursor.values.push_back({s.key, s.label, Qt::red, {100, 40}, QStringLiteral("1.23456 m")});
+    for (const bool withCursor : {false, true}) {
+        for (const double h : {60.0, 90.0, 120.0, 200.0}) {
+            const QSizeF size(1000, h);
+            const QRectF plot = plotRectangle(in, size);
+            const auto selection = withCursor ? std::optional(cursor) : std::nullopt;
+            const PlotLegendLayout layout = plotLegendLayout(in, selection, size);
+            ASSERT_EQ(layout.rowRects.size(), 5u);
+            for (const QRectF& row : layout.rowRects) {
+                EXPECT_LE(row.bottom(), plot.bottom()) << h << (withCursor ? " cursor" : "");
+                EXPECT_TRUE(layout.frame.contains(row)) << h;
+            }
+            if (h >= 120 || withCursor)
+                continue;
+            EXPECT_LE(layout.frame.bottom(), plot.bottom()) << h;
+        }
+    }
+}
+
+// A long trace name is shown whole while there is room for it; beside the pane's controls it
+// shares what room is left, and where that is too little the legend stands below them.
+TEST_F(CanvasFixture, LegendLabelsUseTheRoomThereIs) {
+    const QString name = QStringLiteral("Motion Sensor 3 accelerometer.temperature");
+    PlotCanvasInputs in;
+    in.series = {makeSeries(0, sortedPoints(100), name, "K")};
+    const double full = PlotTextWidths(PlotStyle::bodyFont()).advance(name);
+    const PlotLegendLayout wide = plotLegendLayout(in, std::nullopt, QSizeF(1000, 200));
+    ASSERT_EQ(wide.labelWidths.size(), 1u);
+    EXPECT_DOUBLE_EQ(wide.labelWidths[0], full);
+
+    // The controls at the top right of a wide pane: the legend stays left of them.
+    in.legendKeepClear = QRectF(560, 6, 330, 40);
+    const PlotLegendLayout beside = plotLegendLayout(in, std::nullopt, QSizeF(1000, 200));
+    EXPECT_LE(beside.frame.right(), 560);
+    EXPECT_FALSE(beside.frame.intersects(*in.legendKeepClear));
+
+    // A narrow pop-out whose controls take nearly the whole top: the legend goes below them.
+    in.legendKeepClear = QRectF(20, 6, 330, 40);
+    const PlotLegendLayout below = plotLegendLayout(in, std::nullopt, QSizeF(448, 288));
+    EXPECT_FALSE(below.frame.intersects(*in.legendKeepClear));
+    EXPECT_GE(below.labelWidths[0], 80);
+}
+
 TEST_F(CanvasFixture, CursorReportsOnlyWhenTheSignatureChanges) {
     PlotCanvas canvas;
     canvas.resize(600, 300);
@@ -200,6 +254,26 @@ TEST_F(CanvasFixture, AsynchronousTraceImageArrives) {
     // The worker renders; the grabbed widget eventually shows the traces.
     const QRect rect = canvas.plotRect().toRect();
     QTRY_VERIFY_WITH_TIMEOUT(colouredPixels(canvas.grab().toImage(), rect) > 2000, 10000);
+}
+
+// When a pane shrinks (the log pane opens), the traces of the old size are shown until the
+// new ones arrive; they stay inside the plot rectangle, off the x-axis labels.
+TEST_F(CanvasFixture, TracesStayInsideThePlotRectangleWhileThePaneShrinks) {
+    PlotCanvas canvas;
+    canvas.resize(500, 320);
+    PlotCanvasInputs in = fiveTraces(PlotMode::timeseries);
+    in.showsXAxisLabels = true;
+    canvas.setInputs(in);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        colouredPixels(canvas.grab().toImage(), canvas.plotRect().toRect()) > 2000, 10000);
+    canvas.resize(500, 220);
+    const QImage shrunk = canvas.grab().toImage(); // before the new trace image arrives
+    const QRectF plot = canvas.plotRect();
+    const QRect band(QPoint(0, int(std::ceil(plot.bottom())) + 1),
+                     QPoint(canvas.width() - 1, canvas.height() - 1));
+    EXPECT_EQ(colouredPixels(shrunk, band), 0);
 }
 
 TEST_F(CanvasFixture, DropOfPlotColumnsIsReported) {
@@ -325,7 +399,8 @@ TEST_F(CanvasFixture, LegendMaterialTintsWhatLiesBelow) {
     PlotCanvasInputs in;
     in.series = {rampSeries(0, 0, 1)};
     in.showKey = true;
-    const QRectF frame = plotLegendLayout(in, std::nullopt).frame;
+    const QSizeF size(400, 200);
+    const QRectF frame = plotLegendLayout(in, std::nullopt, size).frame;
     for (const PlotColorScheme scheme : {PlotColorScheme::dark, PlotColorScheme::light}) {
         const PlotLegendMaterial material = plotLegendMaterial(scheme);
         const bool dark = scheme == PlotColorScheme::dark;
@@ -336,7 +411,7 @@ TEST_F(CanvasFixture, LegendMaterialTintsWhatLiesBelow) {
         QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
         image.fill(below);
         QPainter painter(&image);
-        drawPlotLegend(painter, in, std::nullopt, {QColor(Qt::blue)}, 0.0, scheme,
+        drawPlotLegend(painter, in, std::nullopt, size, {QColor(Qt::blue)}, 0.0, scheme,
                        PlotLegendBackdrop{below, {}});
         painter.end();
         // A point of the legend's bottom padding: no text, no border.
