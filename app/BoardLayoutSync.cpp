@@ -20,6 +20,9 @@ BoardLayoutSync::BoardLayoutSync(DocumentWindow& window) : QObject(&window), win
     // Connected after the window's own handlers, so sliders and captures are pruned first.
     connect(&bridge, &BridgeClient::devicesChanged, this,
             &BoardLayoutSync::restoreForCurrentDevices);
+    // The panes a connect or disconnect resets to are no layout of the devices still listed:
+    // nothing is saved until the next device list restores the boards.
+    connect(&bridge, &BridgeClient::connectionReset, this, [this] { restoredSignature_.clear(); });
     connect(&bridge, &BridgeClient::plotPanesChanged, this,
             &BoardLayoutSync::saveForCurrentDevices);
     connect(&window, &DocumentWindow::rpcSlidersChanged, this,

@@ -282,6 +282,9 @@ signals:
     void rpcReplyChangeTokenChanged();
     void deviceDiscoverySummaryChanged();
     void connectionProgressChanged();
+    // connect and disconnect are about to drop the previous connection's panes; what the
+    // window shows until the next metadata is no layout of the devices it still lists.
+    void connectionReset();
     // Follows every published change above.
     void stateChanged();
 

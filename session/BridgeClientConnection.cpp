@@ -28,6 +28,7 @@ void BridgeClient::clearPlotStoreViewportEnd() {
 }
 
 void BridgeClient::connectTo(const AvailableDevice& device, const std::optional<QString>& logPath) {
+    emit connectionReset();
     startIfNeeded();
     logDeviceDiscovery(QStringLiteral("connect selected url=") + device.url +
                        QStringLiteral(" kind=") + device.kind + QStringLiteral(" label=") +
@@ -79,6 +80,7 @@ void BridgeClient::cancelConnection() {
 }
 
 void BridgeClient::disconnectDevice() {
+    emit connectionReset();
     if (runtime_)
         runtime_->disconnect();
     setIsInspectionMode(false);

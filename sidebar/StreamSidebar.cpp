@@ -231,7 +231,8 @@ void StreamSidebar::saveExpandedStreamsNextTurn() {
 }
 
 void StreamSidebar::saveExpandedStreams() {
-    if (applyingExpanded_)
+    // The devices of a saved log being inspected get no boards from it.
+    if (applyingExpanded_ || bridge_.isInspectionMode())
         return;
     const auto& devices = bridge_.devices();
     const QString signature = StreamSidebarModel::deviceSignature(devices);

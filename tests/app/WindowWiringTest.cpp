@@ -25,7 +25,10 @@
 #include <QLabel>
 #include <QSplitter>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
+
+#include <functional>
 
 namespace WP = WindowPreferences;
 
@@ -81,6 +84,12 @@ int symbolInk(const QWidget* parent) {
         if (!label->pixmap().isNull())
             return inkLightness(label->pixmap().toImage());
     return -1;
+}
+
+// The toolbar's real Connect button.
+QToolButton* connectButton(DocumentWindow* w) {
+    WindowToolbar& toolbar = w->windowToolbar();
+    return qobject_cast<QToolButton*>(toolbar.widgetForAction(toolbar.connectAction()));
 }
 
 class WiredWindowTest : public WindowTest {
@@ -144,6 +153,64 @@ TEST_F(WiredWindowTest, FirstConnectionShowsTheDefaultPaneAndTheNextOneRestoresI
     EXPECT_EQ(panes[1].viewConfig.mode, PlotMode::fft);
     EXPECT_EQ(second->content().plotArea().visiblePlotPaneIds(),
               (std::vector<std::int64_t>{panes[0].id, panes[1].id}));
+}
+
+TEST_F(WiredWindowTest, ABoardOutlivesTheConnectionThatMadeIt) {
+    const DeviceInfo demo = streamingDevice(QStringLiteral("Demo"), QStringLiteral("sim://demo"));
+    const std::pair<const char*, std::function<void(DocumentWindow*)>> endings[] = {
+        {"the user disconnects",
+         [](DocumentWindow* w) {
+             QTest::mouseClick(connectButton(w), Qt::LeftButton);
+             w->bridge().handleStatusEvent(
+                 {QStringLiteral("disconnected"), QStringLiteral("Disconnected")});
+         }},
+        {"the device stops sending",
+         [](DocumentWindow* w) {
+             w->bridge().handleErrorEvent({QStringLiteral("Device stopped sending: sim://demo")});
+         }},
+    };
+    for (const auto& [ending, end] : endings) {
+        SCOPED_TRACE(ending);
+        UserDefaults::shared().setValue(BoardViewLayouts::storageKey, QString());
+        DocumentWindow* w = openNew();
+        connectThroughPicker(w, demo);
+        BridgeClient& b = w->bridge();
+        // The user's layout: the default pane and a spectrum of one column.
+        b.setViewMode(PlotMode::fft, *b.addPlotPane({ColumnKey{"/", 1, 2}}));
+        b.handleStatusEvent({QStringLiteral("streaming"), QStringLiteral("Streaming")});
+        end(w);
+        ASSERT_TRUE(storedBoards().boards.count(QStringLiteral("demo")));
+        EXPECT_EQ(storedBoards().boards.at(QStringLiteral("demo")).panes.size(), 2u);
+
+        // Connecting again, in this window (Connect opens the picker) and in a new one.
+        QTest::mouseClick(connectButton(w), Qt::LeftButton);
+        ASSERT_TRUE(w->isShowingDevicePicker());
+        connectThroughPicker(w, demo);
+        ASSERT_EQ(b.plotPanes().size(), 2u);
+        EXPECT_EQ(b.plotPanes()[1].viewConfig.mode, PlotMode::fft);
+        DocumentWindow* other = openNew();
+        connectThroughPicker(other, demo);
+        ASSERT_EQ(other->bridge().plotPanes().size(), 2u);
+        EXPECT_EQ(other->bridge().plotPanes()[0].columns, streamOneColumns());
+    }
+}
+
+TEST_F(WiredWindowTest, InspectingASavedLogWritesNoBoard) {
+    const DeviceInfo demo = streamingDevice(QStringLiteral("Demo"), QStringLiteral("sim://demo"));
+    DocumentWindow* log = openSaved(QByteArray(64, '\x01'));
+    BridgeClient& b = log->bridge();
+    ASSERT_TRUE(b.isInspectionMode());
+    // The core answers with the log's devices.
+    b.handleStatusEvent({QStringLiteral("inspection"), QStringLiteral("Inspecting run.vyr")});
+    b.handleMetadataDevices(MetadataEvent{{demo}});
+    scheduler.runPending();
+    EXPECT_EQ(storedBoards().boards.count(QStringLiteral("demo")), 0u);
+
+    // The device itself, connected afterwards, shows its default pane.
+    DocumentWindow* live = openNew();
+    connectThroughPicker(live, demo);
+    ASSERT_EQ(live->bridge().plotPanes().size(), 1u);
+    EXPECT_EQ(live->bridge().plotPanes()[0].columns, streamOneColumns());
 }
 
 TEST_F(WiredWindowTest, MovingAPoppedOutPaneKeepsItsPopout) {
