@@ -113,6 +113,11 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
 
     connect(&window_, &DocumentWindow::windowStateChanged, this,
             &DocumentContentView::updateDetail);
+    connect(&window_.bridge(), &BridgeClient::statusStateChanged, this, [this] {
+        if (WP::statusBarShown(defaults(), window_.bridge().statusState()) ==
+            statusBar_->isHidden())
+            updateDetail();
+    });
     connect(&window_, &DocumentWindow::devicePickerShownChanged, this,
             [this](bool shown) { pickerLayer_->setShown(shown); });
     pickerLayer_->setShown(window_.isShowingDevicePicker(), false);
@@ -183,7 +188,7 @@ void DocumentContentView::updateMinimumSize() {
 }
 
 void DocumentContentView::updateDetail() {
-    const bool statusShown = WP::interfaceVisibility(defaults(), WP::showStatusBar);
+    const bool statusShown = WP::statusBarShown(defaults(), window_.bridge().statusState());
     statusDivider_->setVisible(statusShown);
     statusBar_->setVisible(statusShown);
     logPane_->setShown(WP::interfaceVisibility(defaults(), WP::showLogPanel));

@@ -2,7 +2,9 @@
 // file typed without an extension, and a name the panel cannot write fails in the status.
 #include "WindowTestSupport.h"
 
+#include "app/DocumentContentView.h"
 #include "app/ExportFlow.h"
+#include "app/WindowStatusBar.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -96,6 +98,8 @@ TEST_F(ExportPanelTest, ANameThePanelCannotWriteFailsInTheStatus) {
         QStringLiteral("Export failed: Could not write \"corvane-export.h5\": ")))
         << window->bridge().status().toStdString();
     EXPECT_EQ(window->bridge().statusState(), QStringLiteral("error"));
+    // Fresh settings hide the status bar; the failure shows it.
+    EXPECT_TRUE(window->content().statusBar().isVisibleTo(window));
     // The failed panel leaves the last format as it was.
     EXPECT_EQ(window->exportFlow().lastExportFormat(), ExportFormat::csv);
     EXPECT_EQ(window->exportFlow().exportDefaultFilename(), QStringLiteral("run.csv"));

@@ -31,6 +31,8 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include <functional>
+
 namespace WP = WindowPreferences;
 
 // ---- Start scenarios ----
@@ -418,6 +420,53 @@ TEST_F(WindowTest, StatusBarShowsDocumentAndSessionState) {
     EXPECT_TRUE(bar.temporaryBadge()->isHidden());
     w->bridge().setPlotPaused(true);
     EXPECT_FALSE(bar.pauseBadge()->isHidden());
+}
+
+// With fresh settings the status bar is hidden; a failure brings it up with its text in red
+// until the session's state moves on.
+TEST_F(WindowTest, AFailureShowsTheStatusBarWhileItLasts) {
+    struct Case {
+        const char* failure;
+        bool savedLog;
+        std::function<void(BridgeClient&)> fail;
+    };
+    const Case cases[] = {
+        {"a log that cannot be read", true,
+         [](BridgeClient& b) {
+             b.handleErrorEvent({QStringLiteral("Could not open log: Bad packet type 0")});
+         }},
+        {"a device that stops sending", false,
+         [](BridgeClient& b) {
+             b.handleStatusEvent({QStringLiteral("streaming"), QStringLiteral("Streaming")});
+             b.handleErrorEvent({QStringLiteral("Device stopped sending: sim://demo")});
+         }},
+        {"a failed export", false,
+         [](BridgeClient& b) {
+             ExportResultEvent result;
+             result.error = QStringLiteral("Could not write /x.csv");
+             b.handleExportResult(result);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        DocumentWindow* w = c.savedLog ? openSaved(QByteArray("damaged")) : openNew();
+        w->setShowingDevicePicker(false);
+        WindowStatusBar& bar = w->content().statusBar();
+        ASSERT_FALSE(bar.isVisibleTo(w));
+        c.fail(w->bridge());
+        EXPECT_TRUE(bar.isVisibleTo(w));
+        EXPECT_EQ(bar.statusText()->text(), w->bridge().status());
+        EXPECT_EQ(bar.statusText()->palette().color(QPalette::WindowText),
+                  QColor(0xe0, 0x3a, 0x3a));
+        w->bridge().handleStatusEvent({QStringLiteral("connecting"), QStringLiteral("...")});
+        EXPECT_FALSE(bar.isVisibleTo(w));
+    }
+    // Distraction-free hides the bar, but not a failure.
+    DocumentWindow* w = openNew();
+    UserDefaults::shared().setValue(WP::distractionFree, true);
+    w->bridge().handleErrorEvent({QStringLiteral("Device stopped sending: sim://demo")});
+    EXPECT_TRUE(w->content().statusBar().isVisibleTo(w));
+    UserDefaults::shared().setValue(WP::distractionFree, false);
 }
 
 // ---- Sliders and capture ----
