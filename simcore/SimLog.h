@@ -49,6 +49,9 @@ public:
     // The log's devices as the metadata event describes them (no settings).
     std::vector<SimDevice> devices() const;
     std::optional<std::pair<double, double>> timeRange() const;
+    // How far a log damaged on the way was read, in time and bytes, and what stopped it;
+    // empty when the whole log was read (a cut-off last packet counts as whole).
+    std::string damageReport() const;
     bool window(const PaneColumn& column, double from, double to, SeriesSamples& out) const;
     // Every column's value in the newest record of its stream at or before `position`; a
     // stream without a record by then has none.

@@ -46,6 +46,9 @@ std::vector<SimDevice> SimLogPlayback::devices() const {
 std::optional<std::pair<double, double>> SimLogPlayback::timeRange() const {
     return {};
 }
+std::string SimLogPlayback::damageReport() const {
+    return {};
+}
 bool SimLogPlayback::window(const PaneColumn&, double, double, SeriesSamples&) const {
     return false;
 }

@@ -24,6 +24,15 @@ std::optional<uint8_t> vyrType(const std::string& dataType) {
     return std::nullopt;
 }
 
+// Seconds as m:ss (h:mm:ss from an hour), rounded to the nearest second.
+std::string clockText(double seconds) {
+    const long long t = std::isfinite(seconds) && seconds > 0 ? std::llround(seconds) : 0;
+    const auto twoDigits = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    if (t < 3600)
+        return std::to_string(t / 60) + ":" + twoDigits(t % 60);
+    return std::to_string(t / 3600) + ":" + twoDigits(t % 3600 / 60) + ":" + twoDigits(t % 60);
+}
+
 } // namespace
 
 bool simLogAvailable() {
@@ -130,6 +139,16 @@ std::string SimLogPlayback::open(const std::string& path) {
     if (!d->reader.open(path))
         return d->reader.error().empty() ? "unreadable log" : d->reader.error();
     return {};
+}
+
+std::string SimLogPlayback::damageReport() const {
+    const VyrLogReader& reader = d->reader;
+    if (reader.damage().empty())
+        return {};
+    const auto range = reader.timeRange();
+    return "The log was read only up to " + clockText(range ? range->end - range->start : 0) +
+           " (" + std::to_string(reader.fileBytes() - reader.trailingBytes()) + " of " +
+           std::to_string(reader.fileBytes()) + " bytes): " + reader.damage();
 }
 
 bool SimLogPlayback::isOpen() const {

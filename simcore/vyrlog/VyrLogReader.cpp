@@ -102,6 +102,7 @@ struct VyrLogReader::State {
     std::string error;
     std::uint64_t fileBytes = 0;
     std::uint64_t trailingBytes = 0;
+    std::string damage;
     std::uint64_t packetCount = 0;
     std::uint64_t sampleCount = 0;
 
@@ -272,6 +273,7 @@ struct VyrLogReader::State {
                     if (packetCount == 0)
                         return fail(bad);
                     trailingBytes = sizeHint > offset ? sizeHint - offset : tail - head;
+                    damage = bad;
                     fileBytes = std::max<std::uint64_t>(sizeHint, offset + (tail - head));
                     return true;
                 }
@@ -435,6 +437,10 @@ std::uint64_t VyrLogReader::fileBytes() const {
 
 std::uint64_t VyrLogReader::trailingBytes() const {
     return d->trailingBytes;
+}
+
+const std::string& VyrLogReader::damage() const {
+    return d->damage;
 }
 
 std::uint64_t VyrLogReader::packetCount() const {

@@ -61,6 +61,9 @@ public:
     std::optional<VyrTimeRange> timeRange() const;
     std::uint64_t fileBytes() const;     // the whole file, trailing bytes included
     std::uint64_t trailingBytes() const; // bytes of a cut-off last packet, not indexed
+    // The header that is no packet where reading ended, with its byte; empty when reading ran
+    // to the end of the file or to a cut-off last packet.
+    const std::string& damage() const;
     std::uint64_t packetCount() const;
     std::uint64_t sampleCount() const; // sample records over all streams
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,46 @@ TEST(SimCoreLog, MalformedLogAnswersWithAnError) {
     auto error = core.waitForJson("error");
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->value("message").toString().startsWith("Could not open log broken.vyr"));
+}
+
+// Zeros over the middle of a log end its reading there: the part before plays back, and an
+// error after the inspection status says how far the log was read.
+TEST(SimCoreLog, LogDamagedInTheMiddleSaysHowFarItWasRead) {
+    QTemporaryDir dir;
+    QFile file(QString::fromStdString(recordLog(dir, 1500)));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    const qint64 damageAt = size / 2;
+    file.seek(damageAt);
+    file.write(QByteArray(2000, '\0'));
+    file.close();
+
+    SimCore core;
+    core.openLog(core.runtime(), file.fileName().toUtf8().constData());
+    auto error = core.waitForJson("error");
+    ASSERT_TRUE(error);
+    const QString message = error->value("message").toString();
+    EXPECT_TRUE(message.startsWith("The log was read only up to 0:0")) << message.toStdString();
+    // Reading stops at the first header inside the zeros: the packet holding the damage's
+    // first byte (or one just after it) is the last one read.
+    const QRegularExpression shape(
+        "\\(([0-9]+) of ([0-9]+) bytes\\): Bad packet type 0 at byte ([0-9]+)$");
+    const auto match = shape.match(message);
+    ASSERT_TRUE(match.hasMatch()) << message.toStdString();
+    EXPECT_EQ(match.captured(1), match.captured(3));
+    EXPECT_EQ(match.captured(2).toLongLong(), size);
+    EXPECT_GE(match.captured(1).toLongLong(), damageAt);
+    EXPECT_LT(match.captured(1).toLongLong(), damageAt + 2000);
+    // The error is the last word of the opening, after the inspection status.
+    bool inspecting = false;
+    for (const auto& e : core.snapshot()) {
+        inspecting = inspecting || isStatus(e, "inspection");
+        if (e.json().value("type") == "error")
+            EXPECT_TRUE(inspecting);
+    }
+    auto playback = core.waitForJson("playback");
+    ASSERT_TRUE(playback);
+    EXPECT_GT(playback->value("end").toDouble(), playback->value("start").toDouble());
 }
 
 TEST(SimCoreLog, ExportsCsvAndHdf5WithAResultEvent) {

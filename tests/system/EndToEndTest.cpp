@@ -846,3 +846,31 @@ TEST_F(ApplicationEndToEnd, CoreFailuresShowInRedInTheStatusBar) {
     ASSERT_NE(sidebar, nullptr);
     EXPECT_TRUE(sidebar->isShowingEmptyState());
 }
+
+// With fresh settings the status bar is off; a log damaged in the middle opens up to the
+// damage, and the status bar comes up to say how far it was read.
+TEST_F(ApplicationEndToEnd, LogDamagedInTheMiddleSaysHowFarItWasRead) {
+    const QString path = writeDemoLog(QStringLiteral("damaged.vyr"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() / 2);
+        file.write(QByteArray(2000, '\0'));
+    }
+    CorvaneDocument* document = app->documents.openDocument(path);
+    ASSERT_NE(document, nullptr);
+    DocumentWindow* inspected = app->windowOf(document);
+    ASSERT_NE(inspected, nullptr);
+    BridgeClient& bridge = inspected->bridge();
+    ASSERT_TRUE(waitFor([&] { return bridge.statusState() == u"error"; }, slowEvent))
+        << describe(bridge).toStdString();
+    WindowStatusBar& bar = inspected->content().statusBar();
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_TRUE(bar.statusText()->text().startsWith(QStringLiteral("The log was read only up to ")))
+        << bar.statusText()->text().toStdString();
+    EXPECT_TRUE(bar.statusText()->text().contains(QStringLiteral(": Bad packet type 0 at byte ")));
+    // What came before the damage is there to inspect.
+    EXPECT_TRUE(bridge.isInspectionMode());
+    EXPECT_FALSE(bridge.devices().empty());
+    EXPECT_GT(bridge.playbackEnd(), bridge.playbackStart());
+}
