@@ -7,9 +7,38 @@ if(CORVANE_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address)
 elseif(CORVANE_SANITIZE)
+    # Line tables are all a report needs, and -O1 keeps its stack traces whole: both make the
+    # instrumented build far cheaper to compile and link than full debug information at -O2.
+    add_compile_options(-O1 -g1)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
 # Where the build puts the simulated core library, so the application and the tests find it.
 set(CORVANE_CORE_BUILD_DIR "${PROJECT_BINARY_DIR}/simcore")
+
+# Precompiled Qt and standard headers. Off by default, so ccache keeps sharing objects between
+# build folders; CI turns it on, where most of a cold build's time goes into parsing Qt headers
+# again for every file. Every file must still include what it uses: the plain build checks that.
+option(CORVANE_PCH "Precompile the Qt and standard headers most files include" OFF)
+set(corvane_pch_core <QObject> <QString> <QStringList> <QVariant> <QHash> <QList> <QJsonObject>
+    <algorithm> <functional> <map> <memory> <optional> <string> <vector>)
+set(corvane_pch_widgets <QApplication> <QWidget> <QPainter> <QTimer> <QLabel> <QLineEdit>
+    <QBoxLayout> <QEvent>)
+set(corvane_pch_tests <gtest/gtest.h> <QTest>)
+
+# corvane_precompile_headers(<target> [WIDGETS] [TESTS])
+function(corvane_precompile_headers target)
+    if(NOT CORVANE_PCH)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "WIDGETS;TESTS" "" "" ${ARGN})
+    set(headers ${corvane_pch_core})
+    if(ARG_WIDGETS)
+        list(APPEND headers ${corvane_pch_widgets})
+    endif()
+    if(ARG_TESTS)
+        list(APPEND headers ${corvane_pch_tests})
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
