@@ -187,7 +187,7 @@ bool DocumentController::saveDocumentAs(CorvaneDocument* document, QWidget* pare
 }
 
 bool DocumentController::confirmClose(CorvaneDocument* document, QWidget* parent) {
-    if (!document || !document->isModified())
+    if (!document || !document->isModified() || closeConfirmed_.count(document))
         return true;
     switch (prompts_.askSaveChanges(document, parent)) {
     case SaveAnswer::save:
@@ -215,11 +215,26 @@ void DocumentController::documentWindowClosed(CorvaneDocument* document) {
 
 bool DocumentController::closeAllWindows() {
     const auto snapshot = windows_;
+    std::set<const CorvaneDocument*> settled;
     for (const auto& [document, window] : snapshot) {
-        if (window && !window->close())
+        if (!window || !document->isModified())
+            continue;
+        window->raise();
+        window->activateWindow();
+        if (!confirmClose(document, window))
             return false;
+        settled.insert(document);
     }
-    return true;
+    closeConfirmed_ = std::move(settled);
+    bool closedAll = true;
+    for (const auto& [document, window] : snapshot) {
+        if (window && !window->close()) {
+            closedAll = false;
+            break;
+        }
+    }
+    closeConfirmed_.clear();
+    return closedAll;
 }
 
 void DocumentController::noteWindowActivated(QWidget* window) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 class CorvaneDocument;
@@ -59,7 +60,8 @@ public:
     bool confirmClose(CorvaneDocument* document, QWidget* parent);
     // The window of the document has closed: the document is dropped.
     void documentWindowClosed(CorvaneDocument* document);
-    // File > Quit: closes every window (each may ask); false when one refused.
+    // File > Quit: asks about every modified document first, then closes every window; a
+    // Cancel (or a save that fails) leaves every window open and gives false.
     bool closeAllWindows();
 
     // Window activation, reported by the document windows.
@@ -81,4 +83,6 @@ private:
     std::vector<CorvaneDocument*> documents_;
     std::vector<std::pair<CorvaneDocument*, QPointer<QWidget>>> windows_;
     QPointer<QWidget> lastActiveWindow_;
+    // Documents whose closing Quit already settled: their windows close without asking again.
+    std::set<const CorvaneDocument*> closeConfirmed_;
 };

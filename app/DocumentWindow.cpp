@@ -1,10 +1,14 @@
 #include "app/DocumentWindow.h"
 
 #include "app/BoardLayoutSync.h"
+#include "app/CloseShortcut.h"
 #include "app/CorvaneDocument.h"
 #include "app/DocumentContentView.h"
 #include "app/DocumentController.h"
+#include "app/DocumentPrompts.h"
 #include "app/ExportFlow.h"
+#include "app/LogCopyJob.h"
+#include "app/LogCopyProgress.h"
 #include "app/PopoutWindows.h"
 #include "app/Theme.h"
 #include "app/WindowMenus.h"
@@ -68,13 +72,19 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
     connectDefaults();
     connect(document_, &CorvaneDocument::filePathChanged, this, [this] {
         applyTitle();
+        applyLogFileAlias();
         emit windowStateChanged();
     });
     connect(document_, &CorvaneDocument::modifiedChanged, this,
             [this](bool modified) { setWindowModified(modified); });
     applyTitle();
+    applyLogFileAlias();
     applyToolbarVisibility();
     restoreFrameOnce();
+    confirmDiscardLoggedData = [this] {
+        return DocumentPrompts::askDiscardLoggedData(this, document_ ? document_->displayName()
+                                                                     : QStringLiteral("Untitled"));
+    };
 }
 
 DocumentWindow::~DocumentWindow() {
@@ -136,7 +146,16 @@ void DocumentWindow::startDocument() {
     if (value.holdsSavedLog()) {
         isDataLoggingEnabled_ = false;
         emit dataLoggingChanged(false);
-        bridge_->openLogFile(value.backing->temporaryPath());
+        // A large log is still being copied: the window is up and shows how far it is.
+        LogCopyJob* job = value.backing->copyJob();
+        if (job && job->isRunning()) {
+            copyProgress_ = new LogCopyProgress(*this, *job, [this] {
+                copyProgress_->deleteLater();
+                inspectSavedLog();
+            });
+            return;
+        }
+        inspectSavedLog();
         return;
     }
     isDataLoggingEnabled_ = defaults().boolValue(WP::logOnStartup, false);
@@ -148,6 +167,28 @@ void DocumentWindow::startDocument() {
         requestClearEdited();
     }
     bridge_->listDevices(WP::boolValue(defaults(), WP::showAllSerialPorts));
+}
+
+void DocumentWindow::inspectSavedLog() {
+    const VyrLogDocument value = document_->value();
+    const QString failure = value.backing->copyFailure();
+    if (!failure.isEmpty()) {
+        // The core would only find no file; the reason is the copy's.
+        bridge_->showWindowFailure(QStringLiteral("Could not open log ") +
+                                   document_->displayName() + QStringLiteral(": ") + failure);
+        return;
+    }
+    bridge_->openLogFile(value.backing->temporaryPath());
+}
+
+LogCopyProgress* DocumentWindow::copyProgress() const {
+    return copyProgress_;
+}
+
+void DocumentWindow::applyLogFileAlias() {
+    if (document_)
+        bridge_->setLogFileAlias(document_->value().backing->temporaryPath(),
+                                 document_->fileName());
 }
 
 // ---- Logging and the edited mark ----
@@ -168,6 +209,12 @@ void DocumentWindow::setDataLoggingEnabled(bool enabled) {
     }
     if (enabled == isDataLoggingEnabled_)
         return;
+    // Logged data that is not saved goes only once the user said so.
+    if (!enabled && document_ && document_->isModified() && confirmDiscardLoggedData &&
+        !confirmDiscardLoggedData()) {
+        emit dataLoggingChanged(true); // switches that moved go back on
+        return;
+    }
     isDataLoggingEnabled_ = enabled;
     const VyrLogDocument value = document_->value();
     if (!enabled) {
@@ -187,6 +234,8 @@ void DocumentWindow::setDataLoggingEnabled(bool enabled) {
 
 void DocumentWindow::setLogFromStart(bool enabled) {
     setDataLoggingEnabled(enabled);
+    if (!enabled && isDataLoggingEnabled_)
+        return; // the user kept logging
     defaults().setValue(WP::logOnStartup, enabled);
 }
 
@@ -314,6 +363,7 @@ void DocumentWindow::showPreferencesSheet() {
     sheet->setParent(this, Qt::Dialog);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
+    CloseShortcut::install(*sheet);
     preferencesSheet_ = sheet;
     connect(sheet, &QObject::destroyed, this, [this] { showingPlotSettings_ = false; });
     sheet->show();
@@ -570,6 +620,9 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
     popouts_->closeAllPlotPopouts();
     popouts_->closeAllAuxiliaryPopouts();
     bridge_->disconnectDevice();
+    // Saved, or the user chose not to: nothing needs the temporary log any more.
+    if (document_)
+        document_->value().backing->discard();
     event->accept();
     if (controller_ && document_)
         controller_->documentWindowClosed(document_);

@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +23,7 @@ class DocumentContentView;
 class DocumentController;
 class PopoutWindows;
 class ExportFlow;
+class LogCopyProgress;
 class WindowToolbar;
 struct RpcInfo;
 
@@ -56,6 +59,11 @@ public:
     // The device picker's switch: switches logging and remembers it for later windows.
     void setLogFromStart(bool enabled);
     int clearDocumentEditedRequest() const { return clearDocumentEditedRequest_; }
+    // Asked before switching logging off would throw away logged data that is not saved;
+    // true lets it go. Tests replace it.
+    std::function<bool()> confirmDiscardLoggedData;
+    // Shown while a large saved log is still being copied for this window; null otherwise.
+    LogCopyProgress* copyProgress() const;
 
     // ---- Sheets and overlays ----
     bool isShowingDevicePicker() const { return showingDevicePicker_; }
@@ -137,6 +145,8 @@ protected:
 
 private:
     void startDocument();
+    void inspectSavedLog();
+    void applyLogFileAlias();
     void connectSession();
     void connectCommands();
     void connectDefaults();
@@ -177,5 +187,6 @@ private:
     WindowToolbar* toolbar_ = nullptr;
     PopoutWindows* popouts_ = nullptr;
     ExportFlow* exportFlow_ = nullptr;
+    QPointer<LogCopyProgress> copyProgress_;
     QPointer<QWidget> preferencesSheet_;
 };

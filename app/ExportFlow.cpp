@@ -1,6 +1,7 @@
 #include "app/ExportFlow.h"
 
 #include "app/CorvaneDocument.h"
+#include "app/DocumentPrompts.h"
 #include "app/DocumentWindow.h"
 #include "app/ExportNaming.h"
 #include "session/BridgeClient.h"
@@ -35,6 +36,22 @@ ExportFlow::ExportFlow(DocumentWindow& window) : QObject(&window), window_(windo
         box.setDefaultButton(QMessageBox::Cancel);
         return box.exec() == QMessageBox::Yes;
     };
+    tellNothingToExport = [this] { DocumentPrompts::tellNothingToExport(&window_); };
+}
+
+bool ExportFlow::hasSomethingToExport() {
+    const VyrLogBacking& backing = *window_.document().value().backing;
+    const QString reason = backing.unavailableReason();
+    if (!reason.isEmpty()) {
+        handleExportFailure(reason);
+        return false;
+    }
+    if (!backing.holdsData()) {
+        if (tellNothingToExport)
+            tellNothingToExport();
+        return false;
+    }
+    return true;
 }
 
 QString ExportFlow::exportDefaultFilename() const {
@@ -46,6 +63,8 @@ void ExportFlow::showPanel() {
         panel_->raise();
         return;
     }
+    if (!hasSomethingToExport())
+        return;
     const QString folder = window_.filePath().isEmpty()
                                ? QDir::homePath()
                                : QFileInfo(window_.filePath()).absolutePath();
@@ -72,6 +91,10 @@ void ExportFlow::showPanel() {
 
 void ExportFlow::panelChoseFile(const QString& chosenPath) {
     if (chosenPath.isEmpty())
+        return;
+    // The core reads the temporary copy, so a copy still running has to end first.
+    window_.document().value().backing->waitUntilCopied();
+    if (!hasSomethingToExport())
         return;
     // The panel leaves an empty file at the chosen name, as a platform save panel writes its
     // document; a name it cannot write fails the panel. A file already there keeps its bytes

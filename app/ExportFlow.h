@@ -12,7 +12,8 @@
 class DocumentWindow;
 class QFileDialog;
 
-// "Export...": a window-modal save panel with CSV and HDF5 filters and the default name;
+// "Export...": unless the document holds nothing to export (then the user is told, and no
+// panel or file appears), a window-modal save panel with CSV and HDF5 filters and the default name;
 // the chosen file's extension picks the format, the destination is normalised to it, and
 // the session has the core export the document's temporary log there. Like a platform save
 // panel, a name typed without an extension gets the chosen type's, and the panel writes an
@@ -36,9 +37,13 @@ public:
     // Asked when the normalised name reaches an existing file the panel never confirmed;
     // tests replace it.
     std::function<bool(const QString& path)> confirmOverwrite;
+    // Tells the user that the document holds no logged data to export; tests replace it.
+    std::function<void()> tellNothingToExport;
 
 private:
     void panelChoseFile(const QString& chosenPath);
+    // False, after telling the user why, when the document's log cannot be exported.
+    bool hasSomethingToExport();
 
     DocumentWindow& window_;
     ExportFormat lastExportFormat_ = ExportFormat::csv;

@@ -1,5 +1,6 @@
 #include "app/PopoutWindows.h"
 
+#include "app/CloseShortcut.h"
 #include "app/DocumentWindow.h"
 #include "app/PlotPaneView.h"
 #include "app/Theme.h"
@@ -25,6 +26,7 @@
 PopoutWindow::PopoutWindow(QWidget* content, QSize minimumSize, bool)
     : QWidget(nullptr, Qt::Window), content_(content) {
     setAttribute(Qt::WA_DeleteOnClose);
+    CloseShortcut::install(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(36, 36, 36, 36);
     content_->setParent(this);

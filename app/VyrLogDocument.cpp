@@ -1,5 +1,7 @@
 #include "app/VyrLogDocument.h"
 
+#include "app/LogCopyJob.h"
+#include "app/LogFileCopy.h"
 #include "core/CorvaneConsole.h"
 
 #include <QDir>
@@ -8,12 +10,22 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr qint64 chunkSize = 1 << 20;
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void debugTemporaryPath(const QString& path) {
+    if (CorvaneConsole::isDebugEnabled())
+        std::fprintf(stderr, "[Corvane] document temporary log: %s\n",
+                     QFile::encodeName(path).constData());
+}
 
 } // namespace
 
@@ -59,75 +71,109 @@ VyrLogBacking::VyrLogBacking(Tag) : temporaryPath_(makeTemporaryPath()) {}
 
 VyrLogBacking::VyrLogBacking() : VyrLogBacking(Tag{}) {
     writeEmpty();
-    if (CorvaneConsole::isDebugEnabled())
-        std::fprintf(stderr, "[Corvane] document temporary log: %s\n",
-                     QFile::encodeName(temporaryPath_).constData());
+    debugTemporaryPath(temporaryPath_);
 }
 
+VyrLogBacking::~VyrLogBacking() = default;
+
 std::shared_ptr<VyrLogBacking> VyrLogBacking::copyOf(const QString& sourcePath, QString* error,
-                                                     std::int64_t* byteCount) {
+                                                     std::int64_t* byteCount,
+                                                     std::int64_t backgroundFrom) {
     auto backing = std::shared_ptr<VyrLogBacking>(new VyrLogBacking(Tag{}));
-    std::int64_t total = 0;
+    std::int64_t size = 0;
     if (QFileInfo(sourcePath).isDir()) {
         // A folder has no regular-file contents: the document starts empty.
         backing->writeEmpty();
     } else {
-        QFile source(sourcePath);
-        if (!source.open(QIODevice::ReadOnly)) {
+        const int source = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (source < 0 || ::fstat(source, &st) != 0) {
             if (error)
-                *error = source.errorString();
+                *error = qt_error_string(errno);
+            if (source >= 0)
+                ::close(source);
             return nullptr;
         }
-        // Only the source must be readable: a temporary copy that cannot be written leaves
-        // the document open with whatever is on disk, like every other temporary-file failure.
-        QSaveFile out(backing->temporaryPath_);
-        bool writing = out.open(QIODevice::WriteOnly);
-        if (writing)
-            out.setPermissions(ownerOnly);
-        QByteArray buffer;
-        buffer.resize(chunkSize);
-        for (;;) {
-            const qint64 got = source.read(buffer.data(), chunkSize);
-            if (got < 0) {
-                if (error)
-                    *error = source.errorString();
-                if (writing)
-                    out.cancelWriting();
-                return nullptr;
-            }
-            if (got == 0)
-                break;
-            total += got;
-            if (writing && out.write(buffer.constData(), got) != got) {
-                out.cancelWriting();
-                writing = false;
-            }
+        size = st.st_size;
+        if (S_ISREG(st.st_mode) && size >= backgroundFrom && size > 0) {
+            backing->copyJob_ = std::make_unique<LogCopyJob>(source, backing->temporaryPath_, size);
+            LogCopyJob* job = backing->copyJob_.get();
+            VyrLogBacking* self = backing.get();
+            // The job is the backing's own, so it never outlives the backing it reports to.
+            QObject::connect(job, &LogCopyJob::finished, job, [self, job] {
+                if (!job->result().ok)
+                    self->copyFailure_ = job->result().error;
+            });
+            job->start();
+        } else {
+            const LogFileCopy::Result copied =
+                LogFileCopy::copyInto(source, backing->temporaryPath_);
+            ::close(source);
+            if (!copied.ok)
+                backing->copyFailure_ = copied.error;
+            // A source that is no regular file tells its size only by being read.
+            if (copied.ok && !S_ISREG(st.st_mode))
+                size = copied.bytes;
         }
-        if (writing && out.commit())
-            QFile::setPermissions(backing->temporaryPath_, ownerOnly);
     }
     if (byteCount)
-        *byteCount = total;
-    if (CorvaneConsole::isDebugEnabled())
-        std::fprintf(stderr, "[Corvane] document temporary log: %s\n",
-                     QFile::encodeName(backing->temporaryPath_).constData());
+        *byteCount = size;
+    debugTemporaryPath(backing->temporaryPath_);
     return backing;
 }
 
-void VyrLogBacking::writeEmpty() const {
+bool VyrLogBacking::isCopying() const {
+    return copyJob_ && copyJob_->isRunning();
+}
+
+void VyrLogBacking::waitUntilCopied() {
+    if (copyJob_)
+        copyJob_->waitUntilFinished();
+}
+
+QString VyrLogBacking::copyFailure() const {
+    return copyFailure_;
+}
+
+QString VyrLogBacking::unavailableReason() const {
+    if (isCopying())
+        return {};
+    if (!copyFailure_.isEmpty())
+        return QStringLiteral("The log could not be copied into the temporary folder: ") +
+               copyFailure_;
+    if (!emptyByChoice_ && !QFileInfo::exists(temporaryPath_))
+        return QStringLiteral("The logged data is no longer in the temporary folder.");
+    return {};
+}
+
+bool VyrLogBacking::holdsData() const {
+    if (isCopying())
+        return copyJob_->size() > 0;
+    return QFileInfo(temporaryPath_).size() > 0;
+}
+
+void VyrLogBacking::writeEmpty() {
     QFile file(temporaryPath_);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.setPermissions(ownerOnly);
 }
 
-void VyrLogBacking::ensureLogFile() const {
+void VyrLogBacking::ensureLogFile() {
+    emptyByChoice_ = false;
     if (!QFileInfo::exists(temporaryPath_))
         writeEmpty();
 }
 
-void VyrLogBacking::removeLogFile() const {
+void VyrLogBacking::removeLogFile() {
+    emptyByChoice_ = true;
     if (QFileInfo::exists(temporaryPath_))
         QFile::remove(temporaryPath_);
+}
+
+void VyrLogBacking::discard() {
+    // Stopping the copy leaves nothing of it; a finished copy is removed with the file.
+    copyJob_.reset();
+    removeLogFile();
 }
 
 VyrLogDocument VyrLogDocument::makeNew() {
@@ -136,9 +182,10 @@ VyrLogDocument VyrLogDocument::makeNew() {
     return document;
 }
 
-std::optional<VyrLogDocument> VyrLogDocument::read(const QString& path, QString* error) {
+std::optional<VyrLogDocument> VyrLogDocument::read(const QString& path, QString* error,
+                                                   std::int64_t backgroundFrom) {
     std::int64_t count = 0;
-    auto backing = VyrLogBacking::copyOf(path, error, &count);
+    auto backing = VyrLogBacking::copyOf(path, error, &count, backgroundFrom);
     if (!backing)
         return std::nullopt;
     VyrLogDocument document;
@@ -149,6 +196,16 @@ std::optional<VyrLogDocument> VyrLogDocument::read(const QString& path, QString*
 }
 
 bool VyrLogDocument::writeTo(const QString& path, QString* error) const {
+    if (backing) {
+        backing->waitUntilCopied();
+        // A missing or half-made copy must never replace a document with less than it held.
+        const QString reason = backing->unavailableReason();
+        if (!reason.isEmpty()) {
+            if (error)
+                *error = reason;
+            return false;
+        }
+    }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
         if (error)

@@ -6,35 +6,64 @@
 #include <memory>
 #include <optional>
 
+class LogCopyJob;
+
 // Owns one document's temporary log file: "Corvane-<UUID>.vyr" in the temporary directory,
 // readable and writable by the owner only. The core library logs into it, the window
-// inspects it, export reads it and saving copies it into the document file. The file stays
-// on disk when the backing goes away; only removeLogFile() deletes it.
+// inspects it, export reads it and saving copies it into the document file. It goes when
+// the window is done with it (discard()) or logging is switched off (removeLogFile()).
 class VyrLogBacking {
 public:
+    // Logs up to this size are copied at once; larger ones in the background.
+    static constexpr std::int64_t defaultBackgroundCopyBytes = 16 << 20;
+
     // A backing whose temporary file starts empty.
     VyrLogBacking();
-    // A backing whose temporary file starts as a copy of sourcePath (copied in chunks);
-    // byteCount is the number of bytes read. Fails (nullptr, with a message) only when the
-    // source cannot be read; a temporary file that cannot be written is left as it is and
-    // the backing is still made.
-    static std::shared_ptr<VyrLogBacking> copyOf(const QString& sourcePath, QString* error,
-                                                 std::int64_t* byteCount);
+    // Stops a copy still running; the file itself stays until discard() or removeLogFile().
+    ~VyrLogBacking();
+    VyrLogBacking(const VyrLogBacking&) = delete;
+    VyrLogBacking& operator=(const VyrLogBacking&) = delete;
+
+    // A backing whose temporary file becomes a copy of sourcePath; byteCount is the source's
+    // size. Fails (nullptr, with a message) only when the source cannot be read. A copy that
+    // cannot be written still gives the backing, which then tells copyFailure().
+    static std::shared_ptr<VyrLogBacking>
+    copyOf(const QString& sourcePath, QString* error, std::int64_t* byteCount,
+           std::int64_t backgroundFrom = defaultBackgroundCopyBytes);
 
     const QString& temporaryPath() const { return temporaryPath_; }
 
+    // The background copy of a large log, running or ended; null when it was made at once.
+    LogCopyJob* copyJob() const { return copyJob_.get(); }
+    bool isCopying() const;
+    void waitUntilCopied();
+    // Why the temporary copy could not be made (e.g. "No space left on device"); empty when
+    // it was.
+    QString copyFailure() const;
+    // Why the logged data cannot be read for a save or an export; empty when it can (an
+    // empty document after logging was switched off can).
+    QString unavailableReason() const;
+    // The temporary file holds logged bytes (or will, once its copy ends).
+    bool holdsData() const;
+
     // Creates the file empty when it does not exist; an existing file is kept.
-    void ensureLogFile() const;
-    // Deletes the file when it exists; failures are ignored.
-    void removeLogFile() const;
+    void ensureLogFile();
+    // Deletes the file when it exists (the document is then empty by choice); failures are
+    // ignored.
+    void removeLogFile();
+    // Nothing needs the file any more (its window closed): a running copy stops, the file goes.
+    void discard();
 
 private:
     struct Tag {};
     explicit VyrLogBacking(Tag);
     static QString makeTemporaryPath();
-    void writeEmpty() const;
+    void writeEmpty();
 
     QString temporaryPath_;
+    QString copyFailure_;
+    bool emptyByChoice_ = false;
+    std::unique_ptr<LogCopyJob> copyJob_;
 };
 
 // The value the document system keeps for one open ".vyr" document. Copies share one
@@ -49,13 +78,17 @@ struct VyrLogDocument {
     bool holdsSavedLog() const { return isLoadedFromFile && initialByteCount > 0; }
 
     static VyrLogDocument makeNew();
-    // Reads a document file: its bytes go into a new temporary file. A file the document
-    // system cannot read gives no document and an error text instead of an empty document;
-    // once read, the document always opens, even when its temporary copy cannot be written.
-    static std::optional<VyrLogDocument> read(const QString& path, QString* error);
-    // Saves the temporary file's current bytes into path atomically (a missing temporary
-    // file saves an empty document). Returns false with an error text when reading the
-    // temporary file or writing the destination fails; path is then left as it was.
+    // Reads a document file: its bytes go into a new temporary file (large ones in the
+    // background). A file the document system cannot read gives no document and an error
+    // text instead of an empty document; once read, the document always opens, even when its
+    // temporary copy cannot be written.
+    static std::optional<VyrLogDocument>
+    read(const QString& path, QString* error,
+         std::int64_t backgroundFrom = VyrLogBacking::defaultBackgroundCopyBytes);
+    // Saves the temporary file's current bytes into a new file that replaces path only when
+    // complete (an empty document after logging was switched off saves empty). Returns false
+    // with an error text, leaving path as it was, when the logged data is missing or cannot
+    // be read, or the destination cannot be written.
     bool writeTo(const QString& path, QString* error) const;
 };
 

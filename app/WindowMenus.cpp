@@ -1,5 +1,6 @@
 #include "app/WindowMenus.h"
 
+#include "app/CloseShortcut.h"
 #include "app/CorvaneCommands.h"
 #include "app/CorvaneDocument.h"
 #include "app/DocumentController.h"
@@ -67,7 +68,8 @@ void WindowMenus::install(DocumentWindow& window, DocumentController* controller
     file->addAction(QStringLiteral("Export..."), QKeySequence(Qt::CTRL | Qt::Key_E), c,
                     [c] { c->postShowExportPanel(); });
     file->addSeparator();
-    file->addAction(QStringLiteral("Close"), QKeySequence::Close, w, [w] { w->close(); });
+    QAction* close = file->addAction(QStringLiteral("Close"), w, [w] { w->close(); });
+    close->setShortcuts(CloseShortcut::keys());
     if (controller)
         file->addAction(QStringLiteral("Quit"), QKeySequence::Quit, controller, [controller] {
             if (controller->closeAllWindows())

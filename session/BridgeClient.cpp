@@ -53,6 +53,25 @@ void BridgeClient::showWindowFailure(const QString& message) {
     setStatusState(QStringLiteral("error"));
 }
 
+void BridgeClient::showWindowActivity(const QString& state, const QString& message) {
+    setStatus(message);
+    setStatusState(state);
+}
+
+void BridgeClient::setLogFileAlias(const QString& temporaryPath, const QString& userFileName) {
+    aliasedLogPath_ = userFileName.isEmpty() ? QString() : temporaryPath;
+    logAlias_ = userFileName;
+}
+
+QString BridgeClient::userFacing(const QString& text) const {
+    if (aliasedLogPath_.isEmpty())
+        return text;
+    QString result = text;
+    result.replace(aliasedLogPath_, logAlias_);
+    result.replace(RememberedDeviceURLs::lastPathComponent(aliasedLogPath_), logAlias_);
+    return result;
+}
+
 DeferredScheduler::Token BridgeClient::scheduleGuarded(Clock delay, std::function<void()> work) {
     std::weak_ptr<bool> alive = alive_;
     return scheduler_.schedule(std::max(delay, Clock::zero()), [alive, work = std::move(work)]() {
@@ -143,7 +162,7 @@ void BridgeClient::handleStatusEvent(const StatusEvent& event) {
         CorvaneConsole::writeLine(QStringLiteral("[Corvane] rust status: "),
                                   event.state + QStringLiteral(": ") + event.message);
     setStatusState(event.state);
-    setStatus(event.message);
+    setStatus(userFacing(event.message));
     updateConnectionStatus(event);
     if (event.state == u"inspection" || event.state == u"loading") {
         setIsInspectionMode(true);
@@ -157,9 +176,10 @@ void BridgeClient::handleStatusEvent(const StatusEvent& event) {
 
 void BridgeClient::handleErrorEvent(const ErrorEvent& event) {
     CorvaneConsole::writeLine(QStringLiteral("[Corvane] rust error: "), event.message);
-    markConnectionFailed(event.message);
-    appendError(event.message);
-    setStatus(event.message);
+    const QString message = userFacing(event.message);
+    markConnectionFailed(message);
+    appendError(message);
+    setStatus(message);
     setStatusState(QStringLiteral("error"));
 }
 

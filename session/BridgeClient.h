@@ -84,6 +84,12 @@ public:
     // A failure the window met itself (its export panel): `status` becomes the message and
     // `statusState` "error", as for the session's own failures.
     void showWindowFailure(const QString& message);
+    // Work of the window's own (copying a log before it opens): shown like the session's.
+    void showWindowActivity(const QString& state, const QString& message);
+    // The log the core reads and writes is the document's temporary copy of the user's file:
+    // texts that name the copy (its path or file name) name userFileName instead. An empty
+    // name shows the copy's own name.
+    void setLogFileAlias(const QString& temporaryPath, const QString& userFileName);
 
     // ---- Session state and start ----
     // Creates the core runtime when there is none; a failed load is recorded, never thrown.
@@ -320,6 +326,8 @@ private:
     }
     // Appends one line (cut to maxErrorLineBytes) and keeps the newest maxErrorLines.
     void appendError(const QString& line);
+    // text with the temporary log's path and name replaced by the user's file name.
+    QString userFacing(const QString& text) const;
     void setLogRevision(quint64 value) {
         publish(logRevision_, value, &BridgeClient::logRevisionChanged);
     }
@@ -429,6 +437,8 @@ private:
     QString status_ = QStringLiteral("Idle");
     QString statusState_ = QStringLiteral("idle");
     QStringList errors_;
+    QString aliasedLogPath_;
+    QString logAlias_;
     std::vector<LogMessage> logMessages_;
     quint64 logRevision_ = 0;
     bool isInspectionMode_ = false;

@@ -115,7 +115,7 @@ void BridgeClient::openLogFile(const QString& path) {
     publish(playbackPosition_, 0.0, &BridgeClient::playbackPositionChanged);
     clearPlotStoreViewportEnd();
     setStatusState(QStringLiteral("loading"));
-    setStatus(QStringLiteral("Loading ") + fileName(path));
+    setStatus(userFacing(QStringLiteral("Loading ") + fileName(path)));
     if (runtime_) {
         runtime_->openLog(path);
         runtime_->setPlotPanes(plotPanes_);
@@ -176,8 +176,9 @@ void BridgeClient::exportLog(const QString& sourcePath, const QString& destinati
     startIfNeeded();
     const QString requestId = newRequestID();
     setStatusState(QStringLiteral("exporting"));
-    setStatus(QStringLiteral("Exporting ") + fileName(sourcePath) + QStringLiteral(" as ") +
-              (format == ExportFormat::csv ? QStringLiteral("CSV") : QStringLiteral("HDF5")));
+    setStatus(
+        userFacing(QStringLiteral("Exporting ") + fileName(sourcePath) + QStringLiteral(" as ") +
+                   (format == ExportFormat::csv ? QStringLiteral("CSV") : QStringLiteral("HDF5"))));
     if (runtime_)
         runtime_->exportLog(requestId, sourcePath, destinationPath, format);
 }
@@ -193,7 +194,7 @@ void BridgeClient::handleExportResult(const ExportResultEvent& event) {
                                          : QStringLiteral("streaming"));
         return;
     }
-    const QString message = event.error.value_or(QStringLiteral("Export failed"));
+    const QString message = userFacing(event.error.value_or(QStringLiteral("Export failed")));
     CorvaneConsole::writeLine(QStringLiteral("[Corvane] rust export error: "), message);
     appendError(message);
     setStatus(message);

@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
     }
     if (!screenshot.isEmpty())
         window->grab().save(screenshot);
+    window->confirmDiscardLoggedData = [] { return true; };
     window->setDataLoggingEnabled(false);
     window->close();
     wait(300);

@@ -1,5 +1,6 @@
 #include "app/CorvaneDocument.h"
 #include "app/DocumentController.h"
+#include "app/LogFileCopy.h"
 #include "app/VyrLogDocument.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -125,8 +129,8 @@ TEST(VyrLogDocument, UnreadableFileGivesAnErrorNotAnEmptyDocument) {
 }
 
 // Once its bytes are read, a document always opens: a temporary copy that cannot be written
-// (here: the temporary "folder" is a plain file, which no one can write into) is silent, like
-// every other temporary-file failure.
+// (here: the temporary "folder" is a plain file, which no one can write into) leaves no file
+// and says why, and a save then refuses instead of writing nothing over the original.
 TEST(VyrLogDocument, DocumentOpensWhenItsTemporaryCopyCannotBeWritten) {
     QTemporaryDir dir;
     const QString source = dir.filePath("run.vyr");
@@ -148,6 +152,96 @@ TEST(VyrLogDocument, DocumentOpensWhenItsTemporaryCopyCannotBeWritten) {
     EXPECT_TRUE(doc->backing->temporaryPath().startsWith(notAFolder + "/"))
         << doc->backing->temporaryPath().toStdString();
     EXPECT_FALSE(QFileInfo::exists(doc->backing->temporaryPath()));
+    EXPECT_EQ(doc->backing->copyFailure(), QStringLiteral("Not a directory"));
+
+    EXPECT_FALSE(doc->writeTo(source, &error));
+    EXPECT_TRUE(error.contains("Not a directory")) << error.toStdString();
+    EXPECT_EQ(readAll(source), QByteArray("0123456789"));
+}
+
+// A full disk during the copy: the reason is the system's own words, and neither a partial
+// copy nor a save of it is left behind.
+TEST(VyrLogDocument, CopyThatRunsOutOfSpaceSaysSoAndSavesNothing) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("run1.vyr");
+    writeFile(source, QByteArray(4096, 'v'));
+    LogFileCopy::setTransferForTesting(
+        [](int from, int to, const LogFileCopy::Progress&) -> LogFileCopy::Result {
+            char half[2048];
+            if (::read(from, half, sizeof half) > 0 && ::write(to, half, sizeof half) > 0)
+                errno = ENOSPC;
+            return {false, qt_error_string(errno), 2048};
+        });
+    QString error;
+    const auto doc = VyrLogDocument::read(source, &error);
+    LogFileCopy::setTransferForTesting({});
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->backing->copyFailure(), QStringLiteral("No space left on device"));
+    EXPECT_FALSE(QFileInfo::exists(doc->backing->temporaryPath()));
+    EXPECT_FALSE(doc->writeTo(dir.filePath("run1-backup.vyr"), &error));
+    EXPECT_TRUE(error.contains("No space left on device")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("run1-backup.vyr")));
+}
+
+// The temporary copy vanished behind the document's back (not by switching logging off):
+// the save fails and the file it would have replaced keeps its bytes.
+TEST(VyrLogDocument, SaveWithItsTemporaryCopyGoneFailsAndKeepsTheTarget) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("run1.vyr");
+    writeFile(source, "1.3 MB of samples");
+    QString error;
+    const auto doc = VyrLogDocument::read(source, &error);
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(QFile::remove(doc->backing->temporaryPath()));
+    EXPECT_FALSE(doc->writeTo(source, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(source), QByteArray("1.3 MB of samples"));
+    EXPECT_FALSE(doc->writeTo(dir.filePath("run1-backup.vyr"), &error));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("run1-backup.vyr")));
+}
+
+TEST(VyrLogDocument, LargeLogIsCopiedInTheBackgroundAndDiscardLeavesNothing) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("big.vyr");
+    QByteArray bytes(5 * 1024 * 1024 + 3, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 13 + 1);
+    writeFile(source, bytes);
+    QString error;
+    auto doc = VyrLogDocument::read(source, &error, /*backgroundFrom*/ 1024);
+    ASSERT_TRUE(doc) << error.toStdString();
+    ASSERT_TRUE(doc->backing->copyJob());
+    EXPECT_EQ(doc->initialByteCount, bytes.size());
+    EXPECT_TRUE(doc->holdsSavedLog());
+    EXPECT_TRUE(doc->backing->holdsData());
+    doc->backing->waitUntilCopied();
+    EXPECT_FALSE(doc->backing->isCopying());
+    EXPECT_TRUE(doc->backing->copyFailure().isEmpty());
+    EXPECT_EQ(readAll(doc->backing->temporaryPath()), bytes);
+
+    const QString temp = doc->backing->temporaryPath();
+    doc->backing->discard();
+    EXPECT_FALSE(QFileInfo::exists(temp));
+
+    // Stopped half way (its window closed at once): no partial copy stays.
+    auto stopped = VyrLogDocument::read(source, &error, 1024);
+    ASSERT_TRUE(stopped);
+    const QString stoppedTemp = stopped->backing->temporaryPath();
+    stopped->backing->discard();
+    EXPECT_FALSE(QFileInfo::exists(stoppedTemp));
+}
+
+TEST(LogFileCopy, TransferToAFullDeviceSaysNoSpaceLeftOnDevice) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("run.vyr");
+    writeFile(source, QByteArray(100000, 'x'));
+    QFile in(source);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QFile full("/dev/full");
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const LogFileCopy::Result result = LogFileCopy::transfer(in.handle(), full.handle(), {});
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, QStringLiteral("No space left on device"));
 }
 
 TEST(VyrLogDocument, FailedSaveLeavesTheDestinationAsItWas) {
@@ -238,6 +332,18 @@ TEST_F(DocumentControllerTest, ClosingAModifiedDocumentAsks) {
 
     controller.documentWindowClosed(doc);
     EXPECT_TRUE(controller.documents().empty());
+}
+
+TEST_F(DocumentControllerTest, SaveAsOverTheOriginalWithoutItsCopyFailsAndKeepsTheOriginal) {
+    const QString path = dir.filePath("run1.vyr");
+    writeFile(path, "logged bytes");
+    CorvaneDocument* doc = controller.openDocument(path);
+    ASSERT_TRUE(doc);
+    QFile::remove(doc->value().backing->temporaryPath()); // e.g. a temporary-folder cleaner
+    savePath = path;                                      // "Replace"
+    EXPECT_FALSE(controller.saveDocumentAs(doc, nullptr));
+    EXPECT_EQ(errors, QStringList{"The document \"run1.vyr\" could not be saved."});
+    EXPECT_EQ(readAll(path), QByteArray("logged bytes"));
 }
 
 TEST_F(DocumentControllerTest, OpeningAnUnreadableFileShowsAnErrorAndOpensNothing) {

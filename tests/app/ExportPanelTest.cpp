@@ -80,9 +80,9 @@ TEST_F(ExportPanelTest, TheChosenTypeNamesTheFormat) {
         EXPECT_EQ(runtime.exports[0].format, c.format) << c.typed;
         const QString source = window->document().value().backing->temporaryPath();
         EXPECT_EQ(runtime.exports[0].source, source);
+        // The user's file, not the temporary copy the core reads.
         EXPECT_EQ(window->bridge().status(),
-                  QStringLiteral("Exporting ") + QFileInfo(source).fileName() +
-                      QStringLiteral(" as ") + QString::fromUtf8(c.formatName));
+                  QStringLiteral("Exporting run.vyr as ") + QString::fromUtf8(c.formatName));
         EXPECT_EQ(window->bridge().statusState(), QStringLiteral("exporting"));
         // The panel left the chosen file in place, as a save panel does.
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromUtf8(c.exported))));

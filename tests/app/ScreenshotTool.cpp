@@ -225,6 +225,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "export status: %s (%s)\n", qPrintable(b.status()),
                  qPrintable(b.statusState()));
     save(w, "04-after-export.png");
+    w->confirmDiscardLoggedData = [] { return true; };
     w->setDataLoggingEnabled(false);
     w->close();
 

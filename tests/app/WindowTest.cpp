@@ -173,8 +173,11 @@ TEST_F(WindowTest, EditedMarkRisesOnlyWhileLogging) {
     EXPECT_EQ(runtimeOf().loggingCalls.size(), 1u);
     EXPECT_EQ(w->clearDocumentEditedRequest(), clears);
 
-    // Off: the log is discarded and the mark cleared on the next turn.
+    // Off, once the user agreed: the log is discarded and the mark cleared on the next turn.
+    int asked = 0;
+    w->confirmDiscardLoggedData = [&] { return ++asked > 0; };
     w->setDataLoggingEnabled(false);
+    EXPECT_EQ(asked, 1);
     EXPECT_FALSE(QFileInfo::exists(temp));
     EXPECT_EQ(w->clearDocumentEditedRequest(), clears + 1);
     EXPECT_TRUE(doc.isModified());

@@ -79,9 +79,11 @@ protected:
         documents.clear();
     }
 
-    DocumentWindow* open(VyrLogDocument value, const QString& path = {}) {
-        documents.push_back(std::make_unique<CorvaneDocument>(std::move(value), path));
+    // A window for document on the fixture's virtual time, with a recording runtime.
+    DocumentWindow* makeWindow(CorvaneDocument* document,
+                               DocumentController* controller = nullptr) {
         DocumentWindow::Options options;
+        options.controller = controller;
         options.commands = &commands;
         options.scheduler = &scheduler;
         options.bridge = std::make_unique<BridgeClient>(
@@ -90,9 +92,15 @@ protected:
                 runtimes.push_back(fake.get());
                 return fake;
             });
-        auto* window = new DocumentWindow(documents.back().get(), std::move(options));
+        auto* window = new DocumentWindow(document, std::move(options));
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         windows.emplace_back(window);
+        return window;
+    }
+
+    DocumentWindow* open(VyrLogDocument value, const QString& path = {}) {
+        documents.push_back(std::make_unique<CorvaneDocument>(std::move(value), path));
+        DocumentWindow* window = makeWindow(documents.back().get());
         window->show();
         scheduler.runPending();
         return window;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The questions and notes a document window puts to the user about its logged data.
+namespace DocumentPrompts {
+
+// Before switching logging off throws away logged data that is not saved: true discards it.
+bool askDiscardLoggedData(QWidget* window, const QString& documentName);
+// "Export..." in a document that holds no logged data.
+void tellNothingToExport(QWidget* window);
+
+} // namespace DocumentPrompts

@@ -1,0 +1,75 @@
+#include "app/LogCopyProgress.h"
+
+#include "app/DocumentWindow.h"
+#include "app/LogCopyJob.h"
+#include "core/DeferredScheduler.h"
+#include "session/BridgeClient.h"
+
+#include <QLabel>
+#include <QProgressDialog>
+
+#include <chrono>
+
+namespace {
+
+int percent(std::int64_t copied, std::int64_t size) {
+    return size > 0 ? int(std::min<std::int64_t>(100, copied * 100 / size)) : 100;
+}
+
+} // namespace
+
+LogCopyProgress::LogCopyProgress(DocumentWindow& window, LogCopyJob& job,
+                                 std::function<void()> done)
+    : QObject(&window), window_(window), job_(&job), done_(std::move(done)) {
+    showStatus(job.copied(), job.size());
+    connect(&job, &LogCopyJob::progressed, this, &LogCopyProgress::showStatus);
+    connect(&job, &LogCopyJob::finished, this, [this] {
+        ended_ = true;
+        delete panel_;
+        if (done_)
+            done_();
+    });
+    QPointer<LogCopyProgress> self(this);
+    window.scheduler().schedule(std::chrono::milliseconds(panelDelayMilliseconds), [self] {
+        if (self && !self->ended_)
+            self->showPanel();
+    });
+}
+
+LogCopyProgress::~LogCopyProgress() {
+    delete panel_;
+}
+
+QProgressDialog* LogCopyProgress::panel() const {
+    return panel_;
+}
+
+void LogCopyProgress::showStatus(std::int64_t copied, std::int64_t size) {
+    const QString name = window_.document().displayName();
+    window_.bridge().showWindowActivity(QStringLiteral("loading"),
+                                        QStringLiteral("Opening ") + name + QStringLiteral(" (") +
+                                            QString::number(percent(copied, size)) +
+                                            QStringLiteral("%)"));
+    if (panel_)
+        panel_->setValue(percent(copied, size));
+}
+
+void LogCopyProgress::showPanel() {
+    if (panel_ || !job_)
+        return;
+    auto* panel = new QProgressDialog(&window_);
+    panel->setWindowTitle(window_.document().displayName());
+    auto* label = new QLabel(QStringLiteral("Opening \"") + window_.document().displayName() +
+                             QStringLiteral("\"…"));
+    label->setTextFormat(Qt::PlainText); // a file name is outside text
+    panel->setLabel(label);
+    panel->setRange(0, 100);
+    panel->setCancelButton(nullptr);
+    panel->setMinimumDuration(0);
+    panel->setAutoReset(false);
+    panel->setAutoClose(false);
+    panel->setWindowModality(Qt::NonModal);
+    panel->setValue(percent(job_->copied(), job_->size()));
+    panel_ = panel;
+    panel->show();
+}

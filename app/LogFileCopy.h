@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// Copying a log into a document's temporary file. The file appears under its name only once
+// the copy is complete, so a failed or interrupted copy leaves nothing behind.
+namespace LogFileCopy {
+
+struct Result {
+    bool ok = false;
+    QString error; // the system's reason, e.g. "No space left on device"
+    std::int64_t bytes = 0;
+};
+
+// Called with the bytes copied so far; false stops the copy.
+using Progress = std::function<bool(std::int64_t copied)>;
+
+// Moves the bytes of source (from its start) to destination (both open descriptors): a
+// copy-on-write clone where the file system offers one, else an in-kernel copy, else reads
+// and writes.
+using Transfer = std::function<Result(int source, int destination, const Progress& progress)>;
+Result transfer(int source, int destination, const Progress& progress);
+
+// The transfer copies use; tests put one in that fails like a full disk. Empty restores the
+// real one.
+void setTransferForTesting(Transfer transfer);
+
+// Copies source into a new owner-only file at destinationPath.
+Result copyInto(int source, const QString& destinationPath, const Progress& progress = {});
+
+} // namespace LogFileCopy

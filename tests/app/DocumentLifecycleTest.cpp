@@ -1,0 +1,273 @@
+// A document's life in its window: logging that is switched off, a large or damaged log being
+// opened, exports with nothing to export, closing and quitting.
+#include "WindowTestSupport.h"
+
+#include "app/DocumentController.h"
+#include "app/ExportFlow.h"
+#include "app/LogCopyJob.h"
+#include "app/LogCopyProgress.h"
+#include "app/LogFileCopy.h"
+#include "app/PopoutWindows.h"
+#include "app/WindowToolbar.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Presses the button with this text in the next message box that comes up, as a user would.
+struct MessageBoxAnswer {
+    QString question;
+    bool seen = false;
+};
+
+std::shared_ptr<MessageBoxAnswer> answerNextMessageBox(const QString& button) {
+    auto answer = std::make_shared<MessageBoxAnswer>();
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [answer, button, poll] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answer->seen = true;
+        answer->question = box->text();
+        poll->deleteLater();
+        poll->stop();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == button)
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    poll->start();
+    // Nobody asked within two seconds: stop looking.
+    QTimer::singleShot(2000, poll, [poll] { poll->deleteLater(); });
+    return answer;
+}
+
+QToolButton* toolButton(DocumentWindow& w, QAction* action) {
+    return qobject_cast<QToolButton*>(w.windowToolbar().widgetForAction(action));
+}
+
+} // namespace
+
+// ---- Switching logging off ----
+
+TEST_F(WindowTest, SwitchingLoggingOffAsksBeforeUnsavedDataIsDiscarded) {
+    RealWindowParts parts;
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    QApplication::setActiveWindow(w);
+    QToolButton* logButton = toolButton(*w, w->windowToolbar().logDataAction());
+    ASSERT_TRUE(logButton);
+    QTest::mouseClick(logButton, Qt::LeftButton);
+    ASSERT_TRUE(w->isDataLoggingEnabled());
+    const QString temp = w->document().value().backing->temporaryPath();
+    writeFile(temp, "logged samples"); // what the core wrote
+    w->bridge().handleLogProgressEvent(LogProgressEvent{1, 14});
+    ASSERT_TRUE(w->document().isModified());
+
+    // The Log toggle asks; keeping on logging changes nothing.
+    auto keep = answerNextMessageBox(QStringLiteral("Keep Logging"));
+    QTest::mouseClick(logButton, Qt::LeftButton);
+    EXPECT_TRUE(keep->seen);
+    EXPECT_TRUE(keep->question.contains(QStringLiteral("discard"))) << keep->question.toStdString();
+    EXPECT_TRUE(w->isDataLoggingEnabled());
+    EXPECT_TRUE(logButton->isChecked());
+    EXPECT_EQ(readAll(temp), QByteArray("logged samples"));
+    EXPECT_EQ(runtimeOf().loggingCalls.size(), 1u);
+    scheduler.runPending();
+    EXPECT_TRUE(w->document().isModified());
+
+    // Ctrl+Alt+L asks the same; discarding does what switching off always did.
+    auto discard = answerNextMessageBox(QStringLiteral("Discard Logged Data"));
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(discard->seen);
+    EXPECT_FALSE(w->isDataLoggingEnabled());
+    EXPECT_FALSE(logButton->isChecked());
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    scheduler.runPending();
+    EXPECT_FALSE(w->document().isModified());
+}
+
+TEST_F(WindowTest, SwitchingLoggingOffWithEverythingSavedAsksNothing) {
+    DocumentWindow* w = openNew();
+    int asked = 0;
+    w->confirmDiscardLoggedData = [&] { return ++asked == 0; };
+    w->setDataLoggingEnabled(true);
+    w->setDataLoggingEnabled(false); // nothing logged yet
+    w->setDataLoggingEnabled(true);
+    w->bridge().handleLogProgressEvent(LogProgressEvent{1, 14});
+    w->document().clearChanges(); // saved
+    w->setDataLoggingEnabled(false);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(w->isDataLoggingEnabled());
+}
+
+// ---- Opening a saved log ----
+
+// A large log opens its window at once; the window says how far the copy is and inspects the
+// copy once it is complete.
+TEST_F(WindowTest, LargeLogOpensItsWindowAtOnceAndIsInspectedWhenCopied) {
+    const QString path = dir.filePath("run1.vyr");
+    writeFile(path, QByteArray(3 * 1024 * 1024, 'v'));
+    QString error;
+    auto value = VyrLogDocument::read(path, &error, /*backgroundFrom*/ 1024);
+    ASSERT_TRUE(value);
+    LogCopyJob* job = value->backing->copyJob();
+    ASSERT_TRUE(job);
+    // The copy's end reaches the window through its event queue, which nothing runs yet.
+    DocumentWindow* w = open(*value, path);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(runtimeOf().openedLogs.empty());
+    ASSERT_TRUE(w->copyProgress());
+    EXPECT_EQ(w->bridge().statusState(), QStringLiteral("loading"));
+    EXPECT_TRUE(w->bridge().status().startsWith(QStringLiteral("Opening run1.vyr (")))
+        << w->bridge().status().toStdString();
+    scheduler.advanceSeconds(1);
+    ASSERT_TRUE(w->copyProgress());
+    ASSERT_TRUE(w->copyProgress()->panel());
+    EXPECT_TRUE(w->copyProgress()->panel()->isVisible());
+
+    job->waitUntilFinished();
+    EXPECT_EQ(runtimeOf().openedLogs,
+              std::vector<QString>{w->document().value().backing->temporaryPath()});
+    EXPECT_EQ(readAll(w->document().value().backing->temporaryPath()), readAll(path));
+    QTest::qWait(0);
+    EXPECT_FALSE(w->copyProgress());
+}
+
+TEST_F(WindowTest, CopyThatRanOutOfSpaceNamesTheUsersFileAndTheReason) {
+    LogFileCopy::setTransferForTesting(
+        [](int, int, const LogFileCopy::Progress&) -> LogFileCopy::Result {
+            return {false, qt_error_string(ENOSPC), 0};
+        });
+    DocumentWindow* w = openSaved("VYR bytes", QStringLiteral("run1.vyr"));
+    LogFileCopy::setTransferForTesting({});
+    EXPECT_TRUE(runtimeOf().openedLogs.empty());
+    EXPECT_EQ(w->bridge().statusState(), QStringLiteral("error"));
+    EXPECT_EQ(w->bridge().status(),
+              QStringLiteral("Could not open log run1.vyr: No space left on device"));
+}
+
+// The core names the file it was given, the temporary copy; the window names the user's file.
+TEST_F(WindowTest, CoreTextsNameTheUsersFileNotTheTemporaryCopy) {
+    DocumentWindow* w = openSaved("VYR bytes", QStringLiteral("run1.vyr"));
+    const QString temp = w->document().value().backing->temporaryPath();
+    const QString tempName = QFileInfo(temp).fileName();
+    EXPECT_EQ(w->bridge().status(), QStringLiteral("Loading run1.vyr"));
+    w->bridge().handleStatusEvent(
+        StatusEvent{QStringLiteral("inspection"), QStringLiteral("Inspecting ") + tempName});
+    EXPECT_EQ(w->bridge().status(), QStringLiteral("Inspecting run1.vyr"));
+    w->bridge().handleErrorEvent(ErrorEvent{QStringLiteral("Could not open log ") + tempName +
+                                            QStringLiteral(": Bad packet type 0 at byte 0")});
+    EXPECT_EQ(w->bridge().status(),
+              QStringLiteral("Could not open log run1.vyr: Bad packet type 0 at byte 0"));
+    EXPECT_FALSE(w->bridge().errors().join('\n').contains(tempName));
+    w->bridge().handleExportResult(ExportResultEvent{
+        QStringLiteral("r"), false, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        QStringLiteral("Could not open the log ") + temp +
+            QStringLiteral(": No such file or directory")});
+    EXPECT_EQ(w->bridge().status(),
+              QStringLiteral("Could not open the log run1.vyr: No such file or directory"));
+}
+
+// ---- Export ----
+
+TEST_F(WindowTest, ExportWithNothingLoggedSaysSoAndWritesNoFile) {
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    int told = 0;
+    w->exportFlow().tellNothingToExport = [&] { ++told; };
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(w, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(w->exportFlow().panel(), nullptr);
+
+    // Logging on, but nothing logged yet: still nothing to export.
+    w->setDataLoggingEnabled(true);
+    QTest::keyClick(w, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(w->exportFlow().panel(), nullptr);
+    EXPECT_TRUE(runtimeOf().exports.empty());
+}
+
+// ---- Closing ----
+
+TEST_F(WindowTest, ClosingTheWindowRemovesItsTemporaryCopy) {
+    DocumentWindow* w = openSaved("VYR bytes");
+    const QString temp = w->document().value().backing->temporaryPath();
+    ASSERT_TRUE(QFileInfo::exists(temp));
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("run.vyr")));
+}
+
+TEST_F(WindowTest, CtrlWClosesThePopOutThatIsActive) {
+    RealWindowParts parts;
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    const std::int64_t pane = w->bridge().plotPanes().front().id;
+    w->popOutPlot(pane);
+    QPointer<PopoutWindow> popout = w->popouts().plotPopout(pane);
+    ASSERT_TRUE(popout);
+    popout->show();
+    QApplication::setActiveWindow(popout);
+    QTest::keyClick(popout, Qt::Key_W, Qt::ControlModifier);
+    QTest::qWait(0);
+    EXPECT_TRUE(!popout || !popout->isVisible());
+    EXPECT_FALSE(w->popouts().hasPlotPopout(pane));
+    EXPECT_TRUE(w->isVisible()); // the document window stays
+}
+
+// Quit asks about every edited document before any window closes: Cancel leaves all open.
+TEST_F(WindowTest, CancelledQuitLeavesEveryWindowOpen) {
+    DocumentController controller;
+    int asked = 0;
+    DocumentController::Prompts prompts;
+    prompts.askSaveChanges = [&](CorvaneDocument*, QWidget*) {
+        ++asked;
+        return DocumentController::SaveAnswer::cancel;
+    };
+    controller.setPrompts(prompts);
+    controller.setWindowFactory(
+        [&](CorvaneDocument* document) -> QWidget* { return makeWindow(document, &controller); });
+    CorvaneDocument* clean = controller.newDocument();
+    CorvaneDocument* edited = controller.newDocument();
+    scheduler.runPending();
+    edited->updateChangeCount();
+    auto* cleanWindow = static_cast<DocumentWindow*>(controller.windowFor(clean));
+    auto* editedWindow = static_cast<DocumentWindow*>(controller.windowFor(edited));
+    QAction* quit = menuAction(*cleanWindow, QStringLiteral("Quit"));
+    ASSERT_TRUE(quit);
+    quit->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(cleanWindow->isVisible());
+    EXPECT_TRUE(editedWindow->isVisible());
+    EXPECT_EQ(controller.documents().size(), 2u);
+    for (auto& w : windows)
+        delete w.data();
+    windows.clear();
+}
