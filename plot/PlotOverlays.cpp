@@ -160,13 +160,38 @@ struct LegendRowWidths {
 };
 
 // Rows stacked top to bottom into as many columns as the height allows, each column as wide
-// as its widest row; labels are shortened only to share what room there is.
+// as its widest row; labels are shortened only as far as the width makes them.
 struct LegendColumns {
     std::size_t rowsPerColumn = 1;
     std::size_t count = 1;
-    double room = 0; // for the widest label of a column
     double labelCap = 0;
+    bool fits = true; // every label whole within the width
 };
+
+// The width of the rows in columns with labels cut to `cap`, gaps included.
+double columnsWidth(const std::vector<LegendRowWidths>& rows, std::size_t rowsPerColumn, double cap,
+                    bool showsValues) {
+    double total = 0;
+    for (std::size_t first = 0; first < rows.size(); first += rowsPerColumn) {
+        double column = 0;
+        for (std::size_t i = first; i < std::min(rows.size(), first + rowsPerColumn); ++i) {
+            const LegendRowWidths& r = rows[i];
+            double w = swatchWidth + spacing + std::min(r.label, cap);
+            if (r.value > 0)
+                w += 12 + r.value;
+            column = std::max(column, showsValues ? std::max(w, valueRowWidth) : w);
+        }
+        total += (first > 0 ? columnGap : 0) + column;
+    }
+    return total;
+}
+
+double longestLabel(const std::vector<LegendRowWidths>& rows) {
+    double w = 0;
+    for (const LegendRowWidths& r : rows)
+        w = std::max(w, r.label);
+    return w;
+}
 
 LegendColumns fitColumns(const std::vector<LegendRowWidths>& rows, double rowHeight, double height,
                          double width, bool showsValues) {
@@ -175,23 +200,19 @@ LegendColumns fitColumns(const std::vector<LegendRowWidths>& rows, double rowHei
     c.rowsPerColumn = std::clamp<std::size_t>(
         std::size_t(std::max(0.0, std::floor((height + spacing) / (rowHeight + spacing)))), 1, n);
     c.count = (n + c.rowsPerColumn - 1) / c.rowsPerColumn;
-    double widestValue = 0;
-    for (const LegendRowWidths& r : rows)
-        widestValue = std::max(widestValue, r.value > 0 ? 12 + r.value : 0.0);
-    const double column = (width - double(c.count - 1) * columnGap) / double(c.count);
-    c.room = column - swatchWidth - spacing - widestValue;
-    double cap = c.room;
-    if (showsValues) // the rows of a placed cursor line up at 260 where they can
-        cap = std::max(cap, valueRowWidth - swatchWidth - spacing - widestValue);
-    c.labelCap = std::max(cap, minimumLabelWidth);
+    const double longest = longestLabel(rows);
+    c.labelCap = longest;
+    if (columnsWidth(rows, c.rowsPerColumn, longest, showsValues) <= width)
+        return c;
+    // The widest cap that fits, found by halving; never below the least that names a trace.
+    c.fits = false;
+    double lo = minimumLabelWidth, hi = longest;
+    for (int step = 0; step < 20 && hi - lo > 0.5; ++step) {
+        const double mid = (lo + hi) / 2;
+        (columnsWidth(rows, c.rowsPerColumn, mid, showsValues) <= width ? lo : hi) = mid;
+    }
+    c.labelCap = lo;
     return c;
-}
-
-double longestLabel(const std::vector<LegendRowWidths>& rows) {
-    double w = 0;
-    for (const LegendRowWidths& r : rows)
-        w = std::max(w, r.label);
-    return w;
 }
 
 } // namespace
@@ -229,7 +250,7 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
         const double beside = std::min(right, clear->left() - 6);
         const LegendColumns c = fitColumns(rows, rowHeight, roomBelow(origin.y()),
                                            beside - origin.x() - 2 * padding, showsValues);
-        if (c.room >= std::min(longestLabel(rows), 2 * minimumLabelWidth))
+        if (c.fits || c.labelCap >= 2 * minimumLabelWidth)
             right = beside;
         else
             origin.setY(std::max(origin.y(), clear->bottom() + 3));
