@@ -31,7 +31,8 @@ PopoutWindow::PopoutWindow(QWidget* content, QSize minimumSize, bool)
     layout->setContentsMargins(36, 36, 36, 36);
     content_->setParent(this);
     layout->addWidget(content_);
-    setMinimumSize(minimumSize);
+    // Never smaller than the content needs, so its fields are never drawn over each other.
+    setMinimumSize(minimumSize.expandedTo(layout->minimumSize()));
     resize(900, 560);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -399,6 +399,7 @@ private:
     void performScheduledRPCReadback(const QString& rpcId, std::uint64_t generation);
     void clearRPCReadbackState();
     void flushRPCPreviewValues();
+    void restoreDeviceValueAfterFailedRead(const QString& rpcId);
     bool isReadbackCandidate(const std::optional<RpcInfo>& info) const;
 
     // Logging.
@@ -475,6 +476,9 @@ private:
     std::uint64_t nextRPCReadbackGeneration_ = 1;
     std::map<QString, RPCValueUpdate> pendingRPCPreviewValues_;
     bool isRPCPreviewFlushScheduled_ = false;
+    // The value each setting held before the previews the device has not confirmed yet: put
+    // back when a read of the setting fails too, so a refused value is never left showing.
+    std::map<QString, RPCValueUpdate> deviceValuesBeforePreview_;
     std::map<ColumnKey, StreamDisplayValue> streamDisplayValues_;
     std::optional<Clock> lastStreamDisplayPublishAt_;
     std::optional<DeferredScheduler::Token> pendingStreamDisplayFlush_;

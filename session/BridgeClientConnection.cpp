@@ -145,6 +145,7 @@ void BridgeClient::markConnectionFailed(const QString& message) {
 
 void BridgeClient::handleMetadataDevices(const MetadataEvent& event) {
     clearStreamDisplayValues();
+    deviceValuesBeforePreview_.clear(); // the devices report their values afresh
     setDevices(event.devices);
     setRpcCacheNeedsReload(false);
     markConnectionMetadataLoaded(devices_);

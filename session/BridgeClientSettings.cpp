@@ -91,8 +91,11 @@ QString BridgeClient::callRpc(const RpcInfo& info, const std::optional<QString>&
 
 void BridgeClient::enqueueRPCPreviewValue(const QString& route, const QString& name,
                                           const JSONValue& value) {
-    pendingRPCPreviewValues_.insert_or_assign(RpcInfo::rpcSettingId(route, name),
-                                              RPCValueUpdate{route, name, value});
+    const QString rpcId = RpcInfo::rpcSettingId(route, name);
+    if (!deviceValuesBeforePreview_.count(rpcId))
+        if (const std::optional<RpcInfo> info = rpc(route, name); info && info->value)
+            deviceValuesBeforePreview_.emplace(rpcId, RPCValueUpdate{route, name, *info->value});
+    pendingRPCPreviewValues_.insert_or_assign(rpcId, RPCValueUpdate{route, name, value});
     if (isRPCPreviewFlushScheduled_)
         return;
     isRPCPreviewFlushScheduled_ = true;
@@ -169,8 +172,11 @@ void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
             release(*written);
         const QString error = event.error.value_or(QStringLiteral("RPC failed"));
         if (event.route && event.name) {
-            bumpRPCReplyRevision(RpcInfo::rpcSettingId(*event.route, *event.name));
+            const QString rpcId = RpcInfo::rpcSettingId(*event.route, *event.name);
+            bumpRPCReplyRevision(rpcId);
             appendError(*event.route + u' ' + *event.name + QStringLiteral(": ") + error);
+            if (!written)
+                restoreDeviceValueAfterFailedRead(rpcId);
         } else {
             appendError(error);
         }
@@ -198,7 +204,20 @@ void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
         return;
     if (answersNewestWrite && event.value->isNull())
         return; // the readback brings the real value
+    deviceValuesBeforePreview_.erase(rpcId);
     applyRPCValues({RPCValueUpdate{*event.route, *event.name, *event.value}});
+}
+
+void BridgeClient::restoreDeviceValueAfterFailedRead(const QString& rpcId) {
+    // A write still on its way, or a preview about to be shown, brings a newer value.
+    if (latestWriteRequestIDByRPCID_.count(rpcId) || pendingRPCPreviewValues_.count(rpcId))
+        return;
+    const auto it = deviceValuesBeforePreview_.find(rpcId);
+    if (it == deviceValuesBeforePreview_.end())
+        return;
+    const RPCValueUpdate deviceValue = it->second;
+    deviceValuesBeforePreview_.erase(it);
+    applyRPCValues({deviceValue});
 }
 
 bool BridgeClient::isReadbackCandidate(const std::optional<RpcInfo>& info) const {

@@ -2,8 +2,38 @@
 
 #include "core/RpcModel.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
+
+namespace {
+
+// The largest value a setting of this type can hold, as the largest double not above it; none
+// for f64 and for types that are no number.
+std::optional<double> largestValueOfType(const QString& baseType) {
+    struct Limit {
+        const char* type;
+        double largest;
+    };
+    static const Limit limits[] = {
+        {"u8", 255.0},
+        {"u16", 65535.0},
+        {"u32", 4294967295.0},
+        {"u64", std::nextafter(0x1p64, 0.0)},
+        {"i8", 127.0},
+        {"i16", 32767.0},
+        {"i32", 2147483647.0},
+        {"i64", std::nextafter(0x1p63, 0.0)},
+        {"f32", double(FLT_MAX)},
+    };
+    for (const Limit& limit : limits)
+        if (baseType == QLatin1StringView(limit.type))
+            return limit.largest;
+    return std::nullopt;
+}
+
+} // namespace
 
 RPCSliderConfiguration RPCSliderConfiguration::make(const RpcInfo& rpc, const RpcInfo* companion) {
     RPCSliderConfiguration configuration;
@@ -24,6 +54,9 @@ RPCSliderConfiguration RPCSliderConfiguration::make(const RpcInfo& rpc, const Rp
     } else {
         configuration.maximum = 1;
     }
+    // A range past what the setting can hold would only offer values the device refuses.
+    if (const auto largest = largestValueOfType(rpc.baseArgType()))
+        configuration.maximum = std::min(configuration.maximum, *largest);
     if (companion && companion->isNumericRPC())
         configuration.maximumRPCName = companion->name;
     configuration.maximumEdited = false;

@@ -25,8 +25,9 @@ struct RPCSliderConfiguration {
 
     // A new slider for a setting: minimum 0; maximum the companion's value when it is a
     // finite number above 0, else 10^ceil(log10|value|) for a non-zero number value, else 1
-    // (a power that overflows is kept at the largest finite double). The companion's name is
-    // kept when the companion is numeric.
+    // (a power that overflows is kept at the largest finite double), never above the largest
+    // value the setting's type can hold. The companion's name is kept when the companion is
+    // numeric.
     static RPCSliderConfiguration make(const RpcInfo& rpc, const RpcInfo* companion);
 };
 

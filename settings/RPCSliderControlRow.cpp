@@ -3,10 +3,12 @@
 #include "core/UserDefaults.h"
 #include "plot/NumericDisplayPolicy.h"
 #include "session/BridgeClient.h"
+#include "settings/FocusValueClaim.h"
 #include "settings/RPCNumericStepper.h"
 #include "settings/RPCValueSlider.h"
 #include "settings/RpcSettingTerms.h"
 #include "settings/SettingsWidgets.h"
+#include "settings/SliderBoundField.h"
 #include "settings/SliderRules.h"
 #include "settings/SteppableRPCField.h"
 #include "widgets/SymbolIcons.h"
@@ -26,35 +28,22 @@ namespace {
 const QString kPrecisionKey = QStringLiteral("view.rpcFloatPrecisionPPM");
 constexpr auto kRestoreWindow = std::chrono::seconds(5);
 
-QString boundText(double value) {
-    return QLocale().toString(value, 'f', QLocale::FloatingPointShortest);
-}
-
 } // namespace
 
 // ---- SliderValueField --------------------------------------------------------------------
 
 SliderValueField::SliderValueField(RpcFocusBinding* focus, DeferredScheduler& scheduler,
                                    QWidget* parent)
-    : QLineEdit(parent), focus_(focus), scheduler_(scheduler) {
-    if (focus_)
-        connect(focus_, &RpcFocusBinding::changed, this, [this] { followFocusValue(); });
+    : QLineEdit(parent), claim_(new FocusValueClaim(this, focus, std::nullopt, scheduler)) {
+    claim_->onEditingEnded = [this] {
+        if (onFocusLost)
+            onFocusLost();
+    };
 }
 
 void SliderValueField::setFocusTag(const RpcFocusField& tag) {
-    tag_ = tag;
-    followFocusValue();
-}
-
-void SliderValueField::followFocusValue() {
-    if (!focus_ || !tag_ || !focus_->holds(*tag_) || hasFocus())
-        return;
-    QPointer<SliderValueField> self(this);
-    scheduler_.post([self] {
-        if (self && !self->hasFocus() && self->focus_ && self->tag_ &&
-            self->focus_->holds(*self->tag_) && self->isEnabled())
-            self->setFocus(Qt::OtherFocusReason);
-    });
+    claim_->setTag(tag);
+    claim_->follow(Qt::OtherFocusReason);
 }
 
 void SliderValueField::keyPressEvent(QKeyEvent* event) {
@@ -72,26 +61,6 @@ void SliderValueField::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
-}
-
-void SliderValueField::focusInEvent(QFocusEvent* event) {
-    QLineEdit::focusInEvent(event);
-    if (focus_ && tag_ && !focus_->holds(*tag_))
-        focus_->setValue(*tag_);
-}
-
-void SliderValueField::focusOutEvent(QFocusEvent* event) {
-    QLineEdit::focusOutEvent(event);
-    if (!focusLossEndsEditing(event->reason()))
-        return; // the focus comes back with the draft unsent
-    if (onFocusLost)
-        onFocusLost();
-    QPointer<RpcFocusBinding> focus = focus_;
-    const auto tag = tag_;
-    scheduler_.post([focus, tag] {
-        if (focus && tag && focus->holds(*tag))
-            focus->setValue(std::nullopt);
-    });
 }
 
 // ---- RPCSliderControlRow -----------------------------------------------------------------
@@ -151,32 +120,16 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     QFont digits = font();
     digits.setStyleHint(QFont::Monospace);
     digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
-    auto makeBoundField = [&](const QString& title, const QString& help) {
-        auto* field = new QLineEdit(content_);
-        field->setPlaceholderText(title);
-        field->setToolTip(help);
-        field->setAccessibleName(title);
-        field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    minimumField_ = new SliderBoundField(QStringLiteral("Min"),
+                                         QStringLiteral("Minimum slider value"), content_);
+    maximumField_ = new SliderBoundField(QStringLiteral("Max"),
+                                         QStringLiteral("Maximum slider value"), content_);
+    for (SliderBoundField* field : {minimumField_, maximumField_}) {
         field->setFixedWidth(76);
         field->setFont(digits);
-        return field;
-    };
-    minimumField_ = makeBoundField(QStringLiteral("Min"), QStringLiteral("Minimum slider value"));
-    maximumField_ = makeBoundField(QStringLiteral("Max"), QStringLiteral("Maximum slider value"));
-    connect(minimumField_, &QLineEdit::editingFinished, this, [this] {
-        bool ok = false;
-        const double typed = QLocale().toDouble(minimumField_->text().trimmed(), &ok);
-        if (ok)
-            typeMinimum(typed);
-        showBounds();
-    });
-    connect(maximumField_, &QLineEdit::editingFinished, this, [this] {
-        bool ok = false;
-        const double typed = QLocale().toDouble(maximumField_->text().trimmed(), &ok);
-        if (ok)
-            typeMaximum(typed);
-        showBounds();
-    });
+    }
+    minimumField_->onApply = [this](double typed) { typeMinimum(typed); };
+    maximumField_->onApply = [this](double typed) { typeMaximum(typed); };
     valueField_ = new SliderValueField(focus_, scheduler_, content_);
     valueField_->setPlaceholderText(QStringLiteral("Value"));
     valueField_->setToolTip(QStringLiteral("Setting value"));
@@ -237,6 +190,14 @@ void RPCSliderControlRow::setOnRemove(std::function<void()> action) {
 
 void RPCSliderControlRow::setOnOpenWindow(std::function<void()> action) {
     onOpenWindow_ = std::move(action);
+}
+
+QLineEdit* RPCSliderControlRow::minimumField() const {
+    return minimumField_;
+}
+
+QLineEdit* RPCSliderControlRow::maximumField() const {
+    return maximumField_;
 }
 
 QStringList RPCSliderControlRow::menuTitles() const {
@@ -455,10 +416,8 @@ void RPCSliderControlRow::refreshMaximumRPC() {
 }
 
 void RPCSliderControlRow::showBounds() {
-    if (!minimumField_->hasFocus())
-        minimumField_->setText(boundText(configuration_.minimum));
-    if (!maximumField_->hasFocus())
-        maximumField_->setText(boundText(effectiveMaximum()));
+    minimumField_->showValue(configuration_.minimum);
+    maximumField_->showValue(effectiveMaximum());
 }
 
 void RPCSliderControlRow::refreshView() {

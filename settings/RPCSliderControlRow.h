@@ -15,6 +15,8 @@
 
 class BridgeClient;
 class ElidedLabel;
+class FocusValueClaim;
+class SliderBoundField;
 class QToolButton;
 class RPCValueSlider;
 
@@ -32,14 +34,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void followFocusValue();
-    QPointer<RpcFocusBinding> focus_;
-    DeferredScheduler& scheduler_;
-    std::optional<RpcFocusField> tag_;
+    FocusValueClaim* claim_;
 };
 
 // One slider for one numeric setting: name (with its menu), the value slider over the
@@ -72,8 +69,9 @@ public:
 
     RPCValueSlider* slider() const { return slider_; }
     SliderValueField* valueField() const { return valueField_; }
-    QLineEdit* minimumField() const { return minimumField_; }
-    QLineEdit* maximumField() const { return maximumField_; }
+    QLineEdit* minimumField() const;
+    QLineEdit* maximumField() const;
+    ElidedLabel* nameLabel() const { return name_; }
     const QString& committedValueText() const { return committedValueText_; }
     QStringList menuTitles() const;
     void cancelHeldSend() { limiter_.cancelHeldSend(); }
@@ -119,7 +117,7 @@ private:
     ElidedLabel* name_ = nullptr;
     QToolButton* remove_ = nullptr;
     RPCValueSlider* slider_ = nullptr;
-    QLineEdit* minimumField_ = nullptr;
+    SliderBoundField* minimumField_ = nullptr;
     SliderValueField* valueField_ = nullptr;
-    QLineEdit* maximumField_ = nullptr;
+    SliderBoundField* maximumField_ = nullptr;
 };

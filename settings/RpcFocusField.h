@@ -27,14 +27,6 @@ inline size_t qHash(const RpcFocusField& field, size_t seed = 0) {
                       field.kind == RpcFocusField::Kind::search ? QString() : field.settingId);
 }
 
-// Whether a field's loss of keyboard focus ends its editing. Return, Tab and a click elsewhere
-// in the window do; a switch to another window, an opening popup or the menu bar do not: the
-// focus comes back to the field with its draft untouched.
-inline bool focusLossEndsEditing(Qt::FocusReason reason) {
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-           reason != Qt::MenuBarFocusReason;
-}
-
 // A window's keyboard focus value, shared by every field of the window (the document window
 // owns one). Fields read it, claim it when the user focuses them, and follow it when it
 // names them; changed() carries the value before and after.

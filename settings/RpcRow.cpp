@@ -234,6 +234,7 @@ void RpcRow::rebuildControl(ControlKind kind) {
         field_->setText(argument_);
         field_->onTextEdited = [this](const QString& text) { argument_ = text; };
         field_->onCommit = [this] { updateRPC(); };
+        field_->onMenuKey = [this](const QPoint& at) { showMenu(at); };
         field_->onStep = [this](const QString& text) {
             if (!RpcSettingTerms::canWrite(rpc_))
                 return;

@@ -1,7 +1,9 @@
 #include "settings/SteppableRPCField.h"
 
+#include "settings/FocusValueClaim.h"
 #include "settings/RPCNumericStepper.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QTextBoundaryFinder>
 
@@ -37,7 +39,8 @@ int utf16Position(const QString& text, int characterIndex) {
 
 SteppableRPCField::SteppableRPCField(RpcFocusBinding* focus, RpcFocusField focusTag,
                                      DeferredScheduler& scheduler, QWidget* parent)
-    : QLineEdit(parent), focus_(focus), focusTag_(std::move(focusTag)), scheduler_(scheduler) {
+    : QLineEdit(parent), claim_(new FocusValueClaim(this, focus, focusTag, scheduler)),
+      focusTag_(std::move(focusTag)) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setFixedWidth(128);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -45,45 +48,17 @@ SteppableRPCField::SteppableRPCField(RpcFocusBinding* focus, RpcFocusField focus
         if (onTextEdited)
             onTextEdited(text);
     });
-    if (focus_) {
-        connect(focus_, &RpcFocusBinding::changed, this, [this] { followFocusValue(); });
-    }
+}
+
+void SteppableRPCField::setFocusTag(const RpcFocusField& tag) {
+    focusTag_ = tag;
+    claim_->setTag(tag);
 }
 
 void SteppableRPCField::setBoundText(const QString& text) {
     if (!hasFocus() && this->text() != text)
         setText(text);
-    followFocusValue();
-}
-
-void SteppableRPCField::followFocusValue() {
-    if (!focus_ || !focus_->holds(focusTag_) || hasFocus())
-        return;
-    QPointer<SteppableRPCField> self(this);
-    scheduler_.post([self] {
-        if (!self || self->hasFocus() || !self->focus_ || !self->focus_->holds(self->focusTag_))
-            return;
-        if (self->window() && self->isEnabled())
-            self->setFocus(Qt::OtherFocusReason);
-    });
-}
-
-void SteppableRPCField::focusInEvent(QFocusEvent* event) {
-    QLineEdit::focusInEvent(event);
-    if (focus_ && !focus_->holds(focusTag_))
-        focus_->setValue(focusTag_);
-}
-
-void SteppableRPCField::focusOutEvent(QFocusEvent* event) {
-    QLineEdit::focusOutEvent(event);
-    if (!focusLossEndsEditing(event->reason()))
-        return; // the window keeps its focus value; nothing is written
-    QPointer<RpcFocusBinding> focus = focus_;
-    const RpcFocusField tag = focusTag_;
-    scheduler_.post([focus, tag] {
-        if (focus && focus->holds(tag))
-            focus->setValue(std::nullopt);
-    });
+    claim_->follow(Qt::OtherFocusReason);
 }
 
 bool SteppableRPCField::step(int direction) {
@@ -123,5 +98,26 @@ void SteppableRPCField::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // The keyboard's way to the menu a right-click on the row's name opens.
+    if (onMenuKey && ((event->key() == Qt::Key_Menu && modifiers == 0) ||
+                      (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier))) {
+        openRowMenu();
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+void SteppableRPCField::contextMenuEvent(QContextMenuEvent* event) {
+    // Some platforms send the menu key as a context menu request of the keyboard.
+    if (event->reason() == QContextMenuEvent::Keyboard && onMenuKey) {
+        openRowMenu();
+        event->accept();
+        return;
+    }
+    QLineEdit::contextMenuEvent(event);
+}
+
+void SteppableRPCField::openRowMenu() {
+    onMenuKey(mapToGlobal(QPoint(0, height())));
 }

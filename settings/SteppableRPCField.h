@@ -4,15 +4,17 @@
 #include "settings/RpcFocusField.h"
 
 #include <QLineEdit>
-#include <QPointer>
 
 #include <functional>
 #include <optional>
 
+class FocusValueClaim;
+
 // The one-line value field of a setting row. Up and Down step the number under the caret and
-// report the new text at once; Return commits and keeps editing; the field and the window's
-// focus value follow each other (the field takes the keyboard focus one turn after the value
-// names it, and clears the value one turn after editing ends if it still names the field).
+// report the new text at once; Return commits and keeps editing; the Menu key and Shift+F10 ask
+// for the row's menu; the field and the window's focus value follow each other (the field takes
+// the keyboard focus one turn after the value names it, and clears the value one turn after
+// editing ends if it still names the field).
 class SteppableRPCField : public QLineEdit {
     Q_OBJECT
 public:
@@ -23,27 +25,26 @@ public:
     // Update from the row: the shown text is replaced only while the field is not edited.
     void setBoundText(const QString& text);
     void setFixedFractionDigits(std::optional<int> digits) { fixedFractionDigits_ = digits; }
-    void setFocusTag(const RpcFocusField& tag) { focusTag_ = tag; }
+    void setFocusTag(const RpcFocusField& tag);
     const RpcFocusField& focusTag() const { return focusTag_; }
 
     std::function<void(const QString&)> onTextEdited; // every keystroke
     std::function<void(const QString&)> onStep;       // after each arrow-key step
     std::function<void()> onCommit;                   // Return
+    std::function<void(const QPoint&)> onMenuKey;     // the row's menu, at a global position
 
     // One arrow-key step (+1 Up, -1 Down); true when a number was stepped.
     bool step(int direction);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void followFocusValue();
+    void openRowMenu();
 
-    QPointer<RpcFocusBinding> focus_;
+    FocusValueClaim* claim_;
     RpcFocusField focusTag_;
-    DeferredScheduler& scheduler_;
     std::optional<int> fixedFractionDigits_;
 };
 

@@ -162,6 +162,41 @@ TEST(RPCSliderConfiguration, NewSliderRange) {
     EXPECT_EQ(RPCSliderConfiguration::make(gain, nullptr).maximum, 1);
 }
 
+// The power-of-ten rule stops at the largest value the setting's type can hold.
+TEST(RPCSliderConfiguration, NewSliderRangeStaysWithinTheType) {
+    struct Case {
+        const char* argType;
+        double value;
+        std::optional<double> companion;
+        double maximum;
+    };
+    const Case cases[] = {
+        {"u8", 188, std::nullopt, 255},
+        {"u8", 5, std::nullopt, 10},
+        {"u8", 188, 300, 255},
+        {"i8", -120, std::nullopt, 127},
+        {"i8", -100, std::nullopt, 100},
+        {"u16", 60000, std::nullopt, 65535},
+        {"i16", 20000, std::nullopt, 32767},
+        {"u32", 3e9, std::nullopt, 4294967295.0},
+        {"i32", 2e9, std::nullopt, 2147483647.0},
+        {"u64<le>", 1.2e19, std::nullopt, 18446744073709549568.0},
+        {"i64", 5e18, std::nullopt, 9223372036854774784.0},
+        {"f32", 3e38, std::nullopt, double(std::numeric_limits<float>::max())},
+        {"f64", 3e38, std::nullopt, 1e39},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.argType) + " " + std::to_string(c.value));
+        const auto rpc = makeRpc("/", "s", c.argType, true, true, JSONValue::number(c.value));
+        std::optional<RpcInfo> companion;
+        if (c.companion)
+            companion =
+                makeRpc("/", "s.max", c.argType, true, true, JSONValue::number(*c.companion));
+        const auto made = RPCSliderConfiguration::make(rpc, companion ? &*companion : nullptr);
+        EXPECT_EQ(made.maximum, c.maximum);
+    }
+}
+
 TEST(SliderRules, CompanionMaximum) {
     RPCSliderConfiguration c{"/", "gain", 0, 10, QString("gain.max"), false, true};
     EXPECT_EQ(SliderRules::effectiveMaximum(c, 50.0), 50);

@@ -1,0 +1,57 @@
+#include "settings/SliderBoundField.h"
+
+#include "settings/FocusValueClaim.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLocale>
+
+SliderBoundField::SliderBoundField(const QString& title, const QString& help, QWidget* parent)
+    : QLineEdit(parent) {
+    setPlaceholderText(title);
+    setToolTip(help);
+    setAccessibleName(title);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void SliderBoundField::showValue(double value) {
+    valueText_ = QLocale().toString(value, 'f', QLocale::FloatingPointShortest);
+    if (!isEdited())
+        show(valueText_);
+}
+
+bool SliderBoundField::isEdited() const {
+    // The window keeps its focus widget while another window or a popup is in front.
+    return hasFocus() || (window() && window()->focusWidget() == this);
+}
+
+void SliderBoundField::show(const QString& text) {
+    shownText_ = text;
+    if (this->text() != text)
+        setText(text);
+}
+
+void SliderBoundField::applyDraft() {
+    if (text() != shownText_) {
+        bool ok = false;
+        const double typed = QLocale().toDouble(text().trimmed(), &ok);
+        if (ok && onApply)
+            onApply(typed); // shows the new value through showValue()
+    }
+    show(valueText_);
+}
+
+void SliderBoundField::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        applyDraft();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void SliderBoundField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (focusLossEndsEditing(*event))
+        applyDraft();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLineEdit>
+
+#include <functional>
+
+// The minimum or maximum field of a slider row: a number in the locale's format, edited as a
+// draft. The draft is applied on Return and when a focus loss ends editing (Tab, a click
+// elsewhere in the window), not when the focus goes to another window, a popup or a context
+// menu; a text the user did not change applies nothing.
+class SliderBoundField final : public QLineEdit {
+    Q_OBJECT
+public:
+    SliderBoundField(const QString& title, const QString& help, QWidget* parent);
+
+    // The bound's current value; shown at once unless the user is editing the field.
+    void showValue(double value);
+
+    std::function<void(double)> onApply; // a changed text that reads as a number
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool isEdited() const;
+    void show(const QString& text);
+    void applyDraft();
+
+    QString valueText_; // the bound's current value
+    QString shownText_; // what the field last showed of it
+};
