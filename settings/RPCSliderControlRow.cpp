@@ -124,8 +124,11 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
                                          QStringLiteral("Minimum slider value"), content_);
     maximumField_ = new SliderBoundField(QStringLiteral("Max"),
                                          QStringLiteral("Maximum slider value"), content_);
+    // The fields take their widths where there is room and narrow, never overlap, where there
+    // is not (a small slider window).
     for (SliderBoundField* field : {minimumField_, maximumField_}) {
-        field->setFixedWidth(76);
+        field->setMinimumWidth(44);
+        field->setMaximumWidth(76);
         field->setFont(digits);
     }
     minimumField_->onApply = [this](double typed) { typeMinimum(typed); };
@@ -135,7 +138,8 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     valueField_->setToolTip(QStringLiteral("Setting value"));
     valueField_->setAccessibleName(QStringLiteral("Value"));
     valueField_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    valueField_->setFixedWidth(118);
+    valueField_->setMinimumWidth(56);
+    valueField_->setMaximumWidth(118);
     valueField_->setFont(digits);
     valueField_->setFocusTag(RpcFocusField::slider(configuration_.id()));
     valueField_->onReturn = [this] {

@@ -515,8 +515,9 @@ TEST_F(WindowSettingsTest, NewSliderRangeStaysWithinTheSettingsType) {
     EXPECT_EQ(slider->maximumField()->text(), "255");
 }
 
-// A slider window asked to be smaller than its row (310 x 170) stays large enough that the Min,
-// value and Max fields and the slider never overlap.
+// A slider window never overprints its fields: its minimum size holds the whole row, and where
+// a desktop sets a smaller size anyway (310 x 170, no window manager to keep the minimum) the
+// Min, value and Max fields narrow instead of running into each other.
 TEST_F(WindowSettingsTest, SliderWindowNeverOverprintsItsFields) {
     const RpcInfo brightness = setting("led.brightness", "u16", JSONValue::number(188));
     connectDevice({brightness});
@@ -524,23 +525,29 @@ TEST_F(WindowSettingsTest, SliderWindowNeverOverprintsItsFields) {
     settle();
     PopoutWindow* popout = window->popouts().sliderPopout(brightness.id());
     ASSERT_TRUE(popout);
-    popout->resize(310, 170);
-    settle();
     auto* row = popout->findChild<RPCSliderControlRow*>();
     ASSERT_TRUE(row);
     const auto area = [popout](QWidget* part) {
         return QRect(part->mapTo(popout, QPoint(0, 0)), part->size());
     };
-    const QRect minimum = area(row->minimumField());
-    const QRect value = area(row->valueField());
-    const QRect maximum = area(row->maximumField());
-    const QRect slider = area(row->slider());
-    EXPECT_FALSE(minimum.intersects(value));
-    EXPECT_FALSE(value.intersects(maximum));
-    EXPECT_FALSE(slider.intersects(value));
-    EXPECT_FALSE(area(row->nameLabel()).intersects(slider));
-    for (const QRect& part : {minimum, value, maximum, slider})
-        EXPECT_TRUE(popout->rect().contains(part));
+    for (const bool windowManagerKeepsTheMinimum : {true, false}) {
+        SCOPED_TRACE(windowManagerKeepsTheMinimum ? "minimum kept" : "minimum ignored");
+        if (!windowManagerKeepsTheMinimum)
+            popout->setMinimumSize(0, 0);
+        popout->resize(310, 170);
+        settle();
+        EXPECT_EQ(popout->width() == 310, !windowManagerKeepsTheMinimum);
+        const QRect minimum = area(row->minimumField());
+        const QRect value = area(row->valueField());
+        const QRect maximum = area(row->maximumField());
+        const QRect slider = area(row->slider());
+        EXPECT_FALSE(minimum.intersects(value));
+        EXPECT_FALSE(value.intersects(maximum));
+        EXPECT_FALSE(slider.intersects(value));
+        EXPECT_FALSE(area(row->nameLabel()).intersects(slider));
+        for (const QRect& part : {minimum, value, maximum, slider})
+            EXPECT_TRUE(popout->rect().contains(part));
+    }
 }
 
 // The slider's Min and Max fields are drafts: a window switch or a context menu applies nothing,
