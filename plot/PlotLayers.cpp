@@ -132,57 +132,21 @@ QImage* traceRasterTarget(QPainter& painter, double pixelScale) {
 
 void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, const QColor& color,
                     double pixelScale) {
-    constexpr double halfWidth = traceLineWidth / 2;
-    const double k = pixelScale > 0 ? pixelScale : 0;
-    QImage* target = k > 0 ? traceRasterTarget(painter, k) : nullptr;
-    std::optional<PlotTraceRaster> raster;
-    if (target)
-        raster.emplace(*target);
-    // A vertical segment (the min/max span of the samples in one pixel column) covers the
-    // pixel columns its 1.6 wide square-capped stroke covers: filled as one pixel-aligned
-    // rectangle it looks the same and costs a fraction of an antialiased stroke.
-    thread_local std::vector<QLineF> slanted;
-    thread_local std::vector<QRectF> spans;
-    slanted.clear();
-    spans.clear();
-    const QRgb rgba = color.rgba();
-    for (const QLineF& line : segments) {
-        if (k == 0 || line.x1() != line.x2()) {
-            if (raster)
-                raster->strokeSegment(line.p1() * k, line.p2() * k, traceLineWidth * k, rgba);
-            else
-                slanted.push_back(line);
-            continue;
-        }
-        const double top = std::min(line.y1(), line.y2()) - halfWidth;
-        const double bottom = std::max(line.y1(), line.y2()) + halfWidth;
-        // floor(v + 0.5): rounds like std::round for these coordinates, inlined.
-        const double left = std::floor((line.x1() - halfWidth) * k + 0.5);
-        const double right = std::max(std::floor((line.x1() + halfWidth) * k + 0.5), left + 1);
-        const double y0 = std::floor(top * k + 0.5);
-        const double y1 = std::max(std::floor(bottom * k + 0.5), y0 + 1);
-        if (raster)
-            raster->fillPixels(int(left), int(y0), int(right), int(y1), rgba);
-        else
-            spans.emplace_back(left / k, y0 / k, (right - left) / k, (y1 - y0) / k);
-    }
-    if (!spans.empty()) {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawRects(spans.data(), int(spans.size()));
-        painter.restore();
-    }
-    if (slanted.empty())
+    if (QImage* target = pixelScale > 0 ? traceRasterTarget(painter, pixelScale) : nullptr) {
+        PlotTraceRaster raster(*target);
+        for (const QLineF& line : segments)
+            raster.addSegment(line.p1() * pixelScale, line.p2() * pixelScale,
+                              traceLineWidth * pixelScale);
+        raster.blend(color.rgba());
         return;
+    }
     // Separate segments, not one polyline: the raster engine strokes a wide antialiased
     // polyline as one huge path, many times slower. Square caps overlap the short segments
     // of dense traces so their joints leave no gaps.
     QPen pen(color, traceLineWidth);
     pen.setCapStyle(Qt::SquareCap);
     painter.setPen(pen);
-    painter.drawLines(slanted.data(), int(slanted.size()));
+    painter.drawLines(segments.data(), int(segments.size()));
 }
 
 double plotAxisFraction(double value, PlotRange range, bool logarithmic) {

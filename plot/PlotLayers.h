@@ -98,8 +98,9 @@ double plotAxisFraction(double value, PlotRange range, bool logarithmic);
 
 inline constexpr double traceLineWidth = 1.6;
 
-// Strokes screen segments as a trace line 1.6 units wide; with a pixel scale (device pixels
-// per unit), vertical segments are filled as pixel-aligned rectangles instead.
+// Strokes screen segments as one antialiased trace line 1.6 units wide. With a pixel scale
+// (device pixels per unit) that is the painter's whole transform on a premultiplied image, the
+// line is drawn straight into the image's pixels (PlotTraceRaster); elsewhere through QPainter.
 void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, const QColor& color,
                     double pixelScale = 0);
 

@@ -3,10 +3,16 @@
 #include <QImage>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
+
+// Upright sample lines per pixel column. Along each line a stroke covers an interval, exact
+// in y; the pixel's coverage is the mean over its lines.
+constexpr int samples = 4;
 
 // x * a / 255 for each byte of a premultiplied pixel, rounded.
 inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
@@ -24,73 +30,112 @@ inline std::uint32_t over(std::uint32_t dst, std::uint32_t src) {
     return src + byteMul(dst, 255 - qAlpha(src));
 }
 
-// How much of the unit interval centred on x lies inside [-half, half], at most `most`
-// (2 * half when that is under a pixel, else 1).
-inline float overlap(float x, float half, float most) {
-    return std::clamp(half + 0.5f - std::abs(x), 0.0f, most);
-}
-
-// Where a row crosses a band |(x - mx) * slope + cy * weight| < reach (cy: the row centre's
-// offset from my): from left + cy * step to right + cy * step. A band without a slope
-// leaves x free; the rows it excludes lie outside the segment's extent or get no coverage.
+// Where an upright line at x offset o from a segment's middle runs inside one of the
+// segment's bands |o * along + t * up| <= reach: t from o * slope - half to o * slope + half
+// (t: y offset from the middle). A band level with the rows leaves t free; the lines it
+// excludes lie outside the segment's extent.
 struct Band {
-    double left = -1e9, right = 1e9, step = 0;
+    double slope = 0, half = 1e9;
 
-    Band(double mx, double slope, double weight, double reach) {
-        if (slope == 0)
+    Band(double along, double up, double reach) {
+        if (std::abs(up) < 1e-12)
             return;
-        left = mx - reach / slope;
-        right = mx + reach / slope;
-        if (left > right)
-            std::swap(left, right);
-        step = -weight / slope;
+        slope = -along / up;
+        half = std::abs(reach / up);
     }
 };
 
-// ceil and floor for values well within int range, without a library call.
+// ceil for positive values well within int range, without a library call.
 inline int ceilToInt(double v) {
     const int i = int(v);
     return i + (i < v);
 }
-inline int floorToInt(double v) {
-    const int i = int(v);
-    return i - (i > v);
-}
 
+} // namespace
+
+// The coverage of the line being drawn, kept per thread between lines: for every pixel, how
+// much of each of its sample lines lies within the line, one byte each. Every cell is zero
+// outside a line; the rows each column touched bound what blending reads and clears.
+struct PlotLineCoverage {
+    std::vector<std::uint8_t> cells; // row-major, `width * samples` a row
+    std::vector<int> top, bottom;    // rows touched in each column; top > bottom: none
+    int width = 0, height = 0;
+    int left = 0, right = -1; // columns touched
+    bool inUse = false;
+
+    void begin(int w, int h) {
+        Q_ASSERT(!inUse);
+        inUse = true;
+        width = std::max(w, 0);
+        height = std::max(h, 0);
+        const std::size_t size = std::size_t(width) * std::size_t(height) * samples;
+        if (cells.size() < size)
+            cells.resize(size, 0);
+        if (top.size() < std::size_t(width)) {
+            top.resize(std::size_t(width), INT_MAX);
+            bottom.resize(std::size_t(width), -1);
+        }
+        left = width;
+        right = -1;
+    }
+
+    std::uint8_t* cell(int row, int x) {
+        return cells.data() + (std::size_t(row) * std::size_t(width) + std::size_t(x)) * samples;
+    }
+
+    // Hands each touched pixel's coverage (0 ... 255) to `blendPixel` and zeroes it.
+    template <typename Blend> void drain(Blend&& blendPixel) {
+        for (int x = left; x <= right; ++x) {
+            for (int row = top[std::size_t(x)]; row <= bottom[std::size_t(x)]; ++row) {
+                std::uint8_t* lines = cell(row, x);
+                int sum = 0;
+                for (int s = 0; s < samples; ++s)
+                    sum += lines[s];
+                if (sum) {
+                    blendPixel(row, x, std::uint32_t((sum + samples / 2) / samples));
+                    std::fill_n(lines, samples, std::uint8_t(0));
+                }
+            }
+            top[std::size_t(x)] = INT_MAX;
+            bottom[std::size_t(x)] = -1;
+        }
+        left = width;
+        right = -1;
+    }
+};
+
+namespace {
+thread_local PlotLineCoverage lineCoverage;
 } // namespace
 
 PlotTraceRaster::PlotTraceRaster(QImage& image)
     : bits_(image.bits()), bytesPerLine_(image.bytesPerLine()), width_(image.width()),
-      height_(image.height()) {}
-
-void PlotTraceRaster::blendRow(int row, int left, int right, QRgb premultiplied) {
-    auto* line = reinterpret_cast<std::uint32_t*>(bits_ + row * bytesPerLine_);
-    if (qAlpha(premultiplied) == 255) {
-        std::fill(line + left, line + right, premultiplied);
-        return;
-    }
-    for (int x = left; x < right; ++x)
-        line[x] = over(line[x], premultiplied);
+      height_(image.height()), coverage_(lineCoverage) {
+    coverage_.begin(width_, height_);
 }
 
-void PlotTraceRaster::fillPixels(int left, int top, int right, int bottom, QRgb color) {
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, width_);
-    bottom = std::min(bottom, height_);
-    if (left >= right || qAlpha(color) == 0)
-        return;
+PlotTraceRaster::~PlotTraceRaster() {
+    coverage_.drain([](int, int, std::uint32_t) {});
+    coverage_.inUse = false;
+}
+
+void PlotTraceRaster::blend(QRgb color) {
     const QRgb premultiplied = qPremultiply(color);
-    for (int row = top; row < bottom; ++row)
-        blendRow(row, left, right, premultiplied);
+    const bool opaque = qAlpha(color) == 255;
+    coverage_.drain([&](int row, int x, std::uint32_t share) {
+        auto& pixel = reinterpret_cast<std::uint32_t*>(bits_ + row * bytesPerLine_)[x];
+        if (share == 255)
+            pixel = opaque ? premultiplied : over(pixel, premultiplied);
+        else
+            pixel = over(pixel, byteMul(premultiplied, share));
+    });
 }
 
-void PlotTraceRaster::strokeSegment(QPointF from, QPointF to, double width, QRgb color) {
+void PlotTraceRaster::addSegment(QPointF from, QPointF to, double width) {
     // Callers clip to a band around the image; anything beyond it would overflow pixel indices.
     constexpr double far = 1e7;
     if (!(std::abs(from.x()) < far && std::abs(from.y()) < far && std::abs(to.x()) < far &&
-          std::abs(to.y()) < far && width > 0 && width < far) ||
-        qAlpha(color) == 0)
+          std::abs(to.y()) < far && width > 0 && width < far))
         return;
     const double dx = to.x() - from.x(), dy = to.y() - from.y();
     const double length = std::sqrt(dx * dx + dy * dy);
@@ -100,46 +145,43 @@ void PlotTraceRaster::strokeSegment(QPointF from, QPointF to, double width, QRgb
     const double mx = (from.x() + to.x()) / 2, my = (from.y() + to.y()) / 2;
     const double halfLength = length / 2 + width / 2; // square caps
     const double halfWidth = width / 2;
-    // Pixel centres farther than half a pixel outside the stroke get nothing.
-    const double reachAlong = halfLength + 0.5, reachAcross = halfWidth + 0.5;
-    const double extentY = std::abs(uy) * reachAlong + std::abs(ny) * reachAcross;
-    const Band along(mx, ux, uy, reachAlong), across(mx, nx, ny, reachAcross);
-    const int firstRow = std::max(0, int(std::floor(my - extentY - 0.5)));
-    const int lastRow = std::min(height_ - 1, int(std::ceil(my + extentY - 0.5)));
-    const QRgb premultiplied = qPremultiply(color);
-    const bool opaque = qAlpha(color) == 255;
-    const auto fHalfLength = float(halfLength), fHalfWidth = float(halfWidth);
-    const float mostAlong = std::min(1.0f, 2 * fHalfLength);
-    const float mostAcross = std::min(1.0f, 2 * fHalfWidth);
-    const auto stepAlong = float(ux), stepAcross = float(nx);
-    // Rows where every pixel lies within the stroke's length take their coverage from the
-    // distance across alone.
-    const double inner = halfLength - 0.5;
-    for (int row = firstRow; row <= lastRow; ++row) {
-        const double cy = row + 0.5 - my;
-        const double xFrom = std::max(along.left + cy * along.step, across.left + cy * across.step);
-        const double xTo = std::min(along.right + cy * along.step, across.right + cy * across.step);
-        // Clamped before the conversion: a band nearly parallel to the rows reaches far out.
-        const int first = ceilToInt(std::clamp(xFrom - 0.5, 0.0, double(width_)));
-        const int last = floorToInt(std::clamp(xTo - 0.5, -1.0, double(width_ - 1)));
-        if (first > last)
+    const double extentX = std::abs(ux) * halfLength + std::abs(nx) * halfWidth;
+    // Sample line s lies at x = (s + 0.5) / samples.
+    const double firstLine = std::ceil((mx - extentX) * samples - 0.5);
+    const double lastLine = std::floor((mx + extentX) * samples - 0.5);
+    const int first = int(std::max(firstLine, 0.0));
+    const int last = int(std::min(lastLine, double(width_) * samples - 1));
+    const Band along(ux, uy, halfLength), across(nx, ny, halfWidth);
+    PlotLineCoverage& c = coverage_;
+    for (int line = first; line <= last; ++line) {
+        const double offset = (line + 0.5) / samples - mx;
+        // Where this sample line runs inside the stroke.
+        const double alongMiddle = my + offset * along.slope;
+        const double acrossMiddle = my + offset * across.slope;
+        const double top = std::max({alongMiddle - along.half, acrossMiddle - across.half, 0.0});
+        const double bottom =
+            std::min({alongMiddle + along.half, acrossMiddle + across.half, double(height_)});
+        if (!(top < bottom))
             continue;
-        auto* line = reinterpret_cast<std::uint32_t*>(bits_ + row * bytesPerLine_);
-        const double alongFirst = (first + 0.5 - mx) * ux + cy * uy;
-        const double alongLast = alongFirst + (last - first) * ux;
-        // Single precision from here: offsets of a few pixels, steps of under one.
-        auto a = float(alongFirst);
-        auto n = float((first + 0.5 - mx) * nx + cy * ny);
-        const bool wholeLength = std::max(std::abs(alongFirst), std::abs(alongLast)) <= inner;
-        for (int x = first; x <= last; ++x, a += stepAlong, n += stepAcross) {
-            float coverage = overlap(n, fHalfWidth, mostAcross);
-            if (!wholeLength)
-                coverage *= overlap(a, fHalfLength, mostAlong);
-            const auto share = std::uint32_t(coverage * 255.0f + 0.5f);
-            if (share >= 255)
-                line[x] = opaque ? premultiplied : over(line[x], premultiplied);
-            else if (share > 0)
-                line[x] = over(line[x], byteMul(premultiplied, share));
+        const int x = line / samples, sample = line % samples;
+        const int firstRow = int(top), lastRow = ceilToInt(bottom) - 1;
+        // The larger share, not a sum: segments of one line overlap at every joint.
+        auto add = [&](int row, double inside) {
+            const auto share = std::uint8_t(inside * 255.0 + 0.5);
+            std::uint8_t& cell = c.cell(row, x)[sample];
+            cell = std::max(cell, share);
+        };
+        if (firstRow == lastRow) {
+            add(firstRow, bottom - top);
+        } else {
+            add(firstRow, firstRow + 1 - top);
+            for (int row = firstRow + 1; row < lastRow; ++row)
+                c.cell(row, x)[sample] = 255;
+            add(lastRow, bottom - lastRow);
         }
+        c.top[std::size_t(x)] = std::min(c.top[std::size_t(x)], firstRow);
+        c.bottom[std::size_t(x)] = std::max(c.bottom[std::size_t(x)], lastRow);
+        c.left = std::min(c.left, x);
+        c.right = std::max(c.right, x);
     }
 }

@@ -4,14 +4,18 @@
 #include "plot/PlotPixelLines.h"
 #include "plot/PlotTextWidths.h"
 #include "plot/PlotTraceRaster.h"
+#include "plot/PlotTraceRenderer.h"
 
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -77,7 +81,9 @@ TEST(PlotTraceRaster, StrokesLikeTheRasterEngine) {
         SCOPED_TRACE(testing::Message() << c.from.x() << "," << c.from.y() << " to " << c.to.x()
                                         << "," << c.to.y() << " width " << c.width);
         QImage ours = blankImage();
-        PlotTraceRaster(ours).strokeSegment(c.from, c.to, c.width, ink);
+        PlotTraceRaster raster(ours);
+        raster.addSegment(c.from, c.to, c.width);
+        raster.blend(ink);
         const InkComparison result = compareInk(ours, qtStroke(ours.size(), c.from, c.to, c.width));
         EXPECT_GT(result.inkB, 0.0);
         EXPECT_NEAR(result.inkA, result.inkB, 0.06 * result.inkB + 0.3);
@@ -91,17 +97,13 @@ TEST(PlotTraceRaster, FullyCoveredPixelsTakeTheColourAndEdgesBlend) {
     QImage image = blankImage();
     image.fill(QColor(Qt::white));
     PlotTraceRaster raster(image);
-    raster.strokeSegment({10, 20.5}, {50, 20.5}, 1.6, ink);
+    raster.addSegment({10, 20.5}, {50, 20.5}, 1.6);
+    raster.blend(ink);
     EXPECT_EQ(image.pixel(30, 20), ink);
     // 0.3 of the rows above and below is covered: a blend of the colour over white.
     const QColor edge = QColor::fromRgb(image.pixel(30, 19));
     EXPECT_NEAR(edge.redF(), 0.3 * QColor::fromRgba(ink).redF() + 0.7, 0.02);
     EXPECT_EQ(image.pixel(30, 17), qRgb(255, 255, 255));
-
-    raster.fillPixels(2, 3, 5, 7, 0x80ff0000);
-    EXPECT_EQ(QColor::fromRgb(image.pixel(2, 3)), QColor(255, 127, 127));
-    EXPECT_EQ(image.pixel(5, 3), qRgb(255, 255, 255));
-    EXPECT_EQ(image.pixel(2, 7), qRgb(255, 255, 255));
 }
 
 // Pixels are written through raw row pointers: the image lies in a larger buffer whose
@@ -128,6 +130,7 @@ TEST(PlotTraceRaster, NeverWritesOutsideTheImage) {
         {{100, 5}, {120, 6}},     // wholly right of the image
         {{-50, -50}, {-20, -10}}, // wholly above left
         {{10, 40}, {60, 200}},    // below
+        {{-5, 0.5}, {3, 0.5}},    // the first pixel
         {{39.9, 29.9}, {45, 35}}, // the last pixel's corner
         {{-2e6, 10}, {2e6, 11}},  // far, yet within what callers may pass
         {{1e9, 5}, {-1e9, 6}},    // beyond it: skipped
@@ -136,9 +139,8 @@ TEST(PlotTraceRaster, NeverWritesOutsideTheImage) {
     };
     PlotTraceRaster raster(image);
     for (const Case& c : cases)
-        raster.strokeSegment(c.from, c.to, 3.2, ink);
-    raster.fillPixels(-20, -20, 100, 3, ink);
-    raster.fillPixels(width - 2, height - 2, width + 50, height + 50, ink);
+        raster.addSegment(c.from, c.to, 3.2);
+    raster.blend(ink);
     for (int y = 0; y < height + 2 * margin; ++y)
         for (int x = 0; x < stride; ++x) {
             const bool inside =
@@ -151,34 +153,106 @@ TEST(PlotTraceRaster, NeverWritesOutsideTheImage) {
     EXPECT_EQ(image.pixel(width - 1, height - 1), ink);
 }
 
-// The trace layer draws into its image's pixels; on any other device QPainter draws the
-// same segments. Both must agree, also at a pixel ratio of 2.
-TEST(PlotTraceRaster, TraceLinesMatchQPainterAtEachPixelRatio) {
+namespace {
+
+// A plot of one trace over x 0 ... 10 and y -1 ... 1.
+PlotTraceLayer singleTraceLayer(std::vector<PlotPoint> points) {
+    PlotTraceLayer layer;
+    layer.revision = 1;
+    layer.canvasSize = QSizeF(150, 60);
+    layer.plotRect = QRectF(10.5, 8, 120, 44);
+    layer.traceColors = {QColor::fromRgba(ink)};
+    layer.plan = PlotDataPlan{{0, 10}, {-1, 1}, {}, false, false, true};
+    layer.series = {PlotSeries{ColumnKey{QStringLiteral("/"), 1, 0},
+                               QStringLiteral("S"),
+                               {},
+                               100,
+                               makePlotPoints(std::move(points))}};
+    layer.mode = PlotMode::timeseries;
+    layer.effectiveAxisMode = VerticalAxisMode::shared;
+    return layer;
+}
+
+// QPainter's antialiased drawing of the layer's folded points as one line 1.6 wide. The
+// segments' square-capped strokes are merged into one outline first: stroked as separate
+// subpaths, QPainter adds up the coverage where they overlap, which at every joint of dense
+// data would make the line heavier than it is.
+QImage antialiasedLine(const PlotTraceLayer& layer, double ratio) {
     std::vector<QLineF> segments;
-    double previous = 20;
-    for (int x = 2; x < 58; ++x) {
-        const double y = 22 + 15 * std::sin(x * 0.4) + 4 * std::sin(x * 2.1);
-        segments.emplace_back(QPointF(x - 1 + 0.3, previous), QPointF(x + 0.3, y));
-        segments.emplace_back(QPointF(x + 0.3, y - 3), QPointF(x + 0.3, y + 2)); // a span
-        previous = y;
+    appendTraceSegments(layer.series[0].pointList(), layer.plan->xRange, false,
+                        layer.plan->sharedYRange, false, layer.plotRect, layer.canvasSize, ratio,
+                        segments);
+    QPainterPath path;
+    for (const QLineF& line : segments) {
+        path.moveTo(line.p1());
+        path.lineTo(line.p2());
     }
-    for (const double ratio : {1.0, 2.0}) {
-        SCOPED_TRACE(ratio);
-        const QSize pixels(int(64 * ratio), int(48 * ratio));
-        QImage direct(pixels, QImage::Format_ARGB32_Premultiplied);
-        QImage painted(pixels, QImage::Format_ARGB32); // not premultiplied: drawn by QPainter
-        for (QImage* image : {&direct, &painted}) {
-            image->setDevicePixelRatio(ratio);
-            image->fill(Qt::transparent);
-            QPainter painter(image);
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            drawTraceLines(painter, segments, QColor::fromRgba(ink), ratio);
+    QPainterPathStroker stroker;
+    stroker.setWidth(traceLineWidth);
+    stroker.setCapStyle(Qt::SquareCap);
+    QImage image((layer.canvasSize * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillPath(stroker.createStroke(path).simplified(), QColor::fromRgba(ink));
+    return image;
+}
+
+// The sum of alpha differences, as a share of the reference's ink.
+double inkDifference(const QImage& ours, const QImage& reference) {
+    double difference = 0, total = 0;
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x) {
+            const int a = qAlpha(ours.pixel(x, y)), b = qAlpha(reference.pixel(x, y));
+            difference += std::abs(a - b);
+            total += b;
         }
-        const InkComparison result =
-            compareInk(direct, painted.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-        EXPECT_NEAR(result.inkA, result.inkB, 0.05 * result.inkB);
-        EXPECT_LE(result.largestPixelDifference, 80);
-    }
+    return difference / total;
+}
+
+// Deterministic noise in [-1, 1].
+double noise(int i) {
+    const double v = std::sin(i * 12.9898) * 43758.5453;
+    return 2 * (v - std::floor(v)) - 1;
+}
+
+} // namespace
+
+// Dense data folds into one min/max span per pixel column. The spans are part of the line:
+// antialiased at their ends and sides like the rest of it, where pixel blocks would make a
+// hard-edged staircase and a flat line two whole pixels thick.
+TEST(PlotTraceLayer, TracesMatchAnAntialiasedLineOfTheFoldedPoints) {
+    struct Case {
+        const char* name;
+        int count; // over 120 units: 4 or 8 points per pixel column
+        std::function<double(double x, int i)> y;
+    };
+    const Case cases[] = {
+        {"dense noisy", 960, [](double x, int i) { return 0.5 * std::sin(x) + 0.3 * noise(i); }},
+        {"dense smooth", 960, [](double x, int) { return 0.8 * std::sin(x * 1.7); }},
+        {"flat with noise", 480, [](double, int i) { return 0.1 + 0.004 * noise(i); }},
+        {"steep ramp", 480, [](double x, int) { return std::clamp((x - 4) * 0.9, -0.9, 0.9); }},
+        {"steps", 480,
+         [](double x, int) { return std::fmod(std::floor(x / 1.3), 2) == 0 ? -0.5 : 0.6; }},
+    };
+    for (const Case& c : cases)
+        for (const double ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << c.name << " at pixel ratio " << ratio);
+            std::vector<PlotPoint> points;
+            for (int i = 0; i < c.count; ++i) {
+                const double x = 10.0 * i / (c.count - 1);
+                points.push_back({x, c.y(x, i)});
+            }
+            const PlotTraceLayer layer = singleTraceLayer(std::move(points));
+            const QImage ours = PlotTraceRenderer::renderNow(layer, ratio);
+            const QImage reference = antialiasedLine(layer, ratio);
+            const InkComparison result = compareInk(ours, reference);
+            EXPECT_NEAR(result.inkA, result.inkB, 0.03 * result.inkB);
+            EXPECT_LE(inkDifference(ours, reference), 0.07);
+            // A whole pixel where the line covers a third of it differs by 170.
+            EXPECT_LE(result.largestPixelDifference, 70);
+        }
 }
 
 TEST(PlotPixelLines, GridLinesMatchAntialiasedStrokes) {
