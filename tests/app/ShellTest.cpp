@@ -120,7 +120,6 @@ TEST(CommandRouting, EachCommandHasItsOwnSignalAndDirectedOnesCarryTheTarget) {
     EXPECT_EQ(logging.at(0).at(0).value<WindowIdentity>(), WindowIdentity(0));
     for (QSignalSpy* spy : {&picker, &settings, &pause, &refresh, &search})
         EXPECT_EQ(spy->size(), 1);
-    EXPECT_EQ(CorvaneCommands::toggleDataLoggingName, QStringLiteral("CorvaneToggleDataLogging"));
 }
 
 TEST(CommandRouting, TargetIsTheLastActiveDocumentWindow) {

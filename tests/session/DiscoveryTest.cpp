@@ -50,8 +50,22 @@ TEST_F(Discovery, StoredListIsNormalizedButNotRewrittenAtStart) {
 }
 
 TEST_F(Discovery, StoredValueOfAnotherTypeGivesAnEmptyList) {
-    UserDefaults::shared().setValue(QStringLiteral("rememberedDeviceURLs"), 42);
-    EXPECT_TRUE(session().rememberedDeviceURLs().isEmpty());
+    // Each of these would convert to a non-empty list of texts if taken loosely.
+    const struct {
+        const char* what;
+        QVariant value;
+    } cases[] = {
+        {"a text", QStringLiteral("tcp://a")},
+        {"a text and a number", QVariantList{QStringLiteral("tcp://a"), 42}},
+        {"a text and a list",
+         QVariantList{QStringLiteral("tcp://a"), QVariantList{QStringLiteral("tcp://b")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults::shared().setValue(QStringLiteral("rememberedDeviceURLs"), c.value);
+        client.reset(); // the list is read when a session is made
+        EXPECT_TRUE(session().rememberedDeviceURLs().isEmpty());
+    }
 }
 
 TEST_F(Discovery, AddUpdateRemove) {

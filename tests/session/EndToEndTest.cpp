@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 // Runs once per event encoding of the simulated core (JSON lines, typed events, both mixed).
@@ -118,9 +120,10 @@ TEST_P(EndToEnd, LogsOpensPlaysBackAndExports) {
     client->connectTo(demo(), log);
     ASSERT_TRUE(waitFor([&] { return streaming() || client->statusState() == u"logging"; }))
         << client->status().toStdString();
-    ASSERT_TRUE(waitFor([&] { return client->logPackets() > 20 && client->logRevision() > 0; }))
-        << client->errors().join(u'\n').toStdString();
-    QTest::qWait(300);
+    // A log longer than the plots' one-second window, so the playback range has room to move.
+    ASSERT_TRUE(waitFor([&] {
+        return client->logPackets() > 20 && client->logElapsedSeconds().value_or(0) > 2.5;
+    })) << client->errors().join(u'\n').toStdString();
     client->disconnectDevice();
     ASSERT_GT(QFileInfo(log).size(), 0);
 
@@ -130,10 +133,34 @@ TEST_P(EndToEnd, LogsOpensPlaysBackAndExports) {
         << client->errors().join(u'\n').toStdString();
     EXPECT_TRUE(client->isInspectionMode());
     EXPECT_FALSE(client->devices().empty());
+    ASSERT_FALSE(client->plotPanes().empty());
+    const std::int64_t pane = client->plotPanes().front().id;
+    client->setWindowSeconds(1);
+    ASSERT_EQ(client->maximumWindowSeconds(), 1);
+    EXPECT_GT(client->playbackEnd() - client->playbackStart(), 2.0);
+
+    // The frame at a position ends there and holds the samples of the window before it.
+    const auto frameEndsAt = [&](double position) {
+        return waitFor([&] {
+            const auto* frame = client->plotFrames().frame(pane);
+            return frame && frame->viewportEnd && std::abs(*frame->viewportEnd - position) < 1e-9 &&
+                   !frame->series.empty() && !frame->series.front().points->empty();
+        });
+    };
+    const auto lastSampleTime = [&] {
+        return client->plotFrames().frame(pane)->series.front().points->back().x;
+    };
     const auto [lower, upper] = client->playbackSliderRange();
+    ASSERT_NEAR(lower, client->playbackStart() + 1, 1e-9);
+    ASSERT_EQ(upper, client->playbackEnd());
+    client->setPlaybackPosition(upper);
+    ASSERT_TRUE(frameEndsAt(upper));
+    const double atEnd = lastSampleTime();
+
     client->setPlaybackPosition(lower);
     EXPECT_EQ(client->playbackPosition(), lower);
-    ASSERT_TRUE(waitFor([&] { return !client->plotFrames().paneFrames().empty(); }));
+    ASSERT_TRUE(frameEndsAt(lower));
+    EXPECT_LT(lastSampleTime(), atEnd - 1) << "the frame moved back with the position";
 
     const QString csv = dir.filePath(QStringLiteral("out.csv"));
     client->exportLog(log, csv, ExportFormat::csv);

@@ -1,8 +1,7 @@
 #include "SessionTestSupport.h"
 
 #include "session/SettingArgumentParser.h"
-
-#include <QLocale>
+#include "tests/support/CommaDecimalLocale.h"
 
 #include <cmath>
 #include <limits>
@@ -64,9 +63,9 @@ TEST(SettingArgument, ParseTable) {
         EXPECT_EQ(parse(c.type, c.text), c.expected) << c.type << " '" << c.text << "'";
 }
 
-TEST(SettingArgument, FloatSpecialFormsIgnoreTheLocale) {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    std::setlocale(LC_ALL, "de_DE.UTF-8"); // whatever the machine has; C parsing must not care
+using SettingArgumentCommaLocale = CommaDecimalLocaleTest;
+
+TEST_F(SettingArgumentCommaLocale, FloatSpecialFormsIgnoreTheLocale) {
     EXPECT_EQ(parseCDouble(QStringLiteral("1.25")), 1.25);
     EXPECT_EQ(parseCDouble(QStringLiteral("inf")), std::numeric_limits<double>::infinity());
     EXPECT_EQ(parseCDouble(QStringLiteral("-Infinity")), -std::numeric_limits<double>::infinity());
@@ -77,6 +76,4 @@ TEST(SettingArgument, FloatSpecialFormsIgnoreTheLocale) {
     EXPECT_EQ(parseCDouble(QStringLiteral("1e999")), std::numeric_limits<double>::infinity());
     EXPECT_EQ(parseCDouble(QStringLiteral("-1e999")), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(parseCDouble(QStringLiteral("1e-999")), 0.0);
-    std::setlocale(LC_ALL, "C");
-    QLocale::setDefault(QLocale::c());
 }

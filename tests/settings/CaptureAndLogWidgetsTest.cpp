@@ -20,6 +20,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// QAbstractItemModelTester reports what it finds as warnings of its own logging category;
+// while this lives, each of them fails the running test.
+class ModelTesterFailures {
+public:
+    ModelTesterFailures() { previous_ = qInstallMessageHandler(&report); }
+    ~ModelTesterFailures() { qInstallMessageHandler(previous_); }
+
+private:
+    static void report(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg && context.category &&
+            qstrcmp(context.category, "qt.modeltest") == 0)
+            ADD_FAILURE() << "model tester: " << text.toStdString();
+        if (previous_)
+            previous_(type, context, text);
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
 JSONValue sweep(double scale) {
     JSONValue::Array points;
     for (int i = 0; i < 20; ++i)
@@ -119,6 +137,7 @@ TEST_F(CaptureAndLogTest, AutoCaptureLoopThroughThePane) {
 
 TEST_F(CaptureAndLogTest, LogPaneNewestFirstAndIncremental) {
     LogSidebar pane(session.bridge);
+    ModelTesterFailures failures;
     QAbstractItemModelTester tester(pane.model(),
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     EXPECT_TRUE(pane.showsEmptyState());

@@ -1,10 +1,7 @@
 #include "settings/RPCNumericStepper.h"
+#include "tests/support/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
-
-#include <QLocale>
-
-#include <clocale>
 
 namespace {
 
@@ -73,21 +70,7 @@ void expectWorkedSteps() {
     }
 }
 
-// Puts the process (and Qt) into a comma-decimal locale for the scope of a test.
-class GermanLocale {
-public:
-    GermanLocale() : previous_(QLocale()) {
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        std::setlocale(LC_ALL, "de_DE.UTF-8");
-    }
-    ~GermanLocale() {
-        QLocale::setDefault(previous_);
-        std::setlocale(LC_ALL, "C");
-    }
-
-private:
-    QLocale previous_;
-};
+using RPCNumericStepperCommaLocale = CommaDecimalLocaleTest;
 
 } // namespace
 
@@ -95,13 +78,12 @@ TEST(RPCNumericStepper, WorkedSteps) {
     expectWorkedSteps();
 }
 
-TEST(RPCNumericStepper, WorkedStepsUnderCommaDecimalLocale) {
-    GermanLocale german;
+TEST_F(RPCNumericStepperCommaLocale, WorkedSteps) {
     expectWorkedSteps();
 }
 
-TEST(RPCNumericStepper, NoStepCases) {
-    GermanLocale german; // none of these may depend on the locale either
+// None of these may depend on the locale either.
+TEST_F(RPCNumericStepperCommaLocale, NoStepCases) {
     const struct {
         const char* text;
         std::optional<RPCTextSelection> selection;

@@ -15,13 +15,31 @@
 #include <QPixmap>
 #include <QScrollArea>
 
+#include <algorithm>
+#include <map>
+
 namespace {
+
+// A picture that shows something: besides its most common (background) colour, a fair part
+// of it is drawn in several colours (text, symbols, frames).
+void expectDrawn(const QImage& image, const QString& name) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    int background = 0;
+    for (const auto& [colour, count] : counts)
+        background = std::max(background, count);
+    const double drawn = 1.0 - double(background) / (double(image.width()) * image.height());
+    EXPECT_GT(drawn, 0.02) << name.toStdString();
+    EXPECT_GT(counts.size(), 16u) << name.toStdString();
+}
 
 void keep(QWidget& widget, const QString& name, QSize size) {
     widget.resize(size);
     widget.show();
     QPixmap picture = widget.grab();
-    EXPECT_FALSE(picture.isNull());
+    expectDrawn(picture.toImage(), name);
     const QByteArray folder = qgetenv("CORVANE_SETTINGS_GALLERY");
     if (!folder.isEmpty())
         picture.save(QDir(QString::fromLocal8Bit(folder)).filePath(name + ".png"));

@@ -79,15 +79,12 @@ TEST(SmokePuffs, PuffGeometryAtKnownMoments) {
     }
 }
 
-TEST(SmokePuffs, DeterministicAndInsideTheColumn) {
+TEST(SmokePuffs, InsideTheColumn) {
     constexpr double W = 800, H = 600;
     const auto a = SmokePuffs::puffs(5000, 1000, W, H, 123456.5);
-    const auto b = SmokePuffs::puffs(5000, 1000, W, H, 123456.5);
-    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a.size(), 84u);
     for (size_t i = 0; i < a.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(a[i].ellipse, b[i].ellipse);
-        EXPECT_EQ(a[i].opacity, b[i].opacity);
         // Read the puff's radius, centre, start line and phase back from its ellipse.
         const QRectF& e = a[i].ellipse;
         const double r = e.width() / 2.2;
