@@ -211,8 +211,8 @@ void DocumentContentView::updateSmoke() {
     const std::uint64_t bytes = window_.bridge().logBytes();
     smoke_->setSizes(bytes, threshold);
     const bool shown = bytes >= threshold;
-    if (shown != smoke_->isVisible()) {
-        smoke_->setVisible(shown);
+    if (shown != smoke_->isSmoking()) {
+        smoke_->setSmoking(shown);
         layoutOverlays();
     }
 }

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QPainter>
-#include <QTimerEvent>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -54,11 +54,42 @@ double referenceSeconds(double secondsSince1970) {
 
 } // namespace SmokePuffs
 
+namespace {
+
+// Runs for as long as it is started and asks for one redraw per display frame: Qt's
+// animation timer paces it to the display.
+class DisplayFrames final : public QAbstractAnimation {
+public:
+    DisplayFrames(QWidget* view) : QAbstractAnimation(view), view_(view) {}
+    int duration() const override { return -1; }
+
+protected:
+    void updateCurrentTime(int) override { view_->update(); }
+
+private:
+    QWidget* view_;
+};
+
+} // namespace
+
 SmokeOverlay::SmokeOverlay(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
+    frames_ = new DisplayFrames(this);
+    fadeAnimation_ = new QVariantAnimation(this);
+    fadeAnimation_->setDuration(fadeMilliseconds);
+    fadeAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(fadeAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        // Setting up the next run reports values too; only a running fade counts.
+        if (fadeAnimation_->state() == QAbstractAnimation::Running)
+            fade_ = value.toDouble();
+    });
+    connect(fadeAnimation_, &QVariantAnimation::finished, this, [this] {
+        if (!smoking_)
+            hide();
+    });
 }
 
 void SmokeOverlay::setSizes(std::uint64_t fileBytes, std::uint64_t thresholdBytes) {
@@ -66,7 +97,28 @@ void SmokeOverlay::setSizes(std::uint64_t fileBytes, std::uint64_t thresholdByte
     thresholdBytes_ = thresholdBytes;
 }
 
+void SmokeOverlay::setSmoking(bool smoking) {
+    if (smoking == smoking_)
+        return;
+    smoking_ = smoking;
+    fadeAnimation_->stop();
+    if (smoking && isHidden())
+        fade_ = 0;
+    if (smoking)
+        show();
+    if (isHidden())
+        return;
+    // A reversal halfway through fades back from where the smoke is now.
+    const double target = smoking ? 1.0 : 0.0;
+    fadeAnimation_->setDuration(int(fadeMilliseconds * std::abs(target - fade_)));
+    fadeAnimation_->setStartValue(fade_);
+    fadeAnimation_->setEndValue(target);
+    fadeAnimation_->start();
+}
+
 void SmokeOverlay::paintEvent(QPaintEvent*) {
+    if (fade_ <= 0)
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -74,25 +126,16 @@ void SmokeOverlay::paintEvent(QPaintEvent*) {
         SmokePuffs::referenceSeconds(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
     const QColor grey(142, 142, 147);
     for (const auto& puff : SmokePuffs::puffs(fileBytes_, thresholdBytes_, width(), height(), t)) {
-        painter.setOpacity(puff.opacity);
+        painter.setOpacity(puff.opacity * fade_);
         painter.setBrush(grey);
         painter.drawEllipse(puff.ellipse);
     }
 }
 
-void SmokeOverlay::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timer_)
-        update();
-}
-
 void SmokeOverlay::showEvent(QShowEvent*) {
-    // A modest frame rate: smoke drifts slowly, and every frame repaints what lies beneath.
-    if (!timer_)
-        timer_ = startTimer(50);
+    frames_->start();
 }
 
 void SmokeOverlay::hideEvent(QHideEvent*) {
-    if (timer_)
-        killTimer(timer_);
-    timer_ = 0;
+    frames_->stop();
 }

@@ -28,22 +28,32 @@ double referenceSeconds(double secondsSince1970);
 
 } // namespace SmokePuffs
 
-// The overlay itself: transparent, never takes a click, animates only while shown.
+class QAbstractAnimation;
+class QVariantAnimation;
+
+// The overlay itself: transparent, never takes a click. It fades in when shown and out before
+// it hides, and redraws with every display frame while it is on screen.
 class SmokeOverlay final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int fadeMilliseconds = 300;
+
     explicit SmokeOverlay(QWidget* parent = nullptr);
     void setSizes(std::uint64_t fileBytes, std::uint64_t thresholdBytes);
-    bool isSmoking() const { return fileBytes_ >= thresholdBytes_ && thresholdBytes_ > 0; }
+    // Fades the smoke in (shown at once) or out (hidden once faded).
+    void setSmoking(bool smoking);
+    bool isSmoking() const { return smoking_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     std::uint64_t fileBytes_ = 0;
     std::uint64_t thresholdBytes_ = 1;
-    int timer_ = 0;
+    bool smoking_ = false;
+    double fade_ = 0; // 0 unseen ... 1 full smoke
+    QAbstractAnimation* frames_ = nullptr;
+    QVariantAnimation* fadeAnimation_ = nullptr;
 };

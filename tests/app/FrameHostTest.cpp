@@ -3,6 +3,7 @@
 #include "app/PlotCanvasFrameHost.h"
 #include "plot/PlotCanvas.h"
 #include "plot/PlotCanvasInputs.h"
+#include "tests/support/PaintCounter.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -29,16 +30,6 @@ protected:
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
-    }
-};
-
-// Counts the paint events that reach a widget.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
     }
 };
 

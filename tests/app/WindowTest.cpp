@@ -8,12 +8,15 @@
 #include "app/PlotCanvasFrameHost.h"
 #include "app/PlotPaneView.h"
 #include "app/PopoutWindows.h"
+#include "app/SmokeOverlay.h"
 #include "app/ToggleToolButton.h"
 #include "app/WindowPreferences.h"
 #include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
 #include "plot/PlotCanvas.h"
 #include "sidebar/PlotSettingsWindow.h"
+#include "tests/support/PaintCounter.h"
+#include "tests/support/SteppedAnimationDriver.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -470,6 +473,68 @@ TEST_F(WindowTest, AFailureShowsTheStatusBarWhileItLasts) {
     w->bridge().handleErrorEvent({QStringLiteral("Device stopped sending: sim://demo")});
     EXPECT_TRUE(w->content().statusBar().isVisibleTo(w));
     UserDefaults::shared().setValue(WP::distractionFree, false);
+}
+
+namespace {
+
+// The summed opacity of a picture's pixels.
+qint64 totalAlpha(const QImage& image) {
+    qint64 sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qAlpha(image.pixel(x, y));
+    return sum;
+}
+
+} // namespace
+
+// A log past the smoke threshold brings smoke that fades in and moves with every display
+// frame; below the threshold again it fades out before it goes.
+TEST_F(WindowTest, SmokeFadesInAndOutAndRedrawsWithTheDisplay) {
+    UserDefaults::shared().setValue(WP::smokeThresholdMegabytes, 1.0);
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->resize(900, 700);
+    SmokeOverlay& smoke = w->content().smokeOverlay();
+    PaintCounter counter;
+    smoke.installEventFilter(&counter);
+    SteppedAnimationDriver display;
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            display.step(16);
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto ink = [&] { return totalAlpha(smoke.grab().toImage()); };
+
+    const auto logSize = [&](std::uint64_t bytes) {
+        LogProgressEvent progress;
+        progress.packets = 100;
+        progress.bytes = bytes;
+        w->bridge().handleLogProgressEvent(progress);
+    };
+    logSize(2'000'000);
+    QCoreApplication::processEvents(); // Qt registers the started animations
+    ASSERT_TRUE(smoke.isVisible());
+    EXPECT_EQ(ink(), 0) << "the smoke starts unseen";
+    frames(1);
+    const int before = counter.paints;
+    frames(10);
+    EXPECT_GE(counter.paints - before, 10) << "one redraw per display frame";
+    const qint64 halfway = ink();
+    EXPECT_GT(halfway, 0);
+    frames(19);
+    EXPECT_GT(ink(), halfway) << "fully faded in";
+
+    logSize(0);
+    QCoreApplication::processEvents();
+    frames(5);
+    EXPECT_TRUE(smoke.isVisible()) << "still fading out";
+    frames(20);
+    EXPECT_FALSE(smoke.isVisible());
+    const int gone = counter.paints;
+    frames(5);
+    EXPECT_EQ(counter.paints, gone) << "no redraws once gone";
 }
 
 // ---- Sliders and capture ----
