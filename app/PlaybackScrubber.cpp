@@ -41,8 +41,8 @@ PlaybackScrubber::PlaybackScrubber(BridgeClient& bridge, QWidget* parent)
     followPalette(icon, [icon] {
         QColor dim = icon->palette().color(QPalette::WindowText);
         dim.setAlphaF(0.6f);
-        icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("backward.end"), 14, dim,
-                                            icon->devicePixelRatioF()));
+        icon->setPixmap(
+            SymbolIcons::pixmap("backward.end"_symbol, 14, dim, icon->devicePixelRatioF()));
     });
     row->addWidget(icon);
     slider_ = new QSlider(Qt::Horizontal, this);

@@ -71,9 +71,9 @@ PlotPaneView::PlotPaneView(DocumentWindow& window, std::int64_t paneId, Place pl
         row->addWidget(b);
     std::function<void()> openWindow;
     if (place_ == Place::window) {
-        popOut_ = new GraphControlActionButton(QStringLiteral("Window"),
-                                               QStringLiteral("arrow.up.right.square"),
-                                               [w, id] { w->popOutPlot(id); });
+        popOut_ =
+            new GraphControlActionButton(QStringLiteral("Window"), "arrow.up.right.square"_symbol,
+                                         [w, id] { w->popOutPlot(id); });
         row->addWidget(popOut_);
         openWindow = [w, id] { w->popOutPlot(id); };
     }
@@ -91,8 +91,8 @@ PlotPaneView::PlotPaneView(DocumentWindow& window, std::int64_t paneId, Place pl
     close_->setIconSize(QSize(18, 18));
     QToolButton* close = close_;
     followPalette(close, [close] {
-        close->setIcon(SymbolIcons::icon(QStringLiteral("xmark.circle"),
-                                         graphControlSecondaryColor(close->palette())));
+        close->setIcon(
+            SymbolIcons::icon("xmark.circle"_symbol, graphControlSecondaryColor(close->palette())));
     });
     close_->setToolTip(QStringLiteral("Close plot"));
     close_->setAccessibleName(QStringLiteral("Close plot"));

@@ -70,7 +70,7 @@ public:
         followPalette(icon, [icon] {
             QColor dim = icon->palette().color(QPalette::WindowText);
             dim.setAlphaF(0.6f);
-            icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("chart.xyaxis.line"), 40, dim,
+            icon->setPixmap(SymbolIcons::pixmap("chart.xyaxis.line"_symbol, 40, dim,
                                                 icon->devicePixelRatioF()));
         });
         icon->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,7 @@
 #include "app/SidebarResizeHandle.h"
 
+#include "widgets/PlainToolTip.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -13,7 +15,7 @@ SidebarResizeHandle::SidebarResizeHandle(std::function<double()> width,
       maximum_(maximum) {
     setFixedWidth(9);
     setCursor(Qt::SizeHorCursor);
-    setToolTip(accessibilityLabel.toHtmlEscaped());
+    setToolTip(plainToolTip(accessibilityLabel));
     setAccessibleName(accessibilityLabel);
     setAttribute(Qt::WA_Hover);
 }

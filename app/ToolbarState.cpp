@@ -1,5 +1,7 @@
 #include "app/ToolbarState.h"
 
+#include "widgets/SymbolIcons.h"
+
 #include <QStringList>
 
 bool ToolbarState::shouldConnectButtonDisconnect(bool isInspectionMode,
@@ -15,21 +17,21 @@ bool ToolbarState::shouldConnectButtonDisconnect(bool isInspectionMode,
 ToolbarState ToolbarState::compute(const ToolbarInputs& in) {
     ToolbarState s;
     s.addGraph.title = QStringLiteral("Add Graph");
-    s.addGraph.icon = QStringLiteral("plus");
+    s.addGraph.icon = "plus"_symbol;
     s.addGraph.enabled = in.plotPaneCount < maximumPlotPanes;
     s.addGraph.help = in.plotPaneCount > maximumPlotPanes - 1
                           ? QStringLiteral("Maximum of %1 graphs").arg(maximumPlotPanes)
                           : QStringLiteral("Add another graph");
 
     s.pause.title = in.isPlotPaused ? QStringLiteral("Resume") : QStringLiteral("Pause");
-    s.pause.icon = in.isPlotPaused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill");
+    s.pause.icon = in.isPlotPaused ? "play.fill"_symbol : "pause.fill"_symbol;
     s.pause.enabled = !in.isInspectionMode;
     s.pause.help = in.isInspectionMode ? QStringLiteral("Inspecting a saved log")
                    : in.isPlotPaused   ? QStringLiteral("Resume live plot updates")
                                        : QStringLiteral("Pause plot updates");
 
     s.logData.title = QStringLiteral("Log Data");
-    s.logData.icon = QStringLiteral("circle.fill");
+    s.logData.icon = "circle.fill"_symbol;
     s.logData.enabled = in.canControlDataLogging;
     s.logData.checked = in.isDataLoggingEnabled;
     s.logData.help = in.isDataLoggingEnabled
@@ -38,18 +40,18 @@ ToolbarState ToolbarState::compute(const ToolbarInputs& in) {
 
     s.connectDisconnects = shouldConnectButtonDisconnect(in.isInspectionMode, in.statusState);
     s.connect.title = QStringLiteral("Connect");
-    s.connect.icon = QStringLiteral("cable.connector");
+    s.connect.icon = "cable.connector"_symbol;
     s.connect.enabled = !in.isInspectionMode;
     s.connect.help = s.connectDisconnects ? QStringLiteral("Disconnect from the current device")
                                           : QStringLiteral("Connect to a Corvane device");
 
     s.settings.title = QStringLiteral("Settings");
-    s.settings.icon = QStringLiteral("gearshape");
+    s.settings.icon = "gearshape"_symbol;
     s.settings.help = QStringLiteral("Show settings");
 
     const bool selection = logInspectorSelection(in.distractionFree, in.showLogPanel);
     s.log.title = QStringLiteral("Log");
-    s.log.icon = QStringLiteral("text.alignleft");
+    s.log.icon = "text.alignleft"_symbol;
     s.log.checked = selection;
     s.log.help =
         selection ? QStringLiteral("Hide log slide-over") : QStringLiteral("Show log slide-over");

@@ -7,6 +7,7 @@
 #include "session/BridgeClient.h"
 #include "settings/LogMessageTime.h"
 #include "widgets/PaletteFollower.h"
+#include "widgets/PlainToolTip.h"
 #include "widgets/StatusFormatters.h"
 #include "widgets/SymbolIcons.h"
 
@@ -107,17 +108,17 @@ WindowStatusBar::WindowStatusBar(DocumentWindow& window, QWidget* parent)
     row->setSpacing(12);
     name_ = new ShrinkingCaption(this, Qt::ElideMiddle);
     row->addWidget(name_);
-    temporary_ = badge(this, QStringLiteral("clock"), QStringLiteral("Temporary log"), nullptr);
+    temporary_ = badge(this, "clock"_symbol, QStringLiteral("Temporary log"), nullptr);
     row->addWidget(temporary_);
-    inspecting_ = badge(this, QStringLiteral("pause.fill"), QStringLiteral("Inspecting"), nullptr);
+    inspecting_ = badge(this, "pause.fill"_symbol, QStringLiteral("Inspecting"), nullptr);
     row->addWidget(inspecting_);
-    size_ = badge(this, QStringLiteral("internaldrive"), QString(), &sizeText_, &sizeIcon_);
+    size_ = badge(this, "internaldrive"_symbol, QString(), &sizeText_, &sizeIcon_);
     size_->setToolTip(QStringLiteral("Current .vyr log size"));
     row->addWidget(size_);
-    elapsed_ = badge(this, QStringLiteral("timer"), QString(), &elapsedText_);
+    elapsed_ = badge(this, "timer"_symbol, QString(), &elapsedText_);
     elapsed_->setToolTip(QStringLiteral("Elapsed time covered by the logged data"));
     row->addWidget(elapsed_);
-    reference_ = badge(this, QStringLiteral("calendar"), QString(), &referenceText_);
+    reference_ = badge(this, "calendar"_symbol, QString(), &referenceText_);
     reference_->setToolTip(QStringLiteral("Time reference at the beginning of the logged data"));
     row->addWidget(reference_);
     busy_ = new QProgressBar(this);
@@ -129,7 +130,7 @@ WindowStatusBar::WindowStatusBar(DocumentWindow& window, QWidget* parent)
     status_->setToolTip(QStringLiteral("Connection status"));
     row->addWidget(status_);
     row->addStretch(1);
-    paused_ = badge(this, QStringLiteral("pause.fill"), QStringLiteral("Paused"), nullptr);
+    paused_ = badge(this, "pause.fill"_symbol, QStringLiteral("Paused"), nullptr);
     row->addWidget(paused_);
     logLine_ = new ShrinkingCaption(this, Qt::ElideLeft);
     logLine_->setMaximumWidth(360);
@@ -159,7 +160,7 @@ void WindowStatusBar::refresh() {
     const QColor sizeColor = smoke ? QColor(0xf0, 0x8a, 0x24) : dim;
     setColor(sizeText_, sizeColor);
     sizeIcon_->setPixmap(
-        SymbolIcons::pixmap(QStringLiteral("internaldrive"), 12, sizeColor, devicePixelRatioF()));
+        SymbolIcons::pixmap("internaldrive"_symbol, 12, sizeColor, devicePixelRatioF()));
 
     const auto elapsed = b.logElapsedSeconds();
     elapsed_->setVisible(elapsed.has_value());
@@ -181,9 +182,8 @@ void WindowStatusBar::refresh() {
         fullLogLine_ = message->route + u' ' + message->message;
         // Truncated at the head: the end of the line stays visible.
         logLine_->setText(logLine_->fontMetrics().elidedText(fullLogLine_, Qt::ElideLeft, 360));
-        logLine_->setToolTip((logMessageTime(message->timestampSeconds) + u' ' + message->route +
-                              u' ' + message->message)
-                                 .toHtmlEscaped());
+        logLine_->setToolTip(plainToolTip(logMessageTime(message->timestampSeconds) + u' ' +
+                                          message->route + u' ' + message->message));
     }
 }
 

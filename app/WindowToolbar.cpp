@@ -38,9 +38,9 @@ WindowToolbar::WindowToolbar(DocumentWindow& window)
     setContextMenuPolicy(Qt::PreventContextMenu);
 
     DocumentWindow* w = &window_;
-    addGraph_ = addAction(SymbolIcons::icon(QStringLiteral("plus")), QStringLiteral("Add Graph"),
+    addGraph_ = addAction(SymbolIcons::icon("plus"_symbol), QStringLiteral("Add Graph"),
                           [w] { w->bridge().addPlotPane(); });
-    pause_ = addAction(SymbolIcons::icon(QStringLiteral("pause.fill")), QStringLiteral("Pause"),
+    pause_ = addAction(SymbolIcons::icon("pause.fill"_symbol), QStringLiteral("Pause"),
                        [w] { w->bridge().setPlotPaused(!w->bridge().isPlotPaused()); });
     logData_ = addAction(QStringLiteral("Log Data"));
     logData_->setCheckable(true);
@@ -48,15 +48,14 @@ WindowToolbar::WindowToolbar(DocumentWindow& window)
     followPalette(this, [this] { applyLogDataIcon(); });
     connect(logData_, &QAction::triggered, this,
             [w](bool checked) { w->setDataLoggingEnabled(checked); });
-    connect_ = addAction(SymbolIcons::icon(QStringLiteral("cable.connector")),
-                         QStringLiteral("Connect"), [w] { w->activateConnectionButton(); });
-    settings_ = addAction(SymbolIcons::icon(QStringLiteral("gearshape")),
-                          QStringLiteral("Settings"), [w] { w->setShowingPlotSettings(true); });
+    connect_ = addAction(SymbolIcons::icon("cable.connector"_symbol), QStringLiteral("Connect"),
+                         [w] { w->activateConnectionButton(); });
+    settings_ = addAction(SymbolIcons::icon("gearshape"_symbol), QStringLiteral("Settings"),
+                          [w] { w->setShowingPlotSettings(true); });
     auto* spring = new QWidget(this);
     spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(spring);
-    log_ = new QAction(SymbolIcons::icon(QStringLiteral("text.alignleft")), QStringLiteral("Log"),
-                       this);
+    log_ = new QAction(SymbolIcons::icon("text.alignleft"_symbol), QStringLiteral("Log"), this);
     log_->setCheckable(true);
     // Dressed like the toolbar's own buttons; its own class tells its state as a value.
     logButton_ = new ToggleToolButton(this);
@@ -119,5 +118,5 @@ void WindowToolbar::applyLogDataIcon() {
     QColor color = palette().color(QPalette::WindowText);
     if (!logDataOn_)
         color.setAlphaF(0.5f);
-    logData_->setIcon(SymbolIcons::icon(QStringLiteral("circle.fill"), color));
+    logData_->setIcon(SymbolIcons::icon("circle.fill"_symbol, color));
 }

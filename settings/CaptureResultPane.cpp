@@ -33,7 +33,7 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
     emptyLayout->addStretch(1);
     auto* emptyIcon = new QLabel(empty_);
     followPalette(emptyIcon, [emptyIcon] {
-        emptyIcon->setPixmap(SymbolIcons::icon("waveform.path.ecg").pixmap(32, 32));
+        emptyIcon->setPixmap(SymbolIcons::icon("waveform.path.ecg"_symbol).pixmap(32, 32));
     });
     emptyIcon->setAlignment(Qt::AlignCenter);
     auto* emptyTitle = new QLabel(QStringLiteral("No Capture"), empty_);
@@ -51,11 +51,10 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
 
     rail_ = new FadingGraphControlPane(options_.alwaysShowsRail, this);
     QHBoxLayout* row = rail_->row();
-    trigger_ = new GraphControlActionButton(
-        QStringLiteral("Trigger"), QStringLiteral("bolt.fill"), [this] {
-            if (const auto rpc = lookup(); rpc && options_.onTrigger)
-                options_.onTrigger(*rpc);
-        });
+    trigger_ = new GraphControlActionButton(QStringLiteral("Trigger"), "bolt.fill"_symbol, [this] {
+        if (const auto rpc = lookup(); rpc && options_.onTrigger)
+            options_.onTrigger(*rpc);
+    });
     auto_ = new GraphControlToggleButton(QStringLiteral("Auto"),
                                          GraphControlIcon::Kind::autoCapture, autoEnabled_, [this] {
                                              setAutoEnabled(!autoEnabled_);
@@ -64,9 +63,9 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
     row->addWidget(trigger_);
     row->addWidget(auto_);
     if (options_.onPopOut) {
-        window_ = new GraphControlActionButton(QStringLiteral("Window"),
-                                               QStringLiteral("arrow.up.right.square"),
-                                               [this] { options_.onPopOut(); });
+        window_ =
+            new GraphControlActionButton(QStringLiteral("Window"), "arrow.up.right.square"_symbol,
+                                         [this] { options_.onPopOut(); });
         // A capture pane has no neighbours to move past: only "Open in Window" acts.
         grip_ = new GraphRailGripMenu(
             QStringLiteral("Capture"), false, false, [] {}, [] {}, [this] { options_.onPopOut(); });
@@ -81,7 +80,7 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
         close_->setAutoRaise(true);
         close_->setFixedSize(28, 28);
         close_->setIconSize(QSize(18, 18));
-        close_->setIcon(SymbolIcons::icon("xmark.circle"));
+        close_->setIcon(SymbolIcons::icon("xmark.circle"_symbol));
         close_->setToolTip(QStringLiteral("Close capture"));
         close_->setAccessibleName(QStringLiteral("Close capture"));
         close_->setCursor(Qt::PointingHandCursor);

@@ -299,8 +299,9 @@ LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent),
     headerLayout->setContentsMargins(14, 10, 14, 10);
     headerLayout->setSpacing(8);
     auto* icon = new QLabel(header);
-    followPalette(icon,
-                  [icon] { icon->setPixmap(SymbolIcons::icon("text.alignleft").pixmap(16, 16)); });
+    followPalette(icon, [icon] {
+        icon->setPixmap(SymbolIcons::icon("text.alignleft"_symbol).pixmap(16, 16));
+    });
     auto* title = new QLabel(QStringLiteral("Log"), header);
     title->setTextFormat(Qt::PlainText);
     QFont headline = title->font();
@@ -314,7 +315,7 @@ LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent),
     count_->setForegroundRole(QPalette::PlaceholderText);
     clear_ = new QToolButton(header);
     clear_->setAutoRaise(true);
-    clear_->setIcon(SymbolIcons::icon("trash"));
+    clear_->setIcon(SymbolIcons::icon("trash"_symbol));
     clear_->setToolTip(QStringLiteral("Clear log messages"));
     clear_->setAccessibleName(QStringLiteral("Clear log messages"));
     connect(clear_, &QToolButton::clicked, this, [this] { bridge_.clearLogMessages(); });
@@ -356,7 +357,7 @@ LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent),
     emptyLayout->addStretch(1);
     auto* emptyIcon = new QLabel(empty_);
     followPalette(emptyIcon, [emptyIcon] {
-        emptyIcon->setPixmap(SymbolIcons::icon("text.alignleft").pixmap(32, 32));
+        emptyIcon->setPixmap(SymbolIcons::icon("text.alignleft"_symbol).pixmap(32, 32));
     });
     emptyIcon->setAlignment(Qt::AlignCenter);
     auto* emptyTitle = new QLabel(QStringLiteral("No Log Messages"), empty_);

@@ -86,17 +86,17 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     connect(name_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         if (onOpenWindow_)
-            menu.addAction(SymbolIcons::icon("arrow.up.right.square"),
+            menu.addAction(SymbolIcons::icon("arrow.up.right.square"_symbol),
                            QStringLiteral("Open in Window"), this, [this] { onOpenWindow_(); });
         if (onRemove_)
-            menu.addAction(SymbolIcons::icon("xmark.circle"), QStringLiteral("Remove Slider"), this,
-                           [this] { onRemove_(); });
+            menu.addAction(SymbolIcons::icon("xmark.circle"_symbol),
+                           QStringLiteral("Remove Slider"), this, [this] { onRemove_(); });
         if (!menu.isEmpty())
             menu.exec(name_->mapToGlobal(at));
     });
     remove_ = new QToolButton(content_);
     remove_->setAutoRaise(true);
-    remove_->setIcon(SymbolIcons::icon("xmark.circle"));
+    remove_->setIcon(SymbolIcons::icon("xmark.circle"_symbol));
     remove_->setToolTip(QStringLiteral("Remove setting slider"));
     remove_->setAccessibleName(QStringLiteral("Remove setting slider"));
     remove_->hide();

@@ -4,6 +4,7 @@
 #include "settings/RpcSettingTerms.h"
 #include "settings/SettingsWidgets.h"
 #include "settings/SteppableRPCField.h"
+#include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QFontDatabase>
@@ -205,7 +206,7 @@ void RpcRow::rebuildControl(ControlKind kind) {
                 if (!actions_.onOpenCaptureWindow)
                     return;
                 QMenu menu(this);
-                menu.addAction(SymbolIcons::icon("arrow.up.right.square"),
+                menu.addAction(SymbolIcons::icon("arrow.up.right.square"_symbol),
                                QStringLiteral("Open Capture in Window"), this,
                                [this] { actions_.onOpenCaptureWindow(rpc_); });
                 menu.exec(button_->mapToGlobal(at));
@@ -281,10 +282,10 @@ void RpcRow::updateRPCIfChanged() {
 QMenu* RpcRow::makeContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     QAction* reload =
-        menu->addAction(SymbolIcons::icon("arrow.clockwise"), QStringLiteral("Reload"), this,
+        menu->addAction(SymbolIcons::icon("arrow.clockwise"_symbol), QStringLiteral("Reload"), this,
                         [this] { bridge_.callRpc(rpc_, std::nullopt, true); });
     reload->setEnabled(rpc_.readable);
-    menu->addAction(SymbolIcons::icon(isFavorite_ ? "star.slash" : "star"),
+    menu->addAction(SymbolIcons::icon(isFavorite_ ? "star.slash"_symbol : "star"_symbol),
                     isFavorite_ ? QStringLiteral("Remove Favorite") : QStringLiteral("Favorite"),
                     this, [this] {
                         if (actions_.onToggleFavorite)
@@ -292,13 +293,13 @@ QMenu* RpcRow::makeContextMenu(QWidget* parent) {
                     });
     if (RpcSettingTerms::isSliderCapable(rpc_) && actions_.onOpenSliderWindow) {
         menu->addSeparator();
-        menu->addAction(SymbolIcons::icon("arrow.up.right.square"),
+        menu->addAction(SymbolIcons::icon("arrow.up.right.square"_symbol),
                         QStringLiteral("Open Slider in Window"), this,
                         [this] { actions_.onOpenSliderWindow(rpc_); });
     }
     if (RpcSettingTerms::isCapture(rpc_) && actions_.onOpenCaptureWindow) {
         menu->addSeparator();
-        menu->addAction(SymbolIcons::icon("arrow.up.right.square"),
+        menu->addAction(SymbolIcons::icon("arrow.up.right.square"_symbol),
                         QStringLiteral("Open Capture in Window"), this,
                         [this] { actions_.onOpenCaptureWindow(rpc_); });
     }

@@ -62,7 +62,8 @@ SettingsSidebarSections::SettingsSidebarSections(BridgeClient& bridge, RpcFocusB
     auto* headerLayout = new QHBoxLayout(header_);
     headerLayout->setContentsMargins(0, 4, 0, 4);
     auto* icon = new QLabel(header_);
-    followPalette(icon, [icon] { icon->setPixmap(SymbolIcons::icon("gearshape").pixmap(16, 16)); });
+    followPalette(
+        icon, [icon] { icon->setPixmap(SymbolIcons::icon("gearshape"_symbol).pixmap(16, 16)); });
     auto* title = new QLabel(QStringLiteral("Settings"), header_);
     title->setTextFormat(Qt::PlainText);
     QFont headline = title->font();
@@ -70,7 +71,7 @@ SettingsSidebarSections::SettingsSidebarSections(BridgeClient& bridge, RpcFocusB
     title->setFont(headline);
     reload_ = new QToolButton(header_);
     reload_->setAutoRaise(true);
-    reload_->setIcon(SymbolIcons::icon("arrow.clockwise"));
+    reload_->setIcon(SymbolIcons::icon("arrow.clockwise"_symbol));
     reload_->setAccessibleName(QStringLiteral("Reload"));
     connect(reload_, &QToolButton::clicked, this, [this] {
         bridge_.setRpcCacheNeedsReload(false);
@@ -89,7 +90,7 @@ SettingsSidebarSections::SettingsSidebarSections(BridgeClient& bridge, RpcFocusB
     emptyLayout->addStretch(1);
     auto* emptyIcon = new QLabel(empty_);
     followPalette(emptyIcon, [emptyIcon] {
-        emptyIcon->setPixmap(SymbolIcons::icon("gearshape").pixmap(32, 32));
+        emptyIcon->setPixmap(SymbolIcons::icon("gearshape"_symbol).pixmap(32, 32));
     });
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyTitle_ = new QLabel(empty_);

@@ -5,12 +5,6 @@
 #include <QStyle>
 #include <QTextDocument>
 
-QString plainToolTip(const QString& text) {
-    if (text.isEmpty())
-        return {};
-    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
-}
-
 ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QWidget(parent), mode_(mode) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

@@ -6,9 +6,6 @@
 
 #include <vector>
 
-// A tooltip that shows device or user text exactly as it is (never read as markup).
-QString plainToolTip(const QString& text);
-
 // A one-line label of plain text (device text is never read as rich text) that elides where
 // asked when it does not fit.
 class ElidedLabel : public QWidget {

@@ -127,10 +127,10 @@ void ConnectionProgressPanel::setProgress(const ConnectionProgress& progress) {
     busy_->setVisible(indicator == ConnectionProgressIndicator::busy);
     stateSymbol_->setVisible(indicator != ConnectionProgressIndicator::busy);
     if (indicator == ConnectionProgressIndicator::failed)
-        stateSymbol_->setPixmap(SymbolIcons::pixmap(QStringLiteral("xmark.circle.fill"), 16,
+        stateSymbol_->setPixmap(SymbolIcons::pixmap("xmark.circle.fill"_symbol, 16,
                                                     QColor(220, 60, 50), devicePixelRatioF()));
     else if (indicator == ConnectionProgressIndicator::done)
-        stateSymbol_->setPixmap(SymbolIcons::pixmap(QStringLiteral("checkmark.circle.fill"), 16,
+        stateSymbol_->setPixmap(SymbolIcons::pixmap("checkmark.circle.fill"_symbol, 16,
                                                     QColor(52, 168, 83), devicePixelRatioF()));
     phaseTitle_->setText(progress.phaseTitle());
     message_->setFullText(progress.message);

@@ -1,5 +1,7 @@
 #include "sidebar/ConnectionProgressRows.h"
 
+#include "widgets/SymbolIcons.h"
+
 using Phase = ConnectionProgress::Phase;
 using State = ConnectionProgressRowState;
 
@@ -103,15 +105,15 @@ std::vector<ConnectionProgressRow> rows(const ConnectionProgress& p) {
 QString symbolName(ConnectionProgressRowState state) {
     switch (state) {
     case State::waiting:
-        return QStringLiteral("circle");
+        return "circle"_symbol;
     case State::active:
-        return QStringLiteral("arrow.triangle.2.circlepath");
+        return "arrow.triangle.2.circlepath"_symbol;
     case State::complete:
-        return QStringLiteral("checkmark.circle.fill");
+        return "checkmark.circle.fill"_symbol;
     case State::skipped:
-        return QStringLiteral("minus.circle.fill");
+        return "minus.circle.fill"_symbol;
     case State::failed:
-        return QStringLiteral("xmark.circle.fill");
+        return "xmark.circle.fill"_symbol;
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/LineLimitedLabel.h"
+#include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QCheckBox>
@@ -62,9 +63,9 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     title->setFont(titleFont);
     header->addWidget(title);
     header->addStretch(1);
-    add_ = headerButton(QStringLiteral("plus"), QStringLiteral("Add Device URL"),
+    add_ = headerButton("plus"_symbol, QStringLiteral("Add Device URL"),
                         QStringLiteral("Add device URL"), this);
-    refresh_ = headerButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"),
+    refresh_ = headerButton("arrow.clockwise"_symbol, QStringLiteral("Refresh"),
                             QStringLiteral("Refresh"), this);
     header->addWidget(add_);
     header->addWidget(refresh_);
@@ -220,7 +221,7 @@ void DevicePicker::refresh() {
     }
     loggingLabel_->setVisible(c.isLoggingEnabled());
     loggingLabel_->setFullText(QStringLiteral("\u25CF ") + c.loggingStatusText());
-    loggingLabel_->setToolTip(c.temporaryLogPath().toHtmlEscaped());
+    loggingLabel_->setToolTip(plainToolTip(c.temporaryLogPath()));
     cancel_->setText(c.cancelTitle());
     connect_->setText(c.connectTitle());
     connect_->setEnabled(c.isConnectEnabled());

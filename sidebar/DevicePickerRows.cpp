@@ -1,5 +1,6 @@
 #include "sidebar/DevicePickerRows.h"
 
+#include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QFontDatabase>
@@ -39,7 +40,7 @@ void runCopyOf(const std::function<void()>& action) {
 QToolButton* iconButton(const QString& symbol, const QString& help, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setIcon(SymbolIcons::icon(symbol));
-    button->setToolTip(help.toHtmlEscaped());
+    button->setToolTip(plainToolTip(help));
     button->setAccessibleName(help);
     button->setAutoRaise(true);
     button->setFixedSize(24, 24);
@@ -132,8 +133,8 @@ DevicePickerRow::DevicePickerRow(QWidget* parent) : QWidget(parent) {
     column->addWidget(detail_);
     column->addWidget(routes_);
     row->addLayout(column, 1);
-    edit_ = iconButton(QStringLiteral("pencil"), QStringLiteral("Edit URL"), this);
-    forget_ = iconButton(QStringLiteral("xmark"), QStringLiteral("Forget URL"), this);
+    edit_ = iconButton("pencil"_symbol, QStringLiteral("Edit URL"), this);
+    forget_ = iconButton("xmark"_symbol, QStringLiteral("Forget URL"), this);
     row->addWidget(edit_, 0, Qt::AlignTop);
     row->addWidget(forget_, 0, Qt::AlignTop);
     connect(edit_, &QToolButton::clicked, this, [this] { runCopyOf(actions_.onEdit); });
@@ -207,8 +208,8 @@ DevicePickerURLInlineRow::DevicePickerURLInlineRow(QString title, QString initia
     column->addWidget(field_);
     row->addLayout(column, 1);
     row->addSpacing(8);
-    commit_ = iconButton(QStringLiteral("checkmark"), commitTitle, this);
-    cancel_ = iconButton(QStringLiteral("xmark"), QStringLiteral("Cancel"), this);
+    commit_ = iconButton("checkmark"_symbol, commitTitle, this);
+    cancel_ = iconButton("xmark"_symbol, QStringLiteral("Cancel"), this);
     row->addWidget(commit_, 0, Qt::AlignBottom);
     row->addWidget(cancel_, 0, Qt::AlignBottom);
     connect(field_, &QLineEdit::textChanged, this, &DevicePickerURLInlineRow::updateButtons);

@@ -8,6 +8,7 @@
 #include "sidebar/PreferenceListRows.h"
 #include "sidebar/PreferenceRules.h"
 #include "widgets/PaletteFollower.h"
+#include "widgets/SegmentButton.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QButtonGroup>
@@ -201,7 +202,7 @@ PlotSettingsWindow::PlotSettingsWindow(BridgeClient& bridge, QWidget* parent)
     header->setContentsMargins(16, 12, 16, 12);
     auto* icon = new QLabel(this);
     followPalette(icon, [icon] {
-        icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("gearshape"), 22,
+        icon->setPixmap(SymbolIcons::pixmap("gearshape"_symbol, 22,
                                             icon->palette().color(QPalette::WindowText),
                                             icon->devicePixelRatioF()));
     });
@@ -282,8 +283,7 @@ QWidget* PlotSettingsWindow::buildAppearance() {
     theme_ = new QButtonGroup(box);
     int id = 0;
     for (const char* name : {"System", "Dark", "Light"}) {
-        auto* button = new QPushButton(QString::fromLatin1(name), box);
-        button->setCheckable(true);
+        auto* button = new SegmentButton(QString::fromLatin1(name), box);
         theme_->addButton(button, id++);
         row->addWidget(button);
     }
@@ -419,8 +419,7 @@ QWidget* PlotSettingsWindow::buildFFT() {
     detrend_ = new QButtonGroup(box);
     int id = 0;
     for (const char* name : {"None", "Mean", "Linear", "Quadratic"}) {
-        auto* button = new QPushButton(QString::fromLatin1(name), box);
-        button->setCheckable(true);
+        auto* button = new SegmentButton(QString::fromLatin1(name), box);
         detrend_->addButton(button, id++);
         detrendRow->addWidget(button);
     }

@@ -1,5 +1,6 @@
 #include "sidebar/PreferenceListRows.h"
 
+#include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QFontDatabase>
@@ -11,7 +12,7 @@ namespace {
 QToolButton* symbolButton(const QString& symbol, const QString& help, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setIcon(SymbolIcons::icon(symbol));
-    button->setToolTip(help.toHtmlEscaped());
+    button->setToolTip(plainToolTip(help));
     button->setAccessibleName(help);
     button->setAutoRaise(true);
     return button;
@@ -30,8 +31,8 @@ PreferenceListRow::PreferenceListRow(QString value, Texts texts,
     field_->setPlaceholderText(texts.placeholder);
     if (texts.monospaced)
         field_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    save_ = symbolButton(QStringLiteral("checkmark.circle"), texts.saveHelp, this);
-    remove_ = symbolButton(QStringLiteral("trash"), texts.removeHelp, this);
+    save_ = symbolButton("checkmark.circle"_symbol, texts.saveHelp, this);
+    remove_ = symbolButton("trash"_symbol, texts.removeHelp, this);
     row->addWidget(field_, 1);
     row->addWidget(save_);
     row->addWidget(remove_);
@@ -66,7 +67,7 @@ PreferenceAddRow::PreferenceAddRow(const QString& placeholder, const QString& he
     row->setSpacing(8);
     field_ = new QLineEdit(this);
     field_->setPlaceholderText(placeholder);
-    add_ = symbolButton(QStringLiteral("plus"), help, this);
+    add_ = symbolButton("plus"_symbol, help, this);
     row->addWidget(field_, 1);
     row->addWidget(add_);
     const auto update = [this] { add_->setEnabled(!field_->text().trimmed().isEmpty()); };

@@ -5,6 +5,7 @@
 #include "core/PlotColumnDragPayload.h"
 #include "plot/NumericDisplayPolicy.h"
 #include "widgets/PaletteFollower.h"
+#include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QApplication>
@@ -47,9 +48,9 @@ template <typename Label> void setText(Label* label, const QString& text) {
 }
 
 void setTip(QWidget* widget, const QString& text) {
-    const QString escaped = text.toHtmlEscaped();
-    if (widget->toolTip() != escaped)
-        widget->setToolTip(escaped);
+    const QString tip = plainToolTip(text);
+    if (widget->toolTip() != tip)
+        widget->setToolTip(tip);
 }
 
 constexpr double labelMinimumWidth = 96;
@@ -66,7 +67,7 @@ void populatePlotMenu(QMenu& menu, const std::vector<ColumnKey>& keys,
             QAction* item =
                 menu.addAction(QStringLiteral("Plot ") + QString::number(entry.index + 1));
             if (entry.isSelected)
-                item->setIcon(SymbolIcons::icon(QStringLiteral("checkmark")));
+                item->setIcon(SymbolIcons::icon("checkmark"_symbol));
             item->setEnabled(enabled.numberedItems);
             QObject::connect(item, &QAction::triggered, &menu, [actions, keys, entry] {
                 if (actions.setColumns)
@@ -75,8 +76,7 @@ void populatePlotMenu(QMenu& menu, const std::vector<ColumnKey>& keys,
         }
         menu.addSeparator();
     }
-    QAction* newPlot =
-        menu.addAction(SymbolIcons::icon(QStringLiteral("plus")), QStringLiteral("New Plot"));
+    QAction* newPlot = menu.addAction(SymbolIcons::icon("plus"_symbol), QStringLiteral("New Plot"));
     newPlot->setEnabled(enabled.newPlot);
     QObject::connect(newPlot, &QAction::triggered, &menu, [actions, keys] {
         if (actions.addPlotPane)
@@ -84,7 +84,7 @@ void populatePlotMenu(QMenu& menu, const std::vector<ColumnKey>& keys,
     });
     if (actions.openPlotWindow) {
         menu.addSeparator();
-        QAction* open = menu.addAction(SymbolIcons::icon(QStringLiteral("arrow.up.right.square")),
+        QAction* open = menu.addAction(SymbolIcons::icon("arrow.up.right.square"_symbol),
                                        QStringLiteral("Open in Window"));
         open->setEnabled(enabled.openInWindow);
         QObject::connect(open, &QAction::triggered, &menu,
@@ -185,8 +185,8 @@ void StreamHeaderRow::setState(const StreamInfo& stream, bool showDetails, bool 
     stream_ = stream;
     plotState_ = plotState;
     expanded_ = isExpanded;
-    disclosure_->setIcon(SymbolIcons::icon(isExpanded ? QStringLiteral("chevron.down")
-                                                      : QStringLiteral("chevron.right")));
+    disclosure_->setIcon(
+        SymbolIcons::icon(isExpanded ? "chevron.down"_symbol : "chevron.right"_symbol));
     setTip(disclosure_, isExpanded ? QStringLiteral("Hide stream columns")
                                    : QStringLiteral("Show stream columns"));
     setText(name_, stream.name);

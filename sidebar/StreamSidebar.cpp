@@ -28,7 +28,7 @@ QWidget* makeEmptyState(QWidget* parent) {
     auto* icon = new QLabel(box);
     icon->setAlignment(Qt::AlignCenter);
     followPalette(icon, [icon] {
-        icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("waveform"), 36,
+        icon->setPixmap(SymbolIcons::pixmap("waveform"_symbol, 36,
                                             icon->palette().color(QPalette::PlaceholderText),
                                             icon->devicePixelRatioF()));
     });
@@ -98,7 +98,6 @@ StreamSidebar::StreamSidebar(BridgeClient& bridge, QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     body_ = new QWidget(scroll_);
-    body_->setAutoFillBackground(false);
     // Follow the column's width instead of growing past it: rows stack when narrow.
     body_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     rowsLayout_ = new QVBoxLayout(body_);
@@ -106,10 +105,11 @@ StreamSidebar::StreamSidebar(BridgeClient& bridge, QWidget* parent)
     rowsLayout_->setSpacing(0);
     rowsLayout_->addStretch(1);
     scroll_->setWidget(body_);
+    // After setWidget, which fills the widget's background: the logo shows through the rows.
+    body_->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
     stack->addWidget(content_);
-    streamsHeader_ =
-        new SidebarGroupHeader(QStringLiteral("Streams"), QStringLiteral("waveform"), body_);
+    streamsHeader_ = new SidebarGroupHeader(QStringLiteral("Streams"), "waveform"_symbol, body_);
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         refresh();

@@ -1,5 +1,6 @@
 #include "widgets/GraphControls.h"
 
+#include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QAccessible>
@@ -119,7 +120,7 @@ void GraphControlToggleButton::setOn(bool on) {
     if (on == on_)
         return;
     on_ = on;
-    setToolTip((text() + (on ? QStringLiteral(" on") : QStringLiteral(" off"))).toHtmlEscaped());
+    setToolTip(plainToolTip(text() + (on ? QStringLiteral(" on") : QStringLiteral(" off"))));
     if (QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, accessibilityValue());
         QAccessible::updateAccessibility(&event);
@@ -152,7 +153,7 @@ GraphControlActionButton::GraphControlActionButton(const QString& title, const Q
     : QAbstractButton(parent), systemImage_(systemImage) {
     setText(title);
     setAccessibleName(title);
-    setToolTip(title.toHtmlEscaped());
+    setToolTip(plainToolTip(title));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     if (action)
@@ -185,20 +186,19 @@ GraphRailGripMenu::GraphRailGripMenu(const QString& title, bool canMoveUp, bool 
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     const QString label = QStringLiteral("Move ") + title;
-    setToolTip(label.toHtmlEscaped());
+    setToolTip(plainToolTip(label));
     setAccessibleName(label);
     auto* menu = new QMenu(this);
-    moveUp_ =
-        menu->addAction(SymbolIcons::icon(QStringLiteral("arrow.up")), QStringLiteral("Move Up"));
-    moveDown_ = menu->addAction(SymbolIcons::icon(QStringLiteral("arrow.down")),
-                                QStringLiteral("Move Down"));
+    moveUp_ = menu->addAction(SymbolIcons::icon("arrow.up"_symbol), QStringLiteral("Move Up"));
+    moveDown_ =
+        menu->addAction(SymbolIcons::icon("arrow.down"_symbol), QStringLiteral("Move Down"));
     if (onMoveUp)
         connect(moveUp_, &QAction::triggered, this, std::move(onMoveUp));
     if (onMoveDown)
         connect(moveDown_, &QAction::triggered, this, std::move(onMoveDown));
     if (onOpenWindow) {
         menu->addSeparator();
-        openWindow_ = menu->addAction(SymbolIcons::icon(QStringLiteral("arrow.up.right.square")),
+        openWindow_ = menu->addAction(SymbolIcons::icon("arrow.up.right.square"_symbol),
                                       QStringLiteral("Open in Window"));
         connect(openWindow_, &QAction::triggered, this, std::move(onOpenWindow));
     }
@@ -213,7 +213,7 @@ void GraphRailGripMenu::setCanMove(bool up, bool down) {
 
 void GraphRailGripMenu::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    SymbolIcons::paint(p, QRectF(7, 7, 14, 14), QStringLiteral("line.3.horizontal"),
+    SymbolIcons::paint(p, QRectF(7, 7, 14, 14), "line.3.horizontal"_symbol,
                        graphControlSecondaryColor(palette()));
 }
 

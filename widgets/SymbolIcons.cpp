@@ -101,6 +101,11 @@ const std::map<QString, Drawing>& drawings() {
              d.fill();
              d.polygon({{7, 4}, {20, 12}, {7, 20}});
          }},
+        {"circle",
+         [](Pen& d) {
+             d.stroke();
+             d.circle(12, 12, 8.5);
+         }},
         {"circle.fill",
          [](Pen& d) {
              d.fill();
@@ -225,6 +230,16 @@ const std::map<QString, Drawing>& drawings() {
              d.stroke(2);
              d.line(12, 4, 12, 19.5);
              d.polyline({{6, 14}, {12, 20}, {18, 14}});
+         }},
+        {"arrow.triangle.2.circlepath",
+         [](Pen& d) {
+             // Two arcs chasing each other round a circle, each ending in a filled head.
+             d.stroke(1.8);
+             d.p.drawArc(QRectF(4, 4, 16, 16), 25 * 16, 135 * 16);
+             d.p.drawArc(QRectF(4, 4, 16, 16), 205 * 16, 135 * 16);
+             d.fill();
+             d.polygon({{1.2, 10.5}, {7.2, 10.5}, {4.2, 14.5}});
+             d.polygon({{22.8, 13.5}, {16.8, 13.5}, {19.8, 9.5}});
          }},
         {"arrow.clockwise",
          [](Pen& d) {

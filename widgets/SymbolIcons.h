@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+
 class QPainter;
 class QRectF;
 
@@ -25,3 +27,9 @@ public:
     static bool contains(const QString& name);
     static QStringList names();
 };
+
+// Symbol names are written as "name"_symbol wherever code names one, so the names the
+// application asks for can be collected from its sources and checked against the drawings.
+inline QString operator""_symbol(const char* name, std::size_t length) {
+    return QString::fromLatin1(name, qsizetype(length));
+}

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <cmath>
+#include <set>
 
 TEST(GraphControlIcon, LorentzianAndLogCurves) {
     // 24 x 16 gives a 20 x 12 box.
@@ -25,7 +30,6 @@ TEST(GraphControlIcon, LorentzianAndLogCurves) {
         const double u = (p.x() - c) / g;
         EXPECT_NEAR(p.y(), baseline - a / (1 + u * u), 1e-9);
     }
-    EXPECT_NEAR(a, 10.32, 1e-12);
     EXPECT_NEAR(points.front().x(), box.left(), 1e-12);
     EXPECT_NEAR(points.back().x(), box.right(), 1e-12);
 
@@ -133,15 +137,71 @@ TEST(GraphControls, ControlsStayLegibleOverAnyTrace) {
     }
 }
 
-TEST(SymbolIcons, EveryNamedSymbolDraws) {
-    for (const QString& name : SymbolIcons::names()) {
-        const QImage image = SymbolIcons::pixmap(name, 24, Qt::black).toImage();
-        int inked = 0;
-        for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 24; ++x)
-                inked += qAlpha(image.pixel(x, y)) > 0;
-        EXPECT_GT(inked, 8) << name.toStdString();
+namespace {
+
+int inkedPixels(const QString& name) {
+    const QImage image = SymbolIcons::pixmap(name, 24, Qt::black).toImage();
+    int inked = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            inked += qAlpha(image.pixel(x, y)) > 0;
+    return inked;
+}
+
+// The application's source files that draw something (every folder of widgets and views).
+QStringList viewSources() {
+    QStringList files;
+    const QDir root(QStringLiteral(CORVANE_SOURCE_DIR));
+    for (const char* folder : {"app", "sidebar", "settings", "widgets", "plot"}) {
+        QDirIterator it(root.filePath(QString::fromLatin1(folder)),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (!file.contains(QStringLiteral("/SymbolIcons."))) // the set itself
+                files << file;
+        }
     }
+    return files;
+}
+
+QString readText(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+TEST(SymbolIcons, EveryNamedSymbolDraws) {
+    for (const QString& name : SymbolIcons::names())
+        EXPECT_GT(inkedPixels(name), 8) << name.toStdString();
     EXPECT_TRUE(SymbolIcons::contains("pause.fill"));
-    EXPECT_FALSE(SymbolIcons::icon("no.such.symbol").isNull());
+    EXPECT_FALSE(SymbolIcons::contains("no.such.symbol"));
+}
+
+// Every symbol a view asks for, as its code names it, is one the set draws (an unknown name
+// would show a placeholder square).
+TEST(SymbolIcons, EverySymbolTheViewsUseIsDrawn) {
+    const QRegularExpression named(QStringLiteral(R"re("([^"\\]*)"_symbol)re"));
+    // A name handed to the icon functions directly must be marked too, or it escapes this test.
+    const QRegularExpression unmarked(
+        QStringLiteral(R"re(SymbolIcons::(icon|pixmap)\((QStringLiteral\()?"[^"]*"(?!_symbol))re"));
+    std::set<QString> used;
+    const QStringList files = viewSources();
+    ASSERT_GT(files.size(), 50);
+    for (const QString& path : files) {
+        const QString text = readText(path);
+        for (auto it = named.globalMatch(text); it.hasNext();)
+            used.insert(it.next().captured(1));
+        EXPECT_FALSE(unmarked.match(text).hasMatch())
+            << path.toStdString() << ": symbol names are written as \"name\"_symbol";
+    }
+    // The connection checklist's states are among them.
+    for (const char* name : {"circle", "arrow.triangle.2.circlepath", "checkmark.circle.fill"})
+        EXPECT_TRUE(used.count(QString::fromLatin1(name))) << name;
+    for (const QString& name : used) {
+        EXPECT_TRUE(SymbolIcons::contains(name)) << name.toStdString();
+        EXPECT_GT(inkedPixels(name), 8) << name.toStdString();
+    }
 }

@@ -17,17 +17,22 @@
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
+#include "sidebar/PlotSettingsWindow.h"
 #include "sidebar/StreamRows.h"
+#include "tests/support/ShownToolTip.h"
 #include "widgets/GraphControls.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QLabel>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
 
+#include <cmath>
 #include <functional>
 
 namespace WP = WindowPreferences;
@@ -297,6 +302,22 @@ TEST_F(WiredWindowTest, LongStatusTextsNeverWidenTheWindowsParts) {
     EXPECT_LT(status.statusText()->width(), status.statusText()->sizeHint().width());
 }
 
+// A device's log line reads in the status bar's tooltip exactly as the device sent it.
+TEST_F(WiredWindowTest, LatestLogLineTooltipShowsTheDevicesTextAsItIs) {
+    UserDefaults::shared().setValue(WP::showStatusBar, true);
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    QLabel* line = w->content().statusBar().latestLogLine();
+    for (const char* text : awkwardTexts) {
+        SCOPED_TRACE(text);
+        w->bridge().appendLogMessage(QStringLiteral("/1"), 3723.5, QString::fromUtf8(text));
+        QApplication::processEvents();
+        ASSERT_TRUE(line->isVisible());
+        EXPECT_TRUE(shownToolTip(line->toolTip()).endsWith(QStringLiteral(" /1 ") + text))
+            << line->toolTip().toStdString();
+    }
+}
+
 TEST_F(WiredWindowTest, SwitchingToDarkRedrawsTheOpenWindowsIcons) {
     Theme::shared().install();
     UserDefaults::shared().setValue(WP::theme, QStringLiteral("light"));
@@ -336,6 +357,61 @@ TEST_F(WiredWindowTest, SwitchingToDarkRedrawsTheOpenWindowsIcons) {
     ASSERT_TRUE(Theme::paletteIsDark(w->palette()));
     for (int ink : icons())
         EXPECT_GT(ink, 128) << "dark theme: light symbols";
+    UserDefaults::shared().setValue(WP::theme, QStringLiteral("light"));
+    QCoreApplication::sendPostedEvents();
+}
+
+namespace {
+
+// The mean colour of a button's face, inside its frame.
+QColor faceColor(QWidget* button) {
+    const QImage image = button->grab().toImage();
+    const QRect face = image.rect().adjusted(3, 3, -3, -3);
+    double r = 0, g = 0, b = 0;
+    for (int y = face.top(); y <= face.bottom(); ++y)
+        for (int x = face.left(); x <= face.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            r += c.redF(), g += c.greenF(), b += c.blueF();
+        }
+    const double n = double(face.width()) * face.height();
+    return QColor::fromRgbF(float(r / n), float(g / n), float(b / n));
+}
+
+double distance(const QColor& a, const QColor& b) {
+    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+}
+
+} // namespace
+
+// In the preferences' segmented pickers the chosen segment stands out from the others as
+// clearly in the dark theme as in the light one.
+TEST_F(WiredWindowTest, ChosenSegmentIsAsClearInDarkAsInLight) {
+    Theme::shared().install();
+    UserDefaults::shared().setValue(WP::theme, QStringLiteral("light"));
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->windowToolbar().settingsAction()->trigger();
+    auto* sheet = w->findChild<PlotSettingsWindow*>();
+    ASSERT_NE(sheet, nullptr);
+    QAbstractButton* system = sheet->themeGroup()->button(0);
+    QAbstractButton* dark = sheet->themeGroup()->button(1);
+    QAbstractButton* light = sheet->themeGroup()->button(2);
+    const auto contrast = [&](QAbstractButton* chosen) {
+        QCoreApplication::sendPostedEvents(); // the new palette reaches the widgets
+        EXPECT_TRUE(chosen->isChecked());
+        return distance(faceColor(chosen), faceColor(system));
+    };
+
+    QTest::mouseClick(light, Qt::LeftButton);
+    ASSERT_FALSE(Theme::shared().isDark());
+    const double inLight = contrast(light);
+    QTest::mouseClick(dark, Qt::LeftButton);
+    ASSERT_TRUE(Theme::shared().isDark());
+    const double inDark = contrast(dark);
+    // Clearly apart in both (the style's own pressed shade differs by about 25 of 441).
+    EXPECT_GT(inLight, 80);
+    EXPECT_GT(inDark, 80);
+    EXPECT_GE(inDark, 0.9 * inLight) << "light " << inLight << ", dark " << inDark;
     UserDefaults::shared().setValue(WP::theme, QStringLiteral("light"));
     QCoreApplication::sendPostedEvents();
 }

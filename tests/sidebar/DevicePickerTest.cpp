@@ -6,6 +6,7 @@
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/LineLimitedLabel.h"
+#include "tests/support/ShownToolTip.h"
 
 #include <QCheckBox>
 #include <QLayout>
@@ -126,6 +127,33 @@ TEST_F(DevicePickerTest, ConnectFallsBackToFirstListedDevice) {
     ASSERT_EQ(connects.size(), 1u);
     EXPECT_EQ(connects[0].url, "sim://a");
     EXPECT_FALSE(connects[0].logPath); // logging from the start is off
+}
+
+// The temporary log's folder is the user's: its path reads in the tooltip exactly as it is.
+TEST_F(DevicePickerTest, TemporaryLogTooltipShowsThePathAsItIs) {
+    for (const char* folder : awkwardTexts) {
+        SCOPED_TRACE(folder);
+        const QString path =
+            QStringLiteral("/tmp/") + QString::fromUtf8(folder) + QStringLiteral("/Corvane-x.vyr");
+        DevicePickerController::WindowHooks hooks;
+        hooks.isLoggingEnabled = [this] { return logging; };
+        hooks.setLoggingEnabled = [this](bool on) { logging = on; };
+        logging = false;
+        UserDefaults::shared().setValue("view.logOnStartup", false);
+        auto* owner = new DevicePickerController(*bridge, documentPath, path, hooks);
+        DevicePicker shown(owner);
+        shown.show();
+        owner->appear();
+        QTest::mouseClick(shown.logToggle(), Qt::LeftButton, {},
+                          QPoint(8, shown.logToggle()->height() / 2));
+        ASSERT_TRUE(logging);
+        // The logging line is the picker's own; the progress panel's labels sit deeper.
+        const auto labels = shown.findChildren<LineLimitedLabel*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(labels.size(), 1);
+        const LineLimitedLabel* label = labels.front();
+        ASSERT_TRUE(label->isVisible());
+        EXPECT_EQ(shownToolTip(label->toolTip()), path);
+    }
 }
 
 TEST_F(DevicePickerTest, LoggingFromStartPassesTheTemporaryLog) {

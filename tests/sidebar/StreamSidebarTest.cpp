@@ -2,6 +2,7 @@
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "sidebar/BoardViewLayouts.h"
+#include "tests/support/ShownToolTip.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -162,6 +163,53 @@ TEST_F(StreamSidebarTest, UnreadableLayoutsAreBackedUpBeforeTheyAreReplaced) {
     EXPECT_EQ(UserDefaults::shared().stringValue(BoardViewLayouts::backupKey, ""), "{broken");
     EXPECT_TRUE(BoardViewLayoutStore::decodes(
         UserDefaults::shared().stringValue(BoardViewLayouts::storageKey, "")));
+}
+
+// The logo watermark stays at the foot of the column behind the listed streams.
+TEST_F(StreamSidebarTest, LogoWatermarkStaysOnceDevicesAreListed) {
+    StreamSidebar sidebar(bridge);
+    sidebar.resize(320, 700);
+    sidebar.show();
+    // The logo's ring crosses the column's centre line 18 points above the foot.
+    const auto logoInk = [&] {
+        const QImage image = sidebar.grab().toImage();
+        const QColor background = image.pixelColor(4, image.height() - 4);
+        int inked = 0;
+        for (int y = image.height() - 30; y < image.height() - 12; ++y) {
+            const QColor c = image.pixelColor(image.width() / 2, y);
+            inked += std::abs(c.lightness() - background.lightness()) > 3;
+        }
+        return inked;
+    };
+    ASSERT_GT(logoInk(), 0) << "drawn with no devices";
+    metadata({probe()});
+    ASSERT_FALSE(sidebar.isShowingEmptyState());
+    EXPECT_GT(logoInk(), 0) << "still drawn with devices listed";
+}
+
+// Stream and column names come from the device: their tooltips read exactly as named.
+TEST_F(StreamSidebarTest, TooltipsShowDeviceNamesAsTheyAre) {
+    StreamSidebar sidebar(bridge);
+    sidebar.resize(320, 600);
+    sidebar.show();
+    for (const char* text : awkwardTexts) {
+        SCOPED_TRACE(text);
+        DeviceInfo device = probe();
+        device.streams[0].name = QString::fromUtf8(text);
+        device.streams[0].columns[0].name = QString::fromUtf8(text);
+        metadata({device});
+        const StreamHeaderRow* stream = sidebar.streamRow("sim://demo#/#stream-1");
+        const StreamColumnRow* column = sidebar.columnRow({"/", 1, 0});
+        ASSERT_TRUE(stream);
+        ASSERT_TRUE(column);
+        const QString inTheLowest =
+            QString::fromUtf8(text) + QStringLiteral(" in the lowest graph");
+        EXPECT_TRUE(shownToolTip(stream->toolTip())
+                        .endsWith(QStringLiteral(" all columns in ") + inTheLowest))
+            << stream->toolTip().toStdString();
+        EXPECT_TRUE(shownToolTip(column->toolTip()).endsWith(u' ' + inTheLowest))
+            << column->toolTip().toStdString();
+    }
 }
 
 TEST(SidebarValueRowLayout, StacksBelowTwoHundredPoints) {
