@@ -247,6 +247,16 @@ void DocumentWindow::onLogRevisionChanged() {
     document_->setValue(value);
 }
 
+// The core could not go on writing (a full disk): the switch shows that logging stopped. The
+// log file keeps what was written and the document stays edited, so it can still be saved.
+void DocumentWindow::onLoggingEndedByCore() {
+    if (!isDataLoggingEnabled_)
+        return;
+    isDataLoggingEnabled_ = false;
+    emit dataLoggingChanged(false);
+    emit windowStateChanged();
+}
+
 void DocumentWindow::requestClearEdited() {
     ++clearDocumentEditedRequest_;
     QPointer<CorvaneDocument> document = document_;
@@ -261,6 +271,7 @@ void DocumentWindow::requestClearEdited() {
 void DocumentWindow::connectSession() {
     BridgeClient* b = bridge_.get();
     connect(b, &BridgeClient::logRevisionChanged, this, &DocumentWindow::onLogRevisionChanged);
+    connect(b, &BridgeClient::loggingEndedByCore, this, &DocumentWindow::onLoggingEndedByCore);
     connect(b, &BridgeClient::devicesChanged, this, &DocumentWindow::onDevicesChanged);
     connect(b, &BridgeClient::plotPanesChanged, this, &DocumentWindow::onPlotPanesChanged);
     connect(b, &BridgeClient::stateChanged, this, &DocumentWindow::windowStateChanged);

@@ -153,6 +153,7 @@ private:
     void applyTitle();
     void applyToolbarVisibility();
     void onLogRevisionChanged();
+    void onLoggingEndedByCore();
     void onDevicesChanged();
     void onPlotPanesChanged();
     void requestClearEdited();

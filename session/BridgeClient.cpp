@@ -172,6 +172,11 @@ void BridgeClient::handleStatusEvent(const StatusEvent& event) {
         lastLogRevisionMark_ = scheduler_.now();
         setLogRevision(logRevision_ + 1);
     }
+    // Streaming right after logging, unasked: the core stopped logging on its own.
+    const bool endedByCore = coreIsLogging_ && event.state == u"streaming";
+    coreIsLogging_ = event.state == u"logging";
+    if (endedByCore)
+        emit loggingEndedByCore();
 }
 
 void BridgeClient::handleErrorEvent(const ErrorEvent& event) {

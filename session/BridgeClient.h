@@ -293,6 +293,9 @@ signals:
     void connectionReset();
     // Follows every published change above.
     void stateChanged();
+    // The core ended logging by itself (a write failed) while the stream goes on; the log
+    // file keeps what reached it and the counters keep their last values.
+    void loggingEndedByCore();
 
 private:
     using Clock = DeferredScheduler::Duration;
@@ -466,6 +469,8 @@ private:
     std::vector<AvailableDevice> discoveredDevices_;
     std::map<std::int64_t, PlotSnapshot> pendingPlotSnapshots_;
     std::optional<Clock> lastLogRevisionMark_;
+    // The core's last status said "logging" and the session has not asked it to stop since.
+    bool coreIsLogging_ = false;
     std::int64_t nextPlotPaneID_ = 1;
     std::uint64_t nextPlotRevision_ = 1;
     std::map<QString, QString> latestWriteRequestIDByRPCID_;

@@ -72,6 +72,7 @@ void BridgeClient::setLogging(bool enabled, const std::optional<QString>& logPat
             runtime_->setLogging(true, logPath);
         return;
     }
+    coreIsLogging_ = false; // what the core says next about logging is this stop
     if (runtime_)
         runtime_->setLogging(false, std::nullopt);
     publish(logBytes_, quint64(0), &BridgeClient::logBytesChanged);

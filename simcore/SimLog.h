@@ -28,7 +28,9 @@ public:
     // Rows of one stream, row-major in ascending column index. Returns an error text.
     std::string append(const std::string& route, uint8_t streamId, const double* rows,
                        size_t rowCount);
-    void flush();
+    // Returns an error text: after a write error the file ends at its last whole packet and
+    // takes nothing more.
+    std::string flush();
     void close();
     // packets, bytes and fileBytes of what was written so far.
     LogProgressInfo progress() const;

@@ -24,7 +24,9 @@ bool SimLogWriter::isOpen() const {
 std::string SimLogWriter::append(const std::string&, uint8_t, const double*, size_t) {
     return notAvailable;
 }
-void SimLogWriter::flush() {}
+std::string SimLogWriter::flush() {
+    return {};
+}
 void SimLogWriter::close() {}
 LogProgressInfo SimLogWriter::progress() const {
     return {};

@@ -108,9 +108,10 @@ std::string SimLogWriter::append(const std::string& route, uint8_t streamId, con
     return {};
 }
 
-void SimLogWriter::flush() {
-    if (d->writer.isOpen())
-        d->writer.flush();
+std::string SimLogWriter::flush() {
+    if (d->writer.isOpen() && !d->writer.flush())
+        return d->writer.error();
+    return {};
 }
 
 void SimLogWriter::close() {

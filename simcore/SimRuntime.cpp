@@ -323,19 +323,20 @@ void SimRuntime::startStreaming() {
 void SimRuntime::tick() {
     const double elapsed = elapsedSeconds();
     liveEnd_ = elapsed;
+    bool logWriteFailed = false;
     const uint64_t samples = live_.advance(
-        deliveredUntil(elapsed), [this](const LiveSignals::History& h, uint64_t,
-                                        const std::vector<double>& rows, size_t count) {
-            if (!writer_.isOpen())
+        deliveredUntil(elapsed),
+        [this, &logWriteFailed](const LiveSignals::History& h, uint64_t,
+                                const std::vector<double>& rows, size_t count) {
+            if (!writer_.isOpen() || logWriteFailed)
                 return;
-            std::string error =
-                writer_.append(h.device->route, h.stream->streamId, rows.data(), count);
-            if (!error.empty()) {
+            if (!writer_.append(h.device->route, h.stream->streamId, rows.data(), count).empty()) {
                 ++serializeErrors_;
-                if (serializeErrors_ == 1)
-                    emit(encoder_.error("Logging failed: " + error));
+                logWriteFailed = true;
             }
         });
+    if (logWriteFailed)
+        sendLogProgress(); // the last report, then logging ends with the failure
     if (samples > 0) {
         lastSampleAt_ = elapsed;
         valuesPending_ = true;
@@ -453,7 +454,7 @@ void SimRuntime::stopLogging() {
 }
 
 void SimRuntime::sendLogProgress() {
-    writer_.flush();
+    const std::string error = writer_.flush();
     LogProgressInfo info = writer_.progress();
     info.startSeconds = logStartSeconds_;
     info.elapsedSeconds = std::max(0.0, elapsedSeconds() - logStartSeconds_);
@@ -461,6 +462,18 @@ void SimRuntime::sendLogProgress() {
     // Wall-clock time (seconds since 1970) of the log's first second.
     info.timeReferenceStart = streamStartWallSeconds_ + logStartSeconds_;
     emit(encoder_.logProgress(info));
+    if (!error.empty())
+        endFailedLogging(error);
+}
+
+// A write failed (a full disk): the file keeps its whole packets and takes nothing more, so
+// logging ends here; the session hears that it stopped, then why.
+void SimRuntime::endFailedLogging(const std::string& error) {
+    writer_.close();
+    pendingLogPath_.reset();
+    if (mode_ == Mode::Streaming)
+        emit(encoder_.status("streaming", "Logging stopped"));
+    emit(encoder_.error("Logging failed: " + error));
 }
 
 // ---- Playback.

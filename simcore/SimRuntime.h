@@ -67,6 +67,7 @@ private:
     void startLogging(const std::string& path);
     void stopLogging();
     void sendLogProgress();
+    void endFailedLogging(const std::string& error);
     void doOpenLog(const std::string& path);
     void doSetPlayback(double position);
     void followPlaybackPosition();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <numeric>
 #include <unistd.h>
 
@@ -73,6 +74,7 @@ struct VyrLogWriter::State {
     bool failed = false;
     std::string error;
     std::vector<std::uint8_t> output;
+    std::vector<std::size_t> packetEnds; // where each packet in `output` ends
     std::vector<StreamState> streams;
     std::vector<std::string> routes;
     VyrWriterCounters counters;
@@ -84,22 +86,38 @@ struct VyrLogWriter::State {
     }
 
     bool writeOutput() {
+        const std::uint64_t start = counters.fileBytes;
         std::size_t done = 0;
         while (done < output.size()) {
             const ssize_t n = ::write(fd, output.data() + done, output.size() - done);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                failed = true;
                 const int code = errno;
+                cutToWholePackets(start, done);
+                failed = true;
                 output.clear();
+                packetEnds.clear();
                 return fail(std::string("Could not write the log: ") + std::strerror(code));
             }
             done += static_cast<std::size_t>(n);
             counters.fileBytes += static_cast<std::uint64_t>(n);
         }
         output.clear();
+        packetEnds.clear();
         return true;
+    }
+
+    // After a failed write (a full disk takes part of a batch), drops the piece of a packet
+    // that reached the file, so the log still ends at a packet boundary.
+    void cutToWholePackets(std::uint64_t batchStart, std::size_t written) {
+        const auto whole = std::upper_bound(packetEnds.begin(), packetEnds.end(), written);
+        const std::size_t kept = whole == packetEnds.begin() ? 0 : *std::prev(whole);
+        if (kept == written)
+            return;
+        const std::uint64_t end = batchStart + kept;
+        if (::ftruncate(fd, static_cast<off_t>(end)) == 0)
+            counters.fileBytes = end;
     }
 
     bool emitPacket(std::uint8_t type, const std::vector<std::uint8_t>& routing,
@@ -113,6 +131,7 @@ struct VyrLogWriter::State {
         output.push_back(static_cast<std::uint8_t>(payloadSize >> 8));
         output.insert(output.end(), payload, payload + payloadSize);
         output.insert(output.end(), routing.begin(), routing.end());
+        packetEnds.push_back(output.size());
         counters.packets += 1;
         counters.bytes += size;
         return true;

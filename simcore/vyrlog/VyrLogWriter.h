@@ -72,7 +72,8 @@ public:
 
     VyrWriterCounters counters() const;
     // Why the last failing call failed; empty after success. After a write error the writer
-    // stays failed (every later call returns false) until it is closed.
+    // stays failed (every later call returns false) until it is closed, and the file ends at
+    // the last packet that reached it whole (counters().fileBytes is its size).
     const std::string& error() const;
 
 private:

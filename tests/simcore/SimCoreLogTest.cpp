@@ -1,6 +1,7 @@
 // Logging while streaming, opening the log for playback, moving the playback position,
 // exporting CSV and HDF5, and copying a pane's view data.
 #include "SimCoreHarness.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,64 @@ std::string recordLog(const QTemporaryDir& dir, int milliseconds) {
     return path;
 }
 
+// Where the file's packets end when framed by their headers; the file's size when it ends
+// with a whole packet.
+qint64 endOfWholePackets(const QByteArray& bytes) {
+    qint64 at = 0;
+    while (bytes.size() - at >= 4) {
+        const auto* header = reinterpret_cast<const uchar*>(bytes.constData() + at);
+        const qint64 length = 4 + (header[2] | header[3] << 8) + (header[1] & 0x0F);
+        if (bytes.size() - at < length)
+            break;
+        at += length;
+    }
+    return at;
+}
+
 } // namespace
+
+// The disk fills up while logging: the core says logging stopped and why, sends no more
+// progress, and leaves the file at its last whole packet with the size it last reported.
+TEST(SimCoreLog, AFullDiskEndsLoggingAtTheLastWholePacket) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("full.vyr");
+    SimCore core;
+    core.connectDemo();
+    const FileSizeLimit full(24'000);
+    ASSERT_TRUE(full.isActive());
+    core.setLogging(core.runtime(), 1, path.toUtf8().constData());
+    ASSERT_TRUE(core.waitFor([](const ReceivedEvent& e) { return isStatus(e, "logging"); }));
+    const auto failure = core.waitFor(
+        [](const ReceivedEvent& e) {
+            return e.json().value("type") == "error" &&
+                   e.json().value("message").toString().startsWith("Logging failed: ");
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(failure);
+
+    std::optional<QJsonObject> lastProgress;
+    bool stoppedBeforeTheError = false;
+    for (const ReceivedEvent& e : core.snapshot()) {
+        if (e.json().value("type") == "logProgress")
+            lastProgress = e.json();
+        if (isStatus(e, "streaming") && e.json().value("message") == "Logging stopped")
+            stoppedBeforeTheError = true;
+        if (e.bytes == failure->bytes)
+            break;
+    }
+    EXPECT_TRUE(stoppedBeforeTheError);
+    ASSERT_TRUE(lastProgress);
+    core.markNow();
+    EXPECT_FALSE(core.waitForJson("logProgress", std::chrono::milliseconds(1200)))
+        << "progress goes on after logging failed";
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_GT(bytes.size(), 1000);
+    EXPECT_EQ(endOfWholePackets(bytes), bytes.size()) << "the file ends inside a packet";
+    EXPECT_EQ(lastProgress->value("fileBytes").toDouble(), double(bytes.size()));
+}
 
 TEST(SimCoreLog, LoggingWritesTheFileAndReportsProgress) {
     QTemporaryDir dir;

@@ -33,6 +33,7 @@
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/StreamRows.h"
 #include "sidebar/StreamSidebar.h"
+#include "tests/support/FileSizeLimit.h"
 #include "widgets/GraphControls.h"
 
 #include <hdf5.h>
@@ -873,4 +874,40 @@ TEST_F(ApplicationEndToEnd, LogDamagedInTheMiddleSaysHowFarItWasRead) {
     EXPECT_TRUE(bridge.isInspectionMode());
     EXPECT_FALSE(bridge.devices().empty());
     EXPECT_GT(bridge.playbackEnd(), bridge.playbackStart());
+}
+
+// The disk fills up while logging: the Log toggle goes off, the logged time stops, the
+// failure shows in the status bar, and the log keeps what reached it, still unsaved.
+TEST_F(ApplicationEndToEnd, AFullDiskStopsLoggingAndTheWindowShowsIt) {
+    UserDefaults::shared().setValue(QStringLiteral("view.showStatusBar"), true);
+    DocumentWindow* live = nullptr;
+    ASSERT_TRUE(startWithNewDocument(*app, live));
+    ASSERT_TRUE(connectThroughPicker(*live));
+    QAction* logData = live->windowToolbar().logDataAction();
+    QWidget* logButton = live->windowToolbar().widgetForAction(logData);
+    ASSERT_NE(logButton, nullptr);
+    const FileSizeLimit full(24'000);
+    ASSERT_TRUE(full.isActive());
+    QTest::mouseClick(logButton, Qt::LeftButton);
+    ASSERT_TRUE(logData->isChecked());
+
+    const WindowStatusBar& statusBar = live->content().statusBar();
+    BridgeClient& bridge = live->bridge();
+    ASSERT_TRUE(waitFor([&] { return !logData->isChecked(); }, slowEvent))
+        << describe(bridge).toStdString();
+    EXPECT_FALSE(live->isDataLoggingEnabled());
+    EXPECT_TRUE(statusBar.statusText()->text().startsWith(QStringLiteral("Logging failed: ")))
+        << statusBar.statusText()->text().toStdString();
+    const QString loggedTime = statusBar.loggedTimeText()->text();
+    EXPECT_FALSE(loggedTime.isEmpty());
+    const PlotFrameStore& frames = bridge.plotFrames();
+    ASSERT_TRUE(frames.latestViewportEnd());
+    const double from = *frames.latestViewportEnd();
+    ASSERT_TRUE(waitFor([&] { return *frames.latestViewportEnd() - from >= 1.5; }, slowEvent));
+    EXPECT_EQ(statusBar.loggedTimeText()->text(), loggedTime) << "the logged time runs on";
+
+    const QString log = live->document().value().backing->temporaryPath();
+    EXPECT_GT(QFileInfo(log).size(), 1000);
+    EXPECT_EQ(bridge.logBytes(), quint64(QFileInfo(log).size()));
+    EXPECT_TRUE(live->isWindowModified()) << "the recording is not saved yet";
 }

@@ -1,4 +1,5 @@
 #include "VyrTestLogs.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include "simcore/vyrlog/VyrExport.h"
 #include "simcore/vyrlog/VyrLogReader.h"
@@ -8,10 +9,8 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
-#include <csignal>
 #include <functional>
 #include <sstream>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace VyrTest;
@@ -176,16 +175,8 @@ TEST(VyrExport, Hdf5HoldsTheLoggedSamples) {
 
 // Runs `export` with the file size limited to 4 KiB, so writing fails part way.
 VyrExportResult withSmallFileLimit(const std::function<VyrExportResult()>& run) {
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    VyrExportResult r = run();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    return r;
+    const FileSizeLimit small(4096);
+    return run();
 }
 
 TEST(VyrExport, AFailedExportLeavesTheDestinationAlone) {

@@ -1,4 +1,5 @@
 #include "VyrTestLogs.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include "simcore/vyrlog/VyrLogReader.h"
 #include "simcore/vyrlog/VyrLogWriter.h"
@@ -363,6 +364,44 @@ TEST(VyrRoundTrip, PacketsStayWithinThePayloadLimit) {
         EXPECT_EQ(records, rows);
         EXPECT_EQ(full, rows / perPacket) << "packets are filled to the limit";
     }
+}
+
+// A disk that fills up in the middle of a batch: the writer fails, and the file it leaves ends
+// at its last whole packet, holding exactly the bytes it reports.
+TEST(VyrRoundTrip, AFullDiskLeavesTheLogAtItsLastWholePacket) {
+    const ScratchFolder scratch("full");
+    const auto path = std::filesystem::path(scratch) / "full.vyr";
+    VyrLogWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    VyrDeviceInfo dev;
+    dev.streams.push_back(stream(
+        2, "imu", 1000, 1, {column(0, VyrDataType::f64, "x"), column(1, VyrDataType::i24, "y")}));
+    ASSERT_TRUE(writer.addDevice(dev, 0));
+    ASSERT_TRUE(writer.flush());
+    const VyrStreamHandle h = *writer.stream("/", 2);
+    std::vector<double> rows(2 * 1000, 3.0);
+    {
+        // Room for a little over three packets more: the fourth is cut off mid-packet.
+        const FileSizeLimit full(std::filesystem::file_size(path) + 3 * 65535 + 1234);
+        ASSERT_TRUE(full.isActive());
+        bool failed = false;
+        for (int second = 0; second < 200 && !failed; ++second)
+            failed = !writer.appendRows(h, rows.data(), 1000);
+        ASSERT_TRUE(failed || !writer.flush());
+        EXPECT_EQ(writer.error().rfind("Could not write the log: ", 0), 0u) << writer.error();
+        EXPECT_FALSE(writer.close());
+    }
+    const std::vector<std::uint8_t> bytes = readBytes(path);
+    EXPECT_EQ(bytes.size(), writer.counters().fileBytes);
+    const Walk w = walk(bytes);
+    EXPECT_TRUE(w.clean) << "the file ends inside a packet";
+    std::size_t samplePackets = 0;
+    for (const WalkedPacket& p : w.packets)
+        samplePackets += p.type >= 128;
+    EXPECT_EQ(samplePackets, 3u);
+    VyrLogReader reader;
+    ASSERT_TRUE(reader.open(path)) << reader.error();
+    EXPECT_GT(reader.stream("/", 2)->sampleCount, 0u);
 }
 
 TEST(VyrRoundTrip, WriterRejectsBadDeclarationsWithoutWriting) {
