@@ -1,4 +1,5 @@
-// Live stream values: smoothed per column, written into the devices at most every 0.2 s.
+// Stream values: live ones smoothed per column, a saved log's taken as they are; written into
+// the devices at most every 0.2 s.
 #include "session/BridgeClient.h"
 
 #include "session/BridgeEventProfiler.h"
@@ -44,7 +45,11 @@ void BridgeClient::updateSmoothedStreamDisplayValue(double value, const ColumnKe
     StreamDisplayValue& entry = it->second;
     const double dt = std::chrono::duration<double>(now - entry.updatedAt).count();
     entry.updatedAt = now;
-    if (dt > 0 && std::isfinite(value) && std::isfinite(entry.value))
+    // A saved log's values change only where the playback position moves: blending them
+    // would show values between two positions that the log never held.
+    if (isInspectionMode_)
+        entry.value = value;
+    else if (dt > 0 && std::isfinite(value) && std::isfinite(entry.value))
         entry.value = entry.value + (value - entry.value) * (1 - std::exp(-dt / smoothingSeconds));
     else
         entry.value = value;

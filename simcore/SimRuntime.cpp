@@ -16,8 +16,7 @@ constexpr auto tickInterval = std::chrono::milliseconds(33); // about 30 frames 
 constexpr double logProgressInterval = 0.5;
 // A connected device that has delivered nothing for this long is taken as lost.
 constexpr double silenceLimitSeconds = 2;
-// Stream values of a saved log: the live pace, for long enough after a playback move that
-// the session's 0.4 s smoothing has reached the values at the new position.
+// Stream values of a saved log: the live pace, for a while after each playback move.
 constexpr double playbackValuesInterval = 0.066;
 constexpr auto playbackValuesSettling = std::chrono::seconds(10);
 

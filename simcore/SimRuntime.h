@@ -133,7 +133,7 @@ private:
     SimLogPlayback playback_;
     double playbackStart_ = 0, playbackEnd_ = 0, playbackPosition_ = 0;
     // The values at the playback position are sent at the live pace for a while after each
-    // move, so the session's smoothed read-outs settle on them.
+    // move, as a device's stream would be.
     std::vector<StreamValue> playbackValues_;
     Clock::time_point playbackValuesUntil_{};
     bool playbackValuesScheduled_ = false;

@@ -42,6 +42,23 @@ TEST_F(StreamValues, FirstValueIsShownAtOnceThenSmoothed) {
     (void)s;
 }
 
+// A saved log's values at a new playback position are the log's own: nothing of the old
+// position is blended into them, however soon after the seek they arrive.
+TEST_F(StreamValues, AfterASeekTheLogsValuesShowAsTheyAre) {
+    BridgeClient& s = withDevice();
+    s.handlePlaybackEvent(PlaybackEvent{0, 100, 100, {}, {}});
+    values({{ax, 0}, {ay, 1}});
+    scheduler.advanceSeconds(1);
+    for (const double position : {40.0, 70.0}) {
+        s.setPlaybackPosition(position);
+        scheduler.advanceSeconds(0.05);
+        values({{ax, 22099 + position}, {ay, 3}});
+        scheduler.advanceSeconds(0.2);
+        EXPECT_EQ(shown(0), 22099 + position);
+        EXPECT_EQ(shown(1), 3.0);
+    }
+}
+
 TEST_F(StreamValues, ReadoutsChangeAtMostFiveTimesASecond) {
     BridgeClient& s = withDevice();
     std::vector<double> writes;
