@@ -188,8 +188,12 @@ void BridgeClient::handleExportResult(const ExportResultEvent& event) {
     if (event.ok) {
         const QString name =
             event.outputPath ? fileName(*event.outputPath) : QStringLiteral("export");
-        const QString amount = event.rows ? QString::number(*event.rows) + QStringLiteral(" row(s)")
-                                          : QStringLiteral("data");
+        // A CSV row holds one instant of every stream; the HDF5 count is of each stream's own
+        // samples, added up.
+        const QString unit = event.format == ExportFormat::hdf5 ? QStringLiteral(" sample(s)")
+                                                                : QStringLiteral(" row(s)");
+        const QString amount =
+            event.rows ? QString::number(*event.rows) + unit : QStringLiteral("data");
         setStatus(QStringLiteral("Exported ") + amount + QStringLiteral(" to ") + name);
         setStatusState(isInspectionMode_ ? QStringLiteral("inspection")
                                          : QStringLiteral("streaming"));

@@ -4,6 +4,8 @@
 #include "simcore/vyrlog/VyrExportFile.h"
 #include "simcore/vyrlog/VyrNumberText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -39,6 +41,14 @@ std::string label(const VyrExportStream& s, const VyrColumnInfo& c, bool qualifi
     return text;
 }
 
+// Whether a stream's next time belongs to the row at `t`: the same instant reached by another
+// stream's rate lands a few units in the last place away (3 x 0.05 against 15 x 0.01), far
+// closer than any two distinct sample times the log can hold.
+bool sameInstant(double next, double t) {
+    const double scale = std::max(std::fabs(t), 1.0);
+    return next - t <= 16 * std::numeric_limits<double>::epsilon() * scale;
+}
+
 } // namespace
 
 VyrExportResult vyrExportCsv(const VyrLogReader& log, const std::string& outputPath) {
@@ -66,7 +76,7 @@ VyrExportResult vyrExportCsv(const VyrLogReader& log, const std::string& outputP
         cursors.push_back(log.openCursor(s.device->route, s.stream->id));
 
     // Merge the streams by time: each row takes the next record of every stream whose next
-    // time is the smallest.
+    // time is the smallest (or the same instant within rounding).
     std::vector<std::optional<double>> next(streams.size());
     for (std::size_t i = 0; i < streams.size(); ++i)
         next[i] = cursors[i]->peekTime();
@@ -85,7 +95,7 @@ VyrExportResult vyrExportCsv(const VyrLogReader& log, const std::string& outputP
         out.append(number, VyrNumberText::appendDouble(number, t));
         for (std::size_t i = 0; i < streams.size(); ++i) {
             const VyrExportStream& s = streams[i];
-            const bool here = next[i] && *next[i] == t;
+            const bool here = next[i] && sameInstant(*next[i], t);
             double time;
             const std::uint8_t* record = nullptr;
             if (here && !cursors[i]->next(time, record)) {

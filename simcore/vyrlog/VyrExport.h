@@ -4,10 +4,10 @@
 //
 // CSV: a header row "time (s)" followed by one label per column ("name (units)", or
 // "name" without units; when the log has more than one stream each label starts with
-// route + ":" + stream name + ":"), then one row per distinct sample time over all streams,
-// in ascending time, with an empty cell where a stream has no sample at that time. Numbers are
-// printed locale-independently (shortest round-trip form; integers exactly). Columns of an
-// unknown data type are left out.
+// route + ":" + stream name + ":"), then one row per sample instant over all streams
+// (times that differ only by rounding are one instant), in ascending time, with an empty cell where
+// a stream has no sample at that time. Numbers are printed locale-independently (shortest
+// round-trip form; integers exactly). Columns of an unknown data type are left out.
 //
 // HDF5: per device route a group "route" ("/") or "route_1_4" ("/1/4") with attributes route,
 // name, serial_number, firmware_hash; in it per stream a group "stream_<id>" with attributes

@@ -126,6 +126,13 @@ TEST_F(Logging, ExportTexts) {
     s.handleExportResult(ExportResultEvent{{}, true, QStringLiteral("/tmp/a.csv"), {}, 0, {}, {}});
     EXPECT_EQ(s.status(), QStringLiteral("Exported 0 row(s) to a.csv"));
     EXPECT_EQ(s.statusState(), QStringLiteral("streaming"));
+    // Each format says what it counts: CSV rows are instants, HDF5 counts every stream's samples.
+    s.handleExportResult(
+        ExportResultEvent{{}, true, QStringLiteral("/tmp/b.csv"), ExportFormat::csv, 12, {}, {}});
+    EXPECT_EQ(s.status(), QStringLiteral("Exported 12 row(s) to b.csv"));
+    s.handleExportResult(
+        ExportResultEvent{{}, true, QStringLiteral("/tmp/b.h5"), ExportFormat::hdf5, 20, {}, {}});
+    EXPECT_EQ(s.status(), QStringLiteral("Exported 20 sample(s) to b.h5"));
     s.handleExportResult(ExportResultEvent{{}, true, {}, {}, {}, {}, {}});
     EXPECT_EQ(s.status(), QStringLiteral("Exported data to export"));
     s.handleExportResult(ExportResultEvent{{}, false, {}, {}, {}, {}, {}});

@@ -412,8 +412,13 @@ AssertionResult exportThroughPanel(DocumentWindow& window, const QString& path,
             slowEvent) ||
         bridge.statusState() != u"inspection")
         return AssertionFailure() << describe(bridge).toStdString();
-    // "Exported <n> row(s) to <name>"
+    // "Exported <n> row(s) to <name>" (CSV) or "Exported <n> sample(s) to <name>" (HDF5)
     const QString status = bridge.status();
+    const QString unit = path.endsWith(QStringLiteral(".csv")) ? QStringLiteral("row(s)")
+                                                               : QStringLiteral("sample(s)");
+    if (status.section(u' ', 2, 2) != unit)
+        return AssertionFailure() << "the status does not count " << unit.toStdString() << ": "
+                                  << status.toStdString();
     const QString number = status.section(u' ', 1, 1);
     bool ok = false;
     reportedRows = number.toULongLong(&ok);
@@ -539,13 +544,26 @@ std::optional<Hdf5Contents> readHdf5(const QString& path) {
     return contents;
 }
 
-// The CSV merges the streams by time: one row per time, several when a stream repeats one.
+// One instant: times that round to the same microsecond (streams at different rates reach the
+// same instant with different rounding).
+std::int64_t instant(double seconds) {
+    return std::llround(seconds * 1e6);
+}
+
+std::set<std::int64_t> instants(const std::vector<double>& times) {
+    std::set<std::int64_t> out;
+    for (double t : times)
+        out.insert(instant(t));
+    return out;
+}
+
+// The CSV merges the streams by instant: one row per instant, several when a stream repeats one.
 std::size_t mergedRowCount(const Hdf5Contents& h5) {
-    std::map<double, std::size_t> rowsAt;
+    std::map<std::int64_t, std::size_t> rowsAt;
     for (const auto& [group, stream] : h5.streams) {
-        std::map<double, std::size_t> own;
+        std::map<std::int64_t, std::size_t> own;
         for (double t : stream.times)
-            ++own[t];
+            ++own[instant(t)];
         for (const auto& [t, n] : own)
             rowsAt[t] = std::max(rowsAt[t], n);
     }
@@ -572,7 +590,7 @@ AssertionResult exportsAgree(const QString& csvPath, std::uint64_t csvReported,
         return AssertionFailure() << "the HDF5 file does not open or read";
     std::uint64_t samples = 0;
     std::size_t columns = 0, valueCells = 0;
-    std::set<double> h5Times;
+    std::vector<double> h5Times;
     for (const auto& [group, stream] : h5->streams) {
         if (stream.times.empty())
             return AssertionFailure() << group << " has no time dataset or no samples";
@@ -582,7 +600,7 @@ AssertionResult exportsAgree(const QString& csvPath, std::uint64_t csvReported,
         samples += stream.times.size();
         columns += stream.columnLengths.size();
         valueCells += stream.times.size() * stream.columnLengths.size();
-        h5Times.insert(stream.times.begin(), stream.times.end());
+        h5Times.insert(h5Times.end(), stream.times.begin(), stream.times.end());
     }
     if (samples != h5Reported)
         return AssertionFailure() << "HDF5 samples " << samples << ", status said " << h5Reported;
@@ -594,7 +612,7 @@ AssertionResult exportsAgree(const QString& csvPath, std::uint64_t csvReported,
                                   << mergedRowCount(*h5);
     if (valueCells != csv->valueCells)
         return AssertionFailure() << "CSV values " << csv->valueCells << ", HDF5 " << valueCells;
-    if (std::set<double>(csv->times.begin(), csv->times.end()) != h5Times)
+    if (instants(csv->times) != instants(h5Times))
         return AssertionFailure() << "CSV and HDF5 times differ";
     return AssertionSuccess();
 }

@@ -102,6 +102,36 @@ TEST(VyrExport, CsvMergesStreamsByTime) {
     EXPECT_EQ(text[4], "1000.04,-8388605,0.3,1152921504606859264,-1");
 }
 
+// Streams of 20 Hz and 100 Hz from time 0: every 20 Hz time is a 100 Hz time, though the two
+// are computed differently (3 x 0.05 and 15 x 0.01 differ in the last bit).
+TEST(VyrExport, CsvPutsTheSamplesOfOneInstantInOneRow) {
+    const ScratchFolder scratch("csv-instant");
+    const auto log = std::filesystem::path(scratch) / "rates.vyr";
+    {
+        VyrLogWriter writer;
+        ASSERT_TRUE(writer.open(log));
+        VyrDeviceInfo dev;
+        dev.streams.push_back(stream(1, "slow", 20, 1, {column(0, VyrDataType::u16, "a")}));
+        dev.streams.push_back(stream(2, "fast", 100, 1, {column(0, VyrDataType::u16, "b")}));
+        ASSERT_TRUE(writer.addDevice(dev, 0));
+        const std::vector<double> ones(10000, 1.0), twos(10000, 2.0);
+        ASSERT_TRUE(writer.appendRows(*writer.stream("/", 1), ones.data(), 2000));
+        ASSERT_TRUE(writer.appendRows(*writer.stream("/", 2), twos.data(), 10000));
+        ASSERT_TRUE(writer.close());
+    }
+    const auto out = std::filesystem::path(scratch) / "rates.csv";
+    const VyrExportResult r = vyrExportLog(log, out, VyrExportFormat::csv);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.rows, 10000u);
+    const auto text = lines(out);
+    ASSERT_EQ(text.size(), 10001u);
+    EXPECT_EQ(text[15].substr(text[15].find(',')), ",1,2") << text[15];
+    std::size_t shared = 0;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        shared += text[i].find(",1,2") != std::string::npos;
+    EXPECT_EQ(shared, 2000u);
+}
+
 // Reads a whole 1-D dataset in the given memory type.
 template <typename T>
 std::vector<T> readDataset(hid_t file, const std::string& path, hid_t memoryType) {
