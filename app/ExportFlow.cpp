@@ -4,6 +4,7 @@
 #include "app/DocumentPrompts.h"
 #include "app/DocumentWindow.h"
 #include "app/ExportNaming.h"
+#include "app/ExportPanel.h"
 #include "session/BridgeClient.h"
 
 #include <QDir>
@@ -68,7 +69,7 @@ void ExportFlow::showPanel() {
     const QString folder = window_.filePath().isEmpty()
                                ? QDir::homePath()
                                : QFileInfo(window_.filePath()).absolutePath();
-    auto* dialog = new QFileDialog(&window_, QStringLiteral("Export"),
+    auto* dialog = new ExportPanel(&window_, QStringLiteral("Export"),
                                    QDir(folder).filePath(exportDefaultFilename()));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

@@ -8,9 +8,11 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -103,6 +105,26 @@ TEST_F(ExportPanelTest, ANameThePanelCannotWriteFailsInTheStatus) {
     // The failed panel leaves the last format as it was.
     EXPECT_EQ(window->exportFlow().lastExportFormat(), ExportFormat::csv);
     EXPECT_EQ(window->exportFlow().exportDefaultFilename(), QStringLiteral("run.csv"));
+}
+
+// The panel would read a name with a quotation mark as a list of quoted names and export to
+// one of them: such a name is refused with a message, the panel stays open, nothing is written.
+TEST_F(ExportPanelTest, ANameWithAQuotationMarkIsRefused) {
+    DocumentWindow* window = openSaved(QByteArray("log"), QStringLiteral("run.vyr"));
+    exportThroughPanel(*window, false, QStringLiteral("run & tst \"q\".csv"));
+    EXPECT_TRUE(runtimeOf().exports.empty());
+    QFileDialog* panel = window->exportFlow().panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    auto* message = panel->findChild<QMessageBox*>();
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().contains(QStringLiteral("quotation mark")))
+        << message->text().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("q.csv"))));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.csv")}), QStringList());
+    message->close();
+    panel->close();
 }
 
 } // namespace
