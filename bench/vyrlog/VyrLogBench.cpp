@@ -3,6 +3,7 @@
 #include "simcore/vyrlog/VyrExport.h"
 #include "simcore/vyrlog/VyrLogReader.h"
 #include "simcore/vyrlog/VyrLogWriter.h"
+#include "tests/support/PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,6 +130,8 @@ void BM_Export(benchmark::State& state) {
         benchFolder() / (format == VyrExportFormat::csv ? "vyrlog-bench.csv" : "vyrlog-bench.h5");
     VyrExportResult result;
     double exportSeconds = 0;
+    // The memory an export needs above what the process held before it, at its peak.
+    PeakMemory memory;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         result = vyrExportLog(source, out, format);
@@ -137,10 +140,13 @@ void BM_Export(benchmark::State& state) {
         if (!result.ok)
             state.SkipWithError(result.error.c_str());
     }
+    const double peakMB = double(memory.growth()) / 1e6;
     // Outside the timed loop: the floor for the same number of bytes.
     const double floorSeconds =
         plainWriteSeconds(benchFolder() / "vyrlog-bench-floor.bin", result.bytes);
     const double mb = double(result.bytes) / 1e6;
+    state.counters["log_MB"] = double(std::filesystem::file_size(source)) / 1e6;
+    state.counters["peak_MB"] = peakMB;
     state.counters["rows"] = double(result.rows);
     state.counters["samples"] = double(exportRows * 3);
     state.counters["out_MB"] = mb;

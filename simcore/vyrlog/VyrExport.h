@@ -14,7 +14,8 @@
 // name, sampling_rate, decimation; in that a double dataset "time" (seconds, attribute units
 // "s") and per column a dataset of the column's own type (24-bit types as 32-bit) named after
 // the column ("column_<index>" when the name is empty or taken), with attributes units,
-// description, column_index, data_type.
+// description, column_index, data_type. The datasets are chunked and grow as the log is read,
+// so the file is written to disk as it goes and memory stays at one block of rows per stream.
 #pragma once
 
 #include <cstdint>

@@ -2,12 +2,12 @@
 
 #include "simcore/vyrlog/VyrExportColumns.h"
 #include "simcore/vyrlog/VyrExportFile.h"
+#include "simcore/vyrlog/VyrHdf5DiskDriver.h"
 
 #include <hdf5.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <set>
 
 namespace {
@@ -164,20 +164,29 @@ std::vector<std::string> datasetNames(const VyrExportStream& s) {
     return names;
 }
 
+// Writes one stream's datasets block by block as the log is read: each dataset is chunked
+// and grows with every block, so memory holds one block whatever the log's size.
 class StreamWriter {
 public:
-    StreamWriter(hid_t group, const VyrExportStream& stream) : group_(group), stream_(stream) {}
+    StreamWriter(hid_t group, const VyrExportStream& stream, const VyrHdf5WriteStatus& disk)
+        : group_(group), stream_(stream), disk_(disk) {}
 
     bool write(const VyrLogReader& log, std::uint64_t& rows, std::string& error) {
         const hsize_t count = stream_.stream->sampleCount;
-        Handle space(H5Screate_simple(1, &count, nullptr), H5Sclose);
+        // A small log's chunk is no larger than its data, so a short table stays small.
+        const hsize_t chunk = std::clamp<hsize_t>(count, 1, rowsPerWrite);
+        const hsize_t empty = 0, unlimited = H5S_UNLIMITED;
+        Handle space(H5Screate_simple(1, &empty, &unlimited), H5Sclose);
         Handle dcpl(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
-        H5Pset_fill_time(dcpl.get(), H5D_FILL_TIME_NEVER);
-        if (!space || !dcpl)
+        // Each block is a whole chunk written once: the library need not keep chunks around.
+        Handle dapl(H5Pcreate(H5P_DATASET_ACCESS), H5Pclose);
+        if (!space || !dcpl || !dapl || H5Pset_chunk(dcpl.get(), 1, &chunk) < 0 ||
+            H5Pset_fill_time(dcpl.get(), H5D_FILL_TIME_NEVER) < 0 ||
+            H5Pset_chunk_cache(dapl.get(), 0, 0, H5D_CHUNK_CACHE_W0_DEFAULT) < 0)
             return fail(error, "Could not describe a dataset");
 
         Handle time(H5Dcreate2(group_, "time", H5T_IEEE_F64LE, space.get(), H5P_DEFAULT, dcpl.get(),
-                               H5P_DEFAULT),
+                               dapl.get()),
                     H5Dclose);
         if (!time || !writeStringAttribute(time.get(), "units", "s"))
             return fail(error, "Could not create the time dataset");
@@ -186,7 +195,7 @@ public:
         for (std::size_t i = 0; i < stream_.columns.size(); ++i) {
             const VyrColumnInfo& c = *stream_.columns[i].info;
             columns.emplace_back(H5Dcreate2(group_, names[i].c_str(), columnType(c.dataType).file,
-                                            space.get(), H5P_DEFAULT, dcpl.get(), H5P_DEFAULT),
+                                            space.get(), H5P_DEFAULT, dcpl.get(), dapl.get()),
                                  H5Dclose);
             const hid_t id = columns.back().get();
             if (id < 0 || !writeStringAttribute(id, "units", c.units) ||
@@ -200,32 +209,39 @@ public:
         std::vector<ColumnType> types;
         for (const VyrExportColumn& c : stream_.columns)
             types.push_back(columnType(c.info->dataType));
-        std::vector<double> times(rowsPerWrite);
+        const std::size_t blockRows = static_cast<std::size_t>(std::min(chunk, count));
+        std::vector<double> times(blockRows);
         std::vector<std::vector<std::uint8_t>> values(stream_.columns.size());
         for (std::size_t i = 0; i < values.size(); ++i)
-            values[i].resize(rowsPerWrite * types[i].width);
+            values[i].resize(blockRows * types[i].width);
 
         auto cursor = log.openCursor(stream_.device->route, stream_.stream->id);
         hsize_t written = 0;
         std::size_t filled = 0;
+        auto appendBlock = [&](hid_t dataset, hid_t memoryType, const void* data) {
+            const hsize_t n = filled, extent = written + filled;
+            if (H5Dset_extent(dataset, &extent) < 0)
+                return false;
+            Handle fileSpace(H5Dget_space(dataset), H5Sclose);
+            Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
+            return fileSpace && memory &&
+                   H5Sselect_hyperslab(fileSpace.get(), H5S_SELECT_SET, &written, nullptr, &n,
+                                       nullptr) >= 0 &&
+                   H5Dwrite(dataset, memoryType, memory.get(), fileSpace.get(), H5P_DEFAULT,
+                            data) >= 0;
+        };
         auto flush = [&]() {
             if (filled == 0)
                 return true;
-            const hsize_t n = filled;
-            Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
-            if (H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, &written, nullptr, &n, nullptr) <
-                    0 ||
-                H5Dwrite(time.get(), H5T_NATIVE_DOUBLE, memory.get(), space.get(), H5P_DEFAULT,
-                         times.data()) < 0)
+            if (!appendBlock(time.get(), H5T_NATIVE_DOUBLE, times.data()))
                 return false;
-            for (std::size_t i = 0; i < columns.size(); ++i) {
-                if (H5Dwrite(columns[i].get(), types[i].memory, memory.get(), space.get(),
-                             H5P_DEFAULT, values[i].data()) < 0)
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                if (!appendBlock(columns[i].get(), types[i].memory, values[i].data()))
                     return false;
-            }
-            written += n;
+            written += filled;
             filled = 0;
-            return true;
+            // The disk refused a write: nothing after it can land.
+            return disk_.error == 0;
         };
         double t;
         const std::uint8_t* record;
@@ -236,7 +252,7 @@ public:
                 storeValue(c.info->dataType, record + c.offset,
                            values[i].data() + filled * types[i].width);
             }
-            if (++filled == rowsPerWrite && !flush())
+            if (++filled == blockRows && !flush())
                 return fail(error, "Could not write the data of " + where());
         }
         if (!cursor->error().empty())
@@ -261,9 +277,11 @@ private:
 
     hid_t group_;
     const VyrExportStream& stream_;
+    const VyrHdf5WriteStatus& disk_;
 };
 
-bool writeFile(const VyrLogReader& log, hid_t file, std::uint64_t& rows, std::string& error) {
+bool writeFile(const VyrLogReader& log, hid_t file, const VyrHdf5WriteStatus& disk,
+               std::uint64_t& rows, std::string& error) {
     const std::vector<VyrExportStream> streams = vyrExportStreams(log);
     std::string openRoute;
     Handle deviceGroup;
@@ -292,49 +310,16 @@ bool writeFile(const VyrLogReader& log, hid_t file, std::uint64_t& rows, std::st
             error = "Could not create the group " + name;
             return false;
         }
-        if (!StreamWriter(group.get(), s).write(log, rows, error))
+        if (!StreamWriter(group.get(), s, disk).write(log, rows, error))
             return false;
     }
     return true;
 }
 
-// The core driver's buffer is taken over when the file closes instead of being freed, so the
-// finished image is written out without another copy.
-struct ImageCapture {
-    void* buffer = nullptr;
-    ~ImageCapture() { std::free(buffer); }
-};
-
-void* imageMalloc(std::size_t size, H5FD_file_image_op_t, void*) {
-    return std::malloc(size);
-}
-void* imageMemcpy(void* destination, const void* source, std::size_t size, H5FD_file_image_op_t,
-                  void*) {
-    return std::memcpy(destination, source, size);
-}
-void* imageRealloc(void* buffer, std::size_t size, H5FD_file_image_op_t, void*) {
-    return std::realloc(buffer, size);
-}
-herr_t imageFree(void* buffer, H5FD_file_image_op_t op, void* udata) {
-    auto* capture = static_cast<ImageCapture*>(udata);
-    if (op == H5FD_FILE_IMAGE_OP_FILE_CLOSE && capture && !capture->buffer)
-        capture->buffer = buffer;
-    else
-        std::free(buffer);
-    return 0;
-}
-void* udataCopy(void* udata) {
-    return udata;
-}
-herr_t udataFree(void*) {
-    return 0;
-}
-
 } // namespace
 
-// The file is built in memory (the library's core driver, no backing store) and written out
-// by VyrExportFile: a write error on disk then never happens inside the HDF5 library, which
-// cannot close a file whose flush failed and would trip over it again when it shuts down.
+// Written to disk as it goes, through a driver that keeps disk errors out of the library (see
+// VyrHdf5DiskDriver.h): memory stays at one block of rows per stream whatever the log's size.
 VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& outputPath) {
     VyrExportResult result;
     VyrExportFile file;
@@ -342,19 +327,12 @@ VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& output
         result.error = file.error();
         return result;
     }
-    ImageCapture image;
-    std::size_t imageSize = 0;
+    file.closeDescriptor(); // the library opens the temporary file by its path
+    VyrHdf5WriteStatus disk;
     {
         QuietErrors quiet;
-        std::uint64_t estimate = 1 << 20;
-        for (const VyrDeviceInfo& device : log.devices())
-            for (const VyrStreamInfo& stream : device.streams)
-                estimate += stream.sampleCount * (8u + stream.sampleSize + stream.columns.size());
-        H5FD_file_image_callbacks_t callbacks{imageMalloc, imageMemcpy, imageRealloc, imageFree,
-                                              udataCopy,   udataFree,   &image};
         Handle fapl(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
-        if (!fapl || H5Pset_fapl_core(fapl.get(), static_cast<std::size_t>(estimate), 0) < 0 ||
-            H5Pset_file_image_callbacks(fapl.get(), &callbacks) < 0) {
+        if (!fapl || !vyrUseHdf5DiskDriver(fapl.get(), disk)) {
             result.error = "Could not set up the HDF5 library";
             return result;
         }
@@ -365,26 +343,30 @@ VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& output
             return result;
         }
         std::uint64_t rows = 0;
-        if (!writeFile(log, h5.get(), rows, result.error)) {
-            result.error = "HDF5 export failed: " + result.error;
+        std::string error;
+        const bool written = writeFile(log, h5.get(), disk, rows, error);
+        const bool closed = h5.closeChecked();
+        if (disk.error != 0) {
+            result.error = "Could not write " + outputPath + ": " + std::strerror(disk.error);
             return result;
         }
-        const ssize_t size =
-            H5Fflush(h5.get(), H5F_SCOPE_GLOBAL) < 0 ? -1 : H5Fget_file_image(h5.get(), nullptr, 0);
-        fapl.reset();
-        if (!h5.closeChecked() || size <= 0 || !image.buffer) {
+        if (!written) {
+            result.error = "HDF5 export failed: " + error;
+            return result;
+        }
+        if (!closed) {
             result.error = "Could not finish the HDF5 file " + outputPath;
             return result;
         }
-        imageSize = static_cast<std::size_t>(size);
         result.rows = rows;
     }
-    if (!file.write(image.buffer, imageSize) || !file.commit()) {
+    const std::uint64_t bytes = file.fileSize();
+    if (!file.commit()) {
         result.error = file.error();
         result.rows = 0;
         return result;
     }
-    result.bytes = file.bytesWritten();
+    result.bytes = bytes;
     result.ok = true;
     return result;
 }

@@ -1,5 +1,6 @@
 #include "VyrTestLogs.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/PeakMemory.h"
 
 #include "simcore/vyrlog/VyrExport.h"
 #include "simcore/vyrlog/VyrLogReader.h"
@@ -252,6 +253,41 @@ TEST(VyrExport, AFailedExportLeavesTheDestinationAlone) {
     std::filesystem::create_directories(folder / "taken.csv");
     EXPECT_FALSE(vyrExportLog(log, folder / "taken.csv", VyrExportFormat::csv).ok);
     EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.csv"));
+}
+
+// The HDF5 file is written as the log is read: chunked datasets that grow block by block, and
+// memory for one block, not for the whole file, whatever the log's size.
+TEST(VyrExport, Hdf5IsWrittenToDiskAsItGoes) {
+    const ScratchFolder scratch("hdf5-large");
+    const std::filesystem::path folder = scratch;
+    const auto log = writeLog(folder, 2'000'000, 1'000'000); // a 31 MB log
+    const auto out = folder / "large.h5";
+    const PeakMemory memory;
+    const VyrExportResult r = vyrExportLog(log, out, VyrExportFormat::hdf5);
+    const std::uint64_t growth = memory.growth();
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.rows, 3'000'000u);
+    EXPECT_LT(growth, 24u << 20) << "the export held " << (growth >> 20) << " MiB";
+
+    const hid_t file = H5Fopen(out.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(file, 0);
+    for (const char* path :
+         {"/route/stream_1/time", "/route/stream_1/raw", "/route_2/stream_4/temp"}) {
+        const hid_t set = H5Dopen2(file, path, H5P_DEFAULT);
+        ASSERT_GE(set, 0) << path;
+        const hid_t dcpl = H5Dget_create_plist(set);
+        EXPECT_EQ(H5Pget_layout(dcpl), H5D_CHUNKED) << path;
+        const hid_t space = H5Dget_space(set);
+        hsize_t size = 0, limit = 0;
+        H5Sget_simple_extent_dims(space, &size, &limit);
+        EXPECT_EQ(limit, H5S_UNLIMITED) << path;
+        EXPECT_EQ(size,
+                  std::string(path).find("temp") != std::string::npos ? 1'000'000u : 2'000'000u);
+        H5Sclose(space);
+        H5Pclose(dcpl);
+        H5Dclose(set);
+    }
+    H5Fclose(file);
 }
 
 TEST(VyrExport, LogsWithoutSamplesExportEmptyTables) {
