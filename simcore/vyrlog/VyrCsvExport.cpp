@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <future>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace {
 
-constexpr std::size_t flushBytes = 1 << 20;
+// About this much text per batch of rows: big enough to keep a formatting thread busy for a
+// while, small enough that the batches in flight stay a few megabytes.
+constexpr std::size_t batchTextBytes = 4 << 20;
 
 // A field as RFC 4180 wants it: quoted (quotes doubled) when it holds a comma, a quote or a
 // line break.
@@ -49,8 +54,61 @@ bool sameInstant(double next, double t) {
     return next - t <= 16 * std::numeric_limits<double>::epsilon() * scale;
 }
 
+// Merged rows copied out of the log, so that another thread can turn them into text: per row
+// its time, then per stream a byte saying whether the stream has a sample in the row,
+// followed by that sample's record.
+struct RowBatch {
+    std::vector<double> times;
+    std::vector<std::uint8_t> records;
+};
+
+struct RowLayout {
+    std::vector<std::size_t> streamOffsets; // where each stream's part of a row starts
+    std::size_t stride = 0;                 // bytes per row in RowBatch::records
+    std::size_t maxRowChars = 0;            // longest text a row can take
+
+    explicit RowLayout(const std::vector<VyrExportStream>& streams) {
+        maxRowChars = VyrNumberText::maxChars + 1;
+        for (const VyrExportStream& s : streams) {
+            streamOffsets.push_back(stride);
+            stride += 1 + s.stream->sampleSize;
+            maxRowChars += s.columns.size() * (1 + VyrNumberText::maxChars);
+        }
+    }
+};
+
+// A batch with the text made of it; both buffers go back to the merge to be filled again, so
+// an export allocates them only once.
+struct BatchText {
+    RowBatch rows;
+    std::string text;
+};
+
+BatchText rowsText(RowBatch rows, std::string text, const std::vector<VyrExportStream>& streams,
+                   const RowLayout& layout) {
+    text.resize(rows.times.size() * layout.maxRowChars);
+    char* out = text.data();
+    for (std::size_t row = 0; row < rows.times.size(); ++row) {
+        out = VyrNumberText::appendDouble(out, rows.times[row]);
+        const std::uint8_t* parts = rows.records.data() + row * layout.stride;
+        for (std::size_t i = 0; i < streams.size(); ++i) {
+            const std::uint8_t* part = parts + layout.streamOffsets[i];
+            for (const VyrExportColumn& c : streams[i].columns) {
+                *out++ = ',';
+                if (part[0])
+                    out = VyrNumberText::appendValue(out, c.info->dataType, part + 1 + c.offset);
+            }
+        }
+        *out++ = '\n';
+    }
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return BatchText{std::move(rows), std::move(text)};
+}
+
 } // namespace
 
+// The merge runs here; the text of each batch of rows is made on a thread of its own (number
+// formatting is most of an export's work), and the texts are written in order.
 VyrExportResult vyrExportCsv(const VyrLogReader& log, const std::string& outputPath) {
     VyrExportResult result;
     const std::vector<VyrExportStream> streams = vyrExportStreams(log);
@@ -60,28 +118,65 @@ VyrExportResult vyrExportCsv(const VyrLogReader& log, const std::string& outputP
         return result;
     }
 
-    std::string out;
-    out.reserve(flushBytes + 64 * 1024);
-    out += "time (s)";
+    std::string header = "time (s)";
     for (const VyrExportStream& s : streams) {
         for (const VyrExportColumn& c : s.columns) {
-            out += ',';
-            appendField(out, label(s, *c.info, streams.size() > 1));
+            header += ',';
+            appendField(header, label(s, *c.info, streams.size() > 1));
         }
     }
-    out += '\n';
+    header += '\n';
+    if (!file.write(header.data(), header.size())) {
+        result.error = file.error();
+        return result;
+    }
 
     std::vector<std::unique_ptr<VyrLogReader::Cursor>> cursors;
     for (const VyrExportStream& s : streams)
         cursors.push_back(log.openCursor(s.device->route, s.stream->id));
+
+    const RowLayout layout(streams);
+    const std::size_t batchRows = std::max<std::size_t>(1, batchTextBytes / layout.maxRowChars);
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::deque<std::future<BatchText>> texts;
+    std::vector<BatchText> spare; // buffers written out, to be filled again
+    bool written = true;
+    auto writeOldest = [&] {
+        BatchText done = texts.front().get();
+        texts.pop_front();
+        written = written && file.write(done.text.data(), done.text.size());
+        spare.push_back(std::move(done));
+    };
+    RowBatch batch;
+    std::string text;
+    auto startBatch = [&] {
+        batch = RowBatch();
+        text = std::string();
+        if (!spare.empty()) {
+            batch = std::move(spare.back().rows);
+            text = std::move(spare.back().text);
+            spare.pop_back();
+            batch.times.clear();
+            batch.records.clear();
+        }
+        batch.times.reserve(batchRows);
+        batch.records.reserve(batchRows * layout.stride);
+    };
+    auto sendBatch = [&] {
+        texts.push_back(std::async(std::launch::async, rowsText, std::move(batch), std::move(text),
+                                   std::cref(streams), std::cref(layout)));
+        while (texts.size() > threads && written)
+            writeOldest();
+        startBatch();
+    };
+    startBatch();
 
     // Merge the streams by time: each row takes the next record of every stream whose next
     // time is the smallest (or the same instant within rounding).
     std::vector<std::optional<double>> next(streams.size());
     for (std::size_t i = 0; i < streams.size(); ++i)
         next[i] = cursors[i]->peekTime();
-    char number[VyrNumberText::maxChars];
-    for (;;) {
+    while (written) {
         double t = std::numeric_limits<double>::infinity();
         bool any = false;
         for (const auto& n : next) {
@@ -92,34 +187,34 @@ VyrExportResult vyrExportCsv(const VyrLogReader& log, const std::string& outputP
         }
         if (!any)
             break;
-        out.append(number, VyrNumberText::appendDouble(number, t));
+        batch.times.push_back(t);
+        const std::size_t rowStart = batch.records.size();
+        batch.records.resize(rowStart + layout.stride);
         for (std::size_t i = 0; i < streams.size(); ++i) {
-            const VyrExportStream& s = streams[i];
-            const bool here = next[i] && sameInstant(*next[i], t);
+            if (!next[i] || !sameInstant(*next[i], t))
+                continue; // the presence byte stays 0
             double time;
             const std::uint8_t* record = nullptr;
-            if (here && !cursors[i]->next(time, record)) {
+            if (!cursors[i]->next(time, record)) {
                 result.error = cursors[i]->error();
                 return result;
             }
-            for (const VyrExportColumn& c : s.columns) {
-                out += ',';
-                if (here)
-                    out.append(number, VyrNumberText::appendValue(number, c.info->dataType,
-                                                                  record + c.offset));
-            }
-            if (here)
-                next[i] = cursors[i]->peekTime();
+            std::uint8_t* part = batch.records.data() + rowStart + layout.streamOffsets[i];
+            part[0] = 1;
+            std::copy_n(record, streams[i].stream->sampleSize, part + 1);
+            next[i] = cursors[i]->peekTime();
         }
-        out += '\n';
         ++result.rows;
-        if (out.size() >= flushBytes) {
-            if (!file.write(out.data(), out.size())) {
-                result.error = file.error();
-                return result;
-            }
-            out.clear();
-        }
+        if (batch.times.size() == batchRows)
+            sendBatch();
+    }
+    if (!batch.times.empty() && written)
+        sendBatch();
+    while (!texts.empty() && written)
+        writeOldest();
+    if (!written) {
+        result.error = file.error();
+        return result;
     }
     for (const auto& cursor : cursors) {
         if (!cursor->error().empty()) {
@@ -127,7 +222,7 @@ VyrExportResult vyrExportCsv(const VyrLogReader& log, const std::string& outputP
             return result;
         }
     }
-    if (!file.write(out.data(), out.size()) || !file.commit()) {
+    if (!file.commit()) {
         result.error = file.error();
         return result;
     }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <algorithm>
+#include <charconv>
 #include <functional>
 #include <sstream>
 #include <unistd.h>
@@ -101,6 +103,29 @@ TEST(VyrExport, CsvMergesStreamsByTime) {
     EXPECT_EQ(text[1], "1000.01,8388607,0,1152921504606846976,");
     EXPECT_EQ(text[2], "1000.02,-8388607,0.1,1152921504606851072,0");
     EXPECT_EQ(text[4], "1000.04,-8388605,0.3,1152921504606859264,-1");
+}
+
+// A long export is turned into text in batches on several threads: its rows still come out
+// whole and in time order.
+TEST(VyrExport, CsvOfALongLogKeepsItsRowsInOrder) {
+    const ScratchFolder scratch("csv-long");
+    const std::filesystem::path folder = scratch;
+    const auto log = writeLog(folder, 300'000, 150'000);
+    const auto out = folder / "long.csv";
+    const VyrExportResult r = vyrExportLog(log, out, VyrExportFormat::csv);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.rows, 300'000u);
+    const auto text = lines(out);
+    ASSERT_EQ(text.size(), 300'001u);
+    double previous = 0;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        ASSERT_EQ(std::count(text[i].begin(), text[i].end(), ','), 4) << i;
+        double t = 0;
+        std::from_chars(text[i].data(), text[i].data() + text[i].find(','), t);
+        ASSERT_GT(t, previous) << i;
+        previous = t;
+    }
+    EXPECT_EQ(text[300'000].substr(0, 5), "4000,");
 }
 
 // Streams of 20 Hz and 100 Hz from time 0: every 20 Hz time is a 100 Hz time, though the two
