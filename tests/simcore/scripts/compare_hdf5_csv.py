@@ -10,11 +10,17 @@ import sys
 import h5py
 
 
+def instant(seconds):
+    return round(seconds * 1e6)
+
+
 def main(h5_path, csv_path):
     with open(csv_path, newline="") as f:
         rows = list(csv.reader(f))
     header, body = rows[0], rows[1:]
-    rows_by_time = {float(r[0]): r for r in body}
+    # One row per instant: times that round to the same microsecond (streams at different
+    # rates reach one instant with different rounding).
+    rows_by_time = {instant(float(r[0])): r for r in body}
     compared = 0
     with h5py.File(h5_path, "r") as h5:
         for device_name, device in h5.items():
@@ -38,7 +44,7 @@ def main(h5_path, csv_path):
                     # as that type (a 32-bit float column as float32).
                     as_type = dataset.dtype.type
                     for t, v in zip(times, dataset[()]):
-                        cell = rows_by_time[float(t)][column]
+                        cell = rows_by_time[instant(float(t))][column]
                         if as_type(float(cell)) != v:
                             print(f"{label} at {t}: csv {cell} hdf5 {v}", file=sys.stderr)
                             return 1
