@@ -80,7 +80,11 @@ QString localizedSixSignificantDigits(double value) {
         exponent = -exponent;
     double rounded = value;
     std::from_chars(buffer, end, rounded);
-    return QLocale().toString(rounded, 'f', std::max(0, 5 - exponent));
+    // A whole number is written from its shortest digits, padded with zeros: the binary
+    // expansion of a large double would show digits past the sixth that were never there.
+    if (exponent >= 5)
+        return QLocale().toString(rounded, 'f', QLocale::FloatingPointShortest);
+    return QLocale().toString(rounded, 'f', 5 - exponent);
 }
 
 QString cFormatG17(double value) {
@@ -201,7 +205,7 @@ size_t qHash(const JSONValue& value, size_t seed) {
     case JSONValue::Kind::boolean:
         return qHash(*value.boolValue(), seed);
     case JSONValue::Kind::object:
-        // Members are held sorted by key, so equal objects hash in the same order.
+        // Members are held sorted by canonical key, so equal objects hash in the same order.
         for (const auto& [key, member] : *value.objectValue())
             seed = qHash(member, UnicodeText::hash(key, seed));
         return seed;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UnicodeText.h"
+
 #include <QHashFunctions>
 #include <QString>
 
@@ -17,7 +19,8 @@ class JSONValue {
 public:
     // Case order matters: it is part of the hash.
     enum class Kind : std::uint8_t { string, number, boolean, object, array, null };
-    using Object = std::map<QString, JSONValue>;
+    // Keys compare as Unicode text: canonically equivalent keys name one member.
+    using Object = std::map<QString, JSONValue, UnicodeText::Less>;
     using Array = std::vector<JSONValue>;
 
     JSONValue() = default; // null

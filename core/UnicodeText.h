@@ -53,6 +53,11 @@ inline int compare(QStringView a, QStringView b) {
     return compareSlow(a, b);
 }
 
+// Orders texts as compare() does, so canonically equivalent texts are one key of a map.
+struct Less {
+    bool operator()(const QString& a, const QString& b) const { return compare(a, b) < 0; }
+};
+
 inline size_t hash(QStringView text, size_t seed = 0) {
     return isComposedAsIs(text) ? qHash(text, seed) : hashSlow(text, seed);
 }

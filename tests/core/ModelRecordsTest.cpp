@@ -268,6 +268,32 @@ TEST(JSONValue, EqualityAndHash) {
     EXPECT_EQ(decodeJson<JSONValue>(toJson(a)), a);
 }
 
+// Object keys are compared in their composed form: "é" precomposed and "e" + combining acute
+// name the same member, whatever order the raw texts would sort in.
+TEST(JSONValue, ObjectsKeyedByCanonicalKeys) {
+    const QString composed = QStringLiteral("\u00E9"), decomposed = QStringLiteral("e\u0301");
+    const auto f = QStringLiteral("f");
+    const auto a = JSONValue::object({{composed, JSONValue::number(1)}, {f, JSONValue::number(2)}});
+    const auto b =
+        JSONValue::object({{decomposed, JSONValue::number(1)}, {f, JSONValue::number(2)}});
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    EXPECT_NE(a,
+              JSONValue::object({{decomposed, JSONValue::number(1)}, {f, JSONValue::number(3)}}));
+
+    // One object holds one member per canonical key, from code and from JSON alike.
+    EXPECT_EQ(
+        JSONValue::object({{composed, JSONValue::number(1)}, {decomposed, JSONValue::number(1)}})
+            .objectValue()
+            ->size(),
+        1u);
+    const auto decoded = decode<JSONValue>("{\"\u00e9\":1,\"e\u0301\":2,\"f\":3}");
+    ASSERT_EQ(decoded.kind(), JSONValue::Kind::object);
+    EXPECT_EQ(decoded.objectValue()->size(), 2u);
+    EXPECT_EQ(decoded.objectValue()->count(composed), 1u);
+    EXPECT_EQ(decoded.objectValue()->count(decomposed), 1u);
+}
+
 TEST(JSONValue, TextsInEnglishAndGerman) {
     struct Case {
         const char* json;
@@ -281,6 +307,12 @@ TEST(JSONValue, TextsInEnglishAndGerman) {
         {"0.1", "0.100000", "0,100000", "0.10000000000000001"},
         {"1e21", "1,000,000,000,000,000,000,000", "1.000.000.000.000.000.000.000", "1e+21"},
         {"1234567", "1,234,570", "1.234.570", "1234567"},
+        // Six significant digits also beyond what a double holds exactly.
+        {"1.23456789e25", "12,345,700,000,000,000,000,000,000",
+         "12.345.700.000.000.000.000.000.000", "1.2345678899999999e+25"},
+        {"-1e23", "-100,000,000,000,000,000,000,000", "-100.000.000.000.000.000.000.000",
+         "-9.9999999999999992e+22"},
+        {"999999.5", "1,000,000", "1.000.000", "999999.5"},
         {"-2.5", "-2.50000", "-2,50000", "-2.5"},
         {"[1,\"a\",null]", "1.00000, a, null", "1,00000, a, null", "1, a, "},
         {"[]", "", "", ""},
