@@ -2,6 +2,7 @@
 
 #include "plot/PlotCanvas.h"
 #include "session/PlotFrameStore.h"
+#include "session/PlotPaneRules.h"
 
 #include <QResizeEvent>
 
@@ -64,6 +65,8 @@ PlotCanvasInputs PlotCanvasFrameHost::canvasInputs(const Inputs& in, const PlotF
 
 void PlotCanvasFrameHost::setInputs(Inputs inputs) {
     inputs_ = std::move(inputs);
+    // A full pane takes no more columns, so it is no drop target: no highlight, no drop.
+    canvas_->setAcceptDrops(inputs_.pane.columns.size() < PlotPaneRules::maxColumnsPerPane);
     refresh();
 }
 

@@ -68,7 +68,7 @@ void populatePlotMenu(QMenu& menu, const std::vector<ColumnKey>& keys,
                 menu.addAction(QStringLiteral("Plot ") + QString::number(entry.index + 1));
             if (entry.isSelected)
                 item->setIcon(SymbolIcons::icon("checkmark"_symbol));
-            item->setEnabled(enabled.numberedItems);
+            item->setEnabled(StreamSidebarModel::paneEntryEnabled(enabled, entry));
             QObject::connect(item, &QAction::triggered, &menu, [actions, keys, entry] {
                 if (actions.setColumns)
                     actions.setColumns(keys, entry.id, !entry.isSelected);

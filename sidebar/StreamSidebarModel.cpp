@@ -1,6 +1,7 @@
 #include "sidebar/StreamSidebarModel.h"
 
 #include "plot/NumericDisplayPolicy.h"
+#include "session/PlotPaneRules.h"
 #include "sidebar/BoardViewLayouts.h"
 
 #include <QStringList>
@@ -91,7 +92,8 @@ StreamPlotRowState plotState(const std::vector<ColumnKey>& keys,
     state.canAddPlotPane = panes.size() < 5;
     for (std::size_t i = 0; i < panes.size(); ++i) {
         const bool selected = holdsAll(panes[i]);
-        state.paneEntries.push_back({panes[i].id, std::int64_t(i), selected});
+        const bool full = panes[i].columns.size() >= PlotPaneRules::maxColumnsPerPane;
+        state.paneEntries.push_back({panes[i].id, std::int64_t(i), selected, full});
         state.isPlottedInAnyPlot = state.isPlottedInAnyPlot || selected;
     }
     state.isSelectedInLowestPlot = !panes.empty() && holdsAll(panes.back());
@@ -104,6 +106,10 @@ StreamPlotMenuEnabled streamMenuEnabled(bool hasKeys, const StreamPlotRowState& 
 
 StreamPlotMenuEnabled columnMenuEnabled(const StreamPlotRowState& state) {
     return {true, state.canAddPlotPane, state.canAddPlotPane};
+}
+
+bool paneEntryEnabled(const StreamPlotMenuEnabled& enabled, const StreamPlotMenuEntry& entry) {
+    return enabled.numberedItems && (entry.isSelected || !entry.isFull);
 }
 
 std::vector<ColumnKey> streamPlotKeys(const StreamInfo& stream) {

@@ -29,6 +29,8 @@ struct StreamPlotMenuEntry {
     std::int64_t id = 0;
     std::int64_t index = 0;
     bool isSelected = false;
+    // The pane holds five columns and takes no more.
+    bool isFull = false;
     friend bool operator==(const StreamPlotMenuEntry&, const StreamPlotMenuEntry&) = default;
 };
 
@@ -66,6 +68,9 @@ StreamPlotRowState plotState(const std::vector<ColumnKey>& keys,
                              const std::vector<PlotPaneSelection>& panes);
 StreamPlotMenuEnabled streamMenuEnabled(bool hasKeys, const StreamPlotRowState& state);
 StreamPlotMenuEnabled columnMenuEnabled(const StreamPlotRowState& state);
+// A numbered item adds to its pane or, when the pane holds them all, removes: adding to a full
+// pane would do nothing, so that item is disabled.
+bool paneEntryEnabled(const StreamPlotMenuEnabled& enabled, const StreamPlotMenuEntry& entry);
 
 // Row texts.
 std::vector<ColumnKey> streamPlotKeys(const StreamInfo& stream);

@@ -13,6 +13,7 @@
 #include "app/WindowPreferences.h"
 #include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
+#include "core/PlotColumnDragPayload.h"
 #include "plot/PlotCanvas.h"
 #include "sidebar/PlotSettingsWindow.h"
 #include "tests/support/PaintCounter.h"
@@ -23,9 +24,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -537,6 +540,30 @@ TEST_F(WindowTest, SmokeFadesInAndOutAndRedrawsWithTheDisplay) {
     EXPECT_EQ(counter.paints, gone) << "no redraws once gone";
 }
 
+// A new window starts the core and asks for the device list; the start-up text goes once the
+// list is there. A list that arrives later (a refresh) leaves any other status alone.
+TEST_F(WindowTest, StartingTextGoesWhenTheDeviceListArrives) {
+    UserDefaults::shared().setValue(WP::showStatusBar, true);
+    DocumentWindow* w = openNew();
+    QLabel* status = w->content().statusBar().statusText();
+    EXPECT_FALSE(status->isHidden());
+    EXPECT_EQ(status->text(), QStringLiteral("Starting Corvane runtime"));
+    ASSERT_EQ(runtimeOf().listDevicesCalls.size(), 1u);
+    AvailableDevice demo{QStringLiteral("serial:///dev/demo"),
+                         QStringLiteral("Demo"),
+                         QStringLiteral("serial"),
+                         QString(),
+                         {}};
+    w->bridge().handleDeviceList(DeviceListEvent{{demo}});
+    EXPECT_EQ(status->text(), QStringLiteral("Idle"));
+    EXPECT_EQ(w->bridge().statusState(), QStringLiteral("idle"));
+
+    w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("streaming"), QStringLiteral("On")});
+    w->bridge().handleDeviceList(DeviceListEvent{{demo}});
+    EXPECT_EQ(status->text(), QStringLiteral("On"));
+    EXPECT_EQ(w->bridge().statusState(), QStringLiteral("streaming"));
+}
+
 // ---- Sliders and capture ----
 
 TEST_F(WindowTest, SlidersAndCaptureFollowTheDevices) {
@@ -623,6 +650,46 @@ TEST_F(WindowTest, ToolbarFollowsPanesAndClosingAPaneForgetsItsChoices) {
     EXPECT_FALSE(w->independentAxisLabels(id));
     EXPECT_TRUE(toolbar.addGraphAction()->isEnabled());
     EXPECT_EQ(toolbar.addGraphAction()->toolTip(), QStringLiteral("Add another graph"));
+}
+
+// A drag of plot columns goes where the platform finds a drop target under the pointer: a pane
+// with room highlights and takes the drop; a full pane (five traces) is no target at all.
+TEST_F(WindowTest, AFullPaneIsNoDropTarget) {
+    DocumentWindow* w = openNew();
+    w->resize(1000, 700);
+    w->setShowingDevicePicker(false);
+    BridgeClient& b = w->bridge();
+    b.removeAllPlotPanes();
+    const std::int64_t full =
+        *b.addPlotPane({{"/", 1, 0}, {"/", 1, 1}, {"/", 1, 2}, {"/", 1, 3}, {"/", 1, 4}});
+    const std::int64_t open = *b.addPlotPane(std::vector<ColumnKey>{{"/", 1, 0}});
+    QCoreApplication::processEvents();
+    PlotPaneView* fullView = w->content().plotArea().stack().paneView(full);
+    PlotPaneView* openView = w->content().plotArea().stack().paneView(open);
+    ASSERT_TRUE(fullView && openView);
+
+    std::unique_ptr<QMimeData> mime(
+        PlotColumnDragPayload{{{"/", 2, 0}}, std::nullopt}.makeMimeData());
+    const auto dragEnters = [&](PlotPaneView* view) {
+        PlotCanvas& canvas = view->host().canvas();
+        const QPoint at = canvas.mapTo(w, canvas.rect().center());
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QCoreApplication::sendEvent(w->windowHandle(), &enter);
+        auto* highlight = canvas.findChild<QVariantAnimation*>("plotDropHighlight");
+        const bool highlighted = highlight && highlight->endValue().toDouble() == 1.0;
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(w->windowHandle(), &leave);
+        EXPECT_EQ(enter.isAccepted(), highlighted);
+        return enter.isAccepted();
+    };
+    EXPECT_FALSE(dragEnters(fullView));
+    EXPECT_TRUE(dragEnters(openView));
+
+    // Taking a trace out makes room again.
+    b.setColumns({{"/", 1, 4}}, full, false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dragEnters(fullView));
 }
 
 // The close button removes the pane at once; the pane fades out over 0.16 s (ease in and out)

@@ -4,11 +4,14 @@
 #include "sidebar/BoardViewLayouts.h"
 #include "tests/support/ShownToolTip.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -135,6 +138,42 @@ TEST_F(StreamSidebarTest, ClickPlotsAndSearchFilters) {
     EXPECT_TRUE(sidebar.streamRow("sim://demo#/#stream-2"));
     sidebar.setSearchText("zzz");
     EXPECT_FALSE(sidebar.isShowingStreamsSection());
+}
+
+// Right-clicking a column row offers "Plot N" per pane; a pane that already holds five other
+// traces cannot take it, so its entry is disabled, while a full pane that holds the column
+// still offers to take it out.
+TEST_F(StreamSidebarTest, FullPanesAreDisabledInThePlotMenu) {
+    StreamSidebar sidebar(bridge);
+    sidebar.resize(320, 600);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    metadata({probe()});
+    bridge.removeAllPlotPanes();
+    const std::vector<ColumnKey> others{
+        {"/", 3, 0}, {"/", 3, 1}, {"/", 3, 2}, {"/", 3, 3}, {"/", 3, 4}};
+    bridge.addPlotPane(others);
+    bridge.addPlotPane(std::vector<ColumnKey>{{"/", 3, 0}});
+    bridge.addPlotPane({{"/", 1, 0}, {"/", 3, 1}, {"/", 3, 2}, {"/", 3, 3}, {"/", 3, 4}});
+    QCoreApplication::processEvents();
+    StreamColumnRow* row = sidebar.columnRow({"/", 1, 0});
+    ASSERT_TRUE(row);
+
+    std::map<std::string, bool> enabled;
+    QTimer::singleShot(0, &sidebar, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                enabled[action->text().toStdString()] = action->isEnabled();
+        menu->close();
+    });
+    QTest::mouseClick(sidebar.windowHandle(), Qt::RightButton, {},
+                      row->mapTo(&sidebar, QPoint(40, row->height() / 2)));
+    EXPECT_EQ(enabled,
+              (std::map<std::string, bool>{
+                  {"Plot 1", false}, {"Plot 2", true}, {"Plot 3", true}, {"New Plot", true}}));
 }
 
 TEST_F(StreamSidebarTest, CollapsingIsRememberedAcrossReconnects) {
