@@ -130,7 +130,11 @@ void DevicePickerLayer::setShown(bool shown, bool animated) {
         return;
     shown_ = shown;
     setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    if (!shown)
+        returnFocus();
     if (shown) {
+        QWidget* focus = window()->focusWidget();
+        focusBefore_ = focus && !isAncestorOf(focus) ? focus : nullptr;
         if (card_)
             card_->deleteLater();
         const auto& factory = WindowParts::shared().devicePicker;
@@ -145,6 +149,24 @@ void DevicePickerLayer::setShown(bool shown, bool animated) {
         card_->setFocus();
     }
     transitionTo(shown ? 1.0 : 0.0, animated && !isHidden());
+}
+
+void DevicePickerLayer::returnFocus() {
+    // A leaving card is only a picture fading out (the next showing makes a fresh one): none
+    // of its controls takes the focus any more.
+    if (card_) {
+        card_->setFocusPolicy(Qt::NoFocus);
+        for (QWidget* control : card_->findChildren<QWidget*>())
+            control->setFocusPolicy(Qt::NoFocus);
+    }
+    QWidget* focus = window()->focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        return;
+    // The card is leaving: the keyboard goes back to where it was before the card came.
+    if (focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled())
+        focusBefore_->setFocus(Qt::OtherFocusReason);
+    else
+        focus->clearFocus();
 }
 
 void DevicePickerLayer::transitionTo(double end, bool animated) {
@@ -231,6 +253,27 @@ void DevicePickerLayer::mouseReleaseEvent(QMouseEvent* e) {
 }
 void DevicePickerLayer::wheelEvent(QWheelEvent* e) {
     e->accept();
+}
+
+bool DevicePickerLayer::focusNextPrevChild(bool next) {
+    if (!shown_ || !card_)
+        return QWidget::focusNextPrevChild(next);
+    QWidget* const start = window()->focusWidget();
+    QWidget* candidate = start && card_->isAncestorOf(start) ? start : card_.data();
+    // The window's focus chain is a ring: go round it once, skipping what lies behind the card.
+    for (QWidget* w = candidate;;) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == candidate)
+            break;
+        const bool takesTab = (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+        if (card_->isAncestorOf(w) && takesTab && !w->focusProxy() && w->isVisibleTo(card_) &&
+            w->isEnabled()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    // Nothing else in the card takes focus: it stays where it is.
+    return true;
 }
 
 bool DevicePickerLayer::eventFilter(QObject* watched, QEvent* event) {

@@ -36,15 +36,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void wheelEvent(QWheelEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // While the card is shown, Tab and Shift-Tab go round the card's controls only.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeCard();
+    void returnFocus();
     void transitionTo(double end, bool animated);
     void transitionFinished();
     const QPixmap& cardShadow();
 
     DocumentWindow& window_;
     QPointer<QWidget> card_;
+    QPointer<QWidget> focusBefore_;
     bool shown_ = false;
     QVariantAnimation* transition_ = nullptr;
     LayerTransitionEffect* effect_ = nullptr;

@@ -18,6 +18,7 @@
 #include "core/DeferredScheduler.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
+#include "widgets/ButtonKeyActivation.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -44,6 +45,7 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
       bridge_(options.bridge ? std::move(options.bridge)
                              : std::make_unique<BridgeClient>(scheduler_)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    ButtonKeyActivation::install();
     bridge_->setClipboardSink([](const QString& text) {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);

@@ -44,9 +44,13 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     : QFrame(parent), controller_(controller) {
     controller_->setParent(this);
     setObjectName(QStringLiteral("DevicePickerCard"));
+    // The list shows that it has the keyboard focus with an accent ring (its arrow keys then
+    // move the selection); the ring's place is kept clear when it has not.
     setStyleSheet(
         QStringLiteral("#DevicePickerCard { background: palette(window); border-radius: 16px;"
-                       " border: 1px solid palette(mid); }"));
+                       " border: 1px solid palette(mid); }"
+                       " #DevicePickerList { border: 2px solid transparent; border-radius: 6px; }"
+                       " #DevicePickerList:focus { border-color: palette(highlight); }"));
     setFixedWidth(DevicePickerController::cardWidth);
 
     auto* column = new QVBoxLayout(this);
@@ -77,6 +81,7 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     // controls, a little less with larger fonts. It scrolls, so it gives way rather than the
     // progress panel being laid over it.
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setObjectName(QStringLiteral("DevicePickerList"));
     // The list takes focus like a list view: the arrow keys move its selection.
     scroll_->setFocusPolicy(Qt::StrongFocus);
     scroll_->installEventFilter(this);

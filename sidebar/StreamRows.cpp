@@ -17,6 +17,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,6 +54,28 @@ void setTip(QWidget* widget, const QString& text) {
     if (widget->toolTip() != tip)
         widget->setToolTip(tip);
 }
+
+// The disclosure chevron: the style's focus box is drawn inset and would cover the small symbol,
+// so the focus shows as an accent ring around the button instead.
+class DisclosureButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.state &= ~QStyle::State_HasFocus;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        if (!hasFocus())
+            return;
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
+    }
+};
 
 constexpr double labelMinimumWidth = 96;
 constexpr double horizontalSpacing = 8;
@@ -151,7 +175,7 @@ StreamHeaderRow::StreamHeaderRow(StreamRowActions actions, QWidget* parent)
     auto* labelRow = new QHBoxLayout(labelPart);
     labelRow->setContentsMargins(0, 0, 0, 0);
     labelRow->setSpacing(8);
-    disclosure_ = new QToolButton(labelPart);
+    disclosure_ = new DisclosureButton(labelPart);
     disclosure_->setAutoRaise(true);
     disclosure_->setFixedSize(12, 18);
     disclosure_->setIconSize(QSize(10, 10));

@@ -257,6 +257,15 @@ FadingGraphControlPane::FadingGraphControlPane(bool alwaysVisible, QWidget* pare
     animation_ = new QPropertyAnimation(effect_, "opacity", this);
     animation_->setDuration(160);
     animation_->setEasingCurve(QEasingCurve::OutCubic);
+    // Faded-out controls are hidden in their place, so Tab and assistive tools skip them.
+    QSizePolicy keepsPlace = content_->sizePolicy();
+    keepsPlace.setRetainSizeWhenHidden(true);
+    content_->setSizePolicy(keepsPlace);
+    content_->setVisible(contentOpacity() > 0);
+    connect(animation_, &QPropertyAnimation::finished, this, [this] {
+        if (contentOpacity() == 0)
+            content_->hide();
+    });
 }
 
 void FadingGraphControlPane::setAlwaysVisible(bool always) {
@@ -275,6 +284,8 @@ void FadingGraphControlPane::setHovering(bool hovering) {
 
 void FadingGraphControlPane::animate() {
     animation_->stop();
+    if (contentOpacity() > 0)
+        content_->show();
     animation_->setStartValue(effect_->opacity());
     animation_->setEndValue(contentOpacity());
     animation_->start();
