@@ -22,6 +22,26 @@ bool DocumentPrompts::askDiscardLoggedData(QWidget* window, const QString& docum
     return box.clickedButton() == discard;
 }
 
+bool DocumentPrompts::askReplaceLoggedData(QWidget* window, const QString& documentName) {
+    QMessageBox box(window);
+    box.setIcon(QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(
+        QStringLiteral("Log again and discard the data logged in \"%1\"?").arg(documentName));
+    box.setInformativeText(QStringLiteral("Logging stopped because the log could not be "
+                                          "written. Logging again starts a new log in place of "
+                                          "the data logged since the document was last saved. "
+                                          "Save the document first to keep it."));
+    QPushButton* discard =
+        box.addButton(QStringLiteral("Discard Logged Data"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    return box.clickedButton() == discard;
+}
+
 void DocumentPrompts::tellNothingToExport(QWidget* window) {
     QMessageBox box(window);
     box.setIcon(QMessageBox::Information);

@@ -87,6 +87,10 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
         return DocumentPrompts::askDiscardLoggedData(this, document_ ? document_->displayName()
                                                                      : QStringLiteral("Untitled"));
     };
+    confirmReplaceLoggedData = [this] {
+        return DocumentPrompts::askReplaceLoggedData(this, document_ ? document_->displayName()
+                                                                     : QStringLiteral("Untitled"));
+    };
 }
 
 DocumentWindow::~DocumentWindow() {
@@ -217,8 +221,14 @@ void DocumentWindow::setDataLoggingEnabled(bool enabled) {
         emit dataLoggingChanged(true); // switches that moved go back on
         return;
     }
-    isDataLoggingEnabled_ = enabled;
     const VyrLogDocument value = document_->value();
+    // Logging again after the core ended it would start a new log over what it wrote.
+    if (enabled && document_->isModified() && value.backing->holdsData() &&
+        confirmReplaceLoggedData && !confirmReplaceLoggedData()) {
+        emit dataLoggingChanged(false); // switches that moved go back off
+        return;
+    }
+    isDataLoggingEnabled_ = enabled;
     if (!enabled) {
         bridge_->setLogging(false, std::nullopt);
         value.backing->removeLogFile();
@@ -236,8 +246,8 @@ void DocumentWindow::setDataLoggingEnabled(bool enabled) {
 
 void DocumentWindow::setLogFromStart(bool enabled) {
     setDataLoggingEnabled(enabled);
-    if (!enabled && isDataLoggingEnabled_)
-        return; // the user kept logging
+    if (enabled != isDataLoggingEnabled_)
+        return; // the user kept the logged data
     defaults().setValue(WP::logOnStartup, enabled);
 }
 

@@ -62,6 +62,9 @@ public:
     // Asked before switching logging off would throw away logged data that is not saved;
     // true lets it go. Tests replace it.
     std::function<bool()> confirmDiscardLoggedData;
+    // Asked before switching logging on again, after the core ended it, would start a new
+    // log over logged data that is not saved; true lets it go. Tests replace it.
+    std::function<bool()> confirmReplaceLoggedData;
     // Shown while a large saved log is still being copied for this window; null otherwise.
     LogCopyProgress* copyProgress() const;
 

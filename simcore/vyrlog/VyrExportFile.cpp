@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -36,17 +36,36 @@ bool VyrExportFile::fail(const std::string& what, int code) {
     return false;
 }
 
+std::string VyrExportFile::temporaryName() const {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    char suffix[17];
+    const auto end = std::to_chars(suffix, suffix + 16, random(), 16).ptr;
+    return folderOf(destination_) + "/." + nameOf(destination_) + "." + std::string(suffix, end) +
+           ".tmp";
+}
+
 bool VyrExportFile::create(const std::string& destination) {
     abandon();
     destination_ = destination;
+    temporary_.clear();
     bytes_ = 0;
     error_.clear();
     const std::string folder = folderOf(destination);
-    std::random_device random;
+    // Naming the unnamed file later goes through /proc.
+    if (::access("/proc/self/fd", X_OK) == 0)
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+        pending_ = true;
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+        return fail("Could not create a file in " + folder, errno);
+    return createNamed(folder);
+}
+
+bool VyrExportFile::createNamed(const std::string& folder) {
     for (int attempt = 0; attempt < 64; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
-        temporary_ = folder + "/." + nameOf(destination) + "." + suffix + ".tmp";
+        temporary_ = temporaryName();
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             pending_ = true;
@@ -78,28 +97,53 @@ bool VyrExportFile::write(const void* data, std::size_t size) {
     return true;
 }
 
-void VyrExportFile::closeDescriptor() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-}
-
 std::uint64_t VyrExportFile::fileSize() const {
     struct stat st {};
-    if (temporary_.empty() || ::stat(temporary_.c_str(), &st) != 0)
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
         return 0;
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+bool VyrExportFile::linkAs(const std::string& path) const {
+    char link[32] = "/proc/self/fd/";
+    const std::size_t prefix = std::char_traits<char>::length(link);
+    *std::to_chars(link + prefix, link + sizeof link - 1, fd_).ptr = '\0';
+    return ::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool VyrExportFile::commit() {
-    if (!pending_)
+    if (!pending_ || fd_ < 0)
         return fail("Could not write " + destination_, EBADF);
-    if (fd_ < 0)
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0 || ::fsync(fd_) != 0) {
+    if (::fsync(fd_) != 0) {
         const int code = errno;
         abandon();
         return fail("Could not write " + destination_, code);
+    }
+    if (temporary_.empty()) {
+        // A link cannot replace a file: where the destination exists, the finished file gets
+        // a hidden name first and is renamed over it.
+        if (linkAs(destination_)) {
+            pending_ = false;
+        } else if (errno != EEXIST) {
+            const int code = errno;
+            abandon();
+            return fail("Could not replace " + destination_, code);
+        } else {
+            std::string named;
+            for (int attempt = 0; attempt < 64 && named.empty(); ++attempt) {
+                std::string candidate = temporaryName();
+                if (linkAs(candidate))
+                    named = std::move(candidate);
+                else if (errno != EEXIST)
+                    break;
+            }
+            if (named.empty()) {
+                const int code = errno;
+                abandon();
+                return fail("Could not replace " + destination_, code);
+            }
+            temporary_ = std::move(named);
+        }
     }
     if (::close(fd_) != 0) {
         const int code = errno;
@@ -108,13 +152,13 @@ bool VyrExportFile::commit() {
         return fail("Could not write " + destination_, code);
     }
     fd_ = -1;
-    if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+    if (pending_ && ::rename(temporary_.c_str(), destination_.c_str()) != 0) {
         const int code = errno;
         abandon();
         return fail("Could not replace " + destination_, code);
     }
     pending_ = false;
-    // Make the rename itself durable.
+    // Make the new name itself durable.
     const int folder = ::open(folderOf(destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
@@ -124,8 +168,10 @@ bool VyrExportFile::commit() {
 }
 
 void VyrExportFile::abandon() {
-    closeDescriptor();
-    if (pending_)
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (pending_ && !temporary_.empty())
         ::unlink(temporary_.c_str());
     pending_ = false;
 }

@@ -1,7 +1,8 @@
-// A file that replaces its destination only when finished: written under a temporary name in
-// the destination's folder, synced, then renamed over the destination. Abandoned (or
-// destroyed before commit), it is removed and the destination stays as it was.
-// Internal to the library.
+// A file that replaces its destination only when finished. It is written as an unnamed file in
+// the destination's folder and gets the destination's name when committed, so not even a
+// killed process leaves a partial export behind. Where the folder's file system cannot make
+// unnamed files, a hidden temporary name stands in (removed on failure). Abandoned, or
+// destroyed before commit, the destination stays as it was. Internal to the library.
 #pragma once
 
 #include <cstddef>
@@ -15,27 +16,31 @@ public:
     VyrExportFile(const VyrExportFile&) = delete;
     VyrExportFile& operator=(const VyrExportFile&) = delete;
 
-    // Creates the temporary file beside `destination`. False with error().
+    // Creates the file beside `destination`. False with error().
     bool create(const std::string& destination);
-    const std::string& temporaryPath() const { return temporary_; }
+    // The open file, for another library to write through (it must not close it).
+    int descriptor() const { return fd_; }
 
     bool write(const void* data, std::size_t size);
-    // Closes the descriptor so another library can write the temporary file by its path.
-    void closeDescriptor();
-    // Syncs the temporary file, renames it over the destination and syncs the folder.
+    // Syncs the file, gives it the destination's name (replacing what was there) and syncs
+    // the folder.
     bool commit();
     void abandon();
 
     std::uint64_t bytesWritten() const { return bytes_; }
-    // Size of the temporary file on disk (after another library wrote it).
+    // Size of the file on disk (after another library wrote it).
     std::uint64_t fileSize() const;
     const std::string& error() const { return error_; }
 
 private:
     bool fail(const std::string& what, int code);
+    bool createNamed(const std::string& folder);
+    // Links the unnamed file in under `path`; errno on failure.
+    bool linkAs(const std::string& path) const;
+    std::string temporaryName() const;
 
     std::string destination_;
-    std::string temporary_;
+    std::string temporary_; // empty while the file is unnamed
     int fd_ = -1;
     bool pending_ = false;
     std::uint64_t bytes_ = 0;

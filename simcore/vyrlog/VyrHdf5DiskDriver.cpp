@@ -15,6 +15,7 @@ namespace {
 
 struct Config {
     VyrHdf5WriteStatus* status = nullptr;
+    int descriptor = -1; // the file to use instead of opening one by name; -1 for none
 };
 
 struct DiskFile {
@@ -45,9 +46,17 @@ H5FD_t* openFile(const char* name, unsigned flags, hid_t fapl, haddr_t) {
         mode |= O_CREAT;
     if (flags & H5F_ACC_EXCL)
         mode |= O_EXCL;
-    const int fd = ::open(name, mode | O_CLOEXEC, 0666);
+    // A given file is used as it is, whatever the name (each open of it gets a descriptor of
+    // its own to close).
+    const bool given = config && config->descriptor >= 0;
+    const int fd = given ? ::fcntl(config->descriptor, F_DUPFD_CLOEXEC, 0)
+                         : ::open(name, mode | O_CLOEXEC, 0666);
     if (fd < 0)
         return nullptr;
+    if (given && (flags & H5F_ACC_TRUNC) && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
@@ -189,11 +198,11 @@ H5FD_class_t makeClass() {
 
 } // namespace
 
-bool vyrUseHdf5DiskDriver(hid_t fileAccess, VyrHdf5WriteStatus& status) {
+bool vyrUseHdf5DiskDriver(hid_t fileAccess, VyrHdf5WriteStatus& status, int descriptor) {
     static const H5FD_class_t driverClass = makeClass();
     static const hid_t driver = H5FDregister(&driverClass);
     if (driver < 0)
         return false;
-    const Config config{&status};
+    const Config config{&status, descriptor};
     return H5Pset_driver(fileAccess, driver, &config) >= 0;
 }

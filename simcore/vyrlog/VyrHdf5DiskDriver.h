@@ -13,5 +13,7 @@ struct VyrHdf5WriteStatus {
 };
 
 // Makes the file access list use the driver; the file's writes report to `status`, which
-// must outlive the file. False when the library refuses the driver.
-bool vyrUseHdf5DiskDriver(hid_t fileAccess, VyrHdf5WriteStatus& status);
+// must outlive the file. With a `descriptor`, files opened through the list are that open file
+// (which must outlive them), whatever name they are opened by. False when the library refuses
+// the driver.
+bool vyrUseHdf5DiskDriver(hid_t fileAccess, VyrHdf5WriteStatus& status, int descriptor = -1);

@@ -327,17 +327,15 @@ VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& output
         result.error = file.error();
         return result;
     }
-    file.closeDescriptor(); // the library opens the temporary file by its path
     VyrHdf5WriteStatus disk;
     {
         QuietErrors quiet;
         Handle fapl(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
-        if (!fapl || !vyrUseHdf5DiskDriver(fapl.get(), disk)) {
+        if (!fapl || !vyrUseHdf5DiskDriver(fapl.get(), disk, file.descriptor())) {
             result.error = "Could not set up the HDF5 library";
             return result;
         }
-        Handle h5(H5Fcreate(file.temporaryPath().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl.get()),
-                  H5Fclose);
+        Handle h5(H5Fcreate(outputPath.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl.get()), H5Fclose);
         if (!h5) {
             result.error = "Could not create the HDF5 file " + outputPath;
             return result;

@@ -124,6 +124,48 @@ TEST_F(WindowTest, SwitchingLoggingOffWithEverythingSavedAsksNothing) {
     EXPECT_FALSE(w->isDataLoggingEnabled());
 }
 
+// After a full disk ended logging, the log holds a recording that is not saved: logging again
+// would start a new log over it, so the toggle asks first.
+TEST_F(WindowTest, LoggingAgainAfterTheCoreEndedItAsksBeforeTheRecordingIsReplaced) {
+    RealWindowParts parts;
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    QApplication::setActiveWindow(w);
+    QToolButton* logButton = toolButton(*w, w->windowToolbar().logDataAction());
+    ASSERT_TRUE(logButton);
+    QTest::mouseClick(logButton, Qt::LeftButton);
+    ASSERT_TRUE(w->isDataLoggingEnabled());
+    const QString temp = w->document().value().backing->temporaryPath();
+    w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("logging"), QStringLiteral("")});
+    writeFile(temp, "logged samples"); // what the core wrote before the disk filled up
+    w->bridge().handleLogProgressEvent(LogProgressEvent{1, 14});
+    w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("streaming"), QStringLiteral("")});
+    ASSERT_FALSE(w->isDataLoggingEnabled());
+    ASSERT_FALSE(logButton->isChecked());
+    ASSERT_TRUE(w->document().isModified());
+
+    // Cancel: logging stays off and the recording stays.
+    auto cancel = answerNextMessageBox(QStringLiteral("Cancel"));
+    QTest::mouseClick(logButton, Qt::LeftButton);
+    EXPECT_TRUE(cancel->seen);
+    EXPECT_TRUE(cancel->question.contains(QStringLiteral("discard")))
+        << cancel->question.toStdString();
+    EXPECT_FALSE(w->isDataLoggingEnabled());
+    EXPECT_FALSE(logButton->isChecked());
+    EXPECT_EQ(runtimeOf().loggingCalls.size(), 1u);
+    EXPECT_EQ(readAll(temp), QByteArray("logged samples"));
+    EXPECT_TRUE(w->document().isModified());
+
+    // Discard: logging starts again into the document.
+    auto discard = answerNextMessageBox(QStringLiteral("Discard Logged Data"));
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(discard->seen);
+    EXPECT_TRUE(w->isDataLoggingEnabled());
+    EXPECT_TRUE(logButton->isChecked());
+    EXPECT_EQ(runtimeOf().loggingCalls.size(), 2u);
+}
+
 // ---- Opening a saved log ----
 
 // A large log opens its window at once; the window says how far the copy is and inspects the

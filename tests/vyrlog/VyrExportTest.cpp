@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace VyrTest;
@@ -278,6 +281,45 @@ TEST(VyrExport, AFailedExportLeavesTheDestinationAlone) {
     std::filesystem::create_directories(folder / "taken.csv");
     EXPECT_FALSE(vyrExportLog(log, folder / "taken.csv", VyrExportFormat::csv).ok);
     EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.csv"));
+}
+
+// Exports with the kernel's default answer to a file that grows past 64 KiB: the process is
+// killed in the middle of writing.
+void exportUntilTheFileLimitKills(const std::filesystem::path& log,
+                                  const std::filesystem::path& target, VyrExportFormat format) {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit small{};
+    ::getrlimit(RLIMIT_FSIZE, &small);
+    small.rlim_cur = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    vyrExportLog(log, target, format);
+    std::_Exit(0);
+}
+
+// A process killed in the middle of an export (here by the kernel, at a file-size limit with
+// the signal's default action) leaves the destination as it was and no partial file beside it.
+TEST(VyrExport, AKilledExportLeavesNothingBehind) {
+    // Forked, not run afresh: the child exports into this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const ScratchFolder scratch("killed");
+    const std::filesystem::path folder = scratch;
+    const auto log = writeLog(folder, 20000, 100);
+    for (VyrExportFormat format : {VyrExportFormat::csv, VyrExportFormat::hdf5}) {
+        const bool csv = format == VyrExportFormat::csv;
+        const auto dest = folder / (csv ? "csv" : "hdf5");
+        std::filesystem::create_directories(dest);
+        const auto target = dest / (csv ? "x.csv" : "x.h5");
+        std::ofstream(target) << "precious\n";
+        EXPECT_EXIT(exportUntilTheFileLimitKills(log, target, format),
+                    testing::KilledBySignal(SIGXFSZ), "");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dest))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{target.filename().string()});
+        EXPECT_EQ(lines(target), std::vector<std::string>{"precious"});
+    }
 }
 
 // The HDF5 file is written as the log is read: chunked datasets that grow block by block, and
