@@ -1,5 +1,6 @@
 #include "simcore/vyrlog/VyrExport.h"
 
+#include "simcore/vyrlog/VyrCsvRows.h"
 #include "simcore/vyrlog/VyrExportColumns.h"
 #include "simcore/vyrlog/VyrExportFile.h"
 #include "simcore/vyrlog/VyrNumberText.h"
@@ -45,37 +46,6 @@ std::string label(const VyrExportStream& s, const VyrColumnInfo& c, bool qualifi
         text += " (" + c.units + ")";
     return text;
 }
-
-// Whether a stream's next time belongs to the row at `t`: the same instant reached by another
-// stream's rate lands a few units in the last place away (3 x 0.05 against 15 x 0.01), far
-// closer than any two distinct sample times the log can hold.
-bool sameInstant(double next, double t) {
-    const double scale = std::max(std::fabs(t), 1.0);
-    return next - t <= 16 * std::numeric_limits<double>::epsilon() * scale;
-}
-
-// Merged rows copied out of the log, so that another thread can turn them into text: per row
-// its time, then per stream a byte saying whether the stream has a sample in the row,
-// followed by that sample's record.
-struct RowBatch {
-    std::vector<double> times;
-    std::vector<std::uint8_t> records;
-};
-
-struct RowLayout {
-    std::vector<std::size_t> streamOffsets; // where each stream's part of a row starts
-    std::size_t stride = 0;                 // bytes per row in RowBatch::records
-    std::size_t maxRowChars = 0;            // longest text a row can take
-
-    explicit RowLayout(const std::vector<VyrExportStream>& streams) {
-        maxRowChars = VyrNumberText::maxChars + 1;
-        for (const VyrExportStream& s : streams) {
-            streamOffsets.push_back(stride);
-            stride += 1 + s.stream->sampleSize;
-            maxRowChars += s.columns.size() * (1 + VyrNumberText::maxChars);
-        }
-    }
-};
 
 // A batch with the text made of it; both buffers go back to the merge to be filled again, so
 // an export allocates them only once.
@@ -131,11 +101,8 @@ VyrExportResult vyrExportCsv(const VyrLogReader& log, const std::string& outputP
         return result;
     }
 
-    std::vector<std::unique_ptr<VyrLogReader::Cursor>> cursors;
-    for (const VyrExportStream& s : streams)
-        cursors.push_back(log.openCursor(s.device->route, s.stream->id));
-
     const RowLayout layout(streams);
+    RowMerge merge(log, streams, layout);
     const std::size_t batchRows = std::max<std::size_t>(1, batchTextBytes / layout.maxRowChars);
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
     std::deque<std::future<BatchText>> texts;
@@ -147,11 +114,9 @@ VyrExportResult vyrExportCsv(const VyrLogReader& log, const std::string& outputP
         written = written && file.write(done.text.data(), done.text.size());
         spare.push_back(std::move(done));
     };
-    RowBatch batch;
-    std::string text;
-    auto startBatch = [&] {
-        batch = RowBatch();
-        text = std::string();
+    while (written) {
+        RowBatch batch;
+        std::string text;
         if (!spare.empty()) {
             batch = std::move(spare.back().rows);
             text = std::move(spare.back().text);
@@ -161,66 +126,27 @@ VyrExportResult vyrExportCsv(const VyrLogReader& log, const std::string& outputP
         }
         batch.times.reserve(batchRows);
         batch.records.reserve(batchRows * layout.stride);
-    };
-    auto sendBatch = [&] {
+        if (!merge.fill(batch, batchRows)) {
+            result.error = merge.error();
+            return result;
+        }
+        if (batch.times.empty())
+            break;
+        result.rows += batch.times.size();
         texts.push_back(std::async(std::launch::async, rowsText, std::move(batch), std::move(text),
                                    std::cref(streams), std::cref(layout)));
         while (texts.size() > threads && written)
             writeOldest();
-        startBatch();
-    };
-    startBatch();
-
-    // Merge the streams by time: each row takes the next record of every stream whose next
-    // time is the smallest (or the same instant within rounding).
-    std::vector<std::optional<double>> next(streams.size());
-    for (std::size_t i = 0; i < streams.size(); ++i)
-        next[i] = cursors[i]->peekTime();
-    while (written) {
-        double t = std::numeric_limits<double>::infinity();
-        bool any = false;
-        for (const auto& n : next) {
-            if (n && (!any || *n < t)) {
-                t = *n;
-                any = true;
-            }
-        }
-        if (!any)
-            break;
-        batch.times.push_back(t);
-        const std::size_t rowStart = batch.records.size();
-        batch.records.resize(rowStart + layout.stride);
-        for (std::size_t i = 0; i < streams.size(); ++i) {
-            if (!next[i] || !sameInstant(*next[i], t))
-                continue; // the presence byte stays 0
-            double time;
-            const std::uint8_t* record = nullptr;
-            if (!cursors[i]->next(time, record)) {
-                result.error = cursors[i]->error();
-                return result;
-            }
-            std::uint8_t* part = batch.records.data() + rowStart + layout.streamOffsets[i];
-            part[0] = 1;
-            std::copy_n(record, streams[i].stream->sampleSize, part + 1);
-            next[i] = cursors[i]->peekTime();
-        }
-        ++result.rows;
-        if (batch.times.size() == batchRows)
-            sendBatch();
     }
-    if (!batch.times.empty() && written)
-        sendBatch();
     while (!texts.empty() && written)
         writeOldest();
     if (!written) {
         result.error = file.error();
         return result;
     }
-    for (const auto& cursor : cursors) {
-        if (!cursor->error().empty()) {
-            result.error = cursor->error();
-            return result;
-        }
+    if (const std::string error = merge.error(); !error.empty()) {
+        result.error = error;
+        return result;
     }
     if (!file.commit()) {
         result.error = file.error();

@@ -54,10 +54,8 @@ bool VyrExportFile::create(const std::string& destination) {
     // Naming the unnamed file later goes through /proc.
     if (::access("/proc/self/fd", X_OK) == 0)
         fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-        pending_ = true;
-        return true;
-    }
+    if (fd_ >= 0)
+        return opened();
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
         return fail("Could not create a file in " + folder, errno);
     return createNamed(folder);
@@ -67,16 +65,20 @@ bool VyrExportFile::createNamed(const std::string& folder) {
     for (int attempt = 0; attempt < 64; ++attempt) {
         temporary_ = temporaryName();
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            pending_ = true;
-            return true;
-        }
+        if (fd_ >= 0)
+            return opened();
         if (errno != EEXIST)
             break;
     }
     const int code = errno;
     temporary_.clear();
     return fail("Could not create a file in " + folder, code);
+}
+
+bool VyrExportFile::opened() {
+    pending_ = true;
+    writeback_ = std::make_unique<VyrWriteback>(fd_);
+    return true;
 }
 
 bool VyrExportFile::write(const void* data, std::size_t size) {
@@ -93,6 +95,7 @@ bool VyrExportFile::write(const void* data, std::size_t size) {
         p += n;
         size -= static_cast<std::size_t>(n);
         bytes_ += static_cast<std::uint64_t>(n);
+        writeback_->wrote(static_cast<std::size_t>(n));
     }
     return true;
 }
@@ -114,8 +117,9 @@ bool VyrExportFile::linkAs(const std::string& path) const {
 bool VyrExportFile::commit() {
     if (!pending_ || fd_ < 0)
         return fail("Could not write " + destination_, EBADF);
-    if (::fsync(fd_) != 0) {
-        const int code = errno;
+    const int synced = writeback_->finish();
+    if (synced != 0 || ::fsync(fd_) != 0) {
+        const int code = synced != 0 ? synced : errno;
         abandon();
         return fail("Could not write " + destination_, code);
     }
@@ -168,6 +172,7 @@ bool VyrExportFile::commit() {
 }
 
 void VyrExportFile::abandon() {
+    writeback_.reset(); // its thread syncs the descriptor
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;

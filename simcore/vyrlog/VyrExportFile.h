@@ -5,8 +5,11 @@
 // destroyed before commit, the destination stays as it was. Internal to the library.
 #pragma once
 
+#include "simcore/vyrlog/VyrWriteback.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class VyrExportFile {
@@ -18,12 +21,14 @@ public:
 
     // Creates the file beside `destination`. False with error().
     bool create(const std::string& destination);
-    // The open file, for another library to write through (it must not close it).
+    // The open file, for another library to write through (it must not close it); such
+    // writes are reported to writeback().
     int descriptor() const { return fd_; }
+    VyrWriteback& writeback() { return *writeback_; }
 
     bool write(const void* data, std::size_t size);
-    // Syncs the file, gives it the destination's name (replacing what was there) and syncs
-    // the folder.
+    // Syncs the file (failing also when a sync while it was written failed), gives it the
+    // destination's name (replacing what was there) and syncs the folder.
     bool commit();
     void abandon();
 
@@ -35,6 +40,7 @@ public:
 private:
     bool fail(const std::string& what, int code);
     bool createNamed(const std::string& folder);
+    bool opened();
     // Links the unnamed file in under `path`; errno on failure.
     bool linkAs(const std::string& path) const;
     std::string temporaryName() const;
@@ -44,5 +50,6 @@ private:
     int fd_ = -1;
     bool pending_ = false;
     std::uint64_t bytes_ = 0;
+    std::unique_ptr<VyrWriteback> writeback_; // while the file is open
     std::string error_;
 };

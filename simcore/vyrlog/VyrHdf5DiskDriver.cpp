@@ -1,5 +1,7 @@
 #include "simcore/vyrlog/VyrHdf5DiskDriver.h"
 
+#include "simcore/vyrlog/VyrWriteback.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +18,7 @@ namespace {
 struct Config {
     VyrHdf5WriteStatus* status = nullptr;
     int descriptor = -1; // the file to use instead of opening one by name; -1 for none
+    VyrWriteback* writeback = nullptr; // told of the writes to that file
 };
 
 struct DiskFile {
@@ -26,6 +29,7 @@ struct DiskFile {
     haddr_t eoa = 0;
     haddr_t eof = 0;
     VyrHdf5WriteStatus* status = nullptr;
+    VyrWriteback* writeback = nullptr;
     // After a failed write: what the library wrote since, in order, laid over the disk's bytes.
     std::vector<std::pair<haddr_t, std::vector<unsigned char>>> held;
 };
@@ -72,6 +76,7 @@ H5FD_t* openFile(const char* name, unsigned flags, hid_t fapl, haddr_t) {
     file->inode = st.st_ino;
     file->eof = static_cast<haddr_t>(st.st_size);
     file->status = config ? config->status : nullptr;
+    file->writeback = given ? config->writeback : nullptr;
     return &file->pub;
 }
 
@@ -157,8 +162,11 @@ herr_t writeBytes(H5FD_t* handle, H5FD_mem_t, hid_t, haddr_t address, size_t siz
             }
             done += static_cast<std::size_t>(n);
         }
-        if (done == size)
+        if (done == size) {
+            if (file->writeback)
+                file->writeback->wrote(size);
             return 0;
+        }
     }
     file->held.emplace_back(address, std::vector<unsigned char>(in, in + size));
     return 0;
@@ -198,11 +206,12 @@ H5FD_class_t makeClass() {
 
 } // namespace
 
-bool vyrUseHdf5DiskDriver(hid_t fileAccess, VyrHdf5WriteStatus& status, int descriptor) {
+bool vyrUseHdf5DiskDriver(hid_t fileAccess, VyrHdf5WriteStatus& status, int descriptor,
+                          VyrWriteback* writeback) {
     static const H5FD_class_t driverClass = makeClass();
     static const hid_t driver = H5FDregister(&driverClass);
     if (driver < 0)
         return false;
-    const Config config{&status, descriptor};
+    const Config config{&status, descriptor, writeback};
     return H5Pset_driver(fileAccess, driver, &config) >= 0;
 }

@@ -12,8 +12,11 @@ struct VyrHdf5WriteStatus {
     int error = 0; // errno of the first failed write; 0 while every write reached the disk
 };
 
+class VyrWriteback;
+
 // Makes the file access list use the driver; the file's writes report to `status`, which
 // must outlive the file. With a `descriptor`, files opened through the list are that open file
-// (which must outlive them), whatever name they are opened by. False when the library refuses
-// the driver.
-bool vyrUseHdf5DiskDriver(hid_t fileAccess, VyrHdf5WriteStatus& status, int descriptor = -1);
+// (which must outlive them), whatever name they are opened by, and the writes that reach it
+// are told to `writeback` when given. False when the library refuses the driver.
+bool vyrUseHdf5DiskDriver(hid_t fileAccess, VyrHdf5WriteStatus& status, int descriptor = -1,
+                          VyrWriteback* writeback = nullptr);

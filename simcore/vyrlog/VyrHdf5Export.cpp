@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <type_traits>
 
 namespace {
 
@@ -100,16 +101,41 @@ ColumnType columnType(std::uint8_t code) {
     return {H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, 8};
 }
 
-// Copies one stored value into its memory form (little-endian host).
-void storeValue(std::uint8_t code, const std::uint8_t* in, std::uint8_t* out) {
-    if (code == static_cast<std::uint8_t>(VyrDataType::i24)) {
-        const auto v = static_cast<std::int32_t>(VyrFormat::readSigned(code, in));
-        std::memcpy(out, &v, 4);
-    } else if (code == static_cast<std::uint8_t>(VyrDataType::u24)) {
-        const auto v = static_cast<std::uint32_t>(VyrFormat::readUnsigned(code, in));
-        std::memcpy(out, &v, 4);
-    } else {
-        std::memcpy(out, in, static_cast<std::size_t>(VyrFormat::typeWidth(code)));
+// Copies `count` values of a column, one per record (`stride` bytes apart), into their memory
+// form (little-endian host): 24-bit values widen to 32 bits.
+void storeColumn(std::uint8_t code, const std::uint8_t* in, std::size_t stride, std::size_t count,
+                 std::uint8_t* out) {
+    auto widen24 = [&](auto extend) {
+        for (std::size_t i = 0; i < count; ++i, in += stride, out += 4) {
+            const std::uint32_t raw =
+                std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 | std::uint32_t{in[2]} << 16;
+            const std::uint32_t v = extend(raw);
+            std::memcpy(out, &v, 4);
+        }
+    };
+    auto copy = [&](auto width) {
+        for (std::size_t i = 0; i < count; ++i, in += stride, out += width)
+            std::memcpy(out, in, width);
+    };
+    switch (static_cast<VyrDataType>(code)) {
+    case VyrDataType::i24:
+        return widen24([](std::uint32_t raw) { return ((raw ^ 0x800000u) - 0x800000u); });
+    case VyrDataType::u24:
+        return widen24([](std::uint32_t raw) { return raw; });
+    case VyrDataType::u8:
+    case VyrDataType::i8:
+        return copy(std::integral_constant<std::size_t, 1>());
+    case VyrDataType::u16:
+    case VyrDataType::i16:
+        return copy(std::integral_constant<std::size_t, 2>());
+    case VyrDataType::u32:
+    case VyrDataType::i32:
+    case VyrDataType::f32:
+        return copy(std::integral_constant<std::size_t, 4>());
+    case VyrDataType::u64:
+    case VyrDataType::i64:
+    case VyrDataType::f64:
+        return copy(std::integral_constant<std::size_t, 8>());
     }
 }
 
@@ -243,16 +269,22 @@ public:
             // The disk refused a write: nothing after it can land.
             return disk_.error == 0;
         };
-        double t;
-        const std::uint8_t* record;
-        while (written + filled < count && cursor->next(t, record)) {
-            times[filled] = t;
+        const std::size_t stride = stream_.stream->sampleSize;
+        const std::uint8_t* records = nullptr;
+        while (written + filled < count) {
+            const std::size_t room = static_cast<std::size_t>(
+                std::min<hsize_t>(blockRows - filled, count - written - filled));
+            const std::size_t n = cursor->peekRun(room, times.data() + filled, records);
+            if (n == 0)
+                break;
             for (std::size_t i = 0; i < stream_.columns.size(); ++i) {
                 const VyrExportColumn& c = stream_.columns[i];
-                storeValue(c.info->dataType, record + c.offset,
-                           values[i].data() + filled * types[i].width);
+                storeColumn(c.info->dataType, records + c.offset, stride, n,
+                            values[i].data() + filled * types[i].width);
             }
-            if (++filled == blockRows && !flush())
+            cursor->skip(n);
+            filled += n;
+            if (filled == blockRows && !flush())
                 return fail(error, "Could not write the data of " + where());
         }
         if (!cursor->error().empty())
@@ -331,7 +363,8 @@ VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& output
     {
         QuietErrors quiet;
         Handle fapl(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
-        if (!fapl || !vyrUseHdf5DiskDriver(fapl.get(), disk, file.descriptor())) {
+        if (!fapl ||
+            !vyrUseHdf5DiskDriver(fapl.get(), disk, file.descriptor(), &file.writeback())) {
             result.error = "Could not set up the HDF5 library";
             return result;
         }

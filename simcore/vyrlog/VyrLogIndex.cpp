@@ -140,14 +140,16 @@ bool BlockCursor::load(std::size_t first) {
     return true;
 }
 
-bool BlockCursor::next(double& time, const std::uint8_t*& record) {
-    if (!error_.empty())
-        return false;
+bool BlockCursor::toRecord() {
     while (packet_ < endPacket_ && record_ >= stream_.packets[packet_].recordCount) {
         ++packet_;
         record_ = 0;
     }
-    if (packet_ >= endPacket_)
+    return packet_ < endPacket_;
+}
+
+bool BlockCursor::next(double& time, const std::uint8_t*& record) {
+    if (!error_.empty() || !toRecord())
         return false;
     if ((packet_ < blockFirst_ || packet_ >= blockEnd_) && !load(packet_))
         return false;
@@ -158,12 +160,20 @@ bool BlockCursor::next(double& time, const std::uint8_t*& record) {
     return true;
 }
 
+std::size_t BlockCursor::peekRun(std::size_t max, double* times, const std::uint8_t*& records) {
+    if (!error_.empty() || max == 0 || !toRecord())
+        return 0;
+    if ((packet_ < blockFirst_ || packet_ >= blockEnd_) && !load(packet_))
+        return 0;
+    const PacketRef& p = stream_.packets[packet_];
+    const std::size_t count = std::min<std::size_t>(max, p.recordCount - record_);
+    stream_.times(p, record_, count, times);
+    records = block_.data() + (p.recordsOffset - blockOffset_) + record_ * stream_.sampleSize;
+    return count;
+}
+
 std::optional<double> BlockCursor::peekTime() {
-    while (packet_ < endPacket_ && record_ >= stream_.packets[packet_].recordCount) {
-        ++packet_;
-        record_ = 0;
-    }
-    if (packet_ >= endPacket_ || !error_.empty())
+    if (!toRecord() || !error_.empty())
         return std::nullopt;
     return stream_.time(stream_.packets[packet_], record_);
 }

@@ -68,13 +68,26 @@ struct Stream {
     }
     // Time of record i of a packet, computed as the log format prescribes.
     double time(const PacketRef& p, std::size_t i) const {
-        const double s = static_cast<double>(static_cast<std::uint64_t>(p.sampleNumber) + i) + 1;
-        return s * ratio(p) + static_cast<double>(segments[p.segment].startTime);
+        return timeOf(p.sampleNumber, i, ratio(p),
+                      static_cast<double>(segments[p.segment].startTime));
+    }
+    // Times of records [first, first + count) of a packet, each as time() gives it.
+    void times(const PacketRef& p, std::size_t first, std::size_t count, double* out) const {
+        const double r = ratio(p);
+        const double start = static_cast<double>(segments[p.segment].startTime);
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = timeOf(p.sampleNumber, first + i, r, start);
     }
     double firstTimeOf(const PacketRef& p) const { return time(p, 0); }
     double lastTimeOf(const PacketRef& p) const { return time(p, p.recordCount - 1u); }
 
     VyrStreamInfo summary() const;
+
+private:
+    static double timeOf(std::uint32_t sampleNumber, std::size_t i, double ratio, double start) {
+        const double s = static_cast<double>(static_cast<std::uint64_t>(sampleNumber) + i) + 1;
+        return s * ratio + start;
+    }
 };
 
 // Walks the records of a stream's packets that may hold times in [from, to] (all packets when
@@ -84,10 +97,14 @@ public:
     BlockCursor(int fd, const Stream& stream, double from, double to);
     bool next(double& time, const std::uint8_t*& record) override;
     std::optional<double> peekTime() override;
+    std::size_t peekRun(std::size_t max, double* times, const std::uint8_t*& records) override;
+    void skip(std::size_t count) override { record_ += count; }
     const std::string& error() const override { return error_; }
 
 private:
     bool load(std::size_t packet);
+    // Moves past used-up packets; false at the end.
+    bool toRecord();
 
     int fd_;
     const Stream& stream_;

@@ -91,6 +91,14 @@ public:
         virtual bool next(double& time, const std::uint8_t*& record) = 0;
         // Time of the next record without consuming it; absent at the end.
         virtual std::optional<double> peekTime() = 0;
+        // The next records that lie side by side in memory (sampleSize bytes apart), at most
+        // `max`, without consuming them: their count, `records` at the first and their times
+        // in `times` (as next() gives them). 0 at the end or on a read error (then error() is
+        // set). The pointer is valid until the next call.
+        virtual std::size_t peekRun(std::size_t max, double* times,
+                                    const std::uint8_t*& records) = 0;
+        // Consumes `count` records of the last peekRun().
+        virtual void skip(std::size_t count) = 0;
         virtual const std::string& error() const = 0;
     };
     std::unique_ptr<Cursor> openCursor(std::string_view route, std::uint8_t streamId) const;

@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -159,6 +162,100 @@ TEST(VyrExport, CsvPutsTheSamplesOfOneInstantInOneRow) {
     for (std::size_t i = 1; i < text.size(); ++i)
         shared += text[i].find(",1,2") != std::string::npos;
     EXPECT_EQ(shared, 2000u);
+}
+
+// The rows of a plain merge, one row at a time: the earliest next time (the first stream on a
+// tie) with the next value of every stream at that instant, within rounding.
+std::vector<std::string> rowByRowMerge(const VyrLogReader& reader, std::size_t streamCount) {
+    std::vector<std::vector<std::pair<double, std::uint16_t>>> records(streamCount);
+    for (std::size_t i = 0; i < streamCount; ++i) {
+        EXPECT_TRUE(reader.forEachRecord("/", static_cast<std::uint8_t>(i + 1), -inf, inf,
+                                         [&](double t, const std::uint8_t* record) {
+                                             records[i].emplace_back(
+                                                 t, std::uint16_t(record[0] | record[1] << 8));
+                                             return true;
+                                         }));
+    }
+    std::vector<std::size_t> at(streamCount, 0);
+    std::vector<std::string> rows;
+    for (;;) {
+        std::optional<double> t;
+        for (std::size_t i = 0; i < streamCount; ++i)
+            if (at[i] < records[i].size() && (!t || records[i][at[i]].first < *t))
+                t = records[i][at[i]].first;
+        if (!t)
+            return rows;
+        char text[32];
+        std::string row(text, std::to_chars(text, text + sizeof text, *t).ptr);
+        const double tolerance =
+            16 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(*t), 1.0);
+        for (std::size_t i = 0; i < streamCount; ++i) {
+            row += ',';
+            if (at[i] < records[i].size() && records[i][at[i]].first - *t <= tolerance)
+                row += std::to_string(records[i][at[i]++].second);
+        }
+        rows.push_back(row);
+    }
+}
+
+// Rows where one stream has a sample alone are taken a run at a time: across packets and
+// batches of rows, where streams share instants and where a stream's times go back, the rows
+// are those of a plain row-by-row merge.
+TEST(VyrExport, CsvRowsAreThoseOfARowByRowMerge) {
+    struct Stream {
+        std::uint32_t rate;
+        std::size_t rows;
+        std::size_t backAfter = 0; // rows before its times go back 30 s; 0 for never
+    };
+    const struct {
+        const char* name;
+        std::vector<Stream> streams;
+    } cases[] = {
+        {"one stream", {{1000, 70'000}}},
+        {"shared tenths", {{100, 50'000}, {30, 15'000}}},
+        {"same rates", {{50, 20'000}, {50, 20'000}, {7, 3'000}}},
+        {"going back", {{100, 6'000, 4'000}, {40, 3'000}}},
+    };
+    const ScratchFolder scratch("csv-merge");
+    const std::filesystem::path folder = scratch;
+    for (const auto& c : cases) {
+        const auto log = folder / "merge.vyr";
+        {
+            VyrLogWriter writer;
+            ASSERT_TRUE(writer.open(log));
+            VyrDeviceInfo dev;
+            for (std::size_t i = 0; i < c.streams.size(); ++i)
+                dev.streams.push_back(stream(std::uint8_t(i + 1), "s" + std::to_string(i),
+                                             c.streams[i].rate, 1,
+                                             {column(0, VyrDataType::u16, "v")}));
+            ASSERT_TRUE(writer.addDevice(dev, 100));
+            for (std::size_t i = 0; i < c.streams.size(); ++i) {
+                const VyrStreamHandle h = *writer.stream("/", std::uint8_t(i + 1));
+                for (std::size_t row = 0; row < c.streams[i].rows; ++row) {
+                    if (row > 0 && row == c.streams[i].backAfter) {
+                        ASSERT_TRUE(
+                            writer.startSegment(h, std::uint32_t(writer.nextSampleTime(h)) - 30));
+                    }
+                    const double value = double(row % 60'000);
+                    ASSERT_TRUE(writer.appendRows(h, &value, 1));
+                }
+            }
+            ASSERT_TRUE(writer.close());
+        }
+        VyrLogReader reader;
+        ASSERT_TRUE(reader.open(log)) << reader.error();
+        const std::vector<std::string> expected = rowByRowMerge(reader, c.streams.size());
+        const auto out = folder / "merge.csv";
+        const VyrExportResult r = vyrExportCsv(reader, out);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        EXPECT_EQ(r.rows, expected.size()) << c.name;
+        std::vector<std::string> text = lines(out);
+        ASSERT_FALSE(text.empty()) << c.name;
+        text.erase(text.begin());
+        ASSERT_EQ(text.size(), expected.size()) << c.name;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            ASSERT_EQ(text[i], expected[i]) << c.name << ", row " << i;
+    }
 }
 
 // Reads a whole 1-D dataset in the given memory type.
