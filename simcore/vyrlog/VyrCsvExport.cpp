@@ -48,16 +48,17 @@ std::string label(const VyrExportStream& s, const VyrColumnInfo& c, bool qualifi
 }
 
 // A batch with the text made of it; both buffers go back to the merge to be filled again, so
-// an export allocates them only once.
+// an export allocates them only once. The text buffer holds the longest text a batch can take
+// and is left uninitialised (the text is written over it).
 struct BatchText {
     RowBatch rows;
-    std::string text;
+    std::unique_ptr<char[]> text;
+    std::size_t textSize = 0;
 };
 
-BatchText rowsText(RowBatch rows, std::string text, const std::vector<VyrExportStream>& streams,
-                   const RowLayout& layout) {
-    text.resize(rows.times.size() * layout.maxRowChars);
-    char* out = text.data();
+BatchText rowsText(RowBatch rows, std::unique_ptr<char[]> text,
+                   const std::vector<VyrExportStream>& streams, const RowLayout& layout) {
+    char* out = text.get();
     for (std::size_t row = 0; row < rows.times.size(); ++row) {
         out = VyrNumberText::appendDouble(out, rows.times[row]);
         const std::uint8_t* parts = rows.records.data() + row * layout.stride;
@@ -71,8 +72,8 @@ BatchText rowsText(RowBatch rows, std::string text, const std::vector<VyrExportS
         }
         *out++ = '\n';
     }
-    text.resize(static_cast<std::size_t>(out - text.data()));
-    return BatchText{std::move(rows), std::move(text)};
+    const auto size = static_cast<std::size_t>(out - text.get());
+    return BatchText{std::move(rows), std::move(text), size};
 }
 
 } // namespace
@@ -111,13 +112,15 @@ VyrExportResult vyrExportCsv(const VyrLogReader& log, const std::string& outputP
     auto writeOldest = [&] {
         BatchText done = texts.front().get();
         texts.pop_front();
-        written = written && file.write(done.text.data(), done.text.size());
+        written = written && file.write(done.text.get(), done.textSize);
         spare.push_back(std::move(done));
     };
     while (written) {
         RowBatch batch;
-        std::string text;
-        if (!spare.empty()) {
+        std::unique_ptr<char[]> text;
+        if (spare.empty()) {
+            text.reset(new char[batchRows * layout.maxRowChars]);
+        } else {
             batch = std::move(spare.back().rows);
             text = std::move(spare.back().text);
             spare.pop_back();

@@ -65,26 +65,6 @@ const char* typeName(std::uint8_t code) {
     return "unknown";
 }
 
-static std::uint64_t loadLittleEndian(const std::uint8_t* bytes, int width) {
-    std::uint64_t raw = 0;
-    for (int i = width - 1; i >= 0; --i)
-        raw = (raw << 8) | bytes[i];
-    return raw;
-}
-
-std::uint64_t readUnsigned(std::uint8_t code, const std::uint8_t* bytes) {
-    return loadLittleEndian(bytes, typeWidth(code));
-}
-
-std::int64_t readSigned(std::uint8_t code, const std::uint8_t* bytes) {
-    const int width = typeWidth(code);
-    const std::uint64_t raw = loadLittleEndian(bytes, width);
-    if (width >= 8)
-        return static_cast<std::int64_t>(raw);
-    const std::uint64_t sign = std::uint64_t{1} << (width * 8 - 1);
-    return static_cast<std::int64_t>(raw ^ sign) - static_cast<std::int64_t>(sign);
-}
-
 std::optional<double> readValue(std::uint8_t code, const std::uint8_t* bytes,
                                 std::size_t available) {
     if (!isKnownType(code))

@@ -101,9 +101,26 @@ const char* typeName(std::uint8_t code);
 // the code's width bytes are available. 24-bit signed values are sign-extended from bit 23.
 std::optional<double> readValue(std::uint8_t code, const std::uint8_t* bytes,
                                 std::size_t available);
+// The `width` bytes at `bytes` as a little-endian number.
+inline std::uint64_t loadLittleEndian(const std::uint8_t* bytes, int width) {
+    std::uint64_t raw = 0;
+    for (int i = width - 1; i >= 0; --i)
+        raw = (raw << 8) | bytes[i];
+    return raw;
+}
 // The raw integer of an integer code (sign-extended for the signed ones); exact for 64 bits.
-std::int64_t readSigned(std::uint8_t code, const std::uint8_t* bytes);
-std::uint64_t readUnsigned(std::uint8_t code, const std::uint8_t* bytes);
+// Inline: exports decode every value through these.
+inline std::uint64_t readUnsigned(std::uint8_t code, const std::uint8_t* bytes) {
+    return loadLittleEndian(bytes, typeWidth(code));
+}
+inline std::int64_t readSigned(std::uint8_t code, const std::uint8_t* bytes) {
+    const int width = typeWidth(code);
+    const std::uint64_t raw = loadLittleEndian(bytes, width);
+    if (width >= 8)
+        return static_cast<std::int64_t>(raw);
+    const std::uint64_t sign = std::uint64_t{1} << (width * 8 - 1);
+    return static_cast<std::int64_t>(raw ^ sign) - static_cast<std::int64_t>(sign);
+}
 // Writes `value` in the code's width: integers are rounded to nearest and clamped to the
 // type's range (NaN writes 0); floats are stored as they are (f32 narrowed).
 void writeValue(std::uint8_t code, double value, std::uint8_t* out);
