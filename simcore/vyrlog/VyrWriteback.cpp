@@ -1,6 +1,7 @@
 #include "simcore/vyrlog/VyrWriteback.h"
 
 #include <cerrno>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -14,7 +15,12 @@ void VyrWriteback::wrote(std::size_t size) {
     if (unsynced_ < syncEvery || stopping_)
         return;
     if (!thread_.joinable()) {
-        thread_ = std::thread(&VyrWriteback::run, this);
+        // Called from inside another library too: without a thread the final sync does it all.
+        try {
+            thread_ = std::thread(&VyrWriteback::run, this);
+        } catch (const std::system_error&) {
+            stopping_ = true;
+        }
         return;
     }
     lock.unlock();
