@@ -105,11 +105,11 @@ ColumnType columnType(std::uint8_t code) {
 // form (little-endian host): 24-bit values widen to 32 bits.
 void storeColumn(std::uint8_t code, const std::uint8_t* in, std::size_t stride, std::size_t count,
                  std::uint8_t* out) {
-    auto widen24 = [&](auto extend) {
+    constexpr auto i24 = static_cast<std::uint8_t>(VyrDataType::i24);
+    constexpr auto u24 = static_cast<std::uint8_t>(VyrDataType::u24);
+    auto widen = [&](auto read) {
         for (std::size_t i = 0; i < count; ++i, in += stride, out += 4) {
-            const std::uint32_t raw =
-                std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 | std::uint32_t{in[2]} << 16;
-            const std::uint32_t v = extend(raw);
+            const auto v = read(in);
             std::memcpy(out, &v, 4);
         }
     };
@@ -119,9 +119,13 @@ void storeColumn(std::uint8_t code, const std::uint8_t* in, std::size_t stride, 
     };
     switch (static_cast<VyrDataType>(code)) {
     case VyrDataType::i24:
-        return widen24([](std::uint32_t raw) { return ((raw ^ 0x800000u) - 0x800000u); });
+        return widen([](const std::uint8_t* p) {
+            return static_cast<std::int32_t>(VyrFormat::readSigned(i24, p));
+        });
     case VyrDataType::u24:
-        return widen24([](std::uint32_t raw) { return raw; });
+        return widen([](const std::uint8_t* p) {
+            return static_cast<std::uint32_t>(VyrFormat::readUnsigned(u24, p));
+        });
     case VyrDataType::u8:
     case VyrDataType::i8:
         return copy(std::integral_constant<std::size_t, 1>());

@@ -11,10 +11,13 @@
 #include <hdf5.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -326,6 +329,115 @@ TEST(VyrExport, Hdf5HoldsTheLoggedSamples) {
     EXPECT_EQ(stringAttribute(file, "/route_2", "route"), "/2");
     EXPECT_EQ(stringAttribute(file, "/route_2", "name"), "Thermo");
     EXPECT_EQ(stringAttribute(file, "/route_2/stream_4", "name"), "slow");
+    H5Fclose(file);
+}
+
+// Every column type, at its extremes, through both exports: CSV cells exact, HDF5 values the
+// stored bits (24-bit values widened to 32 bits, the signed ones with their sign).
+TEST(VyrExport, EveryColumnTypeComesOutExactly) {
+    struct Column {
+        VyrDataType type;
+        std::array<std::uint64_t, 3> raw; // little-endian bits as stored in the log
+        std::array<const char*, 3> text;
+        std::array<std::uint64_t, 3> hdf5; // the bits of the value in its HDF5 type
+    };
+    const auto f32 = [](float v) { return std::uint64_t{std::bit_cast<std::uint32_t>(v)}; };
+    const auto f64 = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const std::uint64_t top = std::uint64_t{1} << 63;
+    const std::vector<Column> columns = {
+        {VyrDataType::u8, {0, 255, 7}, {"0", "255", "7"}, {0, 255, 7}},
+        {VyrDataType::i8, {0x80, 0x7F, 0xFF}, {"-128", "127", "-1"}, {0x80, 0x7F, 0xFF}},
+        {VyrDataType::u16, {0, 0xFFFF, 1234}, {"0", "65535", "1234"}, {0, 0xFFFF, 1234}},
+        {VyrDataType::i16,
+         {0x8000, 0x7FFF, 0xFFFE},
+         {"-32768", "32767", "-2"},
+         {0x8000, 0x7FFF, 0xFFFE}},
+        {VyrDataType::u24,
+         {0, 0xFFFFFF, 0x800000},
+         {"0", "16777215", "8388608"},
+         {0, 0xFFFFFF, 0x800000}},
+        {VyrDataType::i24,
+         {0x800000, 0x7FFFFF, 0xFFFFFF},
+         {"-8388608", "8388607", "-1"},
+         {0xFF800000, 0x7FFFFF, 0xFFFFFFFF}},
+        {VyrDataType::u32,
+         {0, 0xFFFFFFFF, 0x80000000},
+         {"0", "4294967295", "2147483648"},
+         {0, 0xFFFFFFFF, 0x80000000}},
+        {VyrDataType::i32,
+         {0x80000000, 0x7FFFFFFF, 0xFFFFFFFF},
+         {"-2147483648", "2147483647", "-1"},
+         {0x80000000, 0x7FFFFFFF, 0xFFFFFFFF}},
+        {VyrDataType::f32,
+         {f32(0.1f), f32(-1.5f), f32(std::numeric_limits<float>::max())},
+         {"0.1", "-1.5", "3.4028235e+38"},
+         {f32(0.1f), f32(-1.5f), f32(std::numeric_limits<float>::max())}},
+        {VyrDataType::u64,
+         {0, ~std::uint64_t{0}, top},
+         {"0", "18446744073709551615", "9223372036854775808"},
+         {0, ~std::uint64_t{0}, top}},
+        {VyrDataType::i64,
+         {top, top - 1, ~std::uint64_t{0}},
+         {"-9223372036854775808", "9223372036854775807", "-1"},
+         {top, top - 1, ~std::uint64_t{0}}},
+        {VyrDataType::f64,
+         {f64(0.1), f64(-2.5e-300), f64(1e300)},
+         {"0.1", "-2.5e-300", "1e+300"},
+         {f64(0.1), f64(-2.5e-300), f64(1e300)}},
+    };
+    const ScratchFolder scratch("types");
+    const std::filesystem::path folder = scratch;
+    const auto log = folder / "types.vyr";
+    {
+        VyrLogWriter writer;
+        ASSERT_TRUE(writer.open(log));
+        std::vector<VyrColumnInfo> infos;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            infos.push_back(column(std::uint8_t(i), columns[i].type, "c" + std::to_string(i)));
+        VyrDeviceInfo dev;
+        dev.streams.push_back(stream(1, "all", 4, 1, infos)); // exact times
+        ASSERT_TRUE(writer.addDevice(dev, 0));
+        const VyrStreamHandle h = *writer.stream("/", 1);
+        for (std::size_t row = 0; row < 3; ++row) {
+            std::vector<std::uint8_t> record;
+            for (const Column& c : columns)
+                for (int b = 0; b < VyrFormat::typeWidth(std::uint8_t(c.type)); ++b)
+                    record.push_back(std::uint8_t(c.raw[row] >> (8 * b)));
+            ASSERT_EQ(record.size(), writer.sampleSize(h));
+            ASSERT_TRUE(writer.appendRecords(h, record.data(), 1));
+        }
+        ASSERT_TRUE(writer.close());
+    }
+
+    ASSERT_TRUE(vyrExportLog(log, folder / "types.csv", VyrExportFormat::csv).ok);
+    const auto text = lines(folder / "types.csv");
+    ASSERT_EQ(text.size(), 4u);
+    for (std::size_t row = 0; row < 3; ++row) {
+        std::string expected = row == 0 ? "0.25" : row == 1 ? "0.5" : "0.75";
+        for (const Column& c : columns)
+            expected += std::string(",") + c.text[row];
+        EXPECT_EQ(text[row + 1], expected);
+    }
+
+    ASSERT_TRUE(vyrExportLog(log, folder / "types.h5", VyrExportFormat::hdf5).ok);
+    const hid_t file = H5Fopen((folder / "types.h5").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(file, 0);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string path = "/route/stream_1/c" + std::to_string(i);
+        const hid_t set = H5Dopen2(file, path.c_str(), H5P_DEFAULT);
+        ASSERT_GE(set, 0) << path;
+        const hid_t type = H5Dget_type(set); // little-endian, as this host
+        const std::size_t width = H5Tget_size(type);
+        std::vector<std::uint8_t> bytes(3 * width);
+        EXPECT_GE(H5Dread(set, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, bytes.data()), 0) << path;
+        for (std::size_t row = 0; row < 3; ++row) {
+            std::uint64_t value = 0;
+            std::memcpy(&value, bytes.data() + row * width, width);
+            EXPECT_EQ(value, columns[i].hdf5[row]) << path << " row " << row;
+        }
+        H5Tclose(type);
+        H5Dclose(set);
+    }
     H5Fclose(file);
 }
 
