@@ -33,6 +33,9 @@ public:
     void blend(QRgb color);
 
 private:
+    // Adds an axis-aligned rectangle, in pixels.
+    void addRectangle(double left, double top, double right, double bottom);
+
     unsigned char* bits_;
     qsizetype bytesPerLine_;
     int width_, height_;
