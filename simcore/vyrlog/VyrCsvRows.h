@@ -47,7 +47,7 @@ private:
     const std::vector<VyrExportStream>& streams_;
     const RowLayout& layout_;
     std::vector<std::unique_ptr<VyrLogReader::Cursor>> cursors_;
-    std::vector<double> next_; // each stream's next time
-    std::vector<bool> has_;    // whether the stream has a next record
-    std::vector<double> runTimes_;
+    std::vector<double> next_;     // each stream's next time
+    std::vector<bool> has_;        // whether the stream has a next record
+    std::vector<double> runTimes_; // times of the records a run looks at
 };
