@@ -224,10 +224,14 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
                 const PlotIndependentAxisDescriptor& a = axes[o];
                 const QColor c = layer.traceColors[std::size_t(a.index) % layer.traceColors.size()];
                 const int s = int(o % 3);
-                const double value = group == 0 ? a.range.upper
-                                     : group == 1
-                                         ? a.range.lower
-                                         : a.range.lower + (a.range.upper - a.range.lower) * 0.5;
+                const double span = a.range.upper - a.range.lower;
+                double value = group == 0   ? a.range.upper
+                               : group == 1 ? a.range.lower
+                                            : a.range.lower + span * 0.5;
+                // Zero but for rounding (the middle of a range around zero) reads 0, as the
+                // ticks do.
+                if (std::abs(value) < std::abs(span) * 1e-6)
+                    value = 0;
                 const QColor colour = group == 2 ? PlotStyle::withOpacity(c, 0.9) : c;
                 auto lineY = [&](int line) {
                     return group == 0   ? top + 8 + step * line

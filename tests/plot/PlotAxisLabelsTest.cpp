@@ -197,6 +197,21 @@ TEST(PlotAxisLabels, RoomyPanesKeepEveryLabelInItsPlace) {
               3);
 }
 
+// A midpoint that is zero but for rounding reads 0, as a tick there does, not "1.80e-12".
+TEST(PlotAxisLabels, IndependentAxisMiddleThatRoundsToZeroReadsZero) {
+    const QSizeF size(1100, 420);
+    const auto labels = plotAxisLabels(layerFor(
+        timeSeries({ramp(0, -1.1, 1.1 + 3.6e-12, "Accel X", "g"), ramp(1, 4.9, 5.1, "Supply", "V")},
+                   true),
+        size));
+    std::vector<std::string> accel;
+    for (const PlotAxisLabel& l : labels)
+        if (l.kind == Kind::independentAxis && l.text.endsWith(" g"))
+            accel.push_back(l.text.toStdString());
+    ASSERT_EQ(accel.size(), 3u);
+    EXPECT_EQ(accel[2], (plotFormatTick(0) + " g").toStdString());
+}
+
 // A text wider than the room its axis has (a counter past a million, on the last of five
 // axes) moves to a free line of its group instead of being left out.
 TEST(PlotAxisLabels, WideTextsMoveToAFreeLine) {
