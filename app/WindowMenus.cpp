@@ -5,6 +5,7 @@
 #include "app/CorvaneDocument.h"
 #include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
+#include "app/MenuShortcutPriority.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 
@@ -109,4 +110,6 @@ void WindowMenus::install(DocumentWindow& window, DocumentController* controller
                     [c] { c->postTogglePlotPause(); });
     plot->addAction(QStringLiteral("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma), c,
                     [c] { c->postShowPlotSettings(); });
+
+    new MenuShortcutPriority(window);
 }

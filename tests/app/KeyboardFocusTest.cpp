@@ -4,15 +4,18 @@
 
 #include "app/DevicePickerLayer.h"
 #include "app/DocumentContentView.h"
+#include "app/ExportFlow.h"
 #include "app/PlotArea.h"
 #include "app/PlotPaneView.h"
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/StreamRows.h"
+#include "sidebar/StreamSidebar.h"
 #include "widgets/GraphControls.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -205,4 +208,33 @@ TEST_F(KeyboardFocusTest, FocusedControlsShowIt) {
     const QImage plain = chevron->grab().toImage();
     ASSERT_TRUE(tabTo(w, chevron, key));
     EXPECT_TRUE(edgesDiffer(plain, chevron->grab().toImage()));
+}
+
+// A field that takes Ctrl+E for the end of the line, as text fields do on desktops with
+// Emacs-style key bindings (the X11 scheme; the offscreen platform has none).
+class EmacsStyleEndOfLine final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->keyCombination() == (Qt::CTRL | Qt::Key_E))
+            event->accept();
+        return false;
+    }
+};
+
+// The menu's shortcuts reach the window while a text field has the focus: a field that takes
+// Ctrl+E for the end of the line must not keep File > Export... from its key.
+TEST_F(KeyboardFocusTest, ExportShortcutWorksWhileATextFieldHasTheFocus) {
+    DocumentWindow* w = openActive();
+    w->setShowingDevicePicker(false);
+    int told = 0;
+    w->exportFlow().tellNothingToExport = [&] { ++told; };
+    auto* search = w->findChild<StreamSidebar*>()->searchField();
+    search->installEventFilter(new EmacsStyleEndOfLine(search));
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_TRUE(search->hasFocus());
+    press(w, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(search->hasFocus());
 }
