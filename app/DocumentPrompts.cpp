@@ -3,18 +3,20 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-bool DocumentPrompts::askDiscardLoggedData(QWidget* window, const QString& documentName) {
+namespace {
+
+// A warning whose destructive answer is "Discard Logged Data"; `keep` (the default) leaves
+// the data alone. True when the user chose to discard.
+bool askDiscard(QWidget* window, const QString& question, const QString& explanation,
+                QPushButton* (*addKeepButton)(QMessageBox&)) {
     QMessageBox box(window);
     box.setIcon(QMessageBox::Warning);
     box.setTextFormat(Qt::PlainText);
-    box.setText(
-        QStringLiteral("Stop logging and discard the data logged in \"%1\"?").arg(documentName));
-    box.setInformativeText(QStringLiteral("Switching logging off deletes the data logged since "
-                                          "the document was last saved. Save the document "
-                                          "first to keep it."));
+    box.setText(question);
+    box.setInformativeText(explanation);
     QPushButton* discard =
         box.addButton(QStringLiteral("Discard Logged Data"), QMessageBox::DestructiveRole);
-    QPushButton* keep = box.addButton(QStringLiteral("Keep Logging"), QMessageBox::RejectRole);
+    QPushButton* keep = addKeepButton(box);
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
     box.setWindowModality(Qt::WindowModal);
@@ -22,24 +24,27 @@ bool DocumentPrompts::askDiscardLoggedData(QWidget* window, const QString& docum
     return box.clickedButton() == discard;
 }
 
+} // namespace
+
+bool DocumentPrompts::askDiscardLoggedData(QWidget* window, const QString& documentName) {
+    return askDiscard(
+        window,
+        QStringLiteral("Stop logging and discard the data logged in \"%1\"?").arg(documentName),
+        QStringLiteral("Switching logging off deletes the data logged since the document was "
+                       "last saved. Save the document first to keep it."),
+        [](QMessageBox& box) {
+            return box.addButton(QStringLiteral("Keep Logging"), QMessageBox::RejectRole);
+        });
+}
+
 bool DocumentPrompts::askReplaceLoggedData(QWidget* window, const QString& documentName) {
-    QMessageBox box(window);
-    box.setIcon(QMessageBox::Warning);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(
-        QStringLiteral("Log again and discard the data logged in \"%1\"?").arg(documentName));
-    box.setInformativeText(QStringLiteral("Logging stopped because the log could not be "
-                                          "written. Logging again starts a new log in place of "
-                                          "the data logged since the document was last saved. "
-                                          "Save the document first to keep it."));
-    QPushButton* discard =
-        box.addButton(QStringLiteral("Discard Logged Data"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.setWindowModality(Qt::WindowModal);
-    box.exec();
-    return box.clickedButton() == discard;
+    return askDiscard(
+        window,
+        QStringLiteral("Log again and discard the data logged in \"%1\"?").arg(documentName),
+        QStringLiteral("Logging stopped because the log could not be written. Logging again "
+                       "starts a new log in place of the data logged since the document was "
+                       "last saved. Save the document first to keep it."),
+        [](QMessageBox& box) { return box.addButton(QMessageBox::Cancel); });
 }
 
 void DocumentPrompts::tellNothingToExport(QWidget* window) {

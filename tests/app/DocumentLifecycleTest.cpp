@@ -68,6 +68,18 @@ QToolButton* toolButton(DocumentWindow& w, QAction* action) {
     return qobject_cast<QToolButton*>(w.windowToolbar().widgetForAction(action));
 }
 
+// Presses the toolbar's Log toggle in a new window: the toggle, or null where it is missing or
+// logging did not start.
+QToolButton* switchLoggingOnWithTheToggle(DocumentWindow& w) {
+    w.setShowingDevicePicker(false);
+    QApplication::setActiveWindow(&w);
+    QToolButton* logButton = toolButton(w, w.windowToolbar().logDataAction());
+    if (!logButton)
+        return nullptr;
+    QTest::mouseClick(logButton, Qt::LeftButton);
+    return w.isDataLoggingEnabled() ? logButton : nullptr;
+}
+
 } // namespace
 
 // ---- Switching logging off ----
@@ -75,12 +87,8 @@ QToolButton* toolButton(DocumentWindow& w, QAction* action) {
 TEST_F(WindowTest, SwitchingLoggingOffAsksBeforeUnsavedDataIsDiscarded) {
     RealWindowParts parts;
     DocumentWindow* w = openNew();
-    w->setShowingDevicePicker(false);
-    QApplication::setActiveWindow(w);
-    QToolButton* logButton = toolButton(*w, w->windowToolbar().logDataAction());
+    QToolButton* logButton = switchLoggingOnWithTheToggle(*w);
     ASSERT_TRUE(logButton);
-    QTest::mouseClick(logButton, Qt::LeftButton);
-    ASSERT_TRUE(w->isDataLoggingEnabled());
     const QString temp = w->document().value().backing->temporaryPath();
     writeFile(temp, "logged samples"); // what the core wrote
     w->bridge().handleLogProgressEvent(LogProgressEvent{1, 14});
@@ -129,12 +137,8 @@ TEST_F(WindowTest, SwitchingLoggingOffWithEverythingSavedAsksNothing) {
 TEST_F(WindowTest, LoggingAgainAfterTheCoreEndedItAsksBeforeTheRecordingIsReplaced) {
     RealWindowParts parts;
     DocumentWindow* w = openNew();
-    w->setShowingDevicePicker(false);
-    QApplication::setActiveWindow(w);
-    QToolButton* logButton = toolButton(*w, w->windowToolbar().logDataAction());
+    QToolButton* logButton = switchLoggingOnWithTheToggle(*w);
     ASSERT_TRUE(logButton);
-    QTest::mouseClick(logButton, Qt::LeftButton);
-    ASSERT_TRUE(w->isDataLoggingEnabled());
     const QString temp = w->document().value().backing->temporaryPath();
     w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("logging"), QStringLiteral("")});
     writeFile(temp, "logged samples"); // what the core wrote before the disk filled up
