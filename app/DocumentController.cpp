@@ -1,6 +1,7 @@
 #include "app/DocumentController.h"
 
 #include "app/CorvaneDocument.h"
+#include "app/SavePanel.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -37,8 +38,9 @@ DocumentController::Prompts defaultPrompts() {
         }
     };
     prompts.chooseSavePath = [](QWidget* parent, const QString& suggested) {
-        QFileDialog dialog(parent, QStringLiteral("Save"), suggested, vyrFilter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        SavePanel dialog(parent, QStringLiteral("Save"), suggested,
+                         QStringLiteral("A log name cannot contain a quotation mark (\")."));
+        dialog.setNameFilter(vyrFilter);
         dialog.setDefaultSuffix(QStringLiteral("vyr"));
         dialog.setWindowModality(Qt::WindowModal);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

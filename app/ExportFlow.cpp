@@ -4,7 +4,7 @@
 #include "app/DocumentPrompts.h"
 #include "app/DocumentWindow.h"
 #include "app/ExportNaming.h"
-#include "app/ExportPanel.h"
+#include "app/SavePanel.h"
 #include "session/BridgeClient.h"
 
 #include <QDir>
@@ -69,9 +69,9 @@ void ExportFlow::showPanel() {
     const QString folder = window_.filePath().isEmpty()
                                ? QDir::homePath()
                                : QFileInfo(window_.filePath()).absolutePath();
-    auto* dialog = new ExportPanel(&window_, QStringLiteral("Export"),
-                                   QDir(folder).filePath(exportDefaultFilename()));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    auto* dialog = new SavePanel(
+        &window_, QStringLiteral("Export"), QDir(folder).filePath(exportDefaultFilename()),
+        QStringLiteral("An export name cannot contain a quotation mark (\")."));
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters({csvFilter, hdf5Filter});
     dialog->selectNameFilter(lastExportFormat_ == ExportFormat::hdf5 ? hdf5Filter : csvFilter);

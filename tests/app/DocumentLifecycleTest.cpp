@@ -11,8 +11,11 @@
 #include "app/WindowToolbar.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -313,6 +316,54 @@ TEST_F(WindowTest, CancelledQuitLeavesEveryWindowOpen) {
     EXPECT_TRUE(cleanWindow->isVisible());
     EXPECT_TRUE(editedWindow->isVisible());
     EXPECT_EQ(controller.documents().size(), 2u);
+    for (auto& w : windows)
+        delete w.data();
+    windows.clear();
+}
+
+// The save panel reads a name with a quotation mark as a list of quoted names and would save
+// under one of them: such a name is refused with a message, the panel stays open, and nothing
+// is saved.
+TEST_F(WindowTest, SaveAsRefusesANameWithAQuotationMark) {
+    DocumentController controller;
+    controller.setWindowFactory(
+        [&](CorvaneDocument* document) -> QWidget* { return makeWindow(document, &controller); });
+    CorvaneDocument* document = controller.newDocument();
+    scheduler.runPending();
+    auto* window = static_cast<DocumentWindow*>(controller.windowFor(document));
+    QAction* saveAs = menuAction(*window, QStringLiteral("Save As..."));
+    ASSERT_TRUE(saveAs);
+
+    QString refusal;
+    bool panelStayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(panel);
+        panel->setDirectory(dir.path());
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, QStringLiteral("run & \"q\".vyr"));
+        auto* buttons = panel->findChild<QDialogButtonBox*>();
+        QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+        ASSERT_TRUE(save);
+        QTest::mouseClick(save, Qt::LeftButton);
+        panelStayedOpen = panel->isVisible();
+        if (auto* message = panel->findChild<QMessageBox*>()) {
+            refusal = message->text();
+            message->close();
+        }
+        panel->reject();
+    });
+    saveAs->trigger();
+    scheduler.runPending();
+
+    EXPECT_TRUE(refusal.contains(QStringLiteral("quotation mark"))) << refusal.toStdString();
+    EXPECT_TRUE(panelStayedOpen);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("defaults.json")});
+    EXPECT_TRUE(document->filePath().isEmpty()) << document->filePath().toStdString();
     for (auto& w : windows)
         delete w.data();
     windows.clear();

@@ -1,12 +1,14 @@
-#include "app/ExportPanel.h"
+#include "app/SavePanel.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
 
-ExportPanel::ExportPanel(QWidget* parent, const QString& caption, const QString& path)
-    : QFileDialog(parent, caption, path) {}
+SavePanel::SavePanel(QWidget* parent, const QString& caption, const QString& path, QString refusal)
+    : QFileDialog(parent, caption, path), refusal_(std::move(refusal)) {
+    setAcceptMode(QFileDialog::AcceptSave);
+}
 
-void ExportPanel::accept() {
+void SavePanel::accept() {
     const auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (name && name->text().contains(QLatin1Char('"'))) {
         refuseQuotationMark();
@@ -15,12 +17,12 @@ void ExportPanel::accept() {
     QFileDialog::accept();
 }
 
-void ExportPanel::refuseQuotationMark() {
+void SavePanel::refuseQuotationMark() {
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
-    box->setText(QStringLiteral("An export name cannot contain a quotation mark (\")."));
+    box->setText(refusal_);
     box->setInformativeText(QStringLiteral("Choose a name without one."));
     box->setStandardButtons(QMessageBox::Ok);
     box->setWindowModality(Qt::WindowModal);
