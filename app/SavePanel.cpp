@@ -1,11 +1,15 @@
 #include "app/SavePanel.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 
 SavePanel::SavePanel(QWidget* parent, const QString& caption, const QString& path, QString refusal)
     : QFileDialog(parent, caption, path), refusal_(std::move(refusal)) {
     setAcceptMode(QFileDialog::AcceptSave);
+    // A suggestion the panel would refuse is offered without its quotation marks.
+    if (const QString suggested = QFileInfo(path).fileName(); suggested.contains(QLatin1Char('"')))
+        selectFile(QString(suggested).remove(QLatin1Char('"')));
 }
 
 void SavePanel::accept() {

@@ -128,3 +128,25 @@ TEST_F(ExportPanelTest, ANameWithAQuotationMarkIsRefused) {
 }
 
 } // namespace
+
+// A log whose name holds a quotation mark: the panel offers the name without it, so that
+// pressing Save exports instead of refusing the panel's own suggestion.
+TEST_F(ExportPanelTest, TheSuggestedNameLeavesOutQuotationMarks) {
+    DocumentWindow* window = openSaved(QByteArray("log"), QStringLiteral("run \"q\".vyr"));
+    QAction* exportAction = menuAction(*window, QStringLiteral("Export..."));
+    ASSERT_NE(exportAction, nullptr);
+    exportAction->trigger();
+    scheduler.runPending();
+    QFileDialog* panel = window->exportFlow().panel();
+    ASSERT_NE(panel, nullptr);
+    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("run q.csv"));
+    auto* buttons = panel->findChild<QDialogButtonBox*>();
+    QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    scheduler.runPending();
+    ASSERT_EQ(runtimeOf().exports.size(), 1u);
+    EXPECT_EQ(runtimeOf().exports[0].output, dir.filePath(QStringLiteral("run q.csv")));
+}
