@@ -22,6 +22,14 @@ UserDefaults& defaults() {
     return UserDefaults::shared();
 }
 
+// The platform's keys for a standard command, or `fallback` where its key scheme has none.
+QList<QKeySequence> keysOr(QKeySequence::StandardKey command, const QKeySequence& fallback) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(command);
+    if (keys.isEmpty())
+        keys.append(fallback);
+    return keys;
+}
+
 // A check item bound to a user default; visibility items read through distraction-free.
 QAction* boundToggle(QMenu* menu, const QString& title, const QString& key, bool visibility,
                      const QKeySequence& shortcut = {}) {
@@ -62,8 +70,11 @@ void WindowMenus::install(DocumentWindow& window, DocumentController* controller
         file->addSeparator();
         file->addAction(QStringLiteral("Save"), QKeySequence::Save, w,
                         [controller, w] { controller->saveDocument(&w->document(), w); });
-        file->addAction(QStringLiteral("Save As..."), QKeySequence::SaveAs, w,
-                        [controller, w] { controller->saveDocumentAs(&w->document(), w); });
+        QAction* saveAs = file->addAction(QStringLiteral("Save As..."), w, [controller, w] {
+            controller->saveDocumentAs(&w->document(), w);
+        });
+        // Desktops without a key scheme of their own leave Save As without a key.
+        saveAs->setShortcuts(keysOr(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     }
     file->addSeparator();
     file->addAction(QStringLiteral("Export..."), QKeySequence(Qt::CTRL | Qt::Key_E), c,

@@ -324,6 +324,33 @@ TEST_F(WindowTest, CancelledQuitLeavesEveryWindowOpen) {
 // The save panel reads a name with a quotation mark as a list of quoted names and would save
 // under one of them: such a name is refused with a message, the panel stays open, and nothing
 // is saved.
+// Ctrl+Shift+S opens Save As on every desktop, whether or not its key scheme names one.
+TEST_F(WindowTest, CtrlShiftSOpensSaveAs) {
+    DocumentController controller;
+    controller.setWindowFactory(
+        [&](CorvaneDocument* document) -> QWidget* { return makeWindow(document, &controller); });
+    CorvaneDocument* document = controller.newDocument();
+    scheduler.runPending();
+    auto* window = static_cast<DocumentWindow*>(controller.windowFor(document));
+    window->setShowingDevicePicker(false);
+    window->show();
+    QApplication::setActiveWindow(window);
+    bool panelShown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            panelShown = true;
+            panel->reject();
+        }
+    });
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    scheduler.runPending();
+    EXPECT_TRUE(panelShown);
+    EXPECT_TRUE(document->filePath().isEmpty());
+    for (auto& w : windows)
+        delete w.data();
+    windows.clear();
+}
+
 TEST_F(WindowTest, SaveAsRefusesANameWithAQuotationMark) {
     DocumentController controller;
     controller.setWindowFactory(
