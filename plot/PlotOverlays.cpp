@@ -165,12 +165,13 @@ struct LegendColumns {
     std::size_t rowsPerColumn = 1;
     std::size_t count = 1;
     double labelCap = 0;
-    bool fits = true; // every label whole within the width
+    double rowFloor = 0; // the least width of a row (rows with values line up)
+    bool fits = true;    // every label whole within the width
 };
 
 // The width of the rows in columns with labels cut to `cap`, gaps included.
 double columnsWidth(const std::vector<LegendRowWidths>& rows, std::size_t rowsPerColumn, double cap,
-                    bool showsValues) {
+                    double rowFloor) {
     double total = 0;
     for (std::size_t first = 0; first < rows.size(); first += rowsPerColumn) {
         double column = 0;
@@ -179,7 +180,7 @@ double columnsWidth(const std::vector<LegendRowWidths>& rows, std::size_t rowsPe
             double w = swatchWidth + spacing + std::min(r.label, cap);
             if (r.value > 0)
                 w += 12 + r.value;
-            column = std::max(column, showsValues ? std::max(w, valueRowWidth) : w);
+            column = std::max(column, std::max(w, rowFloor));
         }
         total += (first > 0 ? columnGap : 0) + column;
     }
@@ -200,18 +201,26 @@ LegendColumns fitColumns(const std::vector<LegendRowWidths>& rows, double rowHei
     c.rowsPerColumn = std::clamp<std::size_t>(
         std::size_t(std::max(0.0, std::floor((height + spacing) / (rowHeight + spacing)))), 1, n);
     c.count = (n + c.rowsPerColumn - 1) / c.rowsPerColumn;
+    // Rows with values line up at one width, narrowed where that many columns would not fit.
+    if (showsValues)
+        c.rowFloor = std::clamp((width - double(c.count - 1) * columnGap) / double(c.count), 0.0,
+                                valueRowWidth);
     const double longest = longestLabel(rows);
     c.labelCap = longest;
-    if (columnsWidth(rows, c.rowsPerColumn, longest, showsValues) <= width)
+    if (columnsWidth(rows, c.rowsPerColumn, longest, c.rowFloor) <= width)
         return c;
     // The widest cap that fits, found by halving; never below the least that names a trace.
     c.fits = false;
     double lo = minimumLabelWidth, hi = longest;
     for (int step = 0; step < 20 && hi - lo > 0.5; ++step) {
         const double mid = (lo + hi) / 2;
-        (columnsWidth(rows, c.rowsPerColumn, mid, showsValues) <= width ? lo : hi) = mid;
+        (columnsWidth(rows, c.rowsPerColumn, mid, c.rowFloor) <= width ? lo : hi) = mid;
     }
     c.labelCap = lo;
+    // A cursor's values matter more than the names: where even the shortest names leave too
+    // little room, the rows show swatch and value alone.
+    if (showsValues && columnsWidth(rows, c.rowsPerColumn, lo, c.rowFloor) > width)
+        c.labelCap = 0;
     return c;
 }
 
@@ -274,8 +283,7 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
             double w = swatchWidth + spacing + std::min(r.label, columns.labelCap);
             if (r.value > 0)
                 w += 12 + r.value;
-            if (showsValues)
-                w = std::max(w, valueRowWidth);
+            w = std::max(w, columns.rowFloor);
             widths.push_back(w);
             columnWidth = std::max(columnWidth, w);
         }
@@ -391,12 +399,14 @@ void drawPlotLegend(QPainter& painter, const PlotCanvasInputs& inputs,
         painter.setBrush(Qt::NoBrush);
         painter.setFont(body);
         painter.setPen(PlotStyle::primary(scheme));
-        const double labelWidth = layout.labelWidths[i];
-        // A hair of slack: the kept width and the shaping here may differ in the last bit.
-        const QString label = bodyMetrics.elidedText(s.label, Qt::ElideMiddle, labelWidth + 0.5);
-        painter.drawText(
-            QRectF(row.left() + swatchWidth + spacing, row.top(), labelWidth + 1, row.height()),
-            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
+        if (const double labelWidth = layout.labelWidths[i]; labelWidth > 0) {
+            // A hair of slack: the kept width and the shaping here may differ in the last bit.
+            const QString label =
+                bodyMetrics.elidedText(s.label, Qt::ElideMiddle, labelWidth + 0.5);
+            painter.drawText(
+                QRectF(row.left() + swatchWidth + spacing, row.top(), labelWidth + 1, row.height()),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
+        }
         if (const auto found = values.find(s.key); found != values.end()) {
             painter.setFont(digits);
             painter.drawText(row, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,

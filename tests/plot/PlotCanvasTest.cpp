@@ -122,14 +122,18 @@ TEST_F(CanvasFixture, LegendRowsFitShortPanes) {
     for (const PlotSeries& s : in.series)
         cursor.values.push_back({s.key, s.label, Qt::red, {100, 40}, QStringLiteral("1.23456 m")});
     for (const bool withCursor : {false, true}) {
-        for (const double h : {60.0, 90.0, 120.0, 200.0}) {
-            const QSizeF size(1000, h);
+        for (const QSizeF size : {QSizeF(1000, 60), QSizeF(1000, 90), QSizeF(1000, 120),
+                                  QSizeF(1000, 200), QSizeF(640, 90), QSizeF(640, 120)}) {
+            const double h = size.height();
             const QRectF plot = plotRectangle(in, size);
             const auto selection = withCursor ? std::optional(cursor) : std::nullopt;
             const PlotLegendLayout layout = plotLegendLayout(in, selection, size);
             ASSERT_EQ(layout.rowRects.size(), 5u);
             for (const QRectF& row : layout.rowRects) {
                 EXPECT_LE(row.bottom(), plot.bottom()) << h << (withCursor ? " cursor" : "");
+                // Side by side, the cursor's rows stay over the plot, not over the axis.
+                EXPECT_LE(row.right(), plot.right())
+                    << size.width() << " x " << h << (withCursor ? " cursor" : "");
                 EXPECT_TRUE(layout.frame.contains(row)) << h;
             }
             if (h >= 120 || withCursor)
