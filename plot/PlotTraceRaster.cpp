@@ -168,10 +168,9 @@ inline std::uint8_t shareOf(double inside) {
 
 // Where a stretch from `top` to `bottom` (top < bottom, within the image) lies in rows.
 struct RowSpan {
-    int firstRow = 0, lastRow = -1;
-    std::uint8_t firstShare = 0, lastShare = 0; // coverage of the first and last row
+    int firstRow, lastRow;
+    std::uint8_t firstShare, lastShare; // coverage of the first and last row
 
-    RowSpan() = default;
     RowSpan(double top, double bottom) : firstRow(int(top)), lastRow(ceilToInt(bottom) - 1) {
         if (firstRow == lastRow) {
             firstShare = lastShare = shareOf(bottom - top);
@@ -184,18 +183,25 @@ struct RowSpan {
 
 } // namespace
 
-void PlotTraceRaster::addRectangle(double left, double top, double right, double bottom) {
+bool PlotTraceRaster::claimSampleLines(double left, double right, int& first, int& last) {
     // Sample line s lies at x = (s + 0.5) / samples.
-    const int first = std::max(ceilToInt(left * samples - 0.5), 0);
-    const int last = std::min(floorToInt(right * samples - 0.5), width_ * samples - 1);
+    first = std::max(ceilToInt(left * samples - 0.5), 0);
+    last = std::min(floorToInt(right * samples - 0.5), width_ * samples - 1);
+    if (first > last)
+        return false;
+    coverage_.left = std::min(coverage_.left, first / samples);
+    coverage_.right = std::max(coverage_.right, last / samples);
+    return true;
+}
+
+void PlotTraceRaster::addRectangle(double left, double top, double right, double bottom) {
     top = std::max(top, 0.0);
     bottom = std::min(bottom, double(height_));
-    if (first > last || !(top < bottom))
+    int first = 0, last = 0;
+    if (!(top < bottom) || !claimSampleLines(left, right, first, last))
         return;
     PlotLineCoverage& c = coverage_;
     const int firstX = first / samples, lastX = last / samples;
-    c.left = std::min(c.left, firstX);
-    c.right = std::max(c.right, lastX);
     const RowSpan rows(top, bottom);
     for (int x = firstX; x <= lastX; ++x) {
         const int from = x == firstX ? first % samples : 0;
@@ -245,15 +251,11 @@ void PlotTraceRaster::addSegment(QPointF from, QPointF to, double width) {
         addRectangle(mx - extentX, my - halfHeight, mx + extentX, my + halfHeight);
         return;
     }
-    // Sample line s lies at x = (s + 0.5) / samples.
-    const int first = std::max(ceilToInt((mx - extentX) * samples - 0.5), 0);
-    const int last = std::min(floorToInt((mx + extentX) * samples - 0.5), width_ * samples - 1);
-    if (first > last)
+    int first = 0, last = 0;
+    if (!claimSampleLines(mx - extentX, mx + extentX, first, last))
         return;
     PlotLineCoverage& c = coverage_;
     const int firstX = first / samples, lastX = last / samples;
-    c.left = std::min(c.left, firstX);
-    c.right = std::max(c.right, lastX);
 
     // Along the sample lines, both bands move by a fixed step from one line to the next.
     const double firstOffset = (first + 0.5) / samples - mx;

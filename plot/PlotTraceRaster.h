@@ -35,6 +35,9 @@ public:
 private:
     // Adds an axis-aligned rectangle, in pixels.
     void addRectangle(double left, double top, double right, double bottom);
+    // The sample lines from x `left` to `right` within the image, their columns marked as
+    // touched; false where there are none.
+    bool claimSampleLines(double left, double right, int& first, int& last);
 
     unsigned char* bits_;
     qsizetype bytesPerLine_;

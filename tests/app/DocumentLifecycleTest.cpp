@@ -301,8 +301,7 @@ TEST_F(WindowTest, CancelledQuitLeavesEveryWindowOpen) {
         return DocumentController::SaveAnswer::cancel;
     };
     controller.setPrompts(prompts);
-    controller.setWindowFactory(
-        [&](CorvaneDocument* document) -> QWidget* { return makeWindow(document, &controller); });
+    openWindowsThrough(controller);
     CorvaneDocument* clean = controller.newDocument();
     CorvaneDocument* edited = controller.newDocument();
     scheduler.runPending();
@@ -316,19 +315,13 @@ TEST_F(WindowTest, CancelledQuitLeavesEveryWindowOpen) {
     EXPECT_TRUE(cleanWindow->isVisible());
     EXPECT_TRUE(editedWindow->isVisible());
     EXPECT_EQ(controller.documents().size(), 2u);
-    for (auto& w : windows)
-        delete w.data();
-    windows.clear();
+    closeWindows();
 }
 
-// The save panel reads a name with a quotation mark as a list of quoted names and would save
-// under one of them: such a name is refused with a message, the panel stays open, and nothing
-// is saved.
 // Ctrl+Shift+S opens Save As on every desktop, whether or not its key scheme names one.
 TEST_F(WindowTest, CtrlShiftSOpensSaveAs) {
     DocumentController controller;
-    controller.setWindowFactory(
-        [&](CorvaneDocument* document) -> QWidget* { return makeWindow(document, &controller); });
+    openWindowsThrough(controller);
     CorvaneDocument* document = controller.newDocument();
     scheduler.runPending();
     auto* window = static_cast<DocumentWindow*>(controller.windowFor(document));
@@ -346,15 +339,15 @@ TEST_F(WindowTest, CtrlShiftSOpensSaveAs) {
     scheduler.runPending();
     EXPECT_TRUE(panelShown);
     EXPECT_TRUE(document->filePath().isEmpty());
-    for (auto& w : windows)
-        delete w.data();
-    windows.clear();
+    closeWindows();
 }
 
+// The save panel reads a name with a quotation mark as a list of quoted names and would save
+// under one of them: such a name is refused with a message, the panel stays open, and nothing
+// is saved.
 TEST_F(WindowTest, SaveAsRefusesANameWithAQuotationMark) {
     DocumentController controller;
-    controller.setWindowFactory(
-        [&](CorvaneDocument* document) -> QWidget* { return makeWindow(document, &controller); });
+    openWindowsThrough(controller);
     CorvaneDocument* document = controller.newDocument();
     scheduler.runPending();
     auto* window = static_cast<DocumentWindow*>(controller.windowFor(document));
@@ -391,7 +384,5 @@ TEST_F(WindowTest, SaveAsRefusesANameWithAQuotationMark) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
               QStringList{QStringLiteral("defaults.json")});
     EXPECT_TRUE(document->filePath().isEmpty()) << document->filePath().toStdString();
-    for (auto& w : windows)
-        delete w.data();
-    windows.clear();
+    closeWindows();
 }

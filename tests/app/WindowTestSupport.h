@@ -2,6 +2,7 @@
 
 #include "app/CorvaneCommands.h"
 #include "app/CorvaneDocument.h"
+#include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
 #include "app/WindowParts.h"
 #include "core/DeferredScheduler.h"
@@ -73,9 +74,7 @@ protected:
         UserDefaults::useFile(dir.filePath(QStringLiteral("defaults.json")));
     }
     void TearDown() override {
-        for (auto& w : windows)
-            delete w.data();
-        windows.clear();
+        closeWindows();
         documents.clear();
     }
 
@@ -107,6 +106,19 @@ protected:
     }
 
     DocumentWindow* openNew() { return open(VyrLogDocument::makeNew()); }
+
+    // The controller opens its documents in this fixture's windows.
+    void openWindowsThrough(DocumentController& controller) {
+        controller.setWindowFactory([this, &controller](CorvaneDocument* document) -> QWidget* {
+            return makeWindow(document, &controller);
+        });
+    }
+    // Windows go before a controller that the test itself owns.
+    void closeWindows() {
+        for (auto& w : windows)
+            delete w.data();
+        windows.clear();
+    }
 
     DocumentWindow* openSaved(const QByteArray& bytes, const QString& name = "run.vyr") {
         const QString path = dir.filePath(name);
