@@ -218,8 +218,10 @@ std::vector<SeriesPoints> panePoints(const PaneConfig& pane, std::vector<SeriesS
     const uint64_t buckets = decimationBuckets(pane);
     for (auto& s : samples) {
         SeriesPoints points{s.column, s.sampleRate, {}};
-        detrend(s.t, s.v, pane.detrend);
         if (pane.mode == 1) {
+            // Detrending keeps a slow drift out of the low bins of a spectrum; a time series
+            // shows the samples as the device sent them.
+            detrend(s.t, s.v, pane.detrend);
             auto spectrum = amplitudeSpectrum(s.v, s.sampleRate, pane.logX);
             points.xy = pane.decimation == 1 ? decimateSpectrum(spectrum, buckets, pane.logX)
                                              : std::move(spectrum);

@@ -1,4 +1,4 @@
-// Plot data of one pane: the window of samples, detrending, min/max decimation, amplitude
+// Plot data of one pane: the window of samples, min/max decimation, detrended amplitude
 // spectra, and the version-2 binary frame that carries the result to the application.
 #pragma once
 
@@ -63,7 +63,8 @@ std::vector<double> amplitudeSpectrum(const std::vector<double>& v, double sampl
 // Reduces spectrum points to about 2 x `buckets` (min/max per bucket, log-spaced for logX).
 std::vector<double> decimateSpectrum(const std::vector<double>& xy, uint64_t buckets, bool logX);
 
-// Computes the points of every series of a pane per its view configuration.
+// Computes the points of every series of a pane per its view configuration: a time series
+// keeps the sample values (only decimated), a spectrum is taken of the detrended samples.
 std::vector<SeriesPoints> panePoints(const PaneConfig& pane, std::vector<SeriesSamples> samples);
 
 // The version-2 frame: header with the pane id, then one series per entry.

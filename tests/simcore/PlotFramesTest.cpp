@@ -34,6 +34,44 @@ TEST(PlotFramesDetrend, RemovesMeanLineAndParabolaExactly) {
     EXPECT_EQ(untouched, mean);
 }
 
+// Detrending is the spectrum's: a time-series pane plots the samples as they are, whatever
+// the detrend setting (raw and decimated alike), while a spectrum is taken of the detrended
+// samples, so a large offset stays out of its lowest bin.
+TEST(PlotFramesDetrend, AppliesToSpectraOnly) {
+    SeriesSamples s;
+    s.sampleRate = 100;
+    for (int i = 0; i < 400; ++i) {
+        s.t.push_back(50 + i * 0.01);
+        s.v.push_back(5.035 + 0.01 * i / 400.0 + 0.02 * std::sin(i * 0.3));
+    }
+    std::vector<double> raw;
+    for (size_t i = 0; i < s.t.size(); ++i) {
+        raw.push_back(s.t[i]);
+        raw.push_back(s.v[i]);
+    }
+    for (uint8_t method = 0; method <= 3; ++method) {
+        PaneConfig pane;
+        pane.detrend = method;
+        pane.decimation = 0;
+        EXPECT_EQ(panePoints(pane, {s})[0].xy, raw) << "detrend " << int(method);
+        pane.decimation = 1;
+        pane.plotWidth = 64; // fewer buckets than samples: min/max of the samples themselves
+        const auto decimated = panePoints(pane, {s})[0].xy;
+        ASSERT_LT(decimated.size(), raw.size());
+        for (size_t i = 1; i < decimated.size(); i += 2)
+            EXPECT_NEAR(decimated[i], 5.035, 0.035) << "detrend " << int(method);
+    }
+    PaneConfig fft;
+    fft.mode = 1;
+    fft.decimation = 0;
+    fft.detrend = 0;
+    const double dcRaw = panePoints(fft, {s})[0].xy[1];
+    for (uint8_t method = 1; method <= 3; ++method) {
+        fft.detrend = method;
+        EXPECT_LT(panePoints(fft, {s})[0].xy[1], dcRaw * 1e-2) << "detrend " << int(method);
+    }
+}
+
 TEST(PlotFramesDecimation, KeepsMinAndMaxOfEachColumnInTheirOrder) {
     // Bucket [0,1): max first, then min; bucket [1,2): min first, then max; [2,3): one sample.
     const std::vector<double> t = {0.1, 0.2, 0.5, 0.9, 1.1, 1.5, 1.8, 2.5};

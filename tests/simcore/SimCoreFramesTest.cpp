@@ -1,6 +1,8 @@
 // Plot frames per pane following each pane's view configuration, and the event encodings.
 #include "SimCoreHarness.h"
 
+#include <QJsonArray>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +20,8 @@ TEST(SimCoreFrames, EveryPaneGetsFramesThatFollowItsViewConfiguration) {
     SimCore core;
     core.connectDemo();
     // Pane 3: time series, 2 s, 100 px, min/max decimation, two 200 Hz columns.
-    // Pane 7: time series, 1 s, raw samples, mean removed: a 10 Hz and a 200 Hz column.
+    // Pane 7: time series, 1 s, raw samples, detrend "mean" (a spectrum's setting): a 10 Hz
+    // and a 200 Hz column.
     // Pane 11: no columns.
     core.setPanes({3, 7, 11}, {0, 0, 0}, {2, 1, 10}, {100, 800, 800}, {1, 0, 1}, {0, 1, 0},
                   {3, 3, 7, 7}, {"/1/0", "/1/0", "/", "/1/0"}, {1, 1, 1, 1}, {0, 1, 0, 3});
@@ -47,17 +50,62 @@ TEST(SimCoreFrames, EveryPaneGetsFramesThatFollowItsViewConfiguration) {
     EXPECT_NEAR(static_cast<double>(pane7->series[0].points.size()), 10, 1);
     EXPECT_EQ(pane7->series[1].columnIndex, 3u);
     EXPECT_NEAR(static_cast<double>(pane7->series[1].points.size()), 200, 1);
-    for (const auto& s : pane7->series) {
-        double sum = 0;
-        for (const auto& p : s.points)
-            sum += p.second;
-        EXPECT_NEAR(sum / static_cast<double>(s.points.size()), 0, 1e-6); // detrend "mean"
-    }
+    for (const auto& p : pane7->series[0].points)
+        EXPECT_NEAR(p.second, 5.0, 0.1); // the hub's supply voltage, not its deviation
 
     auto pane11 = core.waitForFrame(11);
     ASSERT_TRUE(pane11);
     EXPECT_TRUE(pane11->series.empty());
     EXPECT_TRUE(pane11->viewportEnd.has_value());
+}
+
+// The hub's supply voltage (about 5 V) and board temperature (a ramp from 31 degC) read the
+// same in every time-series pane whatever its detrend method, and as the stream values say;
+// only the spectrum of a detrended pane loses the offset in its lowest bin.
+TEST(SimCoreFrames, TimeSeriesPanesPlotTheStreamsValuesWhateverTheDetrend) {
+    SimCore core;
+    core.connectDemo();
+    // Panes 0 to 3: time series with detrend none, mean, linear, quadratic (the application's
+    // default); panes 4 and 5: spectra of the voltage without and with quadratic detrending.
+    core.setPanes({0, 1, 2, 3, 4, 5}, {0, 0, 0, 0, 1, 1}, {2, 2, 2, 2, 4, 4},
+                  {800, 800, 800, 800, 800, 800}, {1, 1, 1, 1, 0, 0}, {0, 1, 2, 3, 0, 3},
+                  {0, 0, 1, 1, 2, 2, 3, 3, 4, 5},
+                  {"/", "/", "/", "/", "/", "/", "/", "/", "/", "/"},
+                  {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {0, 2, 0, 2, 0, 2, 0, 2, 0, 0});
+    const auto full = [](const DecodedFrame& f) {
+        return hasSeriesAfter(f, 4.2) && f.series.front().points.size() > 8;
+    };
+    std::optional<DecodedFrame> panes[6];
+    for (uint32_t id = 0; id < 6; ++id) {
+        panes[id] = core.waitForFrame(id, full);
+        ASSERT_TRUE(panes[id]) << "pane " << id;
+    }
+    core.markNow();
+    auto values = core.waitForJson("streamValues");
+    ASSERT_TRUE(values);
+    std::optional<double> voltage, temperature;
+    for (const QJsonValue v : values->value("values").toArray()) {
+        const QJsonObject key = v.toObject().value("key").toObject();
+        const double value = v.toObject().value("value").toDouble();
+        if (key.value("route") == "/" && key.value("streamId").toInt() == 1) {
+            if (key.value("columnIndex").toInt() == 0)
+                voltage = value;
+            if (key.value("columnIndex").toInt() == 2)
+                temperature = value;
+        }
+    }
+    ASSERT_TRUE(voltage && temperature);
+    for (uint32_t id = 0; id < 4; ++id) {
+        ASSERT_EQ(panes[id]->series.size(), 2u);
+        for (const auto& p : panes[id]->series[0].points)
+            EXPECT_NEAR(p.second, *voltage, 0.15) << "pane " << id;
+        for (const auto& p : panes[id]->series[1].points)
+            EXPECT_NEAR(p.second, *temperature, 0.5) << "pane " << id;
+    }
+    const auto dc = [](const DecodedFrame& f) { return f.series.front().points.front(); };
+    ASSERT_EQ(dc(*panes[4]).first, 0);
+    EXPECT_GT(dc(*panes[4]).second, 1.0);
+    EXPECT_LT(dc(*panes[5]).second, dc(*panes[4]).second * 0.05);
 }
 
 TEST(SimCoreFrames, FftPaneShowsTheSpectrumOfTheSignal) {

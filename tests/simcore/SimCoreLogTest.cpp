@@ -263,16 +263,22 @@ TEST(SimCoreLog, ExportsCsvAndHdf5WithAResultEvent) {
 TEST(SimCoreLog, LiveViewDataCopiesThePaneWindow) {
     SimCore core;
     core.connectDemo();
-    core.setPanes({4}, {0}, {1}, {800}, {1}, {0}, {4, 4}, {"/", "/"}, {1, 1}, {0, 2});
+    // Quadratic detrend, as a new window's panes have: the copy holds the values themselves.
+    core.setPanes({4}, {0}, {1}, {800}, {1}, {3}, {4, 4}, {"/", "/"}, {1, 1}, {0, 2});
     ASSERT_TRUE(core.waitForFrame(
         4, [](const DecodedFrame& f) { return f.viewportEnd && *f.viewportEnd > 1.2; }));
     core.copyViewData(core.runtime(), "LIVE", 4, 0, 0);
     auto view = core.waitForJson("viewData");
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->value("ok").toBool());
-    EXPECT_TRUE(view->value("text").toString().startsWith(
+    const QString text = view->value("text").toString();
+    EXPECT_TRUE(text.startsWith(
         "time (s)\tHub Board power.voltage (V)\tHub Board power.temperature (degC)\n"));
     EXPECT_NEAR(view->value("rows").toInt(), 10, 1);
+    const QStringList firstRow = text.section('\n', 1, 1).split('\t');
+    ASSERT_EQ(firstRow.size(), 3);
+    EXPECT_NEAR(firstRow[1].toDouble(), 5.0, 0.1);
+    EXPECT_NEAR(firstRow[2].toDouble(), 31, 1);
     core.copyViewData(core.runtime(), "NOPANE", 99, 0, 0);
     auto missing = core.waitFor(
         [](const ReceivedEvent& e) { return e.json().value("requestId") == "NOPANE"; });
@@ -280,12 +286,15 @@ TEST(SimCoreLog, LiveViewDataCopiesThePaneWindow) {
     EXPECT_FALSE(missing->json().value("ok").toBool());
 }
 
+// The stream column reads, at the playback position, the value the plots end with.
 TEST(SimCoreLog, PlaybackSendsTheValuesAtItsPosition) {
     QTemporaryDir dir;
     const std::string path = recordLog(dir, 1500);
 
     SimCore core;
-    core.setPanes({2}, {0}, {1}, {800}, {0}, {0}, {2}, {"/1/0"}, {1}, {0});
+    // Pane 3 as a new window's panes are: quadratic detrend, which a time series ignores.
+    core.setPanes({2, 3}, {0, 0}, {1, 1}, {800, 800}, {0, 0}, {0, 3}, {2, 3}, {"/1/0", "/1/0"},
+                  {1, 1}, {0, 0});
     core.openLog(core.runtime(), path.c_str());
     auto playback = core.waitForJson("playback");
     ASSERT_TRUE(playback);
@@ -300,6 +309,10 @@ TEST(SimCoreLog, PlaybackSendsTheValuesAtItsPosition) {
     ASSERT_TRUE(moved);
     ASSERT_FALSE(moved->series[0].points.empty());
     const double expected = moved->series[0].points.back().second;
+    auto movedDefault =
+        core.waitForFrame(3, [&](const DecodedFrame& f) { return f.viewportEnd == position; });
+    ASSERT_TRUE(movedDefault);
+    EXPECT_EQ(movedDefault->series.at(0).points, moved->series[0].points);
 
     // The values come right after the frame for the move, and again at the live pace.
     auto valueAtPosition = [&](const ReceivedEvent& e) -> std::optional<double> {

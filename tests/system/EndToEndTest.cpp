@@ -33,6 +33,7 @@
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/StreamRows.h"
 #include "sidebar/StreamSidebar.h"
+#include "sidebar/StreamSidebarModel.h"
 #include "tests/support/FileSizeLimit.h"
 #include "widgets/GraphControls.h"
 
@@ -46,6 +47,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -753,6 +755,84 @@ TEST_F(ApplicationEndToEnd, ColumnDraggedBetweenPanesMovesAndViewDataReachesTheC
     EXPECT_EQ(lines[0].count(QLatin1Char('\t')), 2) << lines[0].toStdString();
     EXPECT_TRUE(bridge.status().startsWith(QStringLiteral("Copied ")))
         << bridge.status().toStdString();
+}
+
+// The number at the front of a read-out such as "5.03521 V" or "5.035 V", in the current locale.
+std::optional<double> leadingNumber(const QString& text) {
+    bool ok = false;
+    const double value = QLocale().toDouble(text.section(QLatin1Char(' '), 0, 0), &ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+// With every preference at its default, the hub's supply voltage and board temperature, plotted
+// from the stream column, lie on the plot at the values the column shows, and the cursor reads
+// those values too (not their deviation from a fitted curve).
+TEST_F(ApplicationEndToEnd, PlotAndCursorReadTheValuesTheStreamColumnShows) {
+    DocumentWindow* window = nullptr;
+    ASSERT_TRUE(startWithNewDocument(*app, window));
+    ASSERT_TRUE(connectThroughPicker(*window));
+    BridgeClient& bridge = window->bridge();
+    auto* sidebar = window->findChild<StreamSidebar*>();
+    ASSERT_NE(sidebar, nullptr);
+    const auto hub = std::find_if(bridge.devices().begin(), bridge.devices().end(),
+                                  [](const DeviceInfo& d) { return d.route == u"/"; });
+    ASSERT_NE(hub, bridge.devices().end());
+    const StreamInfo& power = hub->streams.at(0);
+    ASSERT_EQ(power.name, QStringLiteral("power"));
+    StreamHeaderRow* header = sidebar->streamRow(StreamSidebarModel::itemId(*hub, power));
+    ASSERT_NE(header, nullptr);
+    if (!sidebar->expandedStreamIDs().count(StreamSidebarModel::itemId(*hub, power)))
+        QTest::mouseClick(header->disclosureButton(), Qt::LeftButton);
+
+    // A new pane at the bottom, and the two columns clicked into it.
+    window->windowToolbar().addGraphAction()->trigger();
+    const std::int64_t paneId = bridge.plotPanes().back().id;
+    const ColumnKey voltage = power.columns.at(0).key, temperature = power.columns.at(2).key;
+    StreamColumnRow* voltageRow = nullptr;
+    StreamColumnRow* temperatureRow = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        voltageRow = sidebar->columnRow(voltage);
+        temperatureRow = sidebar->columnRow(temperature);
+        return voltageRow && temperatureRow && voltageRow->isVisible() &&
+               !voltageRow->valueText().startsWith(QStringLiteral("---"));
+    })) << "the hub's power stream shows no values";
+    QTest::mouseClick(voltageRow, Qt::LeftButton);
+    QTest::mouseClick(temperatureRow, Qt::LeftButton);
+    ASSERT_TRUE(paneHolds(bridge, paneId, {voltage, temperature}));
+    ASSERT_TRUE(waitFor([&] {
+        const auto series = bridge.plotFrames().series(paneId, 5);
+        return series.size() == 2 && series[0].pointList().size() > 8 &&
+               series[1].pointList().size() > 8 && paneView(*window, paneId);
+    })) << "the new pane shows no traces";
+
+    const std::optional<double> shownVoltage = leadingNumber(voltageRow->valueText());
+    const std::optional<double> shownTemperature = leadingNumber(temperatureRow->valueText());
+    ASSERT_TRUE(shownVoltage && shownTemperature) << voltageRow->valueText().toStdString();
+    EXPECT_NEAR(*shownVoltage, 5.0, 0.1);
+    // The voltage wanders by a few hundredths of a volt in the window, the temperature by less.
+    const std::map<ColumnKey, std::pair<double, double>> expected = {
+        {voltage, {*shownVoltage, 0.15}}, {temperature, {*shownTemperature, 0.5}}};
+    for (const PlotSeries& series : bridge.plotFrames().series(paneId, 5))
+        for (const PlotPoint& p : series.pointList())
+            ASSERT_NEAR(p.y, expected.at(series.key).first, expected.at(series.key).second)
+                << series.label.toStdString();
+
+    // The mouse over the plot's newest samples: the cursor reads the same values.
+    PlotCanvas& canvas = paneView(*window, paneId)->host().canvas();
+    const QRectF plot = canvas.plotRect();
+    const QPointF at(plot.right() - 2, plot.center().y());
+    QMouseEvent move(QEvent::MouseMove, at, canvas.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &move);
+    const auto& selection = canvas.currentCursorSelection();
+    ASSERT_TRUE(selection);
+    ASSERT_EQ(selection->values.size(), 2u);
+    for (const CursorValue& value : selection->values) {
+        const std::optional<double> read = leadingNumber(value.yText);
+        ASSERT_TRUE(read) << value.yText.toStdString();
+        EXPECT_NEAR(*read, expected.at(value.id).first, expected.at(value.id).second)
+            << value.yText.toStdString();
+    }
 }
 
 // A value typed into a setting's row that the device refuses: the refusal is recorded and the
