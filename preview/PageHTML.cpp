@@ -116,13 +116,17 @@ std::string styleSheet() {
 } // namespace
 
 std::string VYRPreviewSummary::htmlDocument(const VYRFormatLocale& format) const {
+    // The heading's title also names the page, so a browser tab or window shows the log's name.
+    const std::string title = escapeHTML(vyrFileTitle(url));
     std::string page =
         "<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<meta "
-        "name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<style>\n";
+        "name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    page += title;
+    page += "</title>\n<style>\n";
     page += styleSheet();
     page += "</style>\n</head>\n<body>\n<header>\n    <div class=\"icon\">VYR</div>\n    <div>\n"
             "        <h1>";
-    page += escapeHTML(vyrFileTitle(url));
+    page += title;
     page += "</h1>\n        <div class=\"subtitle\">Corvane VYR Log</div>\n    </div>\n</header>\n"
             "<div class=\"tabs\">\n"
             "    <input id=\"tab-plot\" type=\"radio\" name=\"tabs\" checked>\n"

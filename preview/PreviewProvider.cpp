@@ -8,5 +8,7 @@ PreviewReply PreviewProvider::providePreview(const std::string& path,
     PreviewReply reply;
     reply.title = vyrFileTitle(path);
     reply.data = summary.htmlDocument(format);
+    reply.parseMessage = summary.log.parseMessage;
+    reply.hasLogRecords = !summary.log.devices.empty();
     return reply;
 }

@@ -2,6 +2,7 @@
 // The preview service's entry as a library call: a file path in, the reply out.
 #include "preview/PreviewText.h"
 
+#include <optional>
 #include <string>
 
 struct PreviewReply {
@@ -11,6 +12,12 @@ struct PreviewReply {
     int contentHeight = 620;
     std::string textEncoding = "UTF-8";
     std::string data; // the page's UTF-8 bytes
+    // Why reading the log stopped early, as the page's Metadata tab says it; none when the
+    // whole file was read.
+    std::optional<std::string> parseMessage;
+    // Whether any part of the file read as a log (at least one device, stream, segment or
+    // column record).
+    bool hasLogRecords = false;
 };
 
 class PreviewProvider {

@@ -1,5 +1,8 @@
 // corvane-preview FILE [-o OUT.html]: writes the preview page of a ".vyr" log.
-// Paths stay byte strings from argv to open(), so names that are not UTF-8 work.
+// Paths stay byte strings from argv to open(), so names that are not UTF-8 work. A file that
+// cannot be read, or of which nothing reads as a log, gives no page and exit status 1; a log
+// read only in part gives its page and a warning on standard error.
+#include "preview/PageFileOutput.h"
 #include "preview/PreviewProvider.h"
 
 #include <cerrno>
@@ -26,18 +29,22 @@ bool sameFile(const std::string& a, const std::string& b) {
     return a == b;
 }
 
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
+// Why the log cannot be read at all, or an empty text when it can be opened as a file.
+std::string unreadableReason(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct stat info {};
+    const bool statted = ::fstat(fd, &info) == 0;
+    const int statError = errno;
+    ::close(fd);
+    if (!statted)
+        return std::strerror(statError);
+    if (S_ISDIR(info.st_mode))
+        return std::strerror(EISDIR);
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    return {};
 }
 
 } // namespace
@@ -84,21 +91,32 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (const std::string why = unreadableReason(input); !why.empty()) {
+        std::fprintf(stderr, "corvane-preview: cannot read %s: %s\n", input.c_str(), why.c_str());
+        return 1;
+    }
     const PreviewReply reply = PreviewProvider::providePreview(input);
+    if (!reply.hasLogRecords && reply.parseMessage) {
+        std::fprintf(stderr, "corvane-preview: %s is not a .vyr log: %s\n", input.c_str(),
+                     reply.parseMessage->c_str());
+        return 1;
+    }
+    if (reply.parseMessage)
+        std::fprintf(stderr, "corvane-preview: warning: %s was read only in part: %s\n",
+                     input.c_str(), reply.parseMessage->c_str());
+    else if (!reply.hasLogRecords)
+        std::fprintf(stderr, "corvane-preview: warning: %s holds no log records\n", input.c_str());
 
-    int fd = STDOUT_FILENO;
     if (haveOutput) {
-        fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) {
+        if (const std::string why = writePageFile(output, reply.data); !why.empty()) {
             std::fprintf(stderr, "corvane-preview: cannot write %s: %s\n", output.c_str(),
-                         std::strerror(errno));
+                         why.c_str());
             return 1;
         }
+        return 0;
     }
-    const bool written = writeAll(fd, reply.data);
-    const bool closed = !haveOutput || ::close(fd) == 0;
-    if (!written || !closed) {
-        std::fprintf(stderr, "corvane-preview: writing the page failed: %s\n",
+    if (!writeAllBytes(STDOUT_FILENO, reply.data)) {
+        std::fprintf(stderr, "corvane-preview: writing the page to standard output failed: %s\n",
                      std::strerror(errno));
         return 1;
     }

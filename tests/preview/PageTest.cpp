@@ -389,6 +389,7 @@ TEST(PreviewPage, DocumentStructureAndTitle) {
     EXPECT_TRUE(page.starts_with("<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"));
     EXPECT_TRUE(page.ends_with("</html>"));
     EXPECT_TRUE(contains(page, "<h1>a&amp;b &lt;&quot;it&#39;s&quot;&gt;</h1>"));
+    EXPECT_TRUE(contains(page, "<title>a&amp;b &lt;&quot;it&#39;s&quot;&gt;</title>"));
     EXPECT_TRUE(contains(page, "<dt>File</dt><dd>a&amp;b &lt;&quot;it&#39;s&quot;&gt;.vyr</dd>"));
     // The radio inputs come before the labels and panels, plot checked.
     const std::size_t plotInput =
