@@ -41,8 +41,7 @@ bool DocumentPrompts::askReplaceLoggedData(QWidget* window, const QString& docum
     return askDiscard(
         window,
         QStringLiteral("Log again and discard the data logged in \"%1\"?").arg(documentName),
-        QStringLiteral("Logging stopped because the log could not be written. Logging again "
-                       "starts a new log in place of the data logged since the document was "
+        QStringLiteral("A new log starts in place of the data logged since the document was "
                        "last saved. Save the document first to keep it."),
         [](QMessageBox& box) { return box.addButton(QMessageBox::Cancel); });
 }

@@ -9,8 +9,8 @@ namespace DocumentPrompts {
 
 // Before switching logging off throws away logged data that is not saved: true discards it.
 bool askDiscardLoggedData(QWidget* window, const QString& documentName);
-// Before switching logging on again, after the core ended it, starts a new log over logged
-// data that is not saved: true discards it.
+// Before a new log (logging switched on, or a connection that logs) starts over logged data
+// that is not saved: true discards it.
 bool askReplaceLoggedData(QWidget* window, const QString& documentName);
 // "Export..." in a document that holds no logged data.
 void tellNothingToExport(QWidget* window);

@@ -10,6 +10,7 @@
 #include "app/LogCopyJob.h"
 #include "app/LogCopyProgress.h"
 #include "app/PopoutWindows.h"
+#include "app/RecordingGuard.h"
 #include "app/Theme.h"
 #include "app/WindowMenus.h"
 #include "app/WindowParts.h"
@@ -60,6 +61,7 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
 
     popouts_ = new PopoutWindows(*this);
     exportFlow_ = new ExportFlow(*this);
+    recordingGuard_ = std::make_unique<RecordingGuard>(*this);
     toolbar_ = new WindowToolbar(*this);
     addToolBar(Qt::TopToolBarArea, toolbar_);
     content_ = new DocumentContentView(*this);
@@ -85,10 +87,6 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
     restoreFrameOnce();
     confirmDiscardLoggedData = [this] {
         return DocumentPrompts::askDiscardLoggedData(this, document_ ? document_->displayName()
-                                                                     : QStringLiteral("Untitled"));
-    };
-    confirmReplaceLoggedData = [this] {
-        return DocumentPrompts::askReplaceLoggedData(this, document_ ? document_->displayName()
                                                                      : QStringLiteral("Untitled"));
     };
 }
@@ -221,13 +219,12 @@ void DocumentWindow::setDataLoggingEnabled(bool enabled) {
         emit dataLoggingChanged(true); // switches that moved go back on
         return;
     }
-    const VyrLogDocument value = document_->value();
-    // Logging again after the core ended it would start a new log over what it wrote.
-    if (enabled && document_->isModified() && value.backing->holdsData() &&
-        confirmReplaceLoggedData && !confirmReplaceLoggedData()) {
+    // Logging on starts a new log over what the file holds.
+    if (enabled && !recordingGuard_->mayStartNewLog()) {
         emit dataLoggingChanged(false); // switches that moved go back off
         return;
     }
+    const VyrLogDocument value = document_->value();
     isDataLoggingEnabled_ = enabled;
     if (!enabled) {
         bridge_->setLogging(false, std::nullopt);
@@ -242,13 +239,6 @@ void DocumentWindow::setDataLoggingEnabled(bool enabled) {
     }
     emit dataLoggingChanged(enabled);
     emit windowStateChanged();
-}
-
-void DocumentWindow::setLogFromStart(bool enabled) {
-    setDataLoggingEnabled(enabled);
-    if (enabled != isDataLoggingEnabled_)
-        return; // the user kept the logged data
-    defaults().setValue(WP::logOnStartup, enabled);
 }
 
 void DocumentWindow::onLogRevisionChanged() {

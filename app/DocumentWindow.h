@@ -22,6 +22,7 @@ class DeferredScheduler;
 class DocumentContentView;
 class DocumentController;
 class PopoutWindows;
+class RecordingGuard;
 class ExportFlow;
 class LogCopyProgress;
 class WindowToolbar;
@@ -56,15 +57,12 @@ public:
     bool isDataLoggingEnabled() const { return isDataLoggingEnabled_; }
     bool canControlDataLogging() const;
     void setDataLoggingEnabled(bool enabled);
-    // The device picker's switch: switches logging and remembers it for later windows.
-    void setLogFromStart(bool enabled);
     int clearDocumentEditedRequest() const { return clearDocumentEditedRequest_; }
     // Asked before switching logging off would throw away logged data that is not saved;
     // true lets it go. Tests replace it.
     std::function<bool()> confirmDiscardLoggedData;
-    // Asked before switching logging on again, after the core ended it, would start a new
-    // log over logged data that is not saved; true lets it go. Tests replace it.
-    std::function<bool()> confirmReplaceLoggedData;
+    // Asked by everything that starts a new log in the document's temporary log file.
+    RecordingGuard& recordingGuard() const { return *recordingGuard_; }
     // Shown while a large saved log is still being copied for this window; null otherwise.
     LogCopyProgress* copyProgress() const;
 
@@ -191,6 +189,7 @@ private:
     WindowToolbar* toolbar_ = nullptr;
     PopoutWindows* popouts_ = nullptr;
     ExportFlow* exportFlow_ = nullptr;
+    std::unique_ptr<RecordingGuard> recordingGuard_;
     QPointer<LogCopyProgress> copyProgress_;
     QPointer<QWidget> preferencesSheet_;
 };

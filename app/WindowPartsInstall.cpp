@@ -1,5 +1,6 @@
 #include "app/CorvaneDocument.h"
 #include "app/DocumentWindow.h"
+#include "app/RecordingGuard.h"
 #include "app/WindowParts.h"
 #include "session/BridgeClient.h"
 #include "settings/CaptureResultPane.h"
@@ -117,8 +118,9 @@ void installWindowParts() {
         DocumentWindow* w = &window;
         DevicePickerController::WindowHooks hooks;
         hooks.isLoggingEnabled = [w] { return w->isDataLoggingEnabled(); };
-        hooks.setLoggingEnabled = [w](bool on) { w->setLogFromStart(on); };
+        hooks.setLoggingEnabled = [w](bool on) { w->setDataLoggingEnabled(on); };
         hooks.dismiss = [w] { w->setShowingDevicePicker(false); };
+        hooks.mayStartNewLog = [w] { return w->recordingGuard().mayStartNewLog(); };
         const QString path = window.filePath();
         auto* controller = new DevicePickerController(
             window.bridge(), path.isEmpty() ? std::nullopt : std::optional<QString>(path),

@@ -138,8 +138,14 @@ void DevicePickerController::connectSelected() {
     connectDevice(AvailableDevice(*chosen));
 }
 
-void DevicePickerController::connectDevice(const AvailableDevice& device) {
+void DevicePickerController::connectDevice(const AvailableDevice& chosen) {
+    const AvailableDevice device = chosen; // its row may go while the user is asked
     debug(QStringLiteral("connect url=") + device.url + QStringLiteral(" kind=") + device.kind);
+    if (isLoggingEnabled() && hooks_.mayStartNewLog) {
+        const QPointer<DevicePickerController> self(this);
+        if (!hooks_.mayStartNewLog() || !self)
+            return;
+    }
     std::optional<QString> logPath;
     if (isLoggingEnabled())
         logPath = temporaryLogPath_;
@@ -173,9 +179,15 @@ void DevicePickerController::setShowAllSerialPorts(bool on) {
 }
 
 void DevicePickerController::setLoggingEnabled(bool on) {
+    const QPointer<DevicePickerController> self(this);
     if (hooks_.setLoggingEnabled)
         hooks_.setLoggingEnabled(on);
-    UserDefaults::shared().setValue(logOnStartupKey, on);
+    if (!self)
+        return;
+    // The window may keep its switch as it was (the user kept the logged data): only a change
+    // that happened is remembered for later windows.
+    if (isLoggingEnabled() == on)
+        UserDefaults::shared().setValue(logOnStartupKey, on);
     emit changed();
 }
 

@@ -20,6 +20,9 @@ public:
         std::function<bool()> isLoggingEnabled;      // the window's logging switch
         std::function<void(bool)> setLoggingEnabled; // switches it
         std::function<void()> dismiss;               // hides the picker
+        // Asked before a connection logs into the document's log, which starts it afresh;
+        // false keeps what it holds, and the connection is not started.
+        std::function<bool()> mayStartNewLog;
     };
 
     DevicePickerController(BridgeClient& bridge, std::optional<QString> documentPath,

@@ -9,6 +9,7 @@
 #include "app/LogFileCopy.h"
 #include "app/PopoutWindows.h"
 #include "app/WindowToolbar.h"
+#include "tests/support/MessageBoxAnswer.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -37,34 +38,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-// Presses the button with this text in the next message box that comes up, as a user would.
-struct MessageBoxAnswer {
-    QString question;
-    bool seen = false;
-};
-
-std::shared_ptr<MessageBoxAnswer> answerNextMessageBox(const QString& button) {
-    auto answer = std::make_shared<MessageBoxAnswer>();
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [answer, button, poll] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        answer->seen = true;
-        answer->question = box->text();
-        poll->deleteLater();
-        poll->stop();
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == button)
-                QTest::mouseClick(b, Qt::LeftButton);
-    });
-    poll->start();
-    // Nobody asked within two seconds: stop looking.
-    QTimer::singleShot(2000, poll, [poll] { poll->deleteLater(); });
-    return answer;
 }
 
 QToolButton* toolButton(DocumentWindow& w, QAction* action) {

@@ -43,8 +43,16 @@ struct RecordingRuntime final : BridgeRuntime {
     std::vector<std::pair<QString, QString>> rpcCalls; // route, name
     std::vector<std::int64_t> viewDataPanes;
 
+    struct Connect {
+        QString url;
+        std::optional<QString> logPath;
+    };
+    std::vector<Connect> connects;
+
     void listDevices(bool all) override { listDevicesCalls.push_back(all); }
-    void connect(const QString&, const QString&, const std::optional<QString>&) override {}
+    void connect(const QString& url, const QString&, const std::optional<QString>& log) override {
+        connects.push_back({url, log});
+    }
     void setLogging(bool enabled, const std::optional<QString>& path) override {
         loggingCalls.emplace_back(enabled, path);
     }

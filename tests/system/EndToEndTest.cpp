@@ -5,7 +5,8 @@
 // Two shorter stories: a trace moved from one pane to another and a pane's view data copied;
 // a core library that cannot be loaded, shown in the window, which keeps working; failures
 // the core reports, shown in the status bar; a value the device refuses, after which the
-// setting's row shows the device's own value again.
+// setting's row shows the device's own value again; a connection to another device while a
+// recording is unsaved, which asks before the recording is replaced.
 #include "SystemTestSupport.h"
 
 #include "app/ApplicationSetup.h"
@@ -35,6 +36,7 @@
 #include "sidebar/StreamSidebar.h"
 #include "sidebar/StreamSidebarModel.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/MessageBoxAnswer.h"
 #include "widgets/GraphControls.h"
 
 #include <hdf5.h>
@@ -1008,4 +1010,72 @@ TEST_F(ApplicationEndToEnd, AFullDiskStopsLoggingAndTheWindowShowsIt) {
     EXPECT_GT(QFileInfo(log).size(), 1000);
     EXPECT_EQ(bridge.logBytes(), quint64(QFileInfo(log).size()));
     EXPECT_TRUE(live->isWindowModified()) << "the recording is not saved yet";
+}
+
+// Logging sim://demo, the user picks sim://solo in the picker and connects: a new log would
+// replace the unsaved recording, so the window asks. Cancel leaves the demo connection logging
+// on into the same file; after a Disconnect it leaves every byte of the file as it was.
+// Discarding connects to the solo sensor and logs it into the document.
+TEST_F(ApplicationEndToEnd, ConnectingAgainAsksBeforeTheRecordingIsReplaced) {
+    DocumentWindow* live = nullptr;
+    ASSERT_TRUE(startWithNewDocument(*app, live));
+    ASSERT_TRUE(connectThroughPicker(*live));
+    ASSERT_TRUE(logForSeconds(*live, 1.0));
+    BridgeClient& bridge = live->bridge();
+    const QString log = live->document().value().backing->temporaryPath();
+    const auto logged = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QString solo = QStringLiteral("sim://solo");
+    const auto pickSolo = [&]() -> DevicePicker* {
+        QApplication::setActiveWindow(live);
+        QTest::keyClick(live, Qt::Key_K, Qt::ControlModifier);
+        auto* picker = qobject_cast<DevicePicker*>(live->content().pickerLayer().card());
+        if (!picker || !waitFor([&] { return picker->rowFor(solo) != nullptr; }))
+            return nullptr;
+        QTest::mouseClick(picker->rowFor(solo), Qt::LeftButton);
+        return picker;
+    };
+
+    // While the demo hub logs.
+    const QByteArray before = logged();
+    ASSERT_GT(before.size(), 1000);
+    DevicePicker* picker = pickSolo();
+    ASSERT_NE(picker, nullptr);
+    auto cancel = answerNextMessageBox(QStringLiteral("Cancel"));
+    QTest::mouseClick(picker->connectButton(), Qt::LeftButton);
+    EXPECT_TRUE(cancel->seen);
+    EXPECT_EQ(bridge.connectionProgress().phase, ConnectionProgress::Phase::idle);
+    const qint64 grown = bridge.logBytes();
+    ASSERT_TRUE(waitFor([&] { return bridge.logBytes() > grown; }, slowEvent))
+        << describe(bridge).toStdString();
+    EXPECT_TRUE(logged().startsWith(before)) << "the recording was replaced";
+    QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
+    ASSERT_FALSE(live->isShowingDevicePicker());
+
+    // After a Disconnect with the toolbar's Connect button.
+    QAction* connectAction = live->windowToolbar().connectAction();
+    QTest::mouseClick(live->windowToolbar().widgetForAction(connectAction), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return bridge.statusState() == u"disconnected"; }, slowEvent))
+        << describe(bridge).toStdString();
+    const QByteArray recording = logged();
+    ASSERT_TRUE(recording.startsWith(before));
+    picker = pickSolo();
+    ASSERT_NE(picker, nullptr);
+    auto keep = answerNextMessageBox(QStringLiteral("Cancel"));
+    QTest::mouseClick(picker->connectButton(), Qt::LeftButton);
+    EXPECT_TRUE(keep->seen);
+    EXPECT_EQ(bridge.connectionProgress().phase, ConnectionProgress::Phase::idle);
+    EXPECT_EQ(logged(), recording);
+    EXPECT_TRUE(live->isWindowModified());
+
+    auto discard = answerNextMessageBox(QStringLiteral("Discard Logged Data"));
+    QTest::mouseClick(picker->connectButton(), Qt::LeftButton);
+    EXPECT_TRUE(discard->seen);
+    ASSERT_TRUE(waitFor([&] { return bridge.statusState() == u"logging"; }, slowEvent))
+        << describe(bridge).toStdString();
+    ASSERT_FALSE(bridge.devices().empty());
+    EXPECT_EQ(bridge.devices().front().url, solo);
+    EXPECT_NE(logged(), recording);
 }

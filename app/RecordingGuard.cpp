@@ -1,0 +1,17 @@
+#include "app/RecordingGuard.h"
+
+#include "app/CorvaneDocument.h"
+#include "app/DocumentPrompts.h"
+#include "app/DocumentWindow.h"
+
+RecordingGuard::RecordingGuard(DocumentWindow& window) : window_(window) {
+    confirmReplace = [this] {
+        return DocumentPrompts::askReplaceLoggedData(&window_, window_.document().displayName());
+    };
+}
+
+bool RecordingGuard::mayStartNewLog() const {
+    const CorvaneDocument& document = window_.document();
+    const bool unsaved = document.isModified() && document.value().backing->holdsData();
+    return !unsaved || !confirmReplace || confirmReplace();
+}

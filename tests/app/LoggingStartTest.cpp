@@ -1,0 +1,280 @@
+// Every way logging starts into the document's log, through the window's own widgets: a new log
+// starts the temporary file afresh, so while it holds a recording that is not saved the user is
+// asked first, and keeping the recording leaves its bytes and the connection as they were.
+#include "WindowTestSupport.h"
+
+#include "app/DevicePickerLayer.h"
+#include "app/DocumentContentView.h"
+#include "app/WindowPreferences.h"
+#include "app/WindowToolbar.h"
+#include "sidebar/DevicePicker.h"
+#include "sidebar/DevicePickerController.h"
+#include "sidebar/DevicePickerRows.h"
+#include "tests/support/MessageBoxAnswer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace WP = WindowPreferences;
+
+namespace {
+
+const QString demo = QStringLiteral("sim://demo");
+const QString solo = QStringLiteral("sim://solo");
+const QByteArray recorded("demo samples logged by the core");
+
+AvailableDevice simDevice(const QString& url) {
+    return AvailableDevice{url, url, QStringLiteral("sim"), {}, {}};
+}
+
+LogProgressEvent progressOfRecording() {
+    LogProgressEvent progress;
+    progress.packets = 1;
+    progress.bytes = quint64(recorded.size());
+    return progress;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// How the user presses Connect in the picker.
+enum class Press { connectButton, returnKey, doubleClick };
+
+class LoggingStartTest : public WindowTest {
+protected:
+    DevicePicker* picker(DocumentWindow& w) {
+        return qobject_cast<DevicePicker*>(w.content().pickerLayer().card());
+    }
+
+    // The picker of a window that shows it, with both simulated devices listed.
+    DevicePicker* listedPicker(DocumentWindow& w) {
+        DevicePicker* card = picker(w);
+        if (!card || !w.isShowingDevicePicker())
+            return nullptr;
+        w.bridge().handleDeviceList(DeviceListEvent{{simDevice(demo), simDevice(solo)}});
+        return card;
+    }
+
+    void reachStreaming(DocumentWindow& w) {
+        for (const char* state :
+             {"connecting", "connected", "discovering", "metadata", "streaming"})
+            w.bridge().handleStatusEvent(StatusEvent{state, state});
+    }
+
+    void pressConnect(DevicePicker& card, const QString& url, Press press) {
+        DevicePickerRow* row = card.rowFor(url);
+        ASSERT_TRUE(row);
+        switch (press) {
+        case Press::connectButton:
+            QTest::mouseClick(row, Qt::LeftButton);
+            QTest::mouseClick(card.connectButton(), Qt::LeftButton);
+            break;
+        case Press::returnKey:
+            QTest::mouseClick(row, Qt::LeftButton);
+            QTest::keyClick(&card, Qt::Key_Return);
+            break;
+        case Press::doubleClick:
+            QTest::mouseDClick(row, Qt::LeftButton);
+            break;
+        }
+    }
+
+    // A new window that logs sim://demo from the start, as ticked in its picker; the core has
+    // written `recorded` and the document is edited. The picker has closed itself.
+    DocumentWindow* loggingDemo() {
+        UserDefaults::shared().setValue(WP::logOnStartup, false); // as in fresh settings
+        DocumentWindow* w = openNew();
+        QApplication::setActiveWindow(w);
+        DevicePicker* card = listedPicker(*w);
+        EXPECT_TRUE(card);
+        if (!card)
+            return nullptr;
+        QTest::mouseClick(card->logToggle(), Qt::LeftButton, {},
+                          QPoint(8, card->logToggle()->height() / 2));
+        EXPECT_TRUE(w->isDataLoggingEnabled());
+        pressConnect(*card, demo, Press::connectButton);
+        reachStreaming(*w);
+        scheduler.advanceSeconds(0.8);
+        EXPECT_FALSE(w->isShowingDevicePicker());
+        temp = w->document().value().backing->temporaryPath();
+        QFile file(temp);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(recorded);
+        file.close();
+        w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("logging"), {}});
+        w->bridge().handleLogProgressEvent(progressOfRecording());
+        EXPECT_TRUE(w->document().isModified());
+        return w;
+    }
+
+    QString temp;
+};
+
+} // namespace
+
+// A connection from the picker while the window logs, or after its connection ended, would log
+// into the document again: the same question as the Log toggle's. Cancel keeps the recording
+// (no connection is started, the picker stays, the file keeps its bytes); discarding connects
+// and logs into the document.
+TEST_F(LoggingStartTest, ConnectingFromThePickerAsksBeforeTheRecordingIsReplaced) {
+    RealWindowParts parts;
+    enum class Before { streaming, disconnected, deviceWentQuiet };
+    struct Case {
+        const char* name;
+        Before before;
+        QString device;
+        Press press;
+    };
+    const Case cases[] = {
+        {"another device while logging, Connect button", Before::streaming, solo,
+         Press::connectButton},
+        {"the same device after Disconnect, Return", Before::disconnected, demo, Press::returnKey},
+        {"the same device after it stopped sending, double click", Before::deviceWentQuiet, demo,
+         Press::doubleClick},
+        {"another device after Disconnect, double click", Before::disconnected, solo,
+         Press::doubleClick},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentWindow* w = loggingDemo();
+        ASSERT_TRUE(w);
+        RecordingRuntime& runtime = *runtimes.back();
+        ASSERT_EQ(runtime.connects.size(), 1u);
+        QAction* connectAction = w->windowToolbar().connectAction();
+        switch (c.before) {
+        case Before::streaming:
+            QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier); // Connect to Device...
+            break;
+        case Before::disconnected:
+            QTest::mouseClick(w->windowToolbar().widgetForAction(connectAction), Qt::LeftButton);
+            ASSERT_EQ(runtime.disconnects, 1);
+            w->bridge().handleStatusEvent(
+                StatusEvent{QStringLiteral("disconnected"), QStringLiteral("Disconnected")});
+            QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier);
+            break;
+        case Before::deviceWentQuiet:
+            w->bridge().handleErrorEvent(
+                ErrorEvent{QStringLiteral("Device stopped sending: ") + demo});
+            QTest::mouseClick(w->windowToolbar().widgetForAction(connectAction), Qt::LeftButton);
+            break;
+        }
+        DevicePicker* card = listedPicker(*w);
+        ASSERT_TRUE(card);
+        ASSERT_TRUE(card->logToggle()->isChecked());
+
+        auto cancel = answerNextMessageBox(QStringLiteral("Cancel"));
+        pressConnect(*card, c.device, c.press);
+        EXPECT_TRUE(cancel->seen);
+        EXPECT_TRUE(cancel->question.startsWith(QStringLiteral("Log again and discard")))
+            << cancel->question.toStdString();
+        EXPECT_EQ(runtime.connects.size(), 1u);
+        EXPECT_EQ(readAll(temp), recorded);
+        EXPECT_TRUE(w->isShowingDevicePicker());
+        EXPECT_TRUE(w->isDataLoggingEnabled());
+        EXPECT_TRUE(card->logToggle()->isChecked());
+        scheduler.runPending();
+        EXPECT_TRUE(w->document().isModified());
+
+        auto discard = answerNextMessageBox(QStringLiteral("Discard Logged Data"));
+        pressConnect(*card, c.device, c.press);
+        EXPECT_TRUE(discard->seen);
+        ASSERT_EQ(runtime.connects.size(), 2u);
+        EXPECT_EQ(runtime.connects[1].url, c.device);
+        EXPECT_EQ(runtime.connects[1].logPath, std::optional<QString>(temp));
+        closeWindows();
+    }
+}
+
+// Nothing to lose, nothing asked: a first connection that logs, a connection that does not log
+// while an unsaved recording waits in the file, and a connection after the recording was saved.
+TEST_F(LoggingStartTest, ConnectingAsksNothingWhenNoRecordingIsAtStake) {
+    RealWindowParts parts;
+    DocumentWindow* w = loggingDemo(); // asked nothing on its first connection
+    ASSERT_TRUE(w);
+    RecordingRuntime& runtime = *runtimes.back();
+    ASSERT_EQ(runtime.connects.size(), 1u);
+    EXPECT_EQ(runtime.connects[0].logPath, std::optional<QString>(temp));
+
+    // The core ended logging (a full disk): the recording waits unsaved, logging is off, and a
+    // connection without logging leaves the file alone.
+    w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("streaming"), {}});
+    ASSERT_FALSE(w->isDataLoggingEnabled());
+    QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier);
+    DevicePicker* card = listedPicker(*w);
+    ASSERT_TRUE(card);
+    ASSERT_FALSE(card->logToggle()->isChecked());
+    auto unasked = answerNextMessageBox(QStringLiteral("Cancel"));
+    pressConnect(*card, solo, Press::connectButton);
+    EXPECT_FALSE(unasked->seen);
+    ASSERT_EQ(runtime.connects.size(), 2u);
+    EXPECT_FALSE(runtime.connects[1].logPath);
+    EXPECT_EQ(readAll(temp), recorded);
+    reachStreaming(*w);
+    scheduler.advanceSeconds(0.8);
+
+    // Saved: logging again and connecting with logging ask nothing.
+    w->document().clearChanges();
+    QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier);
+    card = listedPicker(*w);
+    ASSERT_TRUE(card);
+    auto stillUnasked = answerNextMessageBox(QStringLiteral("Cancel"));
+    QTest::mouseClick(card->logToggle(), Qt::LeftButton, {},
+                      QPoint(8, card->logToggle()->height() / 2));
+    ASSERT_TRUE(w->isDataLoggingEnabled());
+    pressConnect(*card, demo, Press::connectButton);
+    EXPECT_FALSE(stillUnasked->seen);
+    ASSERT_EQ(runtime.connects.size(), 3u);
+    EXPECT_EQ(runtime.connects[2].logPath, std::optional<QString>(temp));
+}
+
+// "Log data from start" is remembered for later windows only when the switch really moved: a
+// user who keeps the logged data leaves the stored choice as it was.
+TEST_F(LoggingStartTest, LogFromStartIsRememberedOnlyWhenLoggingChanged) {
+    RealWindowParts parts;
+    DocumentWindow* w = loggingDemo();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(UserDefaults::shared().boolValue(WP::logOnStartup, false));
+    QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier);
+    DevicePicker* card = listedPicker(*w);
+    ASSERT_TRUE(card);
+    const QPoint box(8, card->logToggle()->height() / 2);
+
+    // Unticked with unsaved data, then "Keep Logging": logging and the stored choice stay on.
+    auto keep = answerNextMessageBox(QStringLiteral("Keep Logging"));
+    QTest::mouseClick(card->logToggle(), Qt::LeftButton, {}, box);
+    EXPECT_TRUE(keep->seen);
+    EXPECT_TRUE(w->isDataLoggingEnabled());
+    EXPECT_TRUE(card->logToggle()->isChecked());
+    EXPECT_TRUE(UserDefaults::shared().boolValue(WP::logOnStartup, false));
+    EXPECT_EQ(readAll(temp), recorded);
+
+    // The core ends logging; ticked again over the unsaved recording, then "Cancel": logging
+    // and the stored choice stay off.
+    auto discard = answerNextMessageBox(QStringLiteral("Discard Logged Data"));
+    QTest::mouseClick(card->logToggle(), Qt::LeftButton, {}, box);
+    ASSERT_TRUE(discard->seen);
+    ASSERT_FALSE(UserDefaults::shared().boolValue(WP::logOnStartup, true));
+    scheduler.runPending(); // the discarded log's edited mark goes
+    w->setDataLoggingEnabled(true);
+    QFile file(temp);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(recorded);
+    file.close();
+    w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("logging"), {}});
+    w->bridge().handleLogProgressEvent(progressOfRecording());
+    w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("streaming"), {}});
+    ASSERT_FALSE(w->isDataLoggingEnabled());
+    ASSERT_FALSE(card->logToggle()->isChecked());
+    auto cancel = answerNextMessageBox(QStringLiteral("Cancel"));
+    QTest::mouseClick(card->logToggle(), Qt::LeftButton, {}, box);
+    EXPECT_TRUE(cancel->seen);
+    EXPECT_FALSE(w->isDataLoggingEnabled());
+    EXPECT_FALSE(card->logToggle()->isChecked());
+    EXPECT_FALSE(UserDefaults::shared().boolValue(WP::logOnStartup, true));
+    EXPECT_EQ(readAll(temp), recorded);
+}
