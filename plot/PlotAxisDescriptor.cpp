@@ -2,6 +2,8 @@
 
 #include "plot/NumericDisplayPolicy.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -14,6 +16,20 @@ constexpr int maxTickCount = 1000;
 
 double safeLog10(double v) {
     return std::log10(v > leastPositive ? v : leastPositive);
+}
+
+QString valuesTooLargeText() {
+    return QCoreApplication::translate("PlotCanvas", "Values too large to plot");
+}
+
+// Samples of ±infinity (a device's overflow) where the plot looks: they have no place on an
+// axis, so a plot of nothing else is empty for that reason.
+bool hasInfiniteValues(const PlotCanvasInputs& inputs, const std::optional<PlotDataPlan>& plan) {
+    for (const PlotSeries& s : inputs.series)
+        for (const PlotPoint& p : s.pointList())
+            if (std::isinf(p.y) && std::isfinite(p.x) && (!plan || plan->xRange.contains(p.x)))
+                return true;
+    return false;
 }
 
 } // namespace
@@ -147,7 +163,8 @@ PlotRange axisYRange(const PlotCanvasInputs& inputs, const PlotDataPlan& plan) {
     if (inputs.verticalAxisMode == VerticalAxisMode::shared)
         return plan.sharedYRange;
     for (const PlotSeries& s : inputs.series)
-        if (const auto found = plan.seriesYRanges.find(s.key); found != plan.seriesYRanges.end())
+        if (const auto found = plan.seriesYRanges.find(s.key);
+            found != plan.seriesYRanges.end() && isDrawablePlotRange(found->second, plan.useLogY))
             return found->second;
     return plan.sharedYRange;
 }
@@ -214,11 +231,22 @@ PlotAxisDescriptor axisDescriptor(const PlotCanvasInputs& inputs,
     d.reservesRecordingOffset = inputs.showsXAxisLabels && inputs.mode == PlotMode::timeseries &&
                                 inputs.recordingStartSeconds &&
                                 std::isfinite(*inputs.recordingStartSeconds);
+    d.emptyText = QCoreApplication::translate("PlotCanvas", "Select one or more streams");
     if (!plan || !plan->hasData) {
         d.useLogX = plan ? plan->useLogX : false;
+        if (hasInfiniteValues(inputs, plan))
+            d.emptyText = valuesTooLargeText();
         return d;
     }
     d.yRange = axisYRange(inputs, *plan);
+    if (!isDrawablePlotRange(plan->xRange, plan->useLogX) ||
+        !isDrawablePlotRange(d.yRange, plan->useLogY)) {
+        // Values so large that their range overflows: no axis can show them.
+        d.yRange = {0, 1};
+        d.useLogX = plan->useLogX;
+        d.emptyText = valuesTooLargeText();
+        return d;
+    }
     if (inputs.mode == PlotMode::fft) {
         d.xRange = plan->xRange;
         d.xTicks = plan->useLogX ? plotLogTicks(d.xRange.lower, d.xRange.upper)

@@ -38,11 +38,15 @@ struct PlotAxisDescriptor {
     QString verticalAxisTitle;
     bool showsXAxisLabels = true;
     bool reservesRecordingOffset = false;
+    // Without data: why the plot is empty, in the plot's middle.
+    QString emptyText;
     friend bool operator==(const PlotAxisDescriptor&, const PlotAxisDescriptor&) = default;
 };
 
 PlotAxisDescriptor axisDescriptor(const PlotCanvasInputs& inputs,
                                   const std::optional<PlotDataPlan>& plan);
+// The main y range: the shared one, or with independent axes the first trace's that can be
+// drawn (the shared one when none can).
 PlotRange axisYRange(const PlotCanvasInputs& inputs, const PlotDataPlan& plan);
 std::vector<PlotIndependentAxisDescriptor>
 independentAxisDescriptors(const PlotCanvasInputs& inputs, const PlotDataPlan& plan);

@@ -14,6 +14,9 @@ namespace {
 
 constexpr double leastPositive = std::numeric_limits<double>::denorm_min();
 
+constexpr QPointF haloOffsets[] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                   {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+
 enum class Anchor { leading, centre, trailing };
 
 double transform(double v, bool log) {
@@ -110,8 +113,8 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     std::vector<PlotAxisLabel> out;
     std::vector<QRectF> placed;
     auto add = [&](Kind kind, const QString& text, const QRectF& box, const QColor& color,
-                   const QColor& backing = QColor()) {
-        out.push_back({kind, text, box, color, backing});
+                   const QColor& halo = QColor()) {
+        out.push_back({kind, text, box, color, halo});
         placed.push_back(box);
     };
     auto isFree = [&](const QRectF& box, double gap) {
@@ -277,10 +280,15 @@ void drawPlotAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& lab
             continue;
         const bool title = label.kind == Kind::xTitle || label.kind == Kind::verticalTitle;
         painter.setFont(title ? PlotStyle::bodyFont() : PlotStyle::bodyMonospacedDigitsFont());
-        if (label.backing.isValid())
-            painter.fillRect(label.rect, label.backing);
-        painter.setPen(label.color);
         constexpr int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip;
+        if (label.halo.isValid()) {
+            // The text drawn a pixel off in each of eight directions: a halo one pixel wide
+            // that follows the glyphs, instead of a box that would cut whole lines.
+            painter.setPen(label.halo);
+            for (const QPointF offset : haloOffsets)
+                painter.drawText(label.rect.translated(offset), flags, label.text);
+        }
+        painter.setPen(label.color);
         if (label.kind == Kind::verticalTitle) {
             // Reads top to bottom.
             painter.save();

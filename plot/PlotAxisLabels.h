@@ -22,8 +22,9 @@ struct PlotAxisLabel {
     QString text;
     QRectF rect; // the text's box in canvas coordinates (turned a quarter for verticalTitle)
     QColor color;
-    // Fills the box first (the canvas colour), so neighbouring axis lines pass behind the text.
-    QColor backing;
+    // A thin outline of this colour (the canvas's) around the glyphs: lines that cross the
+    // text stay visible between the letters but keep clear of their strokes.
+    QColor halo;
 };
 
 std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer);

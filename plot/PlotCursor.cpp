@@ -136,7 +136,10 @@ std::optional<CursorSelection> cursorSelection(const PlotCanvasInputs& inputs, Q
             const QColor color = colors.empty() ? QColor() : colors[i % colors.size()];
             const double fx = (transformed(best->x, logX) - tl) / xSpan;
             const double yl = transformed(yRange.lower, logY), yu = transformed(yRange.upper, logY);
-            const double fy = (transformed(best->y, logY) - yl) / spanOf(yl, yu);
+            // A range that cannot be drawn places no marker; the read-out still gives the value.
+            const double fy = isDrawablePlotRange(yRange, logY)
+                                  ? (transformed(best->y, logY) - yl) / spanOf(yl, yu)
+                                  : std::nan("");
             const QPointF screen(rect.left() + fx * rect.width(),
                                  rect.bottom() - fy * rect.height());
             selection.values.push_back(

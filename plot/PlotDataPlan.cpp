@@ -42,8 +42,14 @@ double sanitizedHysteresis(double value) {
 }
 
 PlotRange plotPaddedYRange(double minY, double maxY) {
-    const double pad = largerOf(0.08 * (maxY - minY), 1e-12);
+    const double magnitude = largerOf(std::fabs(minY), std::fabs(maxY));
+    const double pad = largerOf(largerOf(0.08 * (maxY - minY), 1e-12), 1e-12 * magnitude);
     return {minY - pad, maxY + pad};
+}
+
+bool isDrawablePlotRange(PlotRange range, bool logarithmic) {
+    return isUsable(range) && std::isfinite(range.upper - range.lower) &&
+           (!logarithmic || range.lower > 0);
 }
 
 bool isValidPlotPoint(const PlotPoint& p, bool useLogX, bool useLogY) {

@@ -106,8 +106,13 @@ public:
 
 // The hysteresis fraction of a user default: 0.25 when not finite, else clamped to 0...0.95.
 double sanitizedHysteresis(double value);
-// A time-series y range widened by 8 % of its span (at least 1e-12) on each side.
+// A time-series y range widened by 8 % of its span on each side; by at least 1e-12, and by at
+// least a millionth of a millionth of the values' magnitude, so that a constant 101325 still
+// gets a range of its own rather than one that rounding collapses to a point.
 PlotRange plotPaddedYRange(double minY, double maxY);
+// A range that maps onto the screen: finite bounds and span, upper above lower, and on a
+// logarithmic axis a positive lower bound. Values whose range overflows (near ±1e308) have none.
+bool isDrawablePlotRange(PlotRange range, bool logarithmic);
 // Finite, and positive on a logarithmic axis.
 bool isValidPlotPoint(const PlotPoint& point, bool useLogX, bool useLogY);
 

@@ -302,15 +302,15 @@ void PlotAxesLayer::drawEmpty(QPainter& painter) const {
     painter.save();
     painter.setPen(PlotStyle::secondary(scheme));
     painter.setFont(PlotStyle::title3Font());
-    drawAnchoredText(painter,
-                     QCoreApplication::translate("PlotCanvas", "Select one or more streams"),
-                     plotRect.center().x(), plotRect.center().y(), Anchor::centre);
+    drawAnchoredText(painter, descriptor.emptyText, plotRect.center().x(), plotRect.center().y(),
+                     Anchor::centre);
     painter.restore();
 }
 
 void PlotTraceLayer::draw(QPainter& painter, Output output, double pixelScale) const {
     const auto start = PlotProfiler::start();
-    if (plan && plan->hasData && !traceColors.empty()) {
+    if (plan && plan->hasData && !traceColors.empty() &&
+        isDrawablePlotRange(plan->xRange, plan->useLogX)) {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setBrush(Qt::NoBrush);
@@ -322,6 +322,8 @@ void PlotTraceLayer::draw(QPainter& painter, Output output, double pixelScale) c
                 if (const auto found = plan->seriesYRanges.find(s.key);
                     found != plan->seriesYRanges.end())
                     yRange = found->second;
+            if (!isDrawablePlotRange(yRange, plan->useLogY))
+                continue; // the axes say why
             segments.clear();
             appendTraceSegments(s.pointList(), plan->xRange, plan->useLogX, yRange, plan->useLogY,
                                 plotRect, canvasSize, output == Output::raster ? pixelScale : 0.0,

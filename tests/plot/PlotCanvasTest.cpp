@@ -1,8 +1,13 @@
 #include "plot/PlotCanvas.h"
+#include "plot/PlotAxisDescriptor.h"
+#include "plot/PlotAxisLabels.h"
+#include "plot/PlotDataPlan.h"
 #include "plot/PlotGeometry.h"
+#include "plot/PlotLayers.h"
 #include "plot/PlotOverlays.h"
 #include "plot/PlotStyle.h"
 #include "plot/PlotTextWidths.h"
+#include "plot/PlotTracePalette.h"
 
 #include "core/UserDefaults.h"
 
@@ -23,6 +28,9 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -246,6 +254,194 @@ TEST_F(CanvasFixture, RendersTimeSeriesAndSpectrumPanes) {
         const QRect rect = canvas.plotRect().toRect();
         const QRect scaled(rect.topLeft() * 2, rect.size() * 2);
         EXPECT_GT(colouredPixels(image, scaled), 5000) << name;
+    }
+}
+
+// The labels of independent axes reach across the neighbouring axes (a small voltage, a large
+// current): those axes' lines run on through the gaps between the letters, and the letters
+// keep their own colour, in light and dark appearance alike.
+TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
+    PlotCanvasInputs in;
+    in.windowSeconds = 10;
+    in.viewportEnd = 30;
+    in.plotRevision = 1;
+    in.verticalAxisMode = VerticalAxisMode::independent;
+    in.showsIndependentAxisLabels = true;
+    in.rightAxisReservationCount = 4;
+    const double ranges[4][2] = {{-4.02e-6, 3.9e-6}, {1.05e6, 1.16e6}, {-0.8, 0.9}, {21, 24}};
+    const char* units[4] = {"V", "A", "g", "degC"};
+    for (int s = 0; s < 4; ++s) {
+        std::vector<PlotPoint> points;
+        for (int i = 0; i <= 200; ++i)
+            points.push_back(
+                {20 + i * 0.05, ranges[s][0] + (ranges[s][1] - ranges[s][0]) *
+                                                   (0.5 + 0.5 * std::sin(i * 0.1 + s))});
+        in.series.push_back(makeSeries(s, std::move(points), "S", units[s]));
+    }
+    for (const PlotColorScheme scheme : {PlotColorScheme::light, PlotColorScheme::dark}) {
+        const bool dark = scheme == PlotColorScheme::dark;
+        PlotCanvas canvas;
+        canvas.resize(1000, 320);
+        canvas.setSynchronousRendering(true);
+        canvas.setColorSchemeOverride(scheme);
+        canvas.setInputs(in);
+        const QImage image = canvas.renderImage(1.0).convertToFormat(QImage::Format_RGB32);
+        ASSERT_TRUE(image.save(outputPath(dark ? "plot-axes-dark.png" : "plot-axes-light.png")));
+
+        PlotPlanner planner;
+        PlotAxesLayer layer;
+        layer.canvasSize = QSizeF(canvas.size());
+        layer.plotRect = canvas.plotRect();
+        layer.descriptor = axisDescriptor(in, planner.computePlan(in));
+        layer.traceColors =
+            PlotTracePalette::colors(dark ? PlotTracePalette::defaultDarkRawValue()
+                                          : PlotTracePalette::defaultLightRawValue(),
+                                     dark ? PlotTracePalette::defaultDarkHexColors()
+                                          : PlotTracePalette::defaultLightHexColors());
+        layer.scheme = scheme;
+        const std::vector<double> axisXs = plotIndependentAxisXs(layer);
+        const std::vector<PlotAxisLabel> labels = plotAxisLabels(layer);
+        ASSERT_EQ(axisXs.size(), 4u);
+        const QColor canvasColour = PlotStyle::canvas(scheme);
+        auto distance = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue());
+        };
+        int crossings = 0;
+        for (const PlotAxisLabel& label : labels) {
+            if (label.kind != PlotAxisLabel::Kind::independentAxis)
+                continue;
+            const QRect box = label.rect.toAlignedRect();
+            // The letters are drawn in the label's colour.
+            int lettered = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    lettered += distance(image.pixelColor(x, y), label.color) < 120;
+            EXPECT_GT(lettered, 10) << label.text.toStdString();
+            for (const double axisX : axisXs) {
+                const int column = int(std::floor(axisX));
+                if (column <= box.left() + 1 || column >= box.right() - 1)
+                    continue; // not one that the text crosses
+                // The axis line as it looks where no text is near.
+                int clear = int(layer.plotRect.top()) + 2;
+                while (std::any_of(labels.begin(), labels.end(), [&](const PlotAxisLabel& l) {
+                    return l.rect.adjusted(-3, -3, 3, 3).contains(axisX, clear);
+                }))
+                    ++clear;
+                ASSERT_LT(clear, layer.plotRect.bottom());
+                const QColor line = image.pixelColor(column, clear);
+                ASSERT_GT(distance(line, canvasColour), 60);
+                int shown = 0;
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    shown += distance(image.pixelColor(column, y), line) < 60;
+                EXPECT_GE(shown, box.height() / 4)
+                    << label.text.toStdString() << " cuts the axis at x " << axisX
+                    << (dark ? " (dark)" : " (light)");
+                ++crossings;
+            }
+        }
+        EXPECT_GE(crossings, 4); // the wide labels do cross other axes
+    }
+}
+
+// Values whose range no axis can hold (near ±1e308, or infinite) leave the plot empty with a
+// word why, in the middle of the plot, in each mode; a constant large value is drawn.
+TEST_F(CanvasFixture, APlotThatCannotBeDrawnSaysWhy) {
+    const auto series = [](int column, std::function<double(int)> y) {
+        std::vector<PlotPoint> points;
+        for (int i = 0; i <= 200; ++i)
+            points.push_back({20 + i * 0.05, y(i)});
+        return makeSeries(column, std::move(points), "Overflow", "V");
+    };
+    const auto alternating = [](double v) { return [v](int i) { return i % 2 ? v : -v; }; };
+    const QString tooLarge = QStringLiteral("Values too large to plot");
+    struct Case {
+        const char* name;
+        PlotMode mode;
+        VerticalAxisMode axes;
+        std::vector<PlotSeries> series;
+        std::optional<QString> message; // absent: traces drawn
+    };
+    const std::vector<Case> cases = {
+        {"±1e308, shared axis",
+         PlotMode::timeseries,
+         VerticalAxisMode::shared,
+         {series(0, alternating(1e308))},
+         tooLarge},
+        {"±1e308, own axes",
+         PlotMode::timeseries,
+         VerticalAxisMode::independent,
+         {series(0, alternating(1e308)), series(1, alternating(9e307))},
+         tooLarge},
+        {"±8e307: bounds finite, span not",
+         PlotMode::timeseries,
+         VerticalAxisMode::shared,
+         {series(0, alternating(8e307))},
+         tooLarge},
+        {"±infinity",
+         PlotMode::timeseries,
+         VerticalAxisMode::shared,
+         {series(0, alternating(std::numeric_limits<double>::infinity()))},
+         tooLarge},
+        {"spectrum of 1e308",
+         PlotMode::fft,
+         VerticalAxisMode::shared,
+         {series(0, [](int i) { return 1.7e308 / (i + 1); })},
+         tooLarge},
+        {"constant 101325",
+         PlotMode::timeseries,
+         VerticalAxisMode::shared,
+         {series(0, [](int) { return 101325.0; })},
+         std::nullopt},
+        {"constant 3e300",
+         PlotMode::timeseries,
+         VerticalAxisMode::shared,
+         {series(0, [](int) { return 3e300; })},
+         std::nullopt},
+        {"one trace too large, one not, own axes",
+         PlotMode::timeseries,
+         VerticalAxisMode::independent,
+         {series(0, alternating(1e308)), series(1, [](int i) { return std::sin(i * 0.1); })},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        PlotCanvasInputs in;
+        in.mode = c.mode;
+        in.verticalAxisMode = c.axes;
+        in.windowSeconds = 10;
+        in.plotRevision = 1;
+        if (c.mode == PlotMode::timeseries)
+            in.viewportEnd = 30;
+        in.series = c.series;
+        in.showKey = false; // no legend swatches among the trace colours
+        PlotPlanner planner;
+        const PlotAxisDescriptor descriptor = axisDescriptor(in, planner.computePlan(in));
+        EXPECT_EQ(!descriptor.hasData, c.message.has_value()) << c.name;
+        if (c.message)
+            EXPECT_EQ(descriptor.emptyText, *c.message) << c.name;
+
+        PlotCanvas canvas;
+        canvas.resize(600, 300);
+        canvas.setSynchronousRendering(true);
+        canvas.setInputs(in);
+        const QImage image = canvas.renderImage(1.0);
+        const QRect plot = canvas.plotRect().toRect();
+        // Words in grey across the middle of the plot, or traces in colour.
+        const QPoint centre = plot.center();
+        const QRect band(centre.x() - 120, centre.y() - 8, 240, 16);
+        int grey = 0;
+        const QColor canvasColour = PlotStyle::canvas(PlotColorScheme::light);
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                grey += p.saturation() < 40 && canvasColour.lightness() - p.lightness() > 80;
+            }
+        if (c.message) {
+            EXPECT_GT(grey, 150) << c.name << ": no words in the plot";
+            EXPECT_EQ(colouredPixels(image, plot), 0) << c.name;
+        } else {
+            EXPECT_GT(colouredPixels(image, plot), 300) << c.name << ": no trace";
+        }
     }
 }
 
