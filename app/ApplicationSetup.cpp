@@ -3,10 +3,13 @@
 #include "app/CorvaneCommands.h"
 #include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
+#include "app/TerminationRequests.h"
 #include "app/Theme.h"
 #include "app/WindowParts.h"
 #include "plot/PlotRasterPool.h"
 #include "session/BridgeClient.h"
+
+#include <QCoreApplication>
 
 void setUpDocumentWindows(DocumentController& documents) {
     Theme::shared().install();
@@ -19,6 +22,14 @@ void setUpDocumentWindows(DocumentController& documents) {
     });
     CorvaneCommands::shared().setTargetWindowProvider(
         [&documents] { return documents.commandTargetWindow(); });
+}
+
+void quitOnTerminationRequests(DocumentController& documents) {
+    auto* requests = new TerminationRequests(&documents);
+    QObject::connect(requests, &TerminationRequests::requested, &documents, [&documents] {
+        documents.closeAllWindowsKeepingRecordings();
+        QCoreApplication::quit();
+    });
 }
 
 void tearDownDocumentWindows() {

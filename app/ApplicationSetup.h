@@ -8,6 +8,10 @@ class DocumentController;
 // it too.
 void setUpDocumentWindows(DocumentController& documents);
 
+// A request to end the process (SIGTERM at logout, SIGINT, SIGHUP) closes every window as Quit
+// would, without questions, keeps the unsaved recordings for the next start, and quits.
+void quitOnTerminationRequests(DocumentController& documents);
+
 // Undoes the command routing of setUpDocumentWindows, for a controller that goes away before
 // the process ends.
 void tearDownDocumentWindows();

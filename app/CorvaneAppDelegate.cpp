@@ -1,6 +1,7 @@
 #include "app/CorvaneAppDelegate.h"
 
 #include "app/DocumentController.h"
+#include "app/LogStorage.h"
 #include "core/DeferredScheduler.h"
 
 #include <QPointer>
@@ -10,6 +11,16 @@
 CorvaneAppDelegate::CorvaneAppDelegate(DocumentController& documents, DeferredScheduler& scheduler,
                                        QObject* parent)
     : QObject(parent), documents_(documents), scheduler_(scheduler) {}
+
+void CorvaneAppDelegate::applicationDidFinishLaunching() {
+    offerLeftRecordings();
+    scheduleUntitledDocumentFallback();
+}
+
+void CorvaneAppDelegate::offerLeftRecordings() {
+    for (const QString& path : LogStorage::takeOverLeftRecordings())
+        documents_.openRecoveredRecording(path);
+}
 
 void CorvaneAppDelegate::scheduleUntitledDocumentFallback() {
     if (didScheduleStartupDocument_)

@@ -5,15 +5,17 @@
 class DeferredScheduler;
 class DocumentController;
 
-// Opens one untitled document when the application was started without any: 600 ms after
-// launch, if no document is open by then. Scheduled at most once per run.
+// Starts the application's documents: it first offers back what runs that ended without
+// closing their windows left unsaved (each recording in a window of its own), and opens one
+// untitled document when the application was started without any: 600 ms after launch, if no
+// document is open by then. Scheduled at most once per run.
 class CorvaneAppDelegate final : public QObject {
     Q_OBJECT
 public:
     CorvaneAppDelegate(DocumentController& documents, DeferredScheduler& scheduler,
                        QObject* parent = nullptr);
 
-    void applicationDidFinishLaunching() { scheduleUntitledDocumentFallback(); }
+    void applicationDidFinishLaunching();
     bool applicationShouldOpenUntitledFile() const { return true; }
     // The desktop asks for an untitled document (for example on reactivation).
     bool applicationOpenUntitledFile() {
@@ -21,6 +23,8 @@ public:
         return true;
     }
     void scheduleUntitledDocumentFallback();
+    // Opens the recordings that runs no longer alive left unsaved; removes what else they left.
+    void offerLeftRecordings();
 
     bool didScheduleStartupDocument() const { return didScheduleStartupDocument_; }
     bool didRequestStartupDocument() const { return didRequestStartupDocument_; }

@@ -24,7 +24,7 @@ QString CorvaneDocument::fileName() const {
 }
 
 QString CorvaneDocument::displayName() const {
-    return filePath_.isEmpty() ? QStringLiteral("Untitled") : fileName();
+    return filePath_.isEmpty() ? untitledName_ : fileName();
 }
 
 void CorvaneDocument::updateChangeCount() {

@@ -21,8 +21,10 @@ public:
     const QString& filePath() const { return filePath_; }
     void setFilePath(const QString& path);
     QString fileName() const;
-    // The name shown in titles: the file name, or "Untitled".
+    // The name shown in titles: the file name, or without one the untitled name ("Untitled"
+    // unless the document was given another).
     QString displayName() const;
+    void setUntitledName(const QString& name) { untitledName_ = name; }
 
     bool isModified() const { return changeCount_ != 0; }
     void updateChangeCount();
@@ -35,5 +37,6 @@ signals:
 private:
     VyrLogDocument value_;
     QString filePath_;
+    QString untitledName_ = QStringLiteral("Untitled");
     std::uint64_t changeCount_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "app/SavePanel.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -144,6 +145,15 @@ void DocumentController::openWithDialog(QWidget* parent) {
         openDocument(path, parent);
 }
 
+CorvaneDocument* DocumentController::openRecoveredRecording(const QString& path) {
+    auto* document = new CorvaneDocument(VyrLogDocument::recovered(path));
+    document->setUntitledName(QStringLiteral("Recovered Recording"));
+    adopt(document);
+    // Marked once its window listens, which then shows the mark.
+    document->updateChangeCount();
+    return document;
+}
+
 bool DocumentController::saveDocument(CorvaneDocument* document, QWidget* parent) {
     if (!document)
         return false;
@@ -168,8 +178,9 @@ bool DocumentController::saveDocument(CorvaneDocument* document, QWidget* parent
 bool DocumentController::saveDocumentAs(CorvaneDocument* document, QWidget* parent) {
     if (!document)
         return false;
-    const QString suggested =
-        document->filePath().isEmpty() ? QStringLiteral("Untitled.vyr") : document->filePath();
+    const QString suggested = document->filePath().isEmpty()
+                                  ? document->displayName() + QStringLiteral(".vyr")
+                                  : document->filePath();
     QString path = prompts_.chooseSavePath(parent, suggested);
     if (path.isEmpty())
         return false;
@@ -189,9 +200,13 @@ bool DocumentController::saveDocumentAs(CorvaneDocument* document, QWidget* pare
 }
 
 bool DocumentController::confirmClose(CorvaneDocument* document, QWidget* parent) {
-    if (!document || !document->isModified() || closeConfirmed_.count(document))
+    if (!document || !document->isModified() || closeConfirmed_.count(document) || ending_)
         return true;
-    switch (prompts_.askSaveChanges(document, parent)) {
+    const SaveAnswer answer = prompts_.askSaveChanges(document, parent);
+    // The run was ended while the question was up: the window goes, its recording stays.
+    if (ending_)
+        return true;
+    switch (answer) {
     case SaveAnswer::save:
         return saveDocument(document, parent);
     case SaveAnswer::discard:
@@ -237,6 +252,27 @@ bool DocumentController::closeAllWindows() {
     }
     closeConfirmed_.clear();
     return closedAll;
+}
+
+void DocumentController::closeAllWindowsKeepingRecordings() {
+    ending_ = true;
+    for (CorvaneDocument* document : documents_)
+        if (document->isModified() && document->value().backing)
+            document->value().backing->keepForNextStart();
+    // A question still open would hold its window: it gets the answer of its Escape key.
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    const auto snapshot = windows_;
+    for (const auto& [document, window] : snapshot)
+        if (window)
+            window->close();
 }
 
 void DocumentController::noteWindowActivated(QWidget* window) {

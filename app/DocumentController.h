@@ -51,6 +51,9 @@ public:
     CorvaneDocument* openDocument(const QString& path, QWidget* parent = nullptr);
     // File > Open...: asks for files and opens each.
     void openWithDialog(QWidget* parent);
+    // Opens a recording that a run left unsaved (taken over at path) as an untitled, edited
+    // document: Save keeps it, Close asks first.
+    CorvaneDocument* openRecoveredRecording(const QString& path);
 
     // File > Save: a document without a file asks for one; an unmodified document that
     // already has its file is left alone.
@@ -63,6 +66,9 @@ public:
     // File > Quit: asks about every modified document first, then closes every window; a
     // Cancel (or a save that fails) leaves every window open and gives false.
     bool closeAllWindows();
+    // The run is asked to end (a logout): every window closes without a question, as Quit
+    // would close it; the recordings of edited documents stay on disk for the next start.
+    void closeAllWindowsKeepingRecordings();
 
     // Window activation, reported by the document windows.
     void noteWindowActivated(QWidget* window);
@@ -85,4 +91,5 @@ private:
     QPointer<QWidget> lastActiveWindow_;
     // Documents whose closing Quit already settled: their windows close without asking again.
     std::set<const CorvaneDocument*> closeConfirmed_;
+    bool ending_ = false;
 };

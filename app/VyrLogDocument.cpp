@@ -2,13 +2,12 @@
 
 #include "app/LogCopyJob.h"
 #include "app/LogFileCopy.h"
+#include "app/LogStorage.h"
 #include "core/CorvaneConsole.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
@@ -61,17 +60,15 @@ bool copyFileContents(const QString& sourcePath, QIODevice& destination, QString
     return true;
 }
 
-QString VyrLogBacking::makeTemporaryPath() {
-    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    return QDir(QDir::tempPath())
-        .filePath(QStringLiteral("Corvane-") + uuid + QStringLiteral(".vyr"));
-}
+VyrLogBacking::VyrLogBacking(QString path) : temporaryPath_(std::move(path)) {}
 
-VyrLogBacking::VyrLogBacking(Tag) : temporaryPath_(makeTemporaryPath()) {}
-
-VyrLogBacking::VyrLogBacking() : VyrLogBacking(Tag{}) {
+VyrLogBacking::VyrLogBacking() : VyrLogBacking(LogStorage::newRecordingPath()) {
     writeEmpty();
     debugTemporaryPath(temporaryPath_);
+}
+
+std::shared_ptr<VyrLogBacking> VyrLogBacking::adopt(const QString& path) {
+    return std::shared_ptr<VyrLogBacking>(new VyrLogBacking(path));
 }
 
 VyrLogBacking::~VyrLogBacking() = default;
@@ -79,10 +76,11 @@ VyrLogBacking::~VyrLogBacking() = default;
 std::shared_ptr<VyrLogBacking> VyrLogBacking::copyOf(const QString& sourcePath, QString* error,
                                                      std::int64_t* byteCount,
                                                      std::int64_t backgroundFrom) {
-    auto backing = std::shared_ptr<VyrLogBacking>(new VyrLogBacking(Tag{}));
+    std::shared_ptr<VyrLogBacking> backing;
     std::int64_t size = 0;
     if (QFileInfo(sourcePath).isDir()) {
-        // A folder has no regular-file contents: the document starts empty.
+        // A folder has no regular-file contents: the document starts empty, to log into.
+        backing.reset(new VyrLogBacking(LogStorage::newRecordingPath()));
         backing->writeEmpty();
     } else {
         const int source = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
@@ -95,6 +93,10 @@ std::shared_ptr<VyrLogBacking> VyrLogBacking::copyOf(const QString& sourcePath, 
             return nullptr;
         }
         size = st.st_size;
+        // An empty document is logged into: its file is a recording.
+        const bool empty = S_ISREG(st.st_mode) && size == 0;
+        backing.reset(
+            new VyrLogBacking(empty ? LogStorage::newRecordingPath() : LogStorage::newCopyPath()));
         if (S_ISREG(st.st_mode) && size >= backgroundFrom && size > 0) {
             backing->copyJob_ = std::make_unique<LogCopyJob>(source, backing->temporaryPath_, size);
             LogCopyJob* job = backing->copyJob_.get();
@@ -173,12 +175,21 @@ void VyrLogBacking::removeLogFile() {
 void VyrLogBacking::discard() {
     // Stopping the copy leaves nothing of it; a finished copy is removed with the file.
     copyJob_.reset();
-    removeLogFile();
+    if (!keptForNextStart_)
+        removeLogFile();
 }
 
 VyrLogDocument VyrLogDocument::makeNew() {
     VyrLogDocument document;
     document.backing = std::make_shared<VyrLogBacking>();
+    return document;
+}
+
+VyrLogDocument VyrLogDocument::recovered(const QString& path) {
+    VyrLogDocument document;
+    document.backing = VyrLogBacking::adopt(path);
+    document.isLoadedFromFile = true;
+    document.initialByteCount = QFileInfo(path).size();
     return document;
 }
 

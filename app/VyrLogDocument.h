@@ -8,16 +8,17 @@
 
 class LogCopyJob;
 
-// Owns one document's temporary log file: "Corvane-<UUID>.vyr" in the temporary directory,
-// readable and writable by the owner only. The core library logs into it, the window
-// inspects it, export reads it and saving copies it into the document file. It goes when
-// the window is done with it (discard()) or logging is switched off (removeLogFile()).
+// Owns one document's temporary log file, "Corvane-<UUID>.vyr", readable and writable by the
+// owner only: a recording that a new document logs into, or a copy of a saved log (see
+// LogStorage for where each lives). The core library logs into it, the window inspects it,
+// export reads it and saving copies it into the document file. It goes when the window is
+// done with it (discard()) or logging is switched off (removeLogFile()).
 class VyrLogBacking {
 public:
     // Logs up to this size are copied at once; larger ones in the background.
     static constexpr std::int64_t defaultBackgroundCopyBytes = 16 << 20;
 
-    // A backing whose temporary file starts empty.
+    // A backing whose temporary file, a new recording, starts empty.
     VyrLogBacking();
     // Stops a copy still running; the file itself stays until discard() or removeLogFile().
     ~VyrLogBacking();
@@ -30,6 +31,9 @@ public:
     static std::shared_ptr<VyrLogBacking>
     copyOf(const QString& sourcePath, QString* error, std::int64_t* byteCount,
            std::int64_t backgroundFrom = defaultBackgroundCopyBytes);
+
+    // A backing that takes over the recording at path (one a run left behind).
+    static std::shared_ptr<VyrLogBacking> adopt(const QString& path);
 
     const QString& temporaryPath() const { return temporaryPath_; }
 
@@ -51,18 +55,21 @@ public:
     // Deletes the file when it exists (the document is then empty by choice); failures are
     // ignored.
     void removeLogFile();
-    // Nothing needs the file any more (its window closed): a running copy stops, the file goes.
+    // Nothing needs the file any more (its window closed): a running copy stops, the file goes,
+    // unless it is kept for the next start.
     void discard();
+    // The run ends with this recording unsaved: discard() leaves it on disk, where the next
+    // start finds it.
+    void keepForNextStart() { keptForNextStart_ = true; }
 
 private:
-    struct Tag {};
-    explicit VyrLogBacking(Tag);
-    static QString makeTemporaryPath();
+    explicit VyrLogBacking(QString path);
     void writeEmpty();
 
     QString temporaryPath_;
     QString copyFailure_;
     bool emptyByChoice_ = false;
+    bool keptForNextStart_ = false;
     std::unique_ptr<LogCopyJob> copyJob_;
 };
 
@@ -78,6 +85,9 @@ struct VyrLogDocument {
     bool holdsSavedLog() const { return isLoadedFromFile && initialByteCount > 0; }
 
     static VyrLogDocument makeNew();
+    // A recording that a run left behind, taken over at path: inspected like a saved log, yet
+    // in no document file.
+    static VyrLogDocument recovered(const QString& path);
     // Reads a document file: its bytes go into a new temporary file (large ones in the
     // background). A file the document system cannot read gives no document and an error
     // text instead of an empty document; once read, the document always opens, even when its

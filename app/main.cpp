@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
 
     DocumentController documents;
     setUpDocumentWindows(documents);
+    quitOnTerminationRequests(documents);
 
     CorvaneAppDelegate delegate(documents, DeferredScheduler::main());
     // The desktop passes the log documents to open (Exec=corvane %F).

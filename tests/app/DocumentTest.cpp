@@ -1,6 +1,7 @@
 #include "app/CorvaneDocument.h"
 #include "app/DocumentController.h"
 #include "app/LogFileCopy.h"
+#include "app/LogStorage.h"
 #include "app/VyrLogDocument.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -29,13 +31,31 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
+// The folder a log file lives in: one of this run's, inside root.
+void expectInARunFolderOf(const QString& path, const QString& root) {
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    EXPECT_EQ(folder.absolutePath(), QFileInfo(root).absoluteFilePath()) << path.toStdString();
+    EXPECT_TRUE(QRegularExpression("^Corvane-run-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-"
+                                   "[0-9A-F]{12}$")
+                    .match(folder.fileName())
+                    .hasMatch())
+        << path.toStdString();
+    EXPECT_EQ(QFileInfo(folder.absoluteFilePath()).permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                   QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+}
+
 TEST(VyrLogDocument, NewDocumentHasItsOwnEmptyOwnerOnlyTemporaryFile) {
     const VyrLogDocument a = VyrLogDocument::makeNew();
     const VyrLogDocument b = VyrLogDocument::makeNew();
     const QFileInfo info(a.backing->temporaryPath());
     EXPECT_TRUE(info.exists());
     EXPECT_EQ(info.size(), 0);
-    EXPECT_EQ(info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    // A recording: in the data folder, which a reboot does not empty.
+    expectInARunFolderOf(info.absoluteFilePath(), LogStorage::recordingsRoot());
+    EXPECT_TRUE(LogStorage::recordingsRoot().startsWith(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/"));
     EXPECT_TRUE(QRegularExpression("^Corvane-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-"
                                    "[0-9A-F]{12}\\.vyr$")
                     .match(info.fileName())
@@ -82,6 +102,7 @@ TEST(VyrLogDocument, ReadingCopiesBytesAndSavingCopiesThemBack) {
     EXPECT_TRUE(doc->holdsSavedLog());
     EXPECT_NE(doc->backing->temporaryPath(), source);
     EXPECT_EQ(readAll(doc->backing->temporaryPath()), bytes);
+    expectInARunFolderOf(doc->backing->temporaryPath(), QDir::tempPath());
 
     const QString saved = dir.filePath("copy.vyr");
     ASSERT_TRUE(doc->writeTo(saved, &error)) << error.toStdString();
@@ -99,6 +120,8 @@ TEST(VyrLogDocument, EmptyFileOpensLikeANewDocumentAndMissingTemporarySavesEmpty
     EXPECT_EQ(doc->initialByteCount, 0);
     EXPECT_FALSE(doc->holdsSavedLog());
     EXPECT_TRUE(QFileInfo::exists(doc->backing->temporaryPath()));
+    // It is logged into: its file is a recording.
+    expectInARunFolderOf(doc->backing->temporaryPath(), LogStorage::recordingsRoot());
 
     const QString target = dir.filePath("target.vyr");
     writeFile(target, "old bytes");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 #ifdef CORVANE_TEST_GUI
 #include <QApplication>
@@ -21,10 +23,14 @@ void setDefault(const char* name, const QByteArray& value) {
 
 int main(int argc, char** argv) {
     // Every test executable keeps user defaults and temporary files in a folder of its own,
-    // and knows where the built simulated core library is.
+    // and knows where the built simulated core library is. Its data (the recordings that new
+    // documents log into) go to a folder of each process, so that a test's start-up never
+    // finds what another test left there.
 #ifdef CORVANE_TEST_SCRATCH
     qputenv("XDG_CONFIG_HOME", QByteArray(CORVANE_TEST_SCRATCH "/config"));
     qputenv("TMPDIR", QByteArray(CORVANE_TEST_SCRATCH "/tmp"));
+    const QTemporaryDir data(QStringLiteral(CORVANE_TEST_SCRATCH "/data-XXXXXX"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
 #endif
 #ifdef CORVANE_TEST_CORE_PATH
     setDefault("CORVANE_TEST_CORE", CORVANE_TEST_CORE_PATH);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Where the documents' log files live. Every run of the application keeps its files in
+// folders of its own ("Corvane-run-<UUID>"), each holding a lock that the run holds for as
+// long as it lives, so a folder whose lock nobody holds was left by a run that ended without
+// closing its windows (killed, crashed, the power gone):
+// - recordings, the files new documents log into, live under "Recordings" in the user's data
+//   folder, which outlasts a reboot (the temporary folder may be emptied at boot);
+// - copies of saved logs, which the windows inspect, live in the temporary folder.
+namespace LogStorage {
+
+// A new file name for a recording of this run, or for a copy of a saved log; this run's
+// folder is made (and locked) on first use. Thread-safe.
+QString newRecordingPath();
+QString newCopyPath();
+
+// Takes over what runs that are gone left behind, never touching a live run's files: their
+// recordings holding data move into this run's folder and are returned, oldest first; empty
+// recordings and copies of saved logs are removed.
+QStringList takeOverLeftRecordings();
+
+// The folders the two kinds of file live in (one folder per run inside each).
+QString recordingsRoot();
+QString copiesRoot();
+
+} // namespace LogStorage
