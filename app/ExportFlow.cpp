@@ -13,6 +13,12 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 const QString csvFilter = QStringLiteral("CSV (*.csv)");
@@ -20,6 +26,22 @@ const QString hdf5Filter = QStringLiteral("HDF5 (*.h5 *.hdf5)");
 
 ExportFormat formatOfFilter(const QString& filter) {
     return filter == hdf5Filter ? ExportFormat::hdf5 : ExportFormat::csv;
+}
+
+// Why no file can be made in the folder, found out without leaving one there: an unnamed
+// file where the file system makes them, else a hidden one that goes at once. Empty when one
+// can.
+QString whyNoFileCanBeMadeIn(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".corvane-export-XXXXXX")));
+    return probe.open() ? QString() : probe.errorString();
 }
 } // namespace
 
@@ -97,16 +119,15 @@ void ExportFlow::panelChoseFile(const QString& chosenPath) {
     window_.document().value().backing->waitUntilCopied();
     if (!hasSomethingToExport())
         return;
-    // The panel leaves an empty file at the chosen name, as a platform save panel writes its
-    // document; a name it cannot write fails the panel. A file already there keeps its bytes
-    // (the export replaces it, or, under a normalised name, leaves it alone).
-    QFile file(chosenPath);
-    if (!file.open(QIODevice::Append)) {
+    // A folder that takes no file fails the panel. Nothing is written at the chosen name:
+    // only a finished export appears there (or replaces what was there), so a failed or
+    // interrupted one leaves no empty file behind.
+    const QString reason = whyNoFileCanBeMadeIn(QFileInfo(chosenPath).absolutePath());
+    if (!reason.isEmpty()) {
         handleExportFailure(QStringLiteral("Could not write \"%1\": %2")
-                                .arg(QFileInfo(chosenPath).fileName(), file.errorString()));
+                                .arg(QFileInfo(chosenPath).fileName(), reason));
         return;
     }
-    file.close();
     handleExportDestination(chosenPath);
 }
 

@@ -16,8 +16,9 @@ class QFileDialog;
 // panel or file appears), a window-modal save panel with CSV and HDF5 filters and the default name;
 // the chosen file's extension picks the format, the destination is normalised to it, and
 // the session has the core export the document's temporary log there. Like a platform save
-// panel, a name typed without an extension gets the chosen type's, and the panel writes an
-// empty file at the chosen name; when that fails the window's status says the export failed.
+// panel, a name typed without an extension gets the chosen type's; a folder where no file can
+// be made fails the panel in the window's status. The panel itself writes nothing: the chosen
+// name gets the export only once it is complete, so a failed export leaves it as it was.
 class ExportFlow final : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 // File > Export... through the real panel: the type chosen in the panel names the format of a
-// file typed without an extension, and a name the panel cannot write fails in the status.
+// file typed without an extension, the panel itself writes no file, and a name the panel
+// cannot write fails in the status.
 #include "WindowTestSupport.h"
 
 #include "app/DocumentContentView.h"
@@ -72,6 +73,7 @@ TEST_F(ExportPanelTest, TheChosenTypeNamesTheFormat) {
         {false, "run", "run.csv", ExportFormat::csv, "CSV"},
         {false, "data.hdf5", "data.hdf5", ExportFormat::hdf5, "HDF5"},
         {true, "data.CSV", "data.CSV", ExportFormat::csv, "CSV"},
+        {false, "data.txt", "data.csv", ExportFormat::csv, "CSV"},
     };
     for (const Case& c : cases) {
         DocumentWindow* window = openSaved(QByteArray("log"), QStringLiteral("run.vyr"));
@@ -86,8 +88,10 @@ TEST_F(ExportPanelTest, TheChosenTypeNamesTheFormat) {
         EXPECT_EQ(window->bridge().status(),
                   QStringLiteral("Exporting run.vyr as ") + QString::fromUtf8(c.formatName));
         EXPECT_EQ(window->bridge().statusState(), QStringLiteral("exporting"));
-        // The panel left the chosen file in place, as a save panel does.
-        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromUtf8(c.exported))));
+        // Nothing is written at the chosen name before the export is complete: an export that
+        // fails or is killed leaves no empty file there.
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromUtf8(c.typed))));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromUtf8(c.exported))));
     }
 }
 

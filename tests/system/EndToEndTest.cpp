@@ -46,12 +46,14 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
@@ -390,8 +392,9 @@ AssertionResult seekByClickingTheTrack(DocumentWindow& window) {
     return AssertionSuccess();
 }
 
-AssertionResult exportThroughPanel(DocumentWindow& window, const QString& path,
-                                   std::uint64_t& reportedRows) {
+// File > Export..., the name typed into the panel, its Save button; then waits until the
+// export has ended, whatever its end.
+AssertionResult exportAndWait(DocumentWindow& window, const QString& path) {
     QAction* exportAction = menuAction(window, QStringLiteral("Export..."));
     if (!exportAction)
         return AssertionFailure() << "no File > Export...";
@@ -399,7 +402,6 @@ AssertionResult exportThroughPanel(DocumentWindow& window, const QString& path,
     QFileDialog* panel = window.exportFlow().panel();
     if (!panel || !panel->isVisible())
         return AssertionFailure() << "the export panel did not open";
-    // The name typed into the panel, then its Save button.
     panel->selectFile(path);
     auto* buttons = panel->findChild<QDialogButtonBox*>();
     QPushButton* accept = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
@@ -407,14 +409,20 @@ AssertionResult exportThroughPanel(DocumentWindow& window, const QString& path,
         return AssertionFailure() << "the export panel has no Save button";
     QTest::mouseClick(accept, Qt::LeftButton);
     const BridgeClient& bridge = window.bridge();
+    if (bridge.statusState() != u"exporting")
+        return AssertionFailure() << "no export started: " << describe(bridge).toStdString();
+    if (!waitFor([&] { return bridge.statusState() != u"exporting"; }, slowEvent))
+        return AssertionFailure() << "the export did not end: " << describe(bridge).toStdString();
+    return AssertionSuccess();
+}
+
+AssertionResult exportThroughPanel(DocumentWindow& window, const QString& path,
+                                   std::uint64_t& reportedRows) {
+    if (AssertionResult exported = exportAndWait(window, path); !exported)
+        return exported;
+    const BridgeClient& bridge = window.bridge();
     const QString done = QStringLiteral(" to ") + QFileInfo(path).fileName();
-    if (!waitFor(
-            [&] {
-                return bridge.statusState() == u"error" ||
-                       (bridge.statusState() == u"inspection" && bridge.status().endsWith(done));
-            },
-            slowEvent) ||
-        bridge.statusState() != u"inspection")
+    if (bridge.statusState() != u"inspection" || !bridge.status().endsWith(done))
         return AssertionFailure() << describe(bridge).toStdString();
     // "Exported <n> row(s) to <name>" (CSV) or "Exported <n> sample(s) to <name>" (HDF5)
     const QString status = bridge.status();
@@ -967,13 +975,64 @@ TEST_F(ApplicationEndToEnd, LogDamagedInTheMiddleSaysHowFarItWasRead) {
         << describe(bridge).toStdString();
     WindowStatusBar& bar = inspected->content().statusBar();
     EXPECT_TRUE(bar.isVisible());
-    EXPECT_TRUE(bar.statusText()->text().startsWith(QStringLiteral("The log was read only up to ")))
+    EXPECT_TRUE(bar.statusText()->text().startsWith(
+        QStringLiteral("The log damaged.vyr was read only up to ")))
         << bar.statusText()->text().toStdString();
     EXPECT_TRUE(bar.statusText()->text().contains(QStringLiteral(": Bad packet type 0 at byte ")));
     // What came before the damage is there to inspect.
     EXPECT_TRUE(bridge.isInspectionMode());
     EXPECT_FALSE(bridge.devices().empty());
     EXPECT_GT(bridge.playbackEnd(), bridge.playbackStart());
+}
+
+// An export that fails (here a disk that fills up) leaves the chosen name as it was, in
+// both formats: no file where there was none, the old bytes where one was; the window says
+// what failed and names the file.
+TEST_F(ApplicationEndToEnd, AFailedExportLeavesTheDestinationAsItWas) {
+    const QString saved = writeDemoLog(QStringLiteral("run.vyr"));
+    DocumentWindow* window = nullptr;
+    ASSERT_TRUE(reopenForInspection(*app, saved, window));
+    const BridgeClient& bridge = window->bridge();
+    const QByteArray old("bytes of an earlier export\n");
+    for (const char* name : {"old.csv", "old.h5"}) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    const FileSizeLimit full(4096);
+    ASSERT_TRUE(full.isActive());
+    // The panel's own question before it replaces an existing file is answered Yes.
+    auto answerReplace = [] {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    poll->deleteLater();
+                    box->button(QMessageBox::Yes)->click();
+                    return;
+                }
+        });
+        poll->start(10);
+    };
+    for (const char* name : {"new.csv", "new.h5", "old.csv", "old.h5"}) {
+        const QString output = dir.filePath(QString::fromUtf8(name));
+        const bool existed = QFileInfo::exists(output);
+        if (existed)
+            answerReplace();
+        ASSERT_TRUE(exportAndWait(*window, output)) << name;
+        EXPECT_EQ(bridge.statusState(), QStringLiteral("error")) << name;
+        EXPECT_TRUE(bridge.status().contains(output)) << bridge.status().toStdString();
+        EXPECT_TRUE(window->content().statusBar().isVisible()) << name;
+        if (!existed) {
+            EXPECT_FALSE(QFileInfo::exists(output)) << name << ": no file where there was none";
+        } else {
+            QFile file(output);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), old) << name << ": the old bytes where one was";
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")),
+              QStringList());
 }
 
 // The disk fills up while logging: the Log toggle goes off, the logged time stops, the
