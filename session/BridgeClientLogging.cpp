@@ -194,7 +194,20 @@ void BridgeClient::handleExportResult(const ExportResultEvent& event) {
                                                                 : QStringLiteral(" row(s)");
         const QString amount =
             event.rows ? QString::number(*event.rows) + unit : QStringLiteral("data");
-        setStatus(QStringLiteral("Exported ") + amount + QStringLiteral(" to ") + name);
+        const QString exported =
+            QStringLiteral("Exported ") + amount + QStringLiteral(" to ") + name;
+        // An error beside a success: the file holds only what could be read of the log, and
+        // must not read as the whole of it.
+        if (event.error && !event.error->isEmpty()) {
+            const QString message =
+                exported + QStringLiteral(", only part of the log. ") + userFacing(*event.error);
+            CorvaneConsole::writeLine(QStringLiteral("[Corvane] rust export error: "), message);
+            appendError(message);
+            setStatus(message);
+            setStatusState(QStringLiteral("error"));
+            return;
+        }
+        setStatus(exported);
         setStatusState(isInspectionMode_ ? QStringLiteral("inspection")
                                          : QStringLiteral("streaming"));
         return;

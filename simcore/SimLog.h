@@ -51,8 +51,9 @@ public:
     // The log's devices as the metadata event describes them (no settings).
     std::vector<SimDevice> devices() const;
     std::optional<std::pair<double, double>> timeRange() const;
-    // How far a log damaged on the way was read, in time and bytes, and what stopped it;
-    // empty when the whole log was read (a cut-off last packet counts as whole).
+    // What of the log could not be read, naming its file: how far a log damaged or cut off on
+    // the way was read, in time and bytes, and what stopped it; the packets left out as
+    // unreadable. Empty when the whole log was read.
     std::string damageReport() const;
     bool window(const PaneColumn& column, double from, double to, SeriesSamples& out) const;
     // Every column's value in the newest record of its stream at or before `position`; a
@@ -64,6 +65,8 @@ private:
     std::unique_ptr<State> d;
 };
 
+// An export of a log that could be read only in part succeeds with what was read, and says
+// what was not (as damageReport() does) in the result's error text.
 ExportResultInfo simExportLog(const std::string& requestId, const std::string& source,
                               const std::string& output, uint8_t format);
 

@@ -33,6 +33,35 @@ std::string clockText(double seconds) {
     return std::to_string(t / 3600) + ":" + twoDigits(t % 3600 / 60) + ":" + twoDigits(t % 60);
 }
 
+std::string fileName(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What the reader of the log `name` left out, for the user: how far a log damaged or cut
+// off on the way was read, and the packets it could not read; empty when it read it all.
+std::string readReport(const VyrLogReader& reader, const std::string& name) {
+    std::string report;
+    const uint64_t read = reader.fileBytes() - reader.trailingBytes();
+    std::string stop = reader.damage();
+    if (stop.empty() && reader.trailingBytes() > 0)
+        stop = "Cut off inside a packet at byte " + std::to_string(read);
+    if (!stop.empty()) {
+        const auto range = reader.timeRange();
+        report = "only up to " + clockText(range ? range->end - range->start : 0) + " (" +
+                 std::to_string(read) + " of " + std::to_string(reader.fileBytes()) +
+                 " bytes): " + stop;
+    }
+    if (const uint64_t skipped = reader.skippedPackets(); skipped > 0) {
+        const std::string leftOut =
+            std::to_string(skipped) +
+            (skipped == 1 ? " packet left out: " : " packets left out, the first: ") +
+            reader.firstSkipped();
+        report = report.empty() ? "with " + leftOut : report + "; " + leftOut;
+    }
+    return report.empty() ? report : "The log " + name + " was read " + report;
+}
+
 } // namespace
 
 bool simLogAvailable() {
@@ -131,25 +160,21 @@ LogProgressInfo SimLogWriter::progress() const {
 
 struct SimLogPlayback::State {
     VyrLogReader reader;
+    std::string name; // of the open log's file
 };
 
 SimLogPlayback::SimLogPlayback() : d(std::make_unique<State>()) {}
 SimLogPlayback::~SimLogPlayback() = default;
 
 std::string SimLogPlayback::open(const std::string& path) {
+    d->name = fileName(path);
     if (!d->reader.open(path))
         return d->reader.error().empty() ? "unreadable log" : d->reader.error();
     return {};
 }
 
 std::string SimLogPlayback::damageReport() const {
-    const VyrLogReader& reader = d->reader;
-    if (reader.damage().empty())
-        return {};
-    const auto range = reader.timeRange();
-    return "The log was read only up to " + clockText(range ? range->end - range->start : 0) +
-           " (" + std::to_string(reader.fileBytes() - reader.trailingBytes()) + " of " +
-           std::to_string(reader.fileBytes()) + " bytes): " + reader.damage();
+    return readReport(d->reader, d->name);
 }
 
 bool SimLogPlayback::isOpen() const {
@@ -272,14 +297,24 @@ ExportResultInfo simExportLog(const std::string& requestId, const std::string& s
         info.error = "Unknown export format " + std::to_string(format);
         return info;
     }
+    VyrLogReader log;
+    if (!log.open(source)) {
+        info.ok = false;
+        info.error = "Could not export " + fileName(source) + ": " +
+                     (log.error().empty() ? "unreadable log" : log.error());
+        return info;
+    }
     const VyrExportResult result =
-        vyrExportLog(source, output, static_cast<VyrExportFormat>(format));
+        format == 1 ? vyrExportHdf5(log, output) : vyrExportCsv(log, output);
     info.ok = result.ok;
     if (result.ok) {
         info.outputPath = output;
         info.format = format == 0 ? "csv" : "hdf5";
         info.rows = static_cast<int64_t>(result.rows);
         info.bytes = result.bytes;
+        // The export holds what could be read; what could not goes with the success.
+        if (std::string report = readReport(log, fileName(source)); !report.empty())
+            info.error = std::move(report);
     } else {
         info.error = result.error.empty() ? "Export failed" : result.error;
     }

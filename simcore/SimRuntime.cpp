@@ -504,7 +504,8 @@ void SimRuntime::doOpenLog(const std::string& path) {
         info.recordingStart = playbackStart_;
     emit(encoder_.playback(info));
     emit(encoder_.status("inspection", "Inspecting " + name));
-    // A log damaged on the way opens up to the damage; the user learns how far that was.
+    // A log damaged or cut off on the way opens with what could be read; the user learns what
+    // could not.
     if (const std::string damage = playback_.damageReport(); !damage.empty())
         emit(encoder_.error(damage));
     sendFrames();

@@ -105,6 +105,8 @@ struct VyrLogReader::State {
     std::string damage;
     std::uint64_t packetCount = 0;
     std::uint64_t sampleCount = 0;
+    std::uint64_t skippedPackets = 0;
+    std::string firstSkipped;
 
     // While scanning: by route, then stream id.
     struct DeviceBuild {
@@ -121,6 +123,13 @@ struct VyrLogReader::State {
     bool fail(std::string message) {
         error = std::move(message);
         return false;
+    }
+
+    // Leaves out a packet that cannot be read; the rest of the log is still read.
+    bool skip(const std::string& what, std::uint64_t offset) {
+        if (skippedPackets++ == 0)
+            firstSkipped = "Unreadable " + what + at(offset);
+        return true;
     }
 
     VyrLogIndex::Stream& streamAt(const std::string& route, std::uint8_t id) {
@@ -143,18 +152,21 @@ struct VyrLogReader::State {
 
     // A metadata record the format cannot read (a short payload or fixed part, a bad block
     // length, a required text that runs past its end) is skipped and creates nothing, as the
-    // preview's parser skips it; only a stream layout that changes after its samples fails.
+    // preview's parser skips it, and counted as left out; only a stream layout that changes
+    // after its samples fails.
     bool applyMetadata(const std::uint8_t* payload, std::size_t size, const std::string& route,
                        std::uint64_t offset) {
         if (size < 2)
-            return true;
+            return skip("metadata record", offset);
         const std::uint8_t kind = payload[0];
         if (kind < 1 || kind > 4)
             return true; // other kinds carry nothing we read
         static const std::size_t minimumFixed[] = {0, 9, 9, 27, 7};
+        static const char* const kindName[] = {"", "device record", "stream record",
+                                               "segment record", "column record"};
         const auto block = splitBlock(payload + 2, size - 2);
         if (!block || block->fixedSize < minimumFixed[kind])
-            return true;
+            return skip(kindName[kind], offset);
         const std::uint8_t* f = block->fixed;
         switch (kind) {
         case 1: {
@@ -162,7 +174,7 @@ struct VyrLogReader::State {
             const auto serial = devName ? block->text(6, f[1]) : std::nullopt;
             const auto firmware = serial ? block->text(7, std::size_t{f[1]} + f[6]) : std::nullopt;
             if (!firmware)
-                return true;
+                return skip(kindName[kind], offset);
             DeviceBuild& dev = building[route];
             dev.hasRecord = true;
             dev.info.route = route;
@@ -176,7 +188,7 @@ struct VyrLogReader::State {
         case 2: {
             const auto streamName = block->text(8, 0);
             if (!streamName)
-                return true;
+                return skip(kindName[kind], offset);
             VyrLogIndex::Stream& s = streamAt(route, f[1]);
             const std::uint16_t sampleSize = static_cast<std::uint16_t>(le16(f + 4));
             if (s.frozen && sampleSize != s.sampleSize)
@@ -213,27 +225,32 @@ struct VyrLogReader::State {
 
     // A sample packet that cannot be placed (too short, before its stream or column records,
     // without a segment, or of a stream whose sample size cannot hold its columns) is skipped,
-    // as the preview's parser skips it; the stream's later packets are still read.
+    // as the preview's parser skips it, and counted as left out; the stream's later packets
+    // are still read.
     bool indexSamples(std::uint8_t streamId, const std::uint8_t* payload, std::size_t size,
                       const std::string& route, std::uint64_t payloadOffset) {
+        const auto unplaced = [&] {
+            return skip("samples of stream " + std::to_string(streamId) + " at route " + route,
+                        payloadOffset - VyrFormat::headerBytes);
+        };
         if (size < VyrFormat::samplePayloadHeaderBytes)
-            return true;
+            return unplaced();
         const auto device = building.find(route);
         if (device == building.end())
-            return true;
+            return unplaced();
         const auto found = device->second.streams.find(streamId);
         if (found == device->second.streams.end())
-            return true;
+            return unplaced();
         VyrLogIndex::Stream& s = found->second;
         if (!s.hasRecord || s.columns.empty())
-            return true;
+            return unplaced();
         // The first usable packet fixes the layout; until then a later record may still mend
         // a sample size too small for the columns.
         if (!s.frozen && (s.sampleSize == 0 || s.sampleSize < s.layoutBytes()))
-            return true;
+            return unplaced();
         const auto segment = s.segmentFor(payload[3]);
         if (!segment)
-            return true;
+            return unplaced();
         if (!s.frozen)
             s.freezeLayout();
         const VyrLogIndex::Segment& seg = s.segments[*segment];
@@ -441,6 +458,14 @@ std::uint64_t VyrLogReader::trailingBytes() const {
 
 const std::string& VyrLogReader::damage() const {
     return d->damage;
+}
+
+std::uint64_t VyrLogReader::skippedPackets() const {
+    return d->skippedPackets;
+}
+
+const std::string& VyrLogReader::firstSkipped() const {
+    return d->firstSkipped;
 }
 
 std::uint64_t VyrLogReader::packetCount() const {

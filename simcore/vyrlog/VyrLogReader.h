@@ -4,14 +4,15 @@
 //
 // What the format cannot read is skipped as the preview's parser skips it, and the rest of the
 // log opens: a malformed metadata record (short, a bad block length, a required text that
-// runs past its end), a sample packet that cannot be placed (too short, before its stream or
-// column records, without a segment, of a stream whose sample size cannot hold its columns),
-// packet types the reader has no use for, and samples of a segment whose rate or decimation
-// is 0. A header that is no packet (a stop type, a routing length over 8) ends the log there,
-// and a log that ends inside a packet (cut off while it was written or copied) opens with
-// every complete packet before the cut; trailingBytes() tells how many bytes were left over.
-// open() fails for a file that cannot be read, one without a single complete packet before
-// such an end, and a stream whose layout changes after its first samples.
+// runs past its end) and a sample packet that cannot be placed (too short, before its stream
+// or column records, without a segment, of a stream whose sample size cannot hold its
+// columns) are left out and counted (skippedPackets()); packet types the reader has no use
+// for and samples of a segment whose rate or decimation is 0 are passed over. A header that is no
+// packet (a stop type, a routing length over 8) ends the log there, and a log that ends inside a
+// packet (cut off while it was written or copied) opens with every complete packet before the cut;
+// trailingBytes() tells how many bytes were left over. open() fails for a file that cannot be read,
+// one without a single complete packet before such an end, and a stream whose layout changes after
+// its first samples.
 //
 // After open() succeeds, the const members may be called from several threads at once.
 #pragma once
@@ -64,6 +65,10 @@ public:
     // The header that is no packet where reading ended, with its byte; empty when reading ran
     // to the end of the file or to a cut-off last packet.
     const std::string& damage() const;
+    // Packets left out because they could not be read (see above), and the first of them,
+    // e.g. "Unreadable device record at byte 0"; 0 and empty when none was.
+    std::uint64_t skippedPackets() const;
+    const std::string& firstSkipped() const;
     std::uint64_t packetCount() const;
     std::uint64_t sampleCount() const; // sample records over all streams
 

@@ -141,6 +141,33 @@ TEST_F(Logging, ExportTexts) {
     EXPECT_EQ(s.errors().back(), QStringLiteral("Export failed"));
 }
 
+// The core exported what it could read of a damaged log and says what it could not: the
+// status names the export, says it holds only part of the log and why (naming the user's
+// file, not the temporary copy), in red, and the errors keep it.
+TEST_F(Logging, ExportOfAPartlyReadLogSaysSo) {
+    BridgeClient& s = session();
+    const QString copy = file("Corvane-1234.vyr");
+    s.setLogFileAlias(copy, QStringLiteral("d_mid.vyr"));
+    s.openLogFile(copy);
+    s.exportLog(copy, file("d_mid.csv"), ExportFormat::csv);
+    const QString why = QStringLiteral("The log Corvane-1234.vyr was read only up to 2:54 (20576 "
+                                       "of 41310 bytes): Bad packet type 0 at byte 20576");
+    s.handleExportResult(
+        ExportResultEvent{{}, true, file("d_mid.csv"), ExportFormat::csv, 34796, 1000, why});
+    const QString expected =
+        QStringLiteral("Exported 34796 row(s) to d_mid.csv, only part of the log. The log "
+                       "d_mid.vyr was read only up to 2:54 (20576 of 41310 bytes): Bad packet "
+                       "type 0 at byte 20576");
+    EXPECT_EQ(s.status(), expected);
+    EXPECT_EQ(s.statusState(), QStringLiteral("error"));
+    EXPECT_EQ(s.errors().back(), expected);
+    // A whole export afterwards reads as whole again.
+    s.handleExportResult(
+        ExportResultEvent{{}, true, file("d.h5"), ExportFormat::hdf5, 20, 1000, {}});
+    EXPECT_EQ(s.status(), QStringLiteral("Exported 20 sample(s) to d.h5"));
+    EXPECT_EQ(s.statusState(), QStringLiteral("inspection"));
+}
+
 TEST_F(Logging, ViewDataTexts) {
     BridgeClient& s = started();
     s.copyViewData(3);

@@ -44,6 +44,23 @@ qint64 endOfWholePackets(const QByteArray& bytes) {
     return at;
 }
 
+// The log with the serial-number length of its first device record pointing past the
+// record's end, so the record cannot be read.
+QByteArray withUnreadableDeviceRecord(QByteArray bytes) {
+    qint64 at = 0;
+    while (bytes.size() - at >= 4) {
+        auto* p = reinterpret_cast<uchar*>(bytes.data() + at);
+        const qint64 payload = p[2] | p[3] << 8;
+        if (p[0] == 11 && payload > 8 && p[4] == 1) {
+            p[4 + 8] = 0xFF;
+            return bytes;
+        }
+        at += 4 + payload + (p[1] & 0x0F);
+    }
+    ADD_FAILURE() << "no device record";
+    return bytes;
+}
+
 } // namespace
 
 // The disk fills up while logging: the core says logging stopped and why, sends no more
@@ -202,11 +219,13 @@ TEST(SimCoreLog, LogDamagedInTheMiddleSaysHowFarItWasRead) {
     auto error = core.waitForJson("error");
     ASSERT_TRUE(error);
     const QString message = error->value("message").toString();
-    EXPECT_TRUE(message.startsWith("The log was read only up to 0:0")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith("The log run.vyr was read only up to 0:0"))
+        << message.toStdString();
     // Reading stops at the first header inside the zeros: the packet holding the damage's
-    // first byte (or one just after it) is the last one read.
-    const QRegularExpression shape(
-        "\\(([0-9]+) of ([0-9]+) bytes\\): Bad packet type 0 at byte ([0-9]+)$");
+    // first byte (or one just after it) is the last one read; when the zeros reach into its
+    // routing bytes, it is left out as unreadable, and that is said too.
+    const QRegularExpression shape("\\(([0-9]+) of ([0-9]+) bytes\\): Bad packet type 0 at byte "
+                                   "([0-9]+)(; 1 packet left out: Unreadable [^;]+)?$");
     const auto match = shape.match(message);
     ASSERT_TRUE(match.hasMatch()) << message.toStdString();
     EXPECT_EQ(match.captured(1), match.captured(3));
@@ -223,6 +242,102 @@ TEST(SimCoreLog, LogDamagedInTheMiddleSaysHowFarItWasRead) {
     auto playback = core.waitForJson("playback");
     ASSERT_TRUE(playback);
     EXPECT_GT(playback->value("end").toDouble(), playback->value("start").toDouble());
+}
+
+// A log that can be read only in part, however it was damaged on the way, opens with what
+// could be read and says, after its inspection status and naming its file, what could not;
+// an export of it holds what was read and says the same beside its success. An intact log
+// says nothing of the kind.
+TEST(SimCoreLog, LogReadOnlyInPartSaysWhatWasLeftOutOnOpeningAndExport) {
+    QTemporaryDir dir;
+    QFile recorded(QString::fromStdString(recordLog(dir, 1500)));
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const QByteArray bytes = recorded.readAll();
+    ASSERT_EQ(endOfWholePackets(bytes), bytes.size());
+    const qint64 lastPacket = endOfWholePackets(bytes.left(bytes.size() - 1));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* report; // the whole text, as a pattern; empty for none
+    };
+    QByteArray middle = bytes;
+    middle.replace(middle.size() / 2, 2000, QByteArray(2000, '\0'));
+    const Case cases[] = {
+        {"whole.vyr", bytes, ""},
+        {"cut.vyr", bytes.left(bytes.size() - 3),
+         "^The log cut\\.vyr was read only up to 0:0[0-9] \\(([0-9]+) of ([0-9]+) bytes\\): Cut "
+         "off "
+         "inside a packet at byte ([0-9]+)$"},
+        {"record.vyr", withUnreadableDeviceRecord(bytes),
+         "^The log record\\.vyr was read with 1 packet left out: Unreadable device record at "
+         "byte [0-9]+$"},
+        {"middle.vyr", middle,
+         "^The log middle\\.vyr was read only up to 0:0[0-9] \\(([0-9]+) of ([0-9]+) bytes\\): Bad "
+         "packet type 0 at byte ([0-9]+)(; 1 packet left out: Unreadable [^;]+)?$"},
+    };
+    SimCore core;
+    qint64 wholeRows = 0;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        core.markNow();
+        const size_t opened = core.eventCount();
+        core.openLog(core.runtime(), path.toUtf8().constData());
+        ASSERT_TRUE(core.waitFor([](const ReceivedEvent& e) { return isStatus(e, "inspection"); }))
+            << c.name;
+        // The export runs after the opening has said all it says.
+        QString exportReport;
+        for (const auto& [format, output] : {std::pair{0, "out.csv"}, std::pair{1, "out.h5"}}) {
+            const std::string id = std::string(c.name) + output;
+            core.exportLog(core.runtime(), id.c_str(), path.toUtf8().constData(),
+                           dir.filePath(QString::fromUtf8(output)).toUtf8().constData(),
+                           uint8_t(format));
+            const auto result = core.waitFor([&](const ReceivedEvent& e) {
+                return e.json().value("requestId").toString().toStdString() == id;
+            });
+            ASSERT_TRUE(result) << id;
+            const QJsonObject json = result->json();
+            EXPECT_TRUE(json.value("ok").toBool()) << id;
+            EXPECT_GT(json.value("rows").toInt(), 100) << id;
+            exportReport = json.value("error").toString();
+            EXPECT_TRUE(QRegularExpression(c.report).match(exportReport).hasMatch())
+                << id << ": " << exportReport.toStdString();
+            EXPECT_EQ(json.contains("error"), *c.report != 0) << id;
+            if (format == 0 && *c.report == 0) {
+                wholeRows = json.value("rows").toInt();
+            } else if (format == 0 && std::string(c.name) == "middle.vyr") {
+                EXPECT_LT(json.value("rows").toInt(), wholeRows * 3 / 4) << "only the first half";
+            }
+        }
+        QStringList errors;
+        bool inspecting = false;
+        const auto events = core.snapshot();
+        for (auto e = events.begin() + std::ptrdiff_t(opened); e != events.end(); ++e) {
+            inspecting = inspecting || isStatus(*e, "inspection");
+            if (e->json().value("type") == "error") {
+                EXPECT_TRUE(inspecting) << c.name << ": the report follows the inspection status";
+                errors << e->json().value("message").toString();
+            }
+        }
+        if (*c.report == 0) {
+            EXPECT_TRUE(errors.isEmpty()) << c.name << ": " << errors.join(" | ").toStdString();
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1) << c.name << ": " << errors.join(" | ").toStdString();
+        EXPECT_EQ(errors[0], exportReport) << c.name;
+        const auto match = QRegularExpression(c.report).match(errors[0]);
+        if (match.lastCapturedIndex() >= 3) {
+            // Read up to the byte where reading stopped, of the whole file.
+            EXPECT_EQ(match.captured(1), match.captured(3)) << c.name;
+            EXPECT_EQ(match.captured(2).toLongLong(), c.bytes.size()) << c.name;
+        }
+        if (std::string(c.name) == "cut.vyr") {
+            EXPECT_EQ(match.captured(1).toLongLong(), lastPacket);
+        }
+    }
 }
 
 TEST(SimCoreLog, ExportsCsvAndHdf5WithAResultEvent) {
@@ -257,7 +372,10 @@ TEST(SimCoreLog, ExportsCsvAndHdf5WithAResultEvent) {
         [](const ReceivedEvent& e) { return e.json().value("requestId") == "MISSING"; });
     ASSERT_TRUE(failed);
     EXPECT_FALSE(failed->json().value("ok").toBool());
-    EXPECT_FALSE(failed->json().value("error").toString().isEmpty());
+    // Says what failed, naming the log.
+    EXPECT_TRUE(failed->json().value("error").toString().startsWith(
+        "Could not export none.vyr: Could not open the log "))
+        << failed->json().value("error").toString().toStdString();
 }
 
 TEST(SimCoreLog, LiveViewDataCopiesThePaneWindow) {

@@ -56,6 +56,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTimer>
 
@@ -983,6 +984,87 @@ TEST_F(ApplicationEndToEnd, LogDamagedInTheMiddleSaysHowFarItWasRead) {
     EXPECT_TRUE(bridge.isInspectionMode());
     EXPECT_FALSE(bridge.devices().empty());
     EXPECT_GT(bridge.playbackEnd(), bridge.playbackStart());
+}
+
+// A log that can be read only in part (cut inside its last packet, a device record damaged,
+// zeros over its middle), opened with fresh settings: the status bar comes up in red and
+// says, naming the file, what could not be read; what could is there to inspect. Its CSV and
+// HDF5 exports through the export panel say, beside what they wrote, that they hold only
+// part of the log, and why.
+TEST_F(ApplicationEndToEnd, PartlyReadLogSaysSoWhenOpenedAndInItsExports) {
+    const QString recorded = writeDemoLog(QStringLiteral("recorded.vyr"));
+    QFile source(recorded);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    QByteArray unreadableRecord = bytes;
+    // The first packet is the hub's device record; its serial number now runs past its end.
+    ASSERT_EQ(bytes.at(0), '\x0b');
+    ASSERT_EQ(bytes.at(4), '\x01');
+    unreadableRecord[4 + 8] = '\xff';
+    QByteArray middle = bytes;
+    middle.replace(middle.size() / 2, 2000, QByteArray(2000, '\0'));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"d_mid", middle,
+         "^The log d_mid\\.vyr was read only up to [0-9]:[0-9][0-9] \\([0-9]+ of [0-9]+ bytes\\): "
+         "Bad packet type 0 at byte [0-9]+(; 1 packet left out: Unreadable [^;]+)?$"},
+        {"d_end", bytes.left(bytes.size() - 3),
+         "^The log d_end\\.vyr was read only up to [0-9]:[0-9][0-9] \\([0-9]+ of [0-9]+ bytes\\): "
+         "Cut off inside a packet at byte [0-9]+$"},
+        {"d_record", unreadableRecord,
+         "^The log d_record\\.vyr was read with 1 packet left out: Unreadable device record at "
+         "byte 0$"},
+    };
+    const QColor red(0xe0, 0x3a, 0x3a);
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        const QString path = dir.filePath(name + QStringLiteral(".vyr"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        CorvaneDocument* document = app->documents.openDocument(path);
+        ASSERT_NE(document, nullptr) << c.name;
+        DocumentWindow* window = app->windowOf(document);
+        ASSERT_NE(window, nullptr) << c.name;
+        BridgeClient& bridge = window->bridge();
+        EXPECT_TRUE(waitFor([&] { return bridge.statusState() == u"error"; }, slowEvent))
+            << c.name << ": " << describe(bridge).toStdString();
+        const WindowStatusBar& bar = window->content().statusBar();
+        const QRegularExpression report(QString::fromUtf8(c.report));
+        EXPECT_TRUE(report.match(bar.statusText()->text()).hasMatch())
+            << bar.statusText()->text().toStdString();
+        EXPECT_TRUE(bar.isVisible()) << c.name;
+        EXPECT_EQ(bar.statusText()->palette().color(QPalette::WindowText), red) << c.name;
+        EXPECT_TRUE(bridge.isInspectionMode());
+        EXPECT_FALSE(bridge.devices().empty());
+        EXPECT_GT(bridge.playbackEnd(), bridge.playbackStart());
+        const QString openedReport = bar.statusText()->text();
+
+        for (const char* extension : {".csv", ".h5"}) {
+            const QString output = dir.filePath(name + QString::fromUtf8(extension));
+            ASSERT_TRUE(exportAndWait(*window, output)) << c.name << extension;
+            const QString status = bar.statusText()->text();
+            const QString unit = QString::fromUtf8(extension) == u".csv"
+                                     ? QStringLiteral(" row\\(s\\)")
+                                     : QStringLiteral(" sample\\(s\\)");
+            const QRegularExpression partial(
+                QStringLiteral("^Exported [0-9]+") + unit + QStringLiteral(" to ") +
+                QRegularExpression::escape(QFileInfo(output).fileName()) +
+                QStringLiteral(", only part of the log\\. (.*)$"));
+            const auto match = partial.match(status);
+            EXPECT_TRUE(match.hasMatch()) << status.toStdString();
+            EXPECT_EQ(match.captured(1), openedReport) << c.name << extension;
+            EXPECT_EQ(bridge.statusState(), QStringLiteral("error"));
+            EXPECT_EQ(bar.statusText()->palette().color(QPalette::WindowText), red);
+            EXPECT_TRUE(bar.isVisible());
+            EXPECT_GT(QFileInfo(output).size(), 100) << "what could be read is exported";
+        }
+    }
 }
 
 // An export that fails (here a disk that fills up) leaves the chosen name as it was, in

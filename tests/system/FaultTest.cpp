@@ -208,8 +208,8 @@ TEST_F(LiveSessionTest, TruncatedLogIsInspectedAsFarAsItReads) {
     })) << describe(client).toStdString();
 }
 
-// A cut-off log inspected as far as its complete packets go.
-TEST_F(LiveSessionTest, CutLogPlaysBackItsCompletePackets) {
+// A cut-off log inspected as far as its complete packets go, and the session says so.
+TEST_F(LiveSessionTest, CutLogPlaysBackItsCompletePacketsAndSaysItWasCut) {
     const QString whole = writeDemoLog();
     QFile source(whole);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
@@ -221,15 +221,23 @@ TEST_F(LiveSessionTest, CutLogPlaysBackItsCompletePackets) {
     out.close();
     BridgeClient& client = session();
     client.openLogFile(cut);
-    ASSERT_TRUE(waitFor([&] { return client.playbackEnd() > client.playbackStart(); }))
-        << describe(client).toStdString();
-    EXPECT_EQ(client.statusState(), QStringLiteral("inspection"));
+    ASSERT_TRUE(waitFor([&] {
+        return client.playbackEnd() > client.playbackStart() && client.statusState() == u"error";
+    })) << describe(client).toStdString();
+    EXPECT_TRUE(client.status().startsWith(QStringLiteral("The log cut.vyr was read only up to ")))
+        << client.status().toStdString();
+    EXPECT_TRUE(client.status().contains(
+        QStringLiteral(" of %1 bytes): Cut off inside a packet at byte ").arg(bytes.size() - 3)))
+        << client.status().toStdString();
+    EXPECT_EQ(client.errors().last(), client.status());
+    EXPECT_TRUE(client.isInspectionMode());
     EXPECT_FALSE(client.devices().empty());
 }
 
 // A log whose first record the format cannot read (a device record whose serial number runs
-// past its end): the core skips it as the preview does, and the rest of the log plays back.
-TEST_F(LiveSessionTest, LogWithAnUnreadableRecordOpensTheRest) {
+// past its end): the core skips it as the preview does, the rest of the log plays back, and
+// the session says what was left out.
+TEST_F(LiveSessionTest, LogWithAnUnreadableRecordOpensTheRestAndSaysWhatWasLeftOut) {
     const QString whole = writeDemoLog();
     QFile source(whole);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
@@ -255,11 +263,13 @@ TEST_F(LiveSessionTest, LogWithAnUnreadableRecordOpensTheRest) {
     const qsizetype errors = client.errors().size();
     client.openLogFile(damaged);
     ASSERT_TRUE(waitFor([&] {
-        return client.statusState() == u"error" || client.playbackEnd() > client.playbackStart();
+        return client.statusState() == u"error" && client.playbackEnd() > client.playbackStart();
     })) << describe(client).toStdString();
-    EXPECT_EQ(client.statusState(), QStringLiteral("inspection")) << describe(client).toStdString();
+    EXPECT_EQ(client.status(), QStringLiteral("The log damaged.vyr was read with 1 packet left "
+                                              "out: Unreadable device record at byte 0"));
+    EXPECT_TRUE(client.isInspectionMode());
     EXPECT_EQ(client.devices().size(), damagedParser.devices.size());
-    EXPECT_EQ(client.errors().size(), errors) << describe(client).toStdString();
+    EXPECT_EQ(client.errors().size(), errors + 1) << describe(client).toStdString();
 }
 
 // ---- A device that stops sending --------------------------------------------------------------

@@ -124,12 +124,14 @@ TEST(VyrMalformed, FilesWithoutALogGiveReadableErrors) {
 }
 
 // A piece the preview's parser skips is skipped here too, and the rest of the log opens: the
-// device "D" with stream 1, whose readable samples are all there.
+// device "D" with stream 1, whose readable samples are all there. Each skipped packet is
+// counted as left out, and the first one is named.
 TEST(VyrMalformed, UnreadablePiecesAreSkippedAndTheRestOpens) {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
         std::vector<double> values; // of column 0 of stream 1 at "/"
+        const char* leftOut = "";   // the first packet left out, up to its byte
     };
     // The valid head, the damaged piece, then one good sample (7).
     auto with = [](auto damage) {
@@ -148,55 +150,68 @@ TEST(VyrMalformed, UnreadablePiecesAreSkippedAndTheRestOpens) {
         return f;
     };
     const Case cases[] = {
-        {"metadata of 1 byte", with([](auto& f) { appendPacket(f, 11, {1}); }), {7}},
+        {"metadata of 1 byte",
+         with([](auto& f) { appendPacket(f, 11, {1}); }),
+         {7},
+         "Unreadable metadata record"},
         {"block L of 1",
          with([](auto& f) {
              appendPacket(f, 11, {1, 0, 1, 0});
          }),
-         {7}},
+         {7},
+         "Unreadable device record"},
         {"block shorter than L",
          with([](auto& f) {
              appendPacket(f, 11, {1, 0, 9, 0, 0, 0, 0, 0, 0, 0});
          }),
-         {7}},
+         {7},
+         "Unreadable device record"},
         {"device name past the end",
          with([](auto& f) {
              auto p = deviceRecord("abc");
              p.pop_back();
              appendPacket(f, 11, p);
          }),
-         {7}},
+         {7},
+         "Unreadable device record"},
         {"serial number past the end, first in the file",
          before([](auto& f) { appendPacket(f, 11, deviceRecordWithSerialPastTheEnd()); }),
-         {7}},
+         {7},
+         "Unreadable device record at byte 0"},
         {"serial number past the end, on a route of its own",
          with([](auto& f) { appendPacket(f, 11, deviceRecordWithSerialPastTheEnd(), {2}); }),
-         {7}},
+         {7},
+         "Unreadable device record"},
         {"stream name past the end",
          with([](auto& f) {
              auto p = streamRecord(2, 1);
              p.pop_back();
              appendPacket(f, 11, p);
          }),
-         {7}},
+         {7},
+         "Unreadable stream record"},
         {"short segment record",
          with([](auto& f) {
              appendPacket(f, 11, {3, 0, 5, 1, 0, 0, 0});
          }),
-         {7}},
+         {7},
+         "Unreadable segment record"},
         {"short column record",
          with([](auto& f) {
              appendPacket(f, 11, {4, 0, 5, 1, 3, 0x10});
          }),
-         {7}},
+         {7},
+         "Unreadable column record"},
         {"sample payload of 3 bytes",
          with([](auto& f) {
              appendPacket(f, 129, {0, 0, 0});
          }),
-         {7}},
+         {7},
+         "Unreadable samples of stream 1 at route /"},
         {"samples before the stream record",
          before([](auto& f) { appendPacket(f, 129, samples(0, {1})); }),
-         {7}},
+         {7},
+         "Unreadable samples of stream 1 at route / at byte 0"},
         {"samples before the columns",
          [] {
              std::vector<std::uint8_t> f;
@@ -208,7 +223,8 @@ TEST(VyrMalformed, UnreadablePiecesAreSkippedAndTheRestOpens) {
              appendPacket(f, 129, samples(0, {7}));
              return f;
          }(),
-         {7}},
+         {7},
+         "Unreadable samples of stream 1 at route /"},
         {"samples before a segment",
          [] {
              std::vector<std::uint8_t> f;
@@ -220,7 +236,8 @@ TEST(VyrMalformed, UnreadablePiecesAreSkippedAndTheRestOpens) {
              appendPacket(f, 129, samples(0, {7}));
              return f;
          }(),
-         {7}},
+         {7},
+         "Unreadable samples of stream 1 at route /"},
         {"sample size too small, mended by a later stream record",
          [] {
              std::vector<std::uint8_t> f;
@@ -234,7 +251,8 @@ TEST(VyrMalformed, UnreadablePiecesAreSkippedAndTheRestOpens) {
              appendPacket(f, 129, samples(0, {7, 0, 0, 0x80, 0x3F}));
              return f;
          }(),
-         {7}},
+         {7},
+         "Unreadable samples of stream 1 at route /"},
         // A header that is no packet ends the log; what came before it opens.
         {"stop type after good packets",
          with([](auto& f) {
@@ -274,6 +292,11 @@ TEST(VyrMalformed, UnreadablePiecesAreSkippedAndTheRestOpens) {
             read.push_back(v.value);
         EXPECT_EQ(read, c.values) << c.what;
         EXPECT_EQ(reader.sampleCount(), c.values.size()) << c.what;
+        const std::string leftOut = c.leftOut;
+        EXPECT_EQ(reader.skippedPackets(), leftOut.empty() ? 0u : 1u) << c.what;
+        EXPECT_EQ(reader.firstSkipped().substr(0, leftOut.size()), leftOut) << c.what;
+        if (!leftOut.empty())
+            EXPECT_NE(reader.firstSkipped().find(" at byte "), std::string::npos) << c.what;
     }
 }
 
@@ -326,6 +349,7 @@ TEST(VyrMalformed, CutOffLastPacketIsLeftOut) {
         EXPECT_EQ(reader.sampleCount(), c.samples) << c.what;
         EXPECT_EQ(reader.trailingBytes(), c.trailing) << c.what;
         EXPECT_EQ(reader.fileBytes(), c.bytes.size()) << c.what;
+        EXPECT_EQ(reader.skippedPackets(), 0u) << c.what;
         // The layout stays that of the complete packets (the cut column record is not read).
         const VyrStreamInfo* s = reader.stream("/", 1);
         ASSERT_TRUE(s) << c.what;
@@ -377,6 +401,7 @@ TEST(VyrMalformed, TolerableOddities) {
     values.clear();
     EXPECT_TRUE(reader.readColumn({"/0/3", 1, 1}, -inf, inf, values)) << "unknown type: no values";
     EXPECT_TRUE(values.empty());
+    EXPECT_EQ(reader.skippedPackets(), 0u) << "nothing here is damage: " << reader.firstSkipped();
 }
 
 TEST(VyrMalformed, EveryPrefixOfALogOpensOrFailsCleanly) {
