@@ -113,6 +113,17 @@ std::uint64_t BridgeClient::rpcReplyRevision(const QString& rpcId) const {
     return it == rpcReplyRevisions_.end() ? 0 : it->second;
 }
 
+std::optional<QString> BridgeClient::rpcReplyError(const QString& rpcId) const {
+    const auto it = rpcReplyErrors_.find(rpcId);
+    return it == rpcReplyErrors_.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::optional<DeferredScheduler::Duration>
+BridgeClient::rpcAwaitingReplySince(const QString& rpcId) const {
+    const auto it = rpcAwaitingReplySince_.find(rpcId);
+    return it == rpcAwaitingReplySince_.end() ? std::nullopt : std::optional(it->second);
+}
+
 // ---- Start ----------------------------------------------------------------------------
 
 void BridgeClient::startIfNeeded() {

@@ -136,6 +136,12 @@ public:
     std::uint64_t rpcReplyRevision(const QString& rpcId) const;
     const std::map<QString, std::uint64_t>& rpcValueRevisions() const { return rpcValueRevisions_; }
     const std::map<QString, std::uint64_t>& rpcReplyRevisions() const { return rpcReplyRevisions_; }
+    // The error of the setting's latest reply when that reply failed; none after a successful
+    // one, and none before any reply of the current connection.
+    std::optional<QString> rpcReplyError(const QString& rpcId) const;
+    // When the oldest call to the setting that no reply has answered yet was sent (scheduler
+    // time); none while every call is answered. Any reply for the setting answers them all.
+    std::optional<DeferredScheduler::Duration> rpcAwaitingReplySince(const QString& rpcId) const;
 
     // ---- Event intake ----
     // Every core event enters here on the main thread: 0 JSON line, 1 plot frame, 2 typed.
@@ -286,6 +292,8 @@ signals:
     void rpcCacheNeedsReloadChanged();
     void rpcValueChangeTokenChanged();
     void rpcReplyChangeTokenChanged();
+    // A call was sent, or a reply arrived: rpcReplyError and rpcAwaitingReplySince may differ.
+    void rpcCallStateChanged();
     void deviceDiscoverySummaryChanged();
     void connectionProgressChanged();
     // connect and disconnect are about to drop the previous connection's panes; what the
@@ -396,7 +404,8 @@ private:
 
     // Settings.
     void applyRPCValues(const std::vector<RPCValueUpdate>& updates);
-    void bumpRPCReplyRevision(const QString& rpcId);
+    // Counts a reply for the setting; `error` is what a failed reply said.
+    void bumpRPCReplyRevision(const QString& rpcId, const std::optional<QString>& error = {});
     void bumpRPCValueRevisions(const std::set<QString>& rpcIds);
     void scheduleRPCReadbackAfterWrite(const QString& rpcId);
     void performScheduledRPCReadback(const QString& rpcId, std::uint64_t generation);
@@ -465,6 +474,8 @@ private:
     // Private state. Times are monotonic (scheduler_.now()); absent is the distant past.
     std::map<QString, std::uint64_t> rpcValueRevisions_;
     std::map<QString, std::uint64_t> rpcReplyRevisions_;
+    std::map<QString, QString> rpcReplyErrors_;
+    std::map<QString, Clock> rpcAwaitingReplySince_;
     std::unique_ptr<BridgeRuntime> runtime_;
     std::vector<AvailableDevice> discoveredDevices_;
     std::map<std::int64_t, PlotSnapshot> pendingPlotSnapshots_;

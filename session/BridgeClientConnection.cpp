@@ -36,6 +36,10 @@ void BridgeClient::connectTo(const AvailableDevice& device, const std::optional<
     const std::uint64_t attemptID = nextConnectionAttemptID_;
     nextConnectionAttemptID_ += 1; // wraps
     connectionRPCReadbackRequestIDs_.clear();
+    // What the previous connection's settings answered says nothing about the new one's.
+    rpcReplyErrors_.clear();
+    rpcAwaitingReplySince_.clear();
+    emit rpcCallStateChanged();
     setConnectionProgress(ConnectionProgress::started(attemptID, device));
     setIsInspectionMode(false);
     setRpcCacheNeedsReload(false);

@@ -84,6 +84,9 @@ QString BridgeClient::callRpc(const RpcInfo& info, const std::optional<QString>&
             QStringLiteral(" writable=") + boolText(info.writable) +
             QStringLiteral(" hasMetadata=") + boolText(info.hasMetadata()) +
             QStringLiteral(" isAction=") + boolText(isAction(info)));
+    // Without a runtime nothing is sent, so no answer will come either: the call still waits.
+    if (rpcAwaitingReplySince_.try_emplace(info.id(), scheduler_.now()).second)
+        emit rpcCallStateChanged();
     if (runtime_)
         runtime_->callRpc(requestId, info.route, info.name, argument);
     return requestId;
@@ -143,10 +146,16 @@ void BridgeClient::bumpRPCValueRevisions(const std::set<QString>& rpcIds) {
             &BridgeClient::rpcValueChangeTokenChanged);
 }
 
-void BridgeClient::bumpRPCReplyRevision(const QString& rpcId) {
+void BridgeClient::bumpRPCReplyRevision(const QString& rpcId, const std::optional<QString>& error) {
+    rpcAwaitingReplySince_.erase(rpcId);
+    if (error)
+        rpcReplyErrors_.insert_or_assign(rpcId, *error);
+    else
+        rpcReplyErrors_.erase(rpcId);
     rpcReplyRevisions_[rpcId] += 1;
     publish(rpcReplyChangeToken_, rpcReplyChangeToken_ + 1,
             &BridgeClient::rpcReplyChangeTokenChanged);
+    emit rpcCallStateChanged();
 }
 
 void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
@@ -173,7 +182,7 @@ void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
         const QString error = event.error.value_or(QStringLiteral("RPC failed"));
         if (event.route && event.name) {
             const QString rpcId = RpcInfo::rpcSettingId(*event.route, *event.name);
-            bumpRPCReplyRevision(rpcId);
+            bumpRPCReplyRevision(rpcId, error);
             appendError(*event.route + u' ' + *event.name + QStringLiteral(": ") + error);
             if (!written)
                 restoreDeviceValueAfterFailedRead(rpcId);

@@ -30,24 +30,44 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
     chart_ = new CapturePlotView(this);
     empty_ = new QWidget(this);
     auto* emptyLayout = new QVBoxLayout(empty_);
+    emptyLayout->setContentsMargins(24, 12, 24, 12);
     emptyLayout->addStretch(1);
-    auto* emptyIcon = new QLabel(empty_);
-    followPalette(emptyIcon, [emptyIcon] {
-        emptyIcon->setPixmap(SymbolIcons::icon("waveform.path.ecg"_symbol).pixmap(32, 32));
+    emptyIcon_ = new QLabel(empty_);
+    emptyIcon_->setAlignment(Qt::AlignCenter);
+    followPalette(emptyIcon_, [this] {
+        if (!emptySymbol_.isEmpty())
+            emptyIcon_->setPixmap(SymbolIcons::icon(emptySymbol_).pixmap(32, 32));
     });
-    emptyIcon->setAlignment(Qt::AlignCenter);
-    auto* emptyTitle = new QLabel(QStringLiteral("No Capture"), empty_);
-    emptyTitle->setTextFormat(Qt::PlainText);
-    emptyTitle->setAlignment(Qt::AlignCenter);
-    QFont titleFont = emptyTitle->font();
+    emptyTitle_ = new QLabel(empty_);
+    emptyTitle_->setTextFormat(Qt::PlainText);
+    emptyTitle_->setAlignment(Qt::AlignCenter);
+    QFont titleFont = emptyTitle_->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-    emptyTitle->setFont(titleFont);
-    emptyLayout->addWidget(emptyIcon);
-    emptyLayout->addWidget(emptyTitle);
+    emptyTitle_->setFont(titleFont);
+    emptyDetail_ = new QLabel(empty_);
+    emptyDetail_->setTextFormat(Qt::PlainText);
+    emptyDetail_->setAlignment(Qt::AlignCenter);
+    emptyDetail_->setWordWrap(true);
+    emptyDetail_->setForegroundRole(QPalette::PlaceholderText);
+    emptyDetail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    emptyLayout->addWidget(emptyIcon_);
+    emptyLayout->addWidget(emptyTitle_);
+    emptyLayout->addWidget(emptyDetail_);
     emptyLayout->addStretch(1);
     stack_->addWidget(chart_);
     stack_->addWidget(empty_);
+
+    // Over an earlier chart, what went wrong with the latest request.
+    notice_ = new QLabel(this);
+    notice_->setObjectName(QStringLiteral("captureNotice"));
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWordWrap(true);
+    notice_->setMargin(6);
+    notice_->setAutoFillBackground(true);
+    notice_->setFrameShape(QFrame::StyledPanel);
+    notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notice_->hide();
 
     rail_ = new FadingGraphControlPane(options_.alwaysShowsRail, this);
     QHBoxLayout* row = rail_->row();
@@ -92,6 +112,7 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
     rail_->raise();
 
     connect(&bridge_, &BridgeClient::devicesChanged, this, &CaptureResultPane::refresh);
+    connect(&bridge_, &BridgeClient::rpcCallStateChanged, this, &CaptureResultPane::refresh);
     connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == QLatin1String(CaptureAutoDelay::defaultsKey))
             updateTask();
@@ -99,7 +120,9 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
     refresh();
 }
 
-CaptureResultPane::~CaptureResultPane() = default;
+CaptureResultPane::~CaptureResultPane() {
+    scheduler_.cancel(noAnswerCheck_);
+}
 
 std::optional<RpcInfo> CaptureResultPane::lookup() const {
     return bridge_.rpc(rpcID_);
@@ -142,10 +165,39 @@ void CaptureResultPane::refresh() {
     const auto rpc = lookup();
     const QString fallbackTitle = rpc ? rpc->route + u' ' + rpc->name : QString();
     const auto data = CapturePlotData::make(rpc ? rpc->value : std::nullopt, fallbackTitle);
+    const std::optional<QString> error = rpc ? bridge_.rpcReplyError(rpcID_) : std::nullopt;
+    const bool unanswered = rpc && isAwaitingAnswerTooLong();
+    const QString noAnswer =
+        QStringLiteral("The device has not answered the capture request for more than %1 seconds.")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(noAnswerNoticeDelay).count());
     if (data) {
         chart_->setData(*data);
         stack_->setCurrentWidget(chart_);
+        QString notice;
+        if (unanswered)
+            notice = noAnswer + QStringLiteral(" The chart shows an earlier capture.");
+        else if (error)
+            notice = QStringLiteral("The latest capture failed: ") + *error +
+                     QStringLiteral("\nThe chart shows an earlier capture.");
+        notice_->setText(notice);
+        notice_->setVisible(!notice.isEmpty());
     } else {
+        notice_->hide();
+        if (!rpc) {
+            const qsizetype hash = rpcID_.indexOf(u'#');
+            const QString name =
+                hash < 0 ? rpcID_ : rpcID_.left(hash) + u' ' + rpcID_.mid(hash + 1);
+            showEmptyState("waveform.path.ecg"_symbol, QStringLiteral("No Capture"),
+                           name + QStringLiteral(" is not offered by a connected device."));
+        } else if (unanswered) {
+            showEmptyState("exclamationmark.triangle"_symbol, QStringLiteral("No Answer"),
+                           noAnswer);
+        } else if (error) {
+            showEmptyState("exclamationmark.triangle"_symbol, QStringLiteral("Capture Failed"),
+                           *error);
+        } else {
+            showEmptyState("waveform.path.ecg"_symbol, QStringLiteral("No Capture"), QString());
+        }
         stack_->setCurrentWidget(empty_);
     }
     const bool found = rpc.has_value();
@@ -154,7 +206,48 @@ void CaptureResultPane::refresh() {
     if (window_)
         window_->setEnabled(found);
     auto_->setOn(autoEnabled_);
+    placeNotice();
     rail_->raise();
+}
+
+void CaptureResultPane::showEmptyState(const QString& symbol, const QString& title,
+                                       const QString& detail) {
+    if (symbol != emptySymbol_) {
+        emptySymbol_ = symbol;
+        emptyIcon_->setPixmap(SymbolIcons::icon(symbol).pixmap(32, 32));
+    }
+    emptyTitle_->setText(title);
+    emptyDetail_->setText(detail);
+    emptyDetail_->setVisible(!detail.isEmpty());
+}
+
+bool CaptureResultPane::isAwaitingAnswerTooLong() {
+    scheduler_.cancel(noAnswerCheck_);
+    noAnswerCheck_ = 0;
+    const auto since = bridge_.rpcAwaitingReplySince(rpcID_);
+    if (!since)
+        return false;
+    const auto waited = scheduler_.now() - *since;
+    if (waited >= noAnswerNoticeDelay)
+        return true;
+    // Look again when the request has waited long enough; an answer before then refreshes.
+    noAnswerCheck_ = scheduler_.schedule(noAnswerNoticeDelay - waited, [this] {
+        noAnswerCheck_ = 0;
+        refresh();
+    });
+    return false;
+}
+
+void CaptureResultPane::placeNotice() {
+    if (notice_->isHidden())
+        return;
+    // Left of the rail, inside the pane; long texts wrap.
+    const int left = 12;
+    const int available = std::max(120, width() - left - 24 - rail_->width());
+    notice_->setFixedWidth(std::min(available, 420));
+    notice_->adjustSize();
+    notice_->move(left, 8);
+    notice_->raise();
 }
 
 void CaptureResultPane::updateTask() {
@@ -202,6 +295,7 @@ void CaptureResultPane::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     rail_->adjustSize();
     rail_->move(width() - 12 - rail_->width(), 6);
+    placeNotice();
 }
 
 void CaptureResultPane::paintEvent(QPaintEvent*) {

@@ -19,6 +19,9 @@ class QToolButton;
 
 // The pane of one capture setting: its current value as a chart (or "No Capture"), and a rail
 // with Trigger, Auto, and (when the builder offers them) Window, a grip menu and Close.
+// What went wrong is said where the chart would be: a setting no device offers, a capture the
+// device refused (with the device's words), a request left unanswered; over an earlier chart
+// a failure shows as a notice in the pane's top corner.
 // Automatic capture triggers, waits for the setting's reply counter to move (polled every
 // 20 ms), pauses for the configured delay and goes again; the task restarts whenever the
 // setting id, the switch or the effective delay changes.
@@ -54,6 +57,13 @@ public:
     GraphRailGripMenu* gripButton() const { return grip_; }
     FadingGraphControlPane* rail() const { return rail_; }
     CapturePlotView* chart() const { return chart_; }
+    // The empty state's title ("No Capture", "Capture Failed", "No Answer") and the line
+    // under it; the notice shown over a chart (hidden when all is well).
+    QLabel* emptyTitle() const { return emptyTitle_; }
+    QLabel* emptyDetail() const { return emptyDetail_; }
+    QLabel* notice() const { return notice_; }
+    // How long a capture request may go unanswered before the pane says so.
+    static constexpr DeferredScheduler::Duration noAnswerNoticeDelay = std::chrono::seconds(5);
     QSize sizeHint() const override { return {520, 260}; }
 
 signals:
@@ -67,6 +77,9 @@ protected:
 
 private:
     void refresh();
+    void showEmptyState(const QString& symbol, const QString& title, const QString& detail);
+    bool isAwaitingAnswerTooLong();
+    void placeNotice();
     void updateTask();
     std::optional<RpcInfo> lookup() const;
     double storedDelaySeconds() const;
@@ -84,6 +97,12 @@ private:
     QStackedLayout* stack_ = nullptr;
     CapturePlotView* chart_ = nullptr;
     QWidget* empty_ = nullptr;
+    QLabel* emptyIcon_ = nullptr;
+    QString emptySymbol_;
+    QLabel* emptyTitle_ = nullptr;
+    QLabel* emptyDetail_ = nullptr;
+    QLabel* notice_ = nullptr;
+    DeferredScheduler::Token noAnswerCheck_ = 0;
     FadingGraphControlPane* rail_ = nullptr;
     GraphControlActionButton* trigger_ = nullptr;
     GraphControlToggleButton* auto_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QSignalSpy>
@@ -133,6 +134,110 @@ TEST_F(CaptureAndLogTest, AutoCaptureLoopThroughThePane) {
     session.reply("/", "scope.capture", sweep(3));
     session.scheduler.advance(10s);
     EXPECT_EQ(session.reads().size(), 5);
+}
+
+// A capture that fails says so and why, in the window's pane and in a pop-out alike; over an
+// earlier chart the failure shows as a notice; a later success clears it.
+TEST_F(CaptureAndLogTest, FailedCaptureSaysWhyWhereTheChartWouldBe) {
+    session.setDevices({makeDevice("/", {makeRpc("/", "scope.capture", "capture", true, false)})});
+    const auto answer = [&](std::optional<QString> error) {
+        RpcResultEvent event;
+        event.requestId = QStringLiteral("capture");
+        event.route = QStringLiteral("/");
+        event.name = QStringLiteral("scope.capture");
+        event.ok = !error;
+        event.error = error;
+        if (!error)
+            event.value = sweep(1);
+        session.bridge.handleRpcResult(event);
+        session.scheduler.runPending();
+    };
+    CaptureResultPane::Options inWindow;
+    inWindow.onTrigger = [&](const RpcInfo& rpc) {
+        session.bridge.callRpc(rpc, std::nullopt, false);
+    };
+    inWindow.onPopOut = [] {};
+    inWindow.onClose = [] {};
+    CaptureResultPane pane(session.bridge, "/#scope.capture", inWindow, session.scheduler);
+    CaptureResultPane popout(session.bridge, "/#scope.capture", {}, session.scheduler);
+    for (CaptureResultPane* p : {&pane, &popout}) {
+        p->resize(520, 260);
+        p->show();
+        EXPECT_EQ(p->emptyTitle()->text(), QStringLiteral("No Capture"));
+        EXPECT_TRUE(p->emptyDetail()->isHidden());
+    }
+
+    QTest::mouseClick(pane.triggerButton(), Qt::LeftButton);
+    answer(QStringLiteral("Capture failed: sensor busy"));
+    for (CaptureResultPane* p : {&pane, &popout}) {
+        EXPECT_FALSE(p->hasChart());
+        EXPECT_TRUE(p->emptyTitle()->isVisibleTo(p));
+        EXPECT_EQ(p->emptyTitle()->text(), QStringLiteral("Capture Failed"));
+        EXPECT_TRUE(p->emptyDetail()->isVisibleTo(p));
+        EXPECT_EQ(p->emptyDetail()->text(), QStringLiteral("Capture failed: sensor busy"));
+    }
+
+    answer(std::nullopt);
+    EXPECT_TRUE(pane.hasChart());
+    EXPECT_TRUE(pane.notice()->isHidden());
+
+    answer(QStringLiteral("Capture failed: sensor busy"));
+    EXPECT_TRUE(pane.hasChart());
+    EXPECT_TRUE(pane.notice()->isVisibleTo(&pane));
+    EXPECT_EQ(pane.notice()->text(),
+              QStringLiteral("The latest capture failed: Capture failed: sensor busy\nThe chart "
+                             "shows an earlier capture."));
+    // Clear of the rail, inside the pane.
+    EXPECT_FALSE(pane.notice()->geometry().intersects(pane.rail()->geometry()));
+    EXPECT_TRUE(pane.rect().contains(pane.notice()->geometry()));
+
+    answer(std::nullopt);
+    EXPECT_TRUE(pane.notice()->isHidden());
+    EXPECT_TRUE(popout.notice()->isHidden());
+}
+
+// Automatic capture waits for every answer; one that does not come is said after five
+// seconds, and goes when the device answers.
+TEST_F(CaptureAndLogTest, UnansweredCaptureIsSaidAfterFiveSeconds) {
+    session.setDevices({makeDevice("/", {makeRpc("/", "scope.capture", "capture", true, false)})});
+    CaptureResultPane::Options options;
+    options.onTrigger = [&](const RpcInfo& rpc) {
+        session.bridge.callRpc(rpc, std::nullopt, false);
+    };
+    CaptureResultPane pane(session.bridge, "/#scope.capture", options, session.scheduler);
+    pane.resize(520, 260);
+    pane.show();
+    QTest::mouseClick(pane.autoButton(), Qt::LeftButton);
+    EXPECT_EQ(session.reads().size(), 1);
+    session.scheduler.advance(4900ms);
+    EXPECT_EQ(pane.emptyTitle()->text(), QStringLiteral("No Capture"));
+    session.scheduler.advance(100ms);
+    EXPECT_EQ(pane.emptyTitle()->text(), QStringLiteral("No Answer"));
+    EXPECT_EQ(pane.emptyDetail()->text(),
+              QStringLiteral("The device has not answered the capture request for more than 5 "
+                             "seconds."));
+    EXPECT_EQ(session.reads().size(), 1);
+
+    session.reply("/", "scope.capture", sweep(1));
+    EXPECT_TRUE(pane.hasChart());
+    EXPECT_TRUE(pane.notice()->isHidden());
+    // The next capture goes unanswered too: the chart stays, with the notice over it.
+    session.scheduler.advance(520ms);
+    EXPECT_EQ(session.reads().size(), 2);
+    session.scheduler.advance(5s);
+    EXPECT_TRUE(pane.hasChart());
+    EXPECT_TRUE(pane.notice()->isVisibleTo(&pane));
+    EXPECT_TRUE(pane.notice()->text().startsWith(
+        QStringLiteral("The device has not answered the capture request")));
+}
+
+// A setting that no connected device offers any more: the pop-out keeps its pane and says so.
+TEST_F(CaptureAndLogTest, PopoutOfASettingThatWentAwaySaysWhichOne) {
+    CaptureResultPane popout(session.bridge, "/1/0#gone.capture", {}, session.scheduler);
+    popout.show();
+    EXPECT_EQ(popout.emptyTitle()->text(), QStringLiteral("No Capture"));
+    EXPECT_EQ(popout.emptyDetail()->text(),
+              QStringLiteral("/1/0 gone.capture is not offered by a connected device."));
 }
 
 TEST_F(CaptureAndLogTest, LogPaneNewestFirstAndIncremental) {

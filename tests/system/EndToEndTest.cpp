@@ -6,7 +6,8 @@
 // a core library that cannot be loaded, shown in the window, which keeps working; failures
 // the core reports, shown in the status bar; a value the device refuses, after which the
 // setting's row shows the device's own value again; a connection to another device while a
-// recording is unsaved, which asks before the recording is replaced.
+// recording is unsaved, which asks before the recording is replaced; a capture the device
+// fails, and one it can no longer answer, said in the capture pane and its pop-out.
 #include "SystemTestSupport.h"
 
 #include "app/ApplicationSetup.h"
@@ -21,11 +22,13 @@
 #include "app/PlotArea.h"
 #include "app/PlotCanvasFrameHost.h"
 #include "app/PlotPaneView.h"
+#include "app/PopoutWindows.h"
 #include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
 #include "core/DeferredScheduler.h"
 #include "core/PlotColumnDragPayload.h"
 #include "plot/PlotCanvas.h"
+#include "settings/CaptureResultPane.h"
 #include "settings/RpcRow.h"
 #include "settings/SettingsSidebarSections.h"
 #include "settings/SteppableRPCField.h"
@@ -881,6 +884,88 @@ TEST_F(ApplicationEndToEnd, RefusedSettingValueGivesWayToTheDevicesValue) {
         << "the row shows " << field->text().toStdString();
     EXPECT_EQ(live->bridge().rpc(QStringLiteral("/"), QStringLiteral("led.brightness"))->value,
               JSONValue::number(kept.toDouble()));
+}
+
+// The sensor's broken capture: the device answers every request with a failure. The pane
+// the row's "Capture" opens says so in the device's words, and so does its pop-out.
+TEST_F(ApplicationEndToEnd, FailedCaptureIsSaidInThePaneAndItsPopout) {
+    DocumentWindow* live = nullptr;
+    ASSERT_TRUE(startWithNewDocument(*app, live));
+    ASSERT_TRUE(connectThroughPicker(*live));
+    auto* sections = live->findChild<SettingsSidebarSections*>();
+    ASSERT_TRUE(sections);
+    const QString id =
+        RpcInfo::rpcSettingId(QStringLiteral("/1/0"), QStringLiteral("broken.capture"));
+    RpcRow* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        row = sections->row(id);
+        return row && row->controlButton() && row->controlButton()->isVisibleTo(live);
+    }));
+    QTest::mouseClick(row->controlButton(), Qt::LeftButton);
+
+    const auto saysFailure = [](CaptureResultPane* pane) {
+        return pane && pane->emptyTitle()->isVisible() &&
+               pane->emptyTitle()->text() == QStringLiteral("Capture Failed") &&
+               pane->emptyDetail()->isVisible() &&
+               pane->emptyDetail()->text() == QStringLiteral("Capture failed: sensor busy");
+    };
+    CaptureResultPane* pane = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        pane = qobject_cast<CaptureResultPane*>(live->content().plotArea().capturePane());
+        return saysFailure(pane);
+    })) << (pane ? pane->emptyTitle()->text().toStdString() : "no capture pane");
+
+    std::unique_ptr<QMenu> menu(row->makeContextMenu(live));
+    QAction* openWindow = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Open Capture in Window"))
+            openWindow = action;
+    ASSERT_TRUE(openWindow);
+    openWindow->trigger();
+    PopoutWindow* popout = live->popouts().capturePopout(id);
+    ASSERT_TRUE(popout);
+    auto* inPopout = qobject_cast<CaptureResultPane*>(popout->content());
+    ASSERT_TRUE(inPopout);
+    QTest::mouseClick(inPopout->triggerButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return saysFailure(inPopout); }));
+}
+
+// A device that stops sending while Auto captures: the core ends the connection; the capture
+// on its way then gets no answer, or the next one is refused. The pane keeps the last chart
+// and says which.
+TEST_F(ApplicationEndToEnd, AutoCaptureOfADeviceThatFellSilentSaysSo) {
+    DocumentWindow* live = nullptr;
+    ASSERT_TRUE(startWithNewDocument(*app, live));
+    BridgeClient& bridge = live->bridge();
+    bridge.connectTo(AvailableDevice{
+        QStringLiteral("sim://silent"), QStringLiteral("Silent"), QStringLiteral("sim"), {}, {}});
+    auto* sections = live->findChild<SettingsSidebarSections*>();
+    ASSERT_TRUE(sections);
+    RpcRow* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        row = sections->row(QStringLiteral("/#waveform.capture"));
+        return row && row->controlButton() && row->controlButton()->isVisibleTo(live);
+    })) << describe(bridge).toStdString();
+    QTest::mouseClick(row->controlButton(), Qt::LeftButton);
+    CaptureResultPane* pane = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        pane = qobject_cast<CaptureResultPane*>(live->content().plotArea().capturePane());
+        return pane && pane->isVisible() && pane->hasChart();
+    }));
+    pane->rail()->setHovering(true);
+    QTest::mouseClick(pane->autoButton(), Qt::LeftButton);
+    ASSERT_TRUE(pane->autoButton()->isOn());
+    ASSERT_TRUE(waitFor([&] { return pane->notice()->isVisible(); }, slowEvent))
+        << describe(bridge).toStdString();
+    EXPECT_TRUE(pane->hasChart());
+    const std::set<std::string> notices{
+        "The device has not answered the capture request for more than 5 seconds. The chart "
+        "shows an earlier capture.",
+        "The latest capture failed: Not connected to a device\nThe chart shows an earlier "
+        "capture."};
+    EXPECT_TRUE(notices.count(pane->notice()->text().toStdString()))
+        << pane->notice()->text().toStdString();
+    QTest::mouseClick(pane->autoButton(), Qt::LeftButton);
 }
 
 // A core library that cannot be loaded: the window says why, keeps working, and finds the
