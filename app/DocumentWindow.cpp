@@ -12,6 +12,7 @@
 #include "app/PopoutWindows.h"
 #include "app/RecordingGuard.h"
 #include "app/Theme.h"
+#include "app/WindowCascade.h"
 #include "app/WindowMenus.h"
 #include "app/WindowParts.h"
 #include "app/WindowPreferences.h"
@@ -599,6 +600,9 @@ void DocumentWindow::restoreFrameOnce() {
     const QString saved = defaults().stringValue(WP::frameAutosaveName, QString());
     if (saved.isEmpty() || !restoreGeometry(QByteArray::fromBase64(saved.toLatin1())))
         resize(1280, 820);
+    // Every document window shares the saved frame: one opened while another shows it steps
+    // aside instead of hiding that one.
+    WindowCascade::stepAside(*this);
 }
 
 void DocumentWindow::saveFrame() {

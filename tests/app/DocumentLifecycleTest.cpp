@@ -359,3 +359,42 @@ TEST_F(WindowTest, SaveAsRefusesANameWithAQuotationMark) {
     EXPECT_TRUE(document->filePath().isEmpty()) << document->filePath().toStdString();
     closeWindows();
 }
+
+// File > New while a window shows the shared saved frame: the new window steps down and right
+// so the one under it stays in sight; each further window steps on from the last. With no
+// window open, a new one takes the saved frame itself.
+TEST_F(WindowTest, NewWindowsStepAsideFromOpenOnes) {
+    DocumentController controller;
+    openWindowsThrough(controller);
+    CorvaneDocument* first = controller.newDocument();
+    scheduler.runPending();
+    auto* firstWindow = static_cast<DocumentWindow*>(controller.windowFor(first));
+    firstWindow->setGeometry(QRect(QPoint(100, 80), QSize(900, 640)));
+    QAction* newWindow = menuAction(*firstWindow, QStringLiteral("New"));
+    ASSERT_TRUE(newWindow);
+
+    std::vector<QRect> frames{firstWindow->geometry()};
+    for (int i = 0; i < 2; ++i) {
+        newWindow->trigger();
+        scheduler.runPending();
+        const auto* window = controller.windowFor(controller.documents().back());
+        ASSERT_TRUE(window && window->isVisible());
+        frames.push_back(window->geometry());
+    }
+    // (A platform may shift a restored frame by its window border, never by a step.)
+    const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() < 8; };
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_TRUE(near(frames[i].topLeft(), frames[i - 1].topLeft() + QPoint(28, 28)))
+            << i << ": " << frames[i].x() << "," << frames[i].y();
+        EXPECT_EQ(frames[i].size(), frames[0].size());
+    }
+
+    // Closed, each window leaves its frame; with none open, the next window takes the last
+    // one left as it is.
+    for (CorvaneDocument* document : std::vector(controller.documents()))
+        ASSERT_TRUE(controller.windowFor(document)->close());
+    const auto* alone = controller.windowFor(controller.newDocument());
+    EXPECT_TRUE(near(alone->geometry().topLeft(), frames[2].topLeft()));
+    EXPECT_EQ(alone->geometry().size(), frames[2].size());
+    closeWindows();
+}

@@ -1,0 +1,52 @@
+#include "app/WindowCascade.h"
+
+#include "app/DocumentWindow.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+bool lies(const QPoint& candidate, const std::vector<QPoint>& openTopLefts) {
+    return std::any_of(openTopLefts.begin(), openTopLefts.end(), [&](const QPoint& open) {
+        return std::abs(open.x() - candidate.x()) < WindowCascade::step / 2 &&
+               std::abs(open.y() - candidate.y()) < WindowCascade::step / 2;
+    });
+}
+
+} // namespace
+
+QPoint WindowCascade::place(const QRect& frame, const std::vector<QPoint>& openTopLefts,
+                            const QRect& available) {
+    QPoint candidate = frame.topLeft();
+    // Each open window can push the new one at most once; the wrap adds one more pass.
+    for (std::size_t tries = 0; tries <= 2 * openTopLefts.size() + 1; ++tries) {
+        if (!lies(candidate, openTopLefts))
+            return candidate;
+        QPoint next = candidate + QPoint(step, step);
+        // The title bar stays on the screen: near the available area's far edges, start
+        // again at its top-left corner.
+        if (available.isValid() &&
+            (next.x() + step * 4 > available.right() || next.y() + step * 4 > available.bottom()))
+            next = available.topLeft();
+        candidate = next;
+    }
+    return candidate;
+}
+
+void WindowCascade::stepAside(DocumentWindow& window) {
+    std::vector<QPoint> open;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != &window && widget->isVisible() && qobject_cast<DocumentWindow*>(widget))
+            open.push_back(widget->geometry().topLeft());
+    const QRect frame = window.geometry();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QPoint topLeft = place(frame, open, screen ? screen->availableGeometry() : QRect());
+    if (topLeft != frame.topLeft())
+        window.move(window.pos() + (topLeft - frame.topLeft()));
+}
