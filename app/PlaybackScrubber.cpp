@@ -1,5 +1,6 @@
 #include "app/PlaybackScrubber.h"
 
+#include "app/CorvaneStyle.h"
 #include "session/BridgeClient.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QProxyStyle>
 #include <QSlider>
-#include <QStyleFactory>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,7 @@ namespace {
 // platform's sliders do, instead of stepping a page towards the click.
 class SeekOnClickStyle final : public QProxyStyle {
 public:
-    SeekOnClickStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    SeekOnClickStyle() : QProxyStyle(new CorvaneStyle) {}
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
         if (hint == QStyle::SH_Slider_AbsoluteSetButtons)

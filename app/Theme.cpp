@@ -1,12 +1,12 @@
 #include "app/Theme.h"
 
+#include "app/CorvaneStyle.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QStyle>
-#include <QStyleFactory>
 
 Theme& Theme::shared() {
     static Theme theme;
@@ -95,8 +95,7 @@ void Theme::install() {
     if (installed_)
         return;
     installed_ = true;
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+    QApplication::setStyle(new CorvaneStyle);
     systemDark_ = paletteIsDark(QApplication::palette());
     connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == WindowPreferences::theme)

@@ -12,6 +12,7 @@
 #include "app/WindowPreferences.h"
 #include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
+#include "settings/RpcRow.h"
 #include "settings/SettingsSidebarSections.h"
 #include "sidebar/BoardViewLayouts.h"
 #include "sidebar/DevicePicker.h"
@@ -27,6 +28,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -412,6 +415,91 @@ TEST_F(WiredWindowTest, ChosenSegmentIsAsClearInDarkAsInLight) {
     EXPECT_GT(inLight, 80);
     EXPECT_GT(inDark, 80);
     EXPECT_GE(inDark, 0.9 * inLight) << "light " << inLight << ", dark " << inDark;
+    UserDefaults::shared().setValue(WP::theme, QStringLiteral("light"));
+    QCoreApplication::sendPostedEvents();
+}
+
+namespace {
+
+// WCAG contrast ratio of two colours (1 to 21).
+double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The weakest contrast of a menu's separators against the menu around them, read from the
+// menu as it is drawn: in each separator's band, the row that stands out most from the band's
+// first row (the menu's background) is the line.
+double weakestSeparatorContrast(QMenu& menu, int& separators) {
+    menu.popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    const QImage image = menu.grab().toImage();
+    menu.hide();
+    double weakest = 21;
+    for (QAction* action : menu.actions()) {
+        const QRect band = menu.actionGeometry(action);
+        if (!action->isSeparator() || band.isEmpty()) // a menu drops leading separators
+            continue;
+        ++separators;
+        const int x = band.center().x();
+        const QColor background = image.pixelColor(x, band.top());
+        double line = 1;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            line = std::max(line, contrastRatio(image.pixelColor(x, y), background));
+        weakest = std::min(weakest, line);
+    }
+    return weakest;
+}
+
+} // namespace
+
+// Separators divide the menus' groups in the dark theme as they do in the light one: the
+// menu bar's menus and a setting's context menu.
+TEST_F(WiredWindowTest, MenuSeparatorsShowInBothThemes) {
+    Theme::shared().install();
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    DeviceInfo device = streamingDevice("Demo", "sim://demo");
+    device.rpcs = {makeSetting("/", "gain", "f32", 1.5)};
+    w->bridge().handleMetadataDevices(MetadataEvent{{device}});
+    scheduler.runPending();
+    const auto gainRow = [&] {
+        RpcRow* row = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            scheduler.runPending();
+            auto* settings = w->findChild<SettingsSidebarSections*>();
+            return settings && (row = settings->row(QStringLiteral("/#gain"))) != nullptr;
+        }));
+        return row;
+    };
+
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        UserDefaults::shared().setValue(WP::theme, QString::fromLatin1(theme));
+        QCoreApplication::sendPostedEvents();
+        std::vector<QMenu*> menus;
+        for (QAction* entry : w->menuBar()->actions())
+            if (entry->menu())
+                menus.push_back(entry->menu());
+        RpcRow* gain = gainRow();
+        ASSERT_NE(gain, nullptr);
+        std::unique_ptr<QMenu> context(gain->makeContextMenu(w));
+        menus.push_back(context.get());
+        int separators = 0;
+        for (QMenu* menu : menus) {
+            const double weakest = weakestSeparatorContrast(*menu, separators);
+            // Fusion's own separators measure about 1.75 on the light menu and 1.06 on the dark.
+            EXPECT_GE(weakest, 1.7) << menu->title().toStdString();
+        }
+        EXPECT_GE(separators, 5); // File, Device, View 2, and the context menu's
+    }
     UserDefaults::shared().setValue(WP::theme, QStringLiteral("light"));
     QCoreApplication::sendPostedEvents();
 }

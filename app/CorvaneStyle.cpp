@@ -1,0 +1,34 @@
+#include "app/CorvaneStyle.h"
+
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
+
+CorvaneStyle::CorvaneStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+QColor CorvaneStyle::menuSeparatorColor(const QPalette& palette) {
+    // Three tenths of the way from the menu's background to its text.
+    const QColor back = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    const auto mix = [](int a, int b) { return a + (b - a) * 3 / 10; };
+    return QColor(mix(back.red(), text.red()), mix(back.green(), text.green()),
+                  mix(back.blue(), text.blue()));
+}
+
+void CorvaneStyle::drawControl(ControlElement element, const QStyleOption* option,
+                               QPainter* painter, const QWidget* widget) const {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == CE_MenuItem && item && item->menuItemType == QStyleOptionMenuItem::Separator &&
+        item->text.isEmpty()) {
+        // Where Fusion draws its line: one pixel high, across the item less a margin each side.
+        const int margin = pixelMetric(PM_MenuHMargin, option, widget) + 5;
+        const qreal y = item->rect.center().y() + 0.5;
+        painter->save();
+        painter->setPen(QPen(menuSeparatorColor(option->palette), 1));
+        painter->drawLine(QPointF(item->rect.left() + margin, y),
+                          QPointF(item->rect.right() - margin, y));
+        painter->restore();
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
