@@ -602,7 +602,8 @@ void DocumentWindow::restoreFrameOnce() {
         resize(1280, 820);
     // Every document window shares the saved frame: one opened while another shows it steps
     // aside instead of hiding that one.
-    WindowCascade::stepAside(*this);
+    WindowCascade::stepAside(
+        *this, [](const QWidget& other) { return qobject_cast<const DocumentWindow*>(&other); });
 }
 
 void DocumentWindow::saveFrame() {

@@ -4,6 +4,7 @@
 #include "app/DocumentWindow.h"
 #include "app/PlotPaneView.h"
 #include "app/Theme.h"
+#include "app/WindowCascade.h"
 #include "app/WindowParts.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
@@ -173,6 +174,9 @@ PopoutWindow* PopoutWindows::open(std::map<Key, QPointer<PopoutWindow>>& kind, c
     }
     PopoutWindow* popout = make();
     popout->setWindowTitle(title);
+    // Every pop-out opens centred: one opened while another is there steps aside from it.
+    WindowCascade::stepAside(
+        *popout, [](const QWidget& other) { return qobject_cast<const PopoutWindow*>(&other); });
     popout->onClose = [this, &kind, key, isPlot] {
         kind.erase(key);
         if (isPlot)

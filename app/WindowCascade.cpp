@@ -1,9 +1,8 @@
 #include "app/WindowCascade.h"
 
-#include "app/DocumentWindow.h"
-
 #include <QApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,10 +36,10 @@ QPoint WindowCascade::place(const QRect& frame, const std::vector<QPoint>& openT
     return candidate;
 }
 
-void WindowCascade::stepAside(DocumentWindow& window) {
+void WindowCascade::stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer) {
     std::vector<QPoint> open;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget != &window && widget->isVisible() && qobject_cast<DocumentWindow*>(widget))
+        if (widget != &window && widget->isVisible() && isPeer(*widget))
             open.push_back(widget->geometry().topLeft());
     const QRect frame = window.geometry();
     const QScreen* screen = QGuiApplication::screenAt(frame.center());

@@ -3,12 +3,14 @@
 #include <QPoint>
 #include <QRect>
 
+#include <functional>
 #include <vector>
 
-class DocumentWindow;
+class QWidget;
 
-// Document windows share one saved frame. A new one that would lie on an open one is moved
-// down and right by a step (about a title bar) until no open document window has its top-left
+// Windows of one kind open at one place: document windows at their shared saved frame,
+// pop-outs centred on the screen. A new one that would lie on an open one is moved down and
+// right by a step (about a title bar) until no open window of its kind has its top-left
 // corner within half a step of its own, starting again at the top-left of the available area
 // when the next step would take the title bar near the screen's far edges.
 namespace WindowCascade {
@@ -16,7 +18,8 @@ namespace WindowCascade {
 inline constexpr int step = 28;
 
 QPoint place(const QRect& frame, const std::vector<QPoint>& openTopLefts, const QRect& available);
-// Moves a window that is about to be shown clear of the visible document windows.
-void stepAside(DocumentWindow& window);
+// Moves a window that is about to be shown clear of the visible top-level windows that
+// `isPeer` accepts.
+void stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer);
 
 } // namespace WindowCascade

@@ -917,3 +917,23 @@ TEST_F(WindowTest, DeviceChangeClosesSliderAndCapturePopouts) {
     b.handleMetadataDevices(MetadataEvent{{}});
     EXPECT_EQ(popouts.openCount(), 0u);
 }
+
+// Pop-outs open centred on the screen: a second one steps down and right from the first
+// instead of hiding it, whatever its kind; one popped out again stays where it is.
+TEST_F(WindowTest, PopoutsStepAsideFromOpenOnes) {
+    DocumentWindow* w = openNew();
+    BridgeClient& b = w->bridge();
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 2);
+    const RpcInfo scope = makeSetting("/", "scope.capture", "capture");
+    const RpcInfo sweep = makeSetting("/", "sweep.capture", "capture");
+    b.handleMetadataDevices(MetadataEvent{{makeDevice("/", {gain, scope, sweep})}});
+    PopoutWindows& popouts = w->popouts();
+    w->popOutCapture(scope);
+    w->popOutCapture(sweep);
+    w->popOutSlider(gain);
+    const QPoint first = popouts.capturePopout("/#scope.capture")->pos();
+    EXPECT_EQ(popouts.capturePopout("/#sweep.capture")->pos(), first + QPoint(28, 28));
+    EXPECT_EQ(popouts.sliderPopout("/#gain")->pos(), first + QPoint(56, 56));
+    w->popOutCapture(scope);
+    EXPECT_EQ(popouts.capturePopout("/#scope.capture")->pos(), first);
+}
