@@ -35,9 +35,11 @@ PopoutWindow::PopoutWindow(QWidget* content, QSize minimumSize, bool)
     // Never smaller than the content needs, so its fields are never drawn over each other.
     setMinimumSize(minimumSize.expandedTo(layout->minimumSize()));
     resize(900, 560);
+    // Placed by its client area, as document windows are, so pop-outs can step aside from
+    // one another before they are shown.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(450, 280));
+        setGeometry(QRect(area.center() - QPoint(450, 280), QSize(900, 560)));
     }
 }
 

@@ -37,6 +37,8 @@ QPoint WindowCascade::place(const QRect& frame, const std::vector<QPoint>& openT
 }
 
 void WindowCascade::stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer) {
+    // Client-area positions on both sides: a window not shown yet knows no frame, so windows
+    // of a kind are placed (restored, centred) by their client area, and compared by it.
     std::vector<QPoint> open;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget != &window && widget->isVisible() && isPeer(*widget))
@@ -47,5 +49,5 @@ void WindowCascade::stepAside(QWidget& window, const std::function<bool(const QW
         screen = QGuiApplication::primaryScreen();
     const QPoint topLeft = place(frame, open, screen ? screen->availableGeometry() : QRect());
     if (topLeft != frame.topLeft())
-        window.move(window.pos() + (topLeft - frame.topLeft()));
+        window.setGeometry(QRect(topLeft, frame.size()));
 }
