@@ -6,6 +6,7 @@
 #include "app/TerminationRequests.h"
 #include "app/Theme.h"
 #include "app/WindowParts.h"
+#include "plot/PlotDragFiles.h"
 #include "plot/PlotRasterPool.h"
 #include "session/BridgeClient.h"
 
@@ -15,6 +16,7 @@ void setUpDocumentWindows(DocumentController& documents) {
     Theme::shared().install();
     installWindowParts();
     PlotRasterPool::limitThreads();
+    PlotDragFiles::sweepLeftoversInBackground();
     documents.setWindowFactory([&documents](CorvaneDocument* document) -> QWidget* {
         DocumentWindow::Options options;
         options.controller = &documents;

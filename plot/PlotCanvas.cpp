@@ -4,6 +4,7 @@
 #include "plot/PlotAccessibility.h"
 #include "plot/PlotAxisDescriptor.h"
 #include "plot/PlotDataPlan.h"
+#include "plot/PlotDragFiles.h"
 #include "plot/PlotGeometry.h"
 #include "plot/PlotLayers.h"
 #include "plot/PlotOverlays.h"
@@ -534,6 +535,7 @@ void PlotCanvas::mouseReleaseEvent(QMouseEvent* event) {
 void PlotCanvas::startDrag(std::optional<std::size_t> legendRow) {
     auto* drag = new QDrag(this);
     QPointer<QMimeData> pdf;
+    PlotDragFiles& files = PlotDragFiles::shared();
     if (legendRow && *legendRow < d->inputs.series.size()) {
         // A legend row moves its trace to another pane.
         PlotColumnDragPayload payload;
@@ -542,13 +544,18 @@ void PlotCanvas::startDrag(std::optional<std::size_t> legendRow) {
         drag->setMimeData(payload.makeMimeData());
     } else {
         // Elsewhere the plot drags out as a PDF of its traces, rendered now.
-        pdf = makePlotPDFMimeData(plotPDFSuggestedName(), plotPDFData());
+        pdf = makePlotPDFMimeData(plotPDFSuggestedName(), plotPDFData(), files);
         drag->setMimeData(pdf);
     }
-    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
-    // Without a drop nobody reads the file; after one, it goes with the drag data.
+    const Qt::DropAction action = runDrag(*drag);
+    // Without a drop nobody reads the file; after one, the drop target may read it at any
+    // time, and the file stays (PlotDragFiles says how long).
     if (pdf && action == Qt::IgnoreAction)
-        discardPlotPDFFile(*pdf);
+        discardPlotPDFFile(*pdf, files);
+}
+
+Qt::DropAction PlotCanvas::runDrag(QDrag& drag) {
+    return drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 
 void PlotCanvas::leaveEvent(QEvent* event) {

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QDrag;
+
 #include <memory>
 #include <optional>
 
@@ -74,6 +76,10 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+    // The platform's drag loop; returns the action the drop target took (IgnoreAction: no
+    // drop). Tests stand in for a drop target here.
+    virtual Qt::DropAction runDrag(QDrag& drag);
 
 private:
     void evaluate();

@@ -1,18 +1,16 @@
 #include "plot/PlotPdfExport.h"
 
+#include "plot/PlotDragFiles.h"
+
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QMimeData>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <cmath>
-#include <unistd.h>
 
 namespace {
 
@@ -40,18 +38,6 @@ bool isForbidden(QChar c) {
         return c.category() == QChar::Other_Control;
     }
 }
-
-const QString dragFolderName = QStringLiteral("plotPDFDragFolder");
-
-// The temporary folder of one drag's PDF file, removed when the drag data goes.
-class PlotPDFDragFolder final : public QObject {
-public:
-    explicit PlotPDFDragFolder(QObject* parent)
-        : QObject(parent), dir(QDir::tempPath() + QStringLiteral("/corvane-plot-XXXXXX")) {
-        setObjectName(dragFolderName);
-    }
-    QTemporaryDir dir; // removes itself
-};
 
 } // namespace
 
@@ -118,33 +104,21 @@ QByteArray plotPDFData(const PlotTraceLayer& layer) {
     return bytes;
 }
 
-QMimeData* makePlotPDFMimeData(const QString& suggestedName, const QByteArray& pdf) {
+QMimeData* makePlotPDFMimeData(const QString& suggestedName, const QByteArray& pdf,
+                               PlotDragFiles& files) {
     auto* mime = new QMimeData;
     mime->setText(suggestedName);
     if (pdf.isEmpty())
         return mime;
     mime->setData(QStringLiteral("application/pdf"), pdf);
-    auto* folder = new PlotPDFDragFolder(mime);
-    QTemporaryDir& dir = folder->dir;
-    if (!dir.isValid()) {
-        delete folder;
-        return mime;
-    }
-    long limit = ::pathconf(QFile::encodeName(dir.path()).constData(), _PC_NAME_MAX);
-    if (limit <= 0)
-        limit = 255;
-    const QString name = truncatedFileName(suggestedName, int(limit));
-    QFile file(QDir(dir.path()).filePath(name));
-    if (file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size()) {
-        file.close();
-        mime->setUrls({QUrl::fromLocalFile(file.fileName())});
-    }
+    const QString file = files.add(suggestedName, pdf);
+    if (!file.isEmpty())
+        mime->setUrls({QUrl::fromLocalFile(file)});
     return mime;
 }
 
-void discardPlotPDFFile(QMimeData& mime) {
-    const auto folders = mime.findChildren<QObject*>(dragFolderName, Qt::FindDirectChildrenOnly);
-    for (QObject* folder : folders)
-        delete folder;
+void discardPlotPDFFile(QMimeData& mime, PlotDragFiles& files) {
+    for (const QUrl& url : mime.urls())
+        files.discard(url.toLocalFile());
     mime.setUrls({});
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QMimeData;
+class PlotDragFiles;
 
 // Each forbidden file-name character (/ \ ? % * | " < > :, newlines, control characters)
 // becomes "-"; white space is trimmed at both ends.
@@ -21,10 +22,10 @@ QString truncatedFileName(const QString& name, int maxBytes);
 // Empty when the canvas is not larger than 1 x 1 point.
 QByteArray plotPDFData(const PlotTraceLayer& layer);
 
-// The drag payload: the PDF as "application/pdf" and as a file in a fresh temporary folder
-// (text/uri-list) so file managers accept the drop. Without PDF bytes only the name (as
-// text) travels. The folder belongs to the payload: it is removed with it, when the drag
-// is over and the drop target has let go of the data.
-QMimeData* makePlotPDFMimeData(const QString& suggestedName, const QByteArray& pdf);
-// Removes the payload's temporary folder now (a drag that ended without a drop).
-void discardPlotPDFFile(QMimeData& mime);
+// The drag payload: the PDF as "application/pdf" and as a file (text/uri-list) that `files`
+// keeps for the drop target, so file managers accept the drop. Without PDF bytes only the
+// name (as text) travels.
+QMimeData* makePlotPDFMimeData(const QString& suggestedName, const QByteArray& pdf,
+                               PlotDragFiles& files);
+// Removes the payload's file now (a drag that ended without a drop).
+void discardPlotPDFFile(QMimeData& mime, PlotDragFiles& files);

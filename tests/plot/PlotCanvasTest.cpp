@@ -2,6 +2,7 @@
 #include "plot/PlotAxisDescriptor.h"
 #include "plot/PlotAxisLabels.h"
 #include "plot/PlotDataPlan.h"
+#include "plot/PlotDragFiles.h"
 #include "plot/PlotGeometry.h"
 #include "plot/PlotLayers.h"
 #include "plot/PlotOverlays.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantAnimation>
 #include <QWindow>
 
@@ -529,6 +531,50 @@ TEST_F(CanvasFixture, PdfDragWithoutDropLeavesNoTemporaryFolder) {
     EXPECT_TRUE(QDir(temp.path())
                     .entryList({"corvane-plot-*"}, QDir::Dirs | QDir::NoDotAndDotDot)
                     .isEmpty());
+    qputenv("TMPDIR", oldTemp);
+}
+
+// A drop target that takes the drop and reads the dropped file afterwards, as a file
+// manager does: the file is still there after the drag and its data are gone.
+TEST_F(CanvasFixture, PdfDroppedOnATargetStaysReadableAfterTheDrag) {
+    struct DroppingCanvas final : PlotCanvas {
+        QList<QUrl> offered;
+        QByteArray pdf;
+        Qt::DropAction runDrag(QDrag& drag) override {
+            offered = drag.mimeData()->urls();
+            pdf = drag.mimeData()->data("application/pdf");
+            drag.deleteLater(); // as the platform's drag does when it returns
+            return Qt::CopyAction;
+        }
+    };
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    DroppingCanvas canvas;
+    canvas.resize(500, 300);
+    canvas.setSynchronousRendering(true);
+    canvas.setInputs(fiveTraces(PlotMode::timeseries));
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    const QPointF from = canvas.plotRect().center();
+    QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    const QPointF to = from + QPointF(40, 0);
+    QMouseEvent move(QEvent::MouseMove, to, canvas.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&canvas, &move);
+    QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, to.toPoint());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(canvas.findChild<QDrag*>(), nullptr);
+
+    ASSERT_EQ(canvas.offered.size(), 1);
+    const QString path = canvas.offered.front().toLocalFile();
+    EXPECT_EQ(QFileInfo(path).fileName(), "Accel X Time.pdf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the dropped file is gone";
+    EXPECT_EQ(file.readAll(), canvas.pdf);
+    EXPECT_TRUE(canvas.pdf.startsWith("%PDF"));
+    file.close();
+    PlotDragFiles::shared().discard(path);
     qputenv("TMPDIR", oldTemp);
 }
 

@@ -1,7 +1,12 @@
 #include "plot/PlotPdfExport.h"
 
+#include "core/DeferredScheduler.h"
+#include "plot/PlotDragFiles.h"
+
 #include "PlotTestSupport.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -10,9 +15,12 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <utime.h>
 
 namespace {
 
@@ -105,34 +113,93 @@ TEST(PlotPdfExport, OnePageOfThePlotSize) {
         EXPECT_LT(QColor(image.pixel(600, y)).saturation(), 30);
 }
 
-TEST(PlotPdfExport, DragDataOffersBytesAndAFile) {
+// The drag carries the bytes and a file of them. The file outlives the drag data, since a
+// drop target reads it after the drop, and goes a day later or when the files are let go of
+// (the application quits); a drag that ends without a drop removes it at once.
+TEST(PlotPdfExport, DragDataOffersBytesAndAFileThatOutlivesTheDrag) {
+    ManualScheduler scheduler;
+    auto files = std::make_unique<PlotDragFiles>(scheduler);
     const QByteArray pdf = plotPDFData(sampleLayer({320, 200}));
-    std::unique_ptr<QMimeData> mime(makePlotPDFMimeData("Accel X Time.pdf", pdf));
+    std::unique_ptr<QMimeData> mime(makePlotPDFMimeData("Accel X Time.pdf", pdf, *files));
     EXPECT_EQ(mime->data("application/pdf"), pdf);
     ASSERT_EQ(mime->urls().size(), 1);
     const QString path = mime->urls().front().toLocalFile();
     EXPECT_TRUE(path.endsWith("/Accel X Time.pdf"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), pdf);
-    file.close();
-    // The file's temporary folder goes with the drag data.
     const QString folder = QFileInfo(path).absolutePath();
     EXPECT_TRUE(QFileInfo(folder).fileName().startsWith("corvane-plot-"));
-    mime.reset();
+    mime.reset(); // the drag is over
+    scheduler.advance(std::chrono::hours(23));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "gone before the drop target read it";
+    EXPECT_EQ(file.readAll(), pdf);
+    file.close();
+    scheduler.advance(std::chrono::hours(1));
     EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(files->count(), 0u);
 
-    // A drag that ends without a drop removes it at once.
-    std::unique_ptr<QMimeData> cancelled(makePlotPDFMimeData("Accel X Time.pdf", pdf));
+    std::unique_ptr<QMimeData> kept(makePlotPDFMimeData("Kept Time.pdf", pdf, *files));
+    const QString keptFolder = QFileInfo(kept->urls().front().toLocalFile()).absolutePath();
+    std::unique_ptr<QMimeData> cancelled(makePlotPDFMimeData("Accel X Time.pdf", pdf, *files));
     ASSERT_EQ(cancelled->urls().size(), 1);
     const QString cancelledFolder =
         QFileInfo(cancelled->urls().front().toLocalFile()).absolutePath();
-    discardPlotPDFFile(*cancelled);
+    discardPlotPDFFile(*cancelled, *files);
     EXPECT_FALSE(QFileInfo::exists(cancelledFolder));
     EXPECT_TRUE(cancelled->urls().isEmpty());
     EXPECT_EQ(cancelled->data("application/pdf"), pdf);
+    EXPECT_TRUE(QFileInfo::exists(keptFolder));
+    files.reset();
+    EXPECT_FALSE(QFileInfo::exists(keptFolder));
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
 
-    std::unique_ptr<QMimeData> empty(makePlotPDFMimeData("x Time.pdf", {}));
+    PlotDragFiles unused(scheduler);
+    std::unique_ptr<QMimeData> empty(makePlotPDFMimeData("x Time.pdf", {}, unused));
     EXPECT_TRUE(empty->urls().isEmpty());
     EXPECT_FALSE(empty->hasFormat("application/pdf"));
+    EXPECT_EQ(unused.count(), 0u);
+}
+
+// The files that a run killed before it could clean up go once they are a day old; what is
+// younger (another instance may still offer it) or is not plainly such a file stays.
+TEST(PlotDragFiles, LeftoversOfEarlierRunsGoOnceADayOld) {
+    QTemporaryDir temp;
+    const QDir root(temp.path());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto make = [&](const QString& name, qint64 ageHours, bool withSubfolder = false) {
+        EXPECT_TRUE(root.mkdir(name));
+        QFile pdf(root.filePath(name + "/Plot Time.pdf"));
+        EXPECT_TRUE(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4");
+        pdf.close();
+        if (withSubfolder)
+            EXPECT_TRUE(root.mkdir(name + "/inner"));
+        const qint64 changed = now.toSecsSinceEpoch() - ageHours * 3600;
+        const utimbuf times{time_t(changed), time_t(changed)};
+        EXPECT_EQ(::utime(QFile::encodeName(root.filePath(name)).constData(), &times), 0);
+    };
+    make("corvane-plot-aB3dE9", 30);       // a killed run's, old: goes
+    make("corvane-plot-Zz0000", 2);        // young: stays
+    make("corvane-plot-old", 30);          // not a name of ours: stays
+    make("corvane-plot-Qq1111", 30, true); // holds a folder: stays
+    make("other-aB3dE9", 30);              // another program's: stays
+    ASSERT_TRUE(QFile::link(root.filePath("corvane-plot-Zz0000"),
+                            root.filePath("corvane-plot-Ln2222"))); // a link: stays
+    PlotDragFiles::sweepLeftovers(temp.path(), double(now.toSecsSinceEpoch()) - 24 * 3600);
+    QStringList left = root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    left.sort();
+    EXPECT_EQ(left, QStringList({"corvane-plot-Ln2222", "corvane-plot-Qq1111",
+                                 "corvane-plot-Zz0000", "corvane-plot-old", "other-aB3dE9"}));
+}
+
+// The application's files go when its event loop ends, however it was asked to quit.
+TEST(PlotDragFiles, TheApplicationsFilesGoWhenItQuits) {
+    PlotDragFiles& files = PlotDragFiles::shared();
+    const QString path = files.add("Quit Time.pdf", "%PDF-1.4");
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(path));
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
+    EXPECT_EQ(files.count(), 0u);
 }
