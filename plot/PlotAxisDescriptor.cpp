@@ -22,12 +22,12 @@ QString valuesTooLargeText() {
     return QCoreApplication::translate("PlotCanvas", "Values too large to plot");
 }
 
-// Samples of ±infinity (a device's overflow) where the plot looks: they have no place on an
-// axis, so a plot of nothing else is empty for that reason.
-bool hasInfiniteValues(const PlotCanvasInputs& inputs, const std::optional<PlotDataPlan>& plan) {
+// Samples of ±infinity (a device's overflow), for a plot without a plan (no x extent): they
+// have no place on an axis, so a plot of nothing else is empty for that reason.
+bool hasInfiniteValues(const PlotCanvasInputs& inputs) {
     for (const PlotSeries& s : inputs.series)
         for (const PlotPoint& p : s.pointList())
-            if (std::isinf(p.y) && std::isfinite(p.x) && (!plan || plan->xRange.contains(p.x)))
+            if (std::isinf(p.y) && std::isfinite(p.x))
                 return true;
     return false;
 }
@@ -177,10 +177,34 @@ independentAxisDescriptors(const PlotCanvasInputs& inputs, const PlotDataPlan& p
         return axes;
     for (std::size_t i = 0; i < inputs.series.size(); ++i) {
         const PlotSeries& s = inputs.series[i];
-        if (const auto found = plan.seriesYRanges.find(s.key); found != plan.seriesYRanges.end())
+        if (const auto found = plan.seriesYRanges.find(s.key);
+            found != plan.seriesYRanges.end() && isDrawablePlotRange(found->second, plan.useLogY))
             axes.push_back({s.key, int(i), s.label, s.units, found->second});
     }
     return axes;
+}
+
+std::vector<PlotUndrawnTrace> undrawnTraces(const PlotCanvasInputs& inputs,
+                                            const PlotDataPlan& plan) {
+    std::vector<PlotUndrawnTrace> traces;
+    const bool ownRanges =
+        inputs.verticalAxisMode == VerticalAxisMode::independent && !plan.seriesYRanges.empty();
+    for (std::size_t i = 0; i < inputs.series.size(); ++i) {
+        const PlotSeries& s = inputs.series[i];
+        const auto own = ownRanges ? plan.seriesYRanges.find(s.key) : plan.seriesYRanges.end();
+        const bool overflows =
+            own != plan.seriesYRanges.end() && !isDrawablePlotRange(own->second, plan.useLogY);
+        const bool infinite = std::find(plan.infiniteSeries.begin(), plan.infiniteSeries.end(),
+                                        s.key) != plan.infiniteSeries.end();
+        if (overflows || infinite)
+            traces.push_back({int(i), s.label.trimmed()});
+    }
+    return traces;
+}
+
+QString undrawnTraceText(const PlotUndrawnTrace& trace) {
+    const QString tooLarge = valuesTooLargeText();
+    return trace.label.isEmpty() ? tooLarge : trace.label + QStringLiteral(": ") + tooLarge;
 }
 
 std::optional<QString> verticalAxisStreamName(const PlotCanvasInputs& inputs) {
@@ -234,7 +258,7 @@ PlotAxisDescriptor axisDescriptor(const PlotCanvasInputs& inputs,
     d.emptyText = QCoreApplication::translate("PlotCanvas", "Select one or more streams");
     if (!plan || !plan->hasData) {
         d.useLogX = plan ? plan->useLogX : false;
-        if (hasInfiniteValues(inputs, plan))
+        if (plan ? !plan->infiniteSeries.empty() : hasInfiniteValues(inputs))
             d.emptyText = valuesTooLargeText();
         return d;
     }
@@ -265,6 +289,7 @@ PlotAxisDescriptor axisDescriptor(const PlotCanvasInputs& inputs,
     d.ySubticks = logY ? plotLogMinorTicks(d.yRange.lower, d.yRange.upper, d.yTicks)
                        : plotLinearMinorTicks(d.yRange, d.yTicks);
     d.independentAxes = independentAxisDescriptors(inputs, *plan);
+    d.undrawnTraces = undrawnTraces(inputs, *plan);
     d.hasData = true;
     d.useLogX = logX;
     d.useLogY = logY;

@@ -22,6 +22,14 @@ struct PlotIndependentAxisDescriptor {
                            const PlotIndependentAxisDescriptor&) = default;
 };
 
+// A trace with data in view that no axis can hold (its values near ±1e308 or infinite),
+// while the rest of the plot is drawn: the plot names it instead of leaving it out unsaid.
+struct PlotUndrawnTrace {
+    int index = 0; // position in the pane's series list; picks the trace colour
+    QString label;
+    friend bool operator==(const PlotUndrawnTrace&, const PlotUndrawnTrace&) = default;
+};
+
 // What the axes layer draws; compared to decide whether the axes need redrawing.
 struct PlotAxisDescriptor {
     bool hasData = false;
@@ -40,6 +48,8 @@ struct PlotAxisDescriptor {
     bool reservesRecordingOffset = false;
     // Without data: why the plot is empty, in the plot's middle.
     QString emptyText;
+    // With data: the traces that cannot be drawn.
+    std::vector<PlotUndrawnTrace> undrawnTraces;
     friend bool operator==(const PlotAxisDescriptor&, const PlotAxisDescriptor&) = default;
 };
 
@@ -48,8 +58,13 @@ PlotAxisDescriptor axisDescriptor(const PlotCanvasInputs& inputs,
 // The main y range: the shared one, or with independent axes the first trace's that can be
 // drawn (the shared one when none can).
 PlotRange axisYRange(const PlotCanvasInputs& inputs, const PlotDataPlan& plan);
+// The extra axes of the traces whose own ranges can be drawn.
 std::vector<PlotIndependentAxisDescriptor>
 independentAxisDescriptors(const PlotCanvasInputs& inputs, const PlotDataPlan& plan);
+std::vector<PlotUndrawnTrace> undrawnTraces(const PlotCanvasInputs& inputs,
+                                            const PlotDataPlan& plan);
+// The note that names an undrawn trace.
+QString undrawnTraceText(const PlotUndrawnTrace& trace);
 QString verticalAxisTitle(const PlotCanvasInputs& inputs);
 std::optional<QString> verticalAxisStreamName(const PlotCanvasInputs& inputs);
 

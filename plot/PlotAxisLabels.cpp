@@ -271,6 +271,29 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     return out;
 }
 
+std::vector<PlotAxisLabel> plotUndrawnTraceNotes(const PlotAxesLayer& layer) {
+    std::vector<PlotAxisLabel> notes;
+    const PlotAxisDescriptor& d = layer.descriptor;
+    if (!d.hasData || layer.traceColors.empty())
+        return notes;
+    const TextFont body(PlotStyle::bodyFont());
+    const QRectF& plot = layer.plotRect;
+    const double room = std::max(0.0, plot.width() - 16);
+    double y = plot.bottom() - 8 - body.height / 2;
+    for (const PlotUndrawnTrace& trace : d.undrawnTraces) {
+        if (y - body.height / 2 < plot.top())
+            break; // a pane too short for more
+        const QString text = body.widths.elided(undrawnTraceText(trace), Qt::ElideMiddle, room);
+        const QColor colour =
+            layer.traceColors[std::size_t(trace.index) % layer.traceColors.size()];
+        notes.push_back({PlotAxisLabel::Kind::undrawnTrace, text,
+                         textBox(body, text, plot.left() + 8, y, Anchor::leading), colour,
+                         PlotStyle::canvas(layer.scheme)});
+        y -= body.height + 2;
+    }
+    return notes;
+}
+
 void drawPlotAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& labels,
                         std::initializer_list<PlotAxisLabel::Kind> kinds) {
     using Kind = PlotAxisLabel::Kind;
@@ -278,7 +301,8 @@ void drawPlotAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& lab
     for (const PlotAxisLabel& label : labels) {
         if (std::find(kinds.begin(), kinds.end(), label.kind) == kinds.end())
             continue;
-        const bool title = label.kind == Kind::xTitle || label.kind == Kind::verticalTitle;
+        const bool title = label.kind == Kind::xTitle || label.kind == Kind::verticalTitle ||
+                           label.kind == Kind::undrawnTrace;
         painter.setFont(title ? PlotStyle::bodyFont() : PlotStyle::bodyMonospacedDigitsFont());
         constexpr int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip;
         if (label.halo.isValid()) {

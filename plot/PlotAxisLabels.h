@@ -17,7 +17,7 @@ class QPainter;
 // (ticks too dense for a short or narrow pane, stacked independent-axis labels) is left out,
 // so every text drawn is whole and legible.
 struct PlotAxisLabel {
-    enum class Kind { xTick, yTick, xTitle, verticalTitle, independentAxis };
+    enum class Kind { xTick, yTick, xTitle, verticalTitle, independentAxis, undrawnTrace };
     Kind kind = Kind::yTick;
     QString text;
     QRectF rect; // the text's box in canvas coordinates (turned a quarter for verticalTitle)
@@ -31,6 +31,10 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer);
 // The x positions of the extra vertical axes; empty when they are not drawn (fewer than two,
 // or less than 106 units of room right of the plot).
 std::vector<double> plotIndependentAxisXs(const PlotAxesLayer& layer);
+
+// The notes that name the traces no axis can hold, one line each at the plot's bottom left,
+// in the trace's colour; drawn over the traces.
+std::vector<PlotAxisLabel> plotUndrawnTraceNotes(const PlotAxesLayer& layer);
 
 // Draws the labels of the given kinds.
 void drawPlotAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& labels,

@@ -3,6 +3,7 @@
 #include "core/UserDefaults.h"
 #include "plot/PlotAccessibility.h"
 #include "plot/PlotAxisDescriptor.h"
+#include "plot/PlotAxisLabels.h"
 #include "plot/PlotDataPlan.h"
 #include "plot/PlotDragFiles.h"
 #include "plot/PlotGeometry.h"
@@ -354,6 +355,10 @@ void PlotCanvas::paintAll(QPainter& painter, double ratio, bool forceSynchronous
         painter.drawImage(QPointF(0, 0), s.traceImage);
         painter.restore();
     }
+    // Traces that no axis can hold are named over the others (rarely any: not cached).
+    if (!s.axesLayer.descriptor.undrawnTraces.empty())
+        drawPlotAxisLabels(painter, plotUndrawnTraceNotes(s.axesLayer),
+                           {PlotAxisLabel::Kind::undrawnTrace});
     // The offset text changes with every frame: drawn in place, not cached.
     s.offsetLayer.draw(painter);
     if (s.selection)

@@ -196,7 +196,7 @@ std::optional<PlotDataPlan> PlotPlanner::makePlan(bool useLogX, bool useLogY) {
     }
     const PlotAxisRangeSnapshot snapshot = yAxisRangeSnapshot(xRange, useLogX, useLogY);
     return PlotDataPlan{xRange,  snapshot.sharedYRange, snapshot.seriesYRanges, useLogX,
-                        useLogY, snapshot.hasData};
+                        useLogY, snapshot.hasData,      snapshot.infiniteSeries};
 }
 
 PlotAxisRangeSnapshot PlotPlanner::yAxisRangeSnapshot(PlotRange xRange, bool useLogX,
@@ -228,16 +228,22 @@ PlotAxisRangeSnapshot PlotPlanner::scanYRanges(PlotRange xRange, bool useLogX, b
     PlotAxisRangeSnapshot snapshot;
     for (const PlotSeries& s : in.series) {
         double minY = inf, maxY = -inf;
+        bool infinite = false;
         for (const PlotPoint& p : s.pointList()) {
-            if (!isValidPlotPoint(p, useLogX, useLogY) || !xRange.contains(p.x))
+            if (!isValidPlotPoint(p, useLogX, useLogY) || !xRange.contains(p.x)) {
+                infinite = infinite || (std::isinf(p.y) && xRange.contains(p.x));
                 continue;
+            }
             if (p.y < minY)
                 minY = p.y;
             if (p.y > maxY)
                 maxY = p.y;
         }
-        if (!(minY <= maxY))
+        if (!(minY <= maxY)) {
+            if (infinite)
+                snapshot.infiniteSeries.push_back(s.key);
             continue;
+        }
         if (minY < sharedMin)
             sharedMin = minY;
         if (maxY > sharedMax)

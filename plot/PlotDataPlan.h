@@ -21,6 +21,8 @@ struct PlotDataPlan {
     bool useLogX = false;
     bool useLogY = false;
     bool hasData = false;
+    // Traces whose values inside xRange are all infinite (none valid): nothing of them is drawn.
+    std::vector<ColumnKey> infiniteSeries;
     friend bool operator==(const PlotDataPlan&, const PlotDataPlan&) = default;
 };
 
@@ -45,6 +47,7 @@ struct PlotAxisRangeSnapshot {
     PlotRange sharedYRange;
     std::map<ColumnKey, PlotRange> seriesYRanges;
     bool hasData = false;
+    std::vector<ColumnKey> infiniteSeries;
 };
 
 struct PlotAxisRangeScanKey {

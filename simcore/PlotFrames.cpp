@@ -63,24 +63,21 @@ void pushPoint(std::vector<double>& xy, double x, double y) {
     xy.push_back(y);
 }
 
-} // namespace
-
-double paneWindowSeconds(const PaneConfig& pane) {
-    double w = pane.windowSeconds;
-    if (!std::isfinite(w) || w <= 0)
-        return 10;
-    return std::min(w, 100000.0);
+// The power of two at or above the largest finite magnitude (1 when there is none): dividing
+// by it is exact and brings every value within ±1 (±2 next to the largest double).
+double magnitudeScale(const std::vector<double>& v) {
+    double largest = 0;
+    for (double x : v)
+        if (std::isfinite(x))
+            largest = std::max(largest, std::fabs(x));
+    if (!(largest > 0))
+        return 1;
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    return std::ldexp(1.0, std::min(exponent, 1023)); // 2^1024 is no longer a double
 }
 
-uint64_t decimationBuckets(const PaneConfig& pane) {
-    const uint64_t width = std::clamp<uint64_t>(pane.plotWidth, 1, 100000);
-    const uint64_t resolution = std::clamp<uint64_t>(pane.resolution, 1, 10000);
-    return std::max<uint64_t>(1, width * resolution / 100);
-}
-
-void detrend(const std::vector<double>& t, std::vector<double>& v, uint8_t method) {
-    if (method == 0 || v.empty())
-        return;
+void detrendScaled(const std::vector<double>& t, std::vector<double>& v, uint8_t method) {
     if (method == 1 || v.size() < 3) {
         double sum = 0;
         for (double x : v)
@@ -106,6 +103,34 @@ void detrend(const std::vector<double>& t, std::vector<double>& v, uint8_t metho
             fit += c[2] * u[i] * u[i];
         v[i] -= fit;
     }
+}
+
+} // namespace
+
+double paneWindowSeconds(const PaneConfig& pane) {
+    double w = pane.windowSeconds;
+    if (!std::isfinite(w) || w <= 0)
+        return 10;
+    return std::min(w, 100000.0);
+}
+
+uint64_t decimationBuckets(const PaneConfig& pane) {
+    const uint64_t width = std::clamp<uint64_t>(pane.plotWidth, 1, 100000);
+    const uint64_t resolution = std::clamp<uint64_t>(pane.resolution, 1, 10000);
+    return std::max<uint64_t>(1, width * resolution / 100);
+}
+
+void detrend(const std::vector<double>& t, std::vector<double>& v, uint8_t method) {
+    if (method == 0 || v.empty())
+        return;
+    // Worked in units of a power of two near the largest value: exact for ordinary values,
+    // and values near ±1e308 do not overflow the sums (into infinities, then NaN).
+    const double scale = magnitudeScale(v);
+    for (double& x : v)
+        x /= scale;
+    detrendScaled(t, v, method);
+    for (double& x : v)
+        x *= scale;
 }
 
 std::vector<double> decimateMinMax(const std::vector<double>& t, const std::vector<double>& v,
@@ -153,11 +178,14 @@ std::vector<double> amplitudeSpectrum(const std::vector<double>& v, double sampl
         return xy;
     double* in = fftw_alloc_real(n);
     fftw_complex* out = fftw_alloc_complex(n / 2 + 1);
+    // In units of a power of two near the largest value, so that the transform of values near
+    // ±1e308 does not overflow; amplitudes beyond the largest double come out infinite.
+    const double unit = magnitudeScale(v);
     double windowPower = 0;
     for (size_t i = 0; i < n; ++i) {
         const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
                                               static_cast<double>(n));
-        in[i] = v[i] * w;
+        in[i] = v[i] / unit * w;
         windowPower += w * w;
     }
     fftw_plan plan;
@@ -176,7 +204,8 @@ std::vector<double> amplitudeSpectrum(const std::vector<double>& v, double sampl
         const bool edge = k == 0 || (n % 2 == 0 && k == n / 2);
         if (!edge)
             psd *= 2;
-        pushPoint(xy, static_cast<double>(k) * sampleRate / static_cast<double>(n), std::sqrt(psd));
+        pushPoint(xy, static_cast<double>(k) * sampleRate / static_cast<double>(n),
+                  std::sqrt(psd) * unit);
     }
     {
         std::lock_guard lock(fftwPlannerMutex());

@@ -405,6 +405,12 @@ TEST_F(CanvasFixture, APlotThatCannotBeDrawnSaysWhy) {
          VerticalAxisMode::independent,
          {series(0, alternating(1e308)), series(1, [](int i) { return std::sin(i * 0.1); })},
          std::nullopt},
+        {"one trace infinite, one not",
+         PlotMode::timeseries,
+         VerticalAxisMode::shared,
+         {series(0, alternating(std::numeric_limits<double>::infinity())),
+          series(1, [](int i) { return std::sin(i * 0.1); })},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         PlotCanvasInputs in;
@@ -444,6 +450,26 @@ TEST_F(CanvasFixture, APlotThatCannotBeDrawnSaysWhy) {
         } else {
             EXPECT_GT(colouredPixels(image, plot), 300) << c.name << ": no trace";
         }
+        // A trace that cannot be drawn beside others that are is named, in its colour, at the
+        // plot's bottom left; the others are not.
+        const bool partly = c.series.size() == 2 && !c.message;
+        ASSERT_EQ(descriptor.undrawnTraces.size(), partly ? 1u : 0u) << c.name;
+        if (!partly)
+            continue;
+        EXPECT_EQ(descriptor.undrawnTraces[0].index, 0);
+        EXPECT_TRUE(undrawnTraceText(descriptor.undrawnTraces[0]).endsWith(tooLarge));
+        const QColor first = PlotTracePalette::colors(PlotTracePalette::defaultLightRawValue(),
+                                                      PlotTracePalette::defaultLightHexColors())[0];
+        const QRect note(plot.left() + 4, plot.bottom() - 24, 320, 22);
+        int named = 0;
+        for (int y = note.top(); y <= note.bottom(); ++y)
+            for (int x = note.left(); x <= note.right(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                named += std::abs(p.red() - first.red()) + std::abs(p.green() - first.green()) +
+                             std::abs(p.blue() - first.blue()) <
+                         60;
+            }
+        EXPECT_GT(named, 100) << c.name << ": the undrawn trace is not named";
     }
 }
 

@@ -72,6 +72,36 @@ TEST(PlotFramesDetrend, AppliesToSpectraOnly) {
     }
 }
 
+// Values near the largest double: detrending and the spectrum work in scaled units, so the
+// sums do not overflow into NaN; a spectrum then holds finite amplitudes, or infinite ones
+// where the amplitude itself exceeds the largest double, never NaN.
+TEST(PlotFramesDetrend, ValuesNearTheLargestDoubleStayNumbers) {
+    SeriesSamples s;
+    s.sampleRate = 50;
+    for (int i = 0; i < 500; ++i) {
+        s.t.push_back(i * 0.02);
+        s.v.push_back(1.5e308 * std::sin(i * 0.7) + (i % 2 ? 1e307 : -1e307));
+    }
+    for (uint8_t method = 1; method <= 3; ++method) {
+        auto v = s.v;
+        detrend(s.t, v, method);
+        for (double x : v)
+            ASSERT_TRUE(std::isfinite(x)) << "detrend " << int(method);
+        PaneConfig fft;
+        fft.mode = 1;
+        fft.decimation = 0;
+        fft.detrend = method;
+        const auto xy = panePoints(fft, {s})[0].xy;
+        ASSERT_GT(xy.size(), 100u);
+        int finite = 0;
+        for (size_t i = 1; i < xy.size(); i += 2) {
+            ASSERT_FALSE(std::isnan(xy[i])) << "detrend " << int(method) << " bin " << i / 2;
+            finite += std::isfinite(xy[i]);
+        }
+        EXPECT_GT(finite, 10) << "detrend " << int(method);
+    }
+}
+
 TEST(PlotFramesDecimation, KeepsMinAndMaxOfEachColumnInTheirOrder) {
     // Bucket [0,1): max first, then min; bucket [1,2): min first, then max; [2,3): one sample.
     const std::vector<double> t = {0.1, 0.2, 0.5, 0.9, 1.1, 1.5, 1.8, 2.5};
