@@ -338,7 +338,7 @@ void DocumentWindow::connectCommands() {
 
 void DocumentWindow::activateConnectionButton() {
     if (ToolbarState::shouldConnectButtonDisconnect(bridge_->isInspectionMode(),
-                                                    bridge_->statusState())) {
+                                                    bridge_->linkStatusState())) {
         bridge_->disconnectDevice();
         return;
     }

@@ -42,6 +42,9 @@ WindowFocus& focusFor(DocumentWindow& window) {
     focus.binding = new RpcFocusBinding(&window);
     focus.binding->setObjectName(QStringLiteral("windowFocus"));
     focus.monitor = new TabFocusMonitor(&window, focus.binding, &window);
+    focus.monitor->setShownTest([value = focus.binding](const RpcFocusField& tag) {
+        return FocusValueClaim::shownField(value, tag) != nullptr;
+    });
     const DocumentWindow* key = &window;
     QObject::connect(&window, &QObject::destroyed, [key] { focuses.erase(key); });
     return focus;
@@ -97,7 +100,8 @@ QWidget* makeStreamSidebar(DocumentWindow& window) {
     QLineEdit* search = sidebar->searchField();
     QObject::connect(binding, &RpcFocusBinding::changed, search,
                      [binding, search](const auto&, const auto& current) {
-                         if (current && *current == RpcFocusField::search() && !search->hasFocus())
+                         if (current && *current == RpcFocusField::search() &&
+                             !search->hasFocus() && search->isVisible())
                              search->setFocus(Qt::TabFocusReason);
                          Q_UNUSED(binding);
                      });

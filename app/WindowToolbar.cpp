@@ -86,7 +86,7 @@ ToolbarInputs WindowToolbar::inputs() const {
     in.plotPaneCount = int(b.plotPanes().size());
     in.isPlotPaused = b.isPlotPaused();
     in.isInspectionMode = b.isInspectionMode();
-    in.statusState = b.statusState();
+    in.statusState = b.linkStatusState();
     in.isDataLoggingEnabled = window_.isDataLoggingEnabled();
     in.canControlDataLogging = window_.canControlDataLogging();
     in.distractionFree = WP::boolValue(UserDefaults::shared(), WP::distractionFree);

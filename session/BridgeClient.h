@@ -110,6 +110,9 @@ public:
     bool isPlotPaused() const { return isPlotPaused_; }
     QString status() const { return status_; }
     QString statusState() const { return statusState_; }
+    // The state of the link to the device: statusState, except that a setting's value the
+    // device did not take, shown as an error, leaves the link's state from before.
+    QString linkStatusState() const;
     QStringList errors() const { return errors_; }
     const std::vector<LogMessage>& logMessages() const { return logMessages_; }
     quint64 logRevision() const { return logRevision_; }
@@ -411,7 +414,12 @@ private:
     void performScheduledRPCReadback(const QString& rpcId, std::uint64_t generation);
     void clearRPCReadbackState();
     void flushRPCPreviewValues();
-    void restoreDeviceValueAfterFailedRead(const QString& rpcId);
+    void restoreDeviceValueAfterFailure(const QString& rpcId);
+    bool isLatestWrite(const QString& rpcId, const QString& requestId) const;
+    // A value the device did not take (refused, or a text that reads as no value of the
+    // setting's type) shows in the status as a failure until a write of that setting is taken.
+    void showSettingNotSet(const QString& rpcId, const QString& name, const QString& reason);
+    void clearSettingNotSet(const QString& rpcId);
     bool isReadbackCandidate(const std::optional<RpcInfo>& info) const;
 
     // Logging.
@@ -493,8 +501,16 @@ private:
     std::map<QString, RPCValueUpdate> pendingRPCPreviewValues_;
     bool isRPCPreviewFlushScheduled_ = false;
     // The value each setting held before the previews the device has not confirmed yet: put
-    // back when a read of the setting fails too, so a refused value is never left showing.
+    // back when the device refuses the newest write or a read of the setting fails, so a
+    // refused value is never left showing.
     std::map<QString, RPCValueUpdate> deviceValuesBeforePreview_;
+    struct SettingNotSet {
+        QString rpcId;
+        QString message;
+        QString previousStatus;
+        QString previousStatusState;
+    };
+    std::optional<SettingNotSet> settingNotSet_;
     std::map<ColumnKey, StreamDisplayValue> streamDisplayValues_;
     std::optional<Clock> lastStreamDisplayPublishAt_;
     std::optional<DeferredScheduler::Token> pendingStreamDisplayFlush_;

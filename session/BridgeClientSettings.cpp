@@ -5,6 +5,7 @@
 #include "session/SettingArgumentParser.h"
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -75,6 +76,14 @@ QString BridgeClient::callRpc(const RpcInfo& info, const std::optional<QString>&
         if (optimisticallyUpdate)
             if (const std::optional<JSONValue> preview = jsonValueOf(*argument))
                 enqueueRPCPreviewValue(info.route, info.name, *preview);
+    } else if (argumentText && info.writable) {
+        // The text goes out as a read (its answer shows the device's value again); the user
+        // learns why nothing was written.
+        const QString reason = unreadableSettingTextReason(info.baseArgType(), *argumentText);
+        if (!reason.isEmpty()) {
+            appendError(info.route + u' ' + info.name + QStringLiteral(": ") + reason);
+            showSettingNotSet(info.id(), info.name, reason);
+        }
     }
     CorvaneConsole::writeLine(
         QStringLiteral("[rpc-call] "),
@@ -177,6 +186,7 @@ void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
     };
 
     if (!event.ok) {
+        const bool answersNewestWrite = written && isLatestWrite(*written, event.requestId);
         if (written)
             release(*written);
         const QString error = event.error.value_or(QStringLiteral("RPC failed"));
@@ -184,8 +194,11 @@ void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
             const QString rpcId = RpcInfo::rpcSettingId(*event.route, *event.name);
             bumpRPCReplyRevision(rpcId, error);
             appendError(*event.route + u' ' + *event.name + QStringLiteral(": ") + error);
-            if (!written)
-                restoreDeviceValueAfterFailedRead(rpcId);
+            // The device kept its value: a refused write leaves no preview of it showing.
+            if (!written || (answersNewestWrite && *written == rpcId))
+                restoreDeviceValueAfterFailure(rpcId);
+            if (answersNewestWrite && *written == rpcId)
+                showSettingNotSet(rpcId, *event.name, error);
         } else {
             appendError(error);
         }
@@ -205,6 +218,7 @@ void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
         latestWriteRequestIDByRPCID_.erase(it);
         scheduleRPCReadbackAfterWrite(rpcId);
         answersNewestWrite = true;
+        clearSettingNotSet(rpcId);
     } else if (written) {
         release(*written);
     }
@@ -217,7 +231,44 @@ void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
     applyRPCValues({RPCValueUpdate{*event.route, *event.name, *event.value}});
 }
 
-void BridgeClient::restoreDeviceValueAfterFailedRead(const QString& rpcId) {
+bool BridgeClient::isLatestWrite(const QString& rpcId, const QString& requestId) const {
+    const auto it = latestWriteRequestIDByRPCID_.find(rpcId);
+    return it != latestWriteRequestIDByRPCID_.end() && it->second == requestId;
+}
+
+void BridgeClient::showSettingNotSet(const QString& rpcId, const QString& name,
+                                     const QString& reason) {
+    const QString message = name + QStringLiteral(" was not set: ") + reason;
+    // A second failure in a row keeps the status from before the first.
+    const bool showsFailure = settingNotSet_ && status_ == settingNotSet_->message;
+    SettingNotSet next{rpcId, message, status_, statusState_};
+    if (showsFailure) {
+        next.previousStatus = settingNotSet_->previousStatus;
+        next.previousStatusState = settingNotSet_->previousStatusState;
+    }
+    settingNotSet_ = std::move(next);
+    setStatus(message);
+    setStatusState(QStringLiteral("error"));
+}
+
+QString BridgeClient::linkStatusState() const {
+    if (settingNotSet_ && status_ == settingNotSet_->message && statusState_ == u"error")
+        return settingNotSet_->previousStatusState;
+    return statusState_;
+}
+
+void BridgeClient::clearSettingNotSet(const QString& rpcId) {
+    if (!settingNotSet_ || settingNotSet_->rpcId != rpcId)
+        return;
+    const SettingNotSet shown = *std::exchange(settingNotSet_, std::nullopt);
+    // Only while nothing newer has taken the status bar.
+    if (status_ != shown.message || statusState_ != u"error")
+        return;
+    setStatus(shown.previousStatus);
+    setStatusState(shown.previousStatusState);
+}
+
+void BridgeClient::restoreDeviceValueAfterFailure(const QString& rpcId) {
     // A write still on its way, or a preview about to be shown, brings a newer value.
     if (latestWriteRequestIDByRPCID_.count(rpcId) || pendingRPCPreviewValues_.count(rpcId))
         return;

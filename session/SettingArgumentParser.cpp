@@ -1,5 +1,7 @@
 #include "session/SettingArgumentParser.h"
 
+#include <QLocale>
+
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
@@ -79,6 +81,28 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view s) {
     return value;
 }
 
+bool isFloatType(const QString& base) {
+    return base == u"f32" || base == u"f64";
+}
+
+bool isSignedType(const QString& base) {
+    return base == u"i8" || base == u"i16" || base == u"i32" || base == u"i64";
+}
+
+bool isUnsignedType(const QString& base) {
+    return base == u"u8" || base == u"u16" || base == u"u32" || base == u"u64";
+}
+
+// A float as the user's locale writes it, where that locale's decimal mark is a comma: "2,5"
+// (one comma, no point) reads as 2.5. Grouped thousands are not read.
+std::optional<double> parseCommaDecimal(const QString& text) {
+    if (QLocale().decimalPoint() != u"," || text.count(u',') != 1 || text.contains(u'.'))
+        return std::nullopt;
+    QString pointed = text;
+    pointed.replace(u',', u'.');
+    return parseCDouble(pointed);
+}
+
 } // namespace
 
 std::optional<double> parseCDouble(const QString& qtext) {
@@ -131,17 +155,19 @@ std::optional<SettingArgument> parseSettingArgument(const QString& base, const Q
             return SettingArgument(*value);
         return std::nullopt;
     }
-    if (base == u"f32" || base == u"f64") {
+    if (isFloatType(base)) {
         if (auto value = parseCDouble(trimmed))
+            return SettingArgument(*value);
+        if (auto value = parseCommaDecimal(trimmed))
             return SettingArgument(*value);
         return std::nullopt;
     }
-    if (base == u"i8" || base == u"i16" || base == u"i32" || base == u"i64") {
+    if (isSignedType(base)) {
         if (auto value = parseSigned(trimmed.toStdString()))
             return SettingArgument(*value);
         return std::nullopt;
     }
-    if (base == u"u8" || base == u"u16" || base == u"u32" || base == u"u64") {
+    if (isUnsignedType(base)) {
         if (auto value = parseUnsigned(trimmed.toStdString()))
             return SettingArgument(*value);
         return std::nullopt;
@@ -150,4 +176,30 @@ std::optional<SettingArgument> parseSettingArgument(const QString& base, const Q
     if (trimmed.isEmpty())
         return std::nullopt;
     return SettingArgument(trimmed);
+}
+
+QString unreadableSettingTextReason(const QString& base, const QString& text) {
+    if (base.isEmpty() || base == u"unit")
+        return {};
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("no value was typed");
+    const QString quoted = u'"' + trimmed + u'"';
+    if (base == u"bool")
+        return quoted + QStringLiteral(" is not true or false");
+    if (isFloatType(base))
+        return quoted + QStringLiteral(" is not a number");
+    if (isSignedType(base) || isUnsignedType(base)) {
+        const std::string whole = trimmed.toStdString();
+        std::string_view digits(whole);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+            digits.remove_prefix(1);
+        if (!allDigits(digits))
+            return quoted + QStringLiteral(" is not a whole number");
+        if (negative && isUnsignedType(base))
+            return quoted + QStringLiteral(" is below 0");
+        return quoted + QStringLiteral(" is out of range");
+    }
+    return {}; // any other type takes every text that is not empty
 }

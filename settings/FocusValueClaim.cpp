@@ -5,6 +5,8 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <vector>
+
 bool focusLossEndsEditing(const QFocusEvent& event) {
     switch (event.reason()) {
     case Qt::ActiveWindowFocusReason:
@@ -29,12 +31,34 @@ void revealInScrollAreas(QWidget* widget) {
     }
 }
 
+namespace {
+
+// Every claim of the program (main thread only), for finding a tag's shown field.
+std::vector<FocusValueClaim*>& allClaims() {
+    static std::vector<FocusValueClaim*> claims;
+    return claims;
+}
+
+} // namespace
+
 FocusValueClaim::FocusValueClaim(QWidget* field, RpcFocusBinding* focus,
                                  std::optional<RpcFocusField> tag, DeferredScheduler& scheduler)
     : QObject(field), field_(field), focus_(focus), tag_(std::move(tag)), scheduler_(scheduler) {
     field->installEventFilter(this);
     if (focus_)
         connect(focus_, &RpcFocusBinding::changed, this, [this] { follow(Qt::TabFocusReason); });
+    allClaims().push_back(this);
+}
+
+FocusValueClaim::~FocusValueClaim() {
+    std::erase(allClaims(), this);
+}
+
+QWidget* FocusValueClaim::shownField(const RpcFocusBinding* focus, const RpcFocusField& tag) {
+    for (const FocusValueClaim* claim : allClaims())
+        if (claim->focus_ == focus && claim->tag_ == tag && claim->field_->isVisible())
+            return claim->field_;
+    return nullptr;
 }
 
 void FocusValueClaim::setTag(const RpcFocusField& tag) {
@@ -46,19 +70,42 @@ bool FocusValueClaim::namesField() const {
 }
 
 void FocusValueClaim::follow(Qt::FocusReason reason) {
-    if (!namesField() || field_->hasFocus())
+    if (!namesField() || field_->hasFocus() || !field_->isVisible())
         return;
     QPointer<FocusValueClaim> self(this);
     scheduler_.post([self, reason] {
         if (!self || !self->namesField() || self->field_->hasFocus())
             return;
-        if (self->field_->window() && self->field_->isEnabled())
+        if (self->field_->window() && self->field_->isEnabled() && self->field_->isVisible())
             self->field_->setFocus(reason);
     });
 }
 
+bool FocusValueClaim::holdsWindowFocus() const {
+    return field_->hasFocus() || (field_->window() && field_->window()->focusWidget() == field_);
+}
+
+void FocusValueClaim::fieldHidden() {
+    const bool hadFocus = holdsWindowFocus();
+    if (onHidden)
+        onHidden();
+    if (!hadFocus)
+        return; // a shown twin of the field (another arrangement of the window) may hold it
+    if (namesField())
+        focus_->setValue(std::nullopt);
+    // The window hands the focus on to its next shown control; where it has none, the hidden
+    // field must not keep it and take the typing.
+    QPointer<FocusValueClaim> self(this);
+    scheduler_.post([self] {
+        if (self && self->field_->hasFocus() && !self->field_->isVisible())
+            self->field_->clearFocus();
+    });
+}
+
 bool FocusValueClaim::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
+    if (event->type() == QEvent::Hide && !event->spontaneous() && !field_->isVisible()) {
+        fieldHidden();
+    } else if (event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (focus_ && tag_)
             focus_->setValue(*tag_);
@@ -66,7 +113,9 @@ bool FocusValueClaim::eventFilter(QObject* watched, QEvent* event) {
             revealInScrollAreas(field_);
     } else if (event->type() == QEvent::FocusOut) {
         const auto& focusOut = *static_cast<QFocusEvent*>(event);
-        if (focusLossEndsEditing(focusOut)) {
+        if (!field_->isVisible()) {
+            // Hidden: its draft is gone already and nothing is written.
+        } else if (focusLossEndsEditing(focusOut)) {
             if (onEditingEnded)
                 onEditingEnded();
             letGoNextTurn();

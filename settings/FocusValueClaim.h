@@ -24,26 +24,39 @@ bool focusLossEndsEditing(const QFocusEvent& event);
 // passed on. When the value comes to name the tag (Tab along the window's chain) the field takes
 // the keyboard focus one turn later, its whole text selected, as any field reached by Tab, and
 // scrolled into view. After a right-click took the focus elsewhere without ending editing, the
-// field takes it back. Lives as a child of the field it watches.
+// field takes it back. A hidden field (itself or what holds it: a hidden sidebar, another
+// arrangement of the window, a removed row) never takes the focus; when it is hidden, its
+// owner drops what it holds and a focus it had goes, writing nothing. Lives as a child of the
+// field it watches.
 class FocusValueClaim final : public QObject {
     Q_OBJECT
 public:
     FocusValueClaim(QWidget* field, RpcFocusBinding* focus, std::optional<RpcFocusField> tag,
                     DeferredScheduler& scheduler);
+    ~FocusValueClaim() override;
 
     void setTag(const RpcFocusField& tag);
     // One turn later, when the value (still) names the tag and the field lacks the focus, the
-    // field takes it; a Tab reason selects the field's text.
+    // field takes it if it is shown; a Tab reason selects the field's text.
     void follow(Qt::FocusReason reason);
 
-    // Called when a focus loss ends editing, before the tag is let go.
+    // Called when a focus loss ends editing, before the tag is let go; never for a field that
+    // has been hidden.
     std::function<void()> onEditingEnded;
+    // Called when the field is hidden (not when its window is minimised), before a focus value
+    // naming it is let go.
+    std::function<void()> onHidden;
+
+    // The shown field that carries the tag for this focus value, if any.
+    static QWidget* shownField(const RpcFocusBinding* focus, const RpcFocusField& tag);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool namesField() const;
+    bool holdsWindowFocus() const;
+    void fieldHidden();
     void letGoNextTurn();
     void takeFocusBackNextTurn();
 

@@ -39,6 +39,10 @@ SliderValueField::SliderValueField(RpcFocusBinding* focus, DeferredScheduler& sc
         if (onFocusLost)
             onFocusLost();
     };
+    claim_->onHidden = [this] {
+        if (onHidden)
+            onHidden();
+    };
 }
 
 void SliderValueField::setFocusTag(const RpcFocusField& tag) {
@@ -154,6 +158,7 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
         auto rpc = currentRpc();
         return rpc && stepValueDraft(direction, *rpc);
     };
+    valueField_->onHidden = [this] { discardValueDraft(); };
     bottom->addWidget(minimumField_);
     bottom->addStretch(1);
     bottom->addSpacing(8);
@@ -166,6 +171,11 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     connect(&bridge_, &BridgeClient::devicesChanged, this, &RPCSliderControlRow::refreshView);
     connect(&bridge_, &BridgeClient::rpcValueChangeTokenChanged, this,
             &RPCSliderControlRow::syncValueDraftIfRPCValueChanged);
+    connect(&bridge_, &BridgeClient::rpcReplyChangeTokenChanged, this,
+            &RPCSliderControlRow::replyArrived);
+    // A text typed for the device before a disconnect or a new connection is never sent.
+    connect(&bridge_, &BridgeClient::connectionReset, this,
+            &RPCSliderControlRow::discardValueDraft);
     connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key != kPrecisionKey)
             return;
@@ -176,6 +186,7 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
 
     // Appearance.
     observedRPCValueRevision_ = bridge_.rpcValueRevision(configuration_.id());
+    observedRPCReplyRevision_ = bridge_.rpcReplyRevision(configuration_.id());
     const auto rpc = currentRpc();
     if (rpc) {
         lastSeenValue_ = rpc->value;
@@ -398,8 +409,31 @@ void RPCSliderControlRow::syncValueDraft(const RpcInfo& rpc, bool force) {
     valueField_->setText(text);
     if (restore)
         restoreValueFieldFocus();
+    else if (valueField_->hasFocus() ||
+             (valueField_->window() && valueField_->window()->focusWidget() == valueField_))
+        valueField_->selectAll(); // typing replaces the value shown
     else
         valueField_->deselect();
+}
+
+void RPCSliderControlRow::replyArrived() {
+    const std::uint64_t revision = bridge_.rpcReplyRevision(configuration_.id());
+    if (revision == observedRPCReplyRevision_)
+        return;
+    observedRPCReplyRevision_ = revision;
+    // A text sent with Return (or one nothing could be made of) gives way to the device's
+    // value once the device has answered; a text typed since stays.
+    if (valueField_->text() != committedValueText_)
+        return;
+    if (const auto rpc = currentRpc())
+        syncValueDraft(*rpc, false);
+}
+
+void RPCSliderControlRow::discardValueDraft() {
+    if (valueField_->text() == committedValueText_)
+        return;
+    if (const auto rpc = currentRpc())
+        syncValueDraft(*rpc, true);
 }
 
 void RPCSliderControlRow::syncValueDraftIfRPCValueChanged() {

@@ -30,7 +30,8 @@ public:
 
     std::function<bool(int direction)> onArrow; // true when the key was handled
     std::function<void()> onReturn;
-    std::function<void()> onFocusLost;
+    std::function<void()> onFocusLost; // a focus loss that ends editing
+    std::function<void()> onHidden;    // the field (or what holds it) was hidden
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -91,6 +92,8 @@ private:
     void applyValueFieldFocus(int caretOffset);
     void syncValueDraft(const RpcInfo& rpc, bool force);
     void syncValueDraftIfRPCValueChanged();
+    void replyArrived();
+    void discardValueDraft();
     void refreshMaximumRPC();
     void refreshView();
     void showBounds();
@@ -108,6 +111,7 @@ private:
     std::optional<int> pendingValueStepCaretOffset_;
     std::optional<DeferredScheduler::Duration> pendingValueStepRestoreUntil_;
     std::uint64_t observedRPCValueRevision_ = 0;
+    std::uint64_t observedRPCReplyRevision_ = 0;
     bool isEditing_ = false;
     bool didMoveSliderDuringEditing_ = false;
     SliderSendLimiter limiter_;

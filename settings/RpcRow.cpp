@@ -83,6 +83,9 @@ RpcRow::RpcRow(BridgeClient& bridge, RpcFocusBinding* focus, DeferredScheduler& 
                         updateRPCIfChanged();
                 });
     }
+    connect(&bridge_, &BridgeClient::rpcReplyChangeTokenChanged, this, &RpcRow::replyArrived);
+    // A draft typed for the device before a disconnect or a new connection is never sent.
+    connect(&bridge_, &BridgeClient::connectionReset, this, &RpcRow::discardDraft);
 }
 
 RpcRow::~RpcRow() = default;
@@ -110,6 +113,7 @@ void RpcRow::setRow(const RpcInfo& rpc, bool showDetails, bool isSliderActive, b
     appeared_ = true;
     applyInputs();
     if (first) {
+        observedReplyRevision_ = bridge_.rpcReplyRevision(rpc_.id());
         if (rpc_.value)
             syncArgument(*rpc_.value);
         else
@@ -233,7 +237,10 @@ void RpcRow::rebuildControl(ControlKind kind) {
     case ControlKind::field:
         field_ = new SteppableRPCField(focus_, focusTag(), scheduler_, controlHost_);
         field_->setText(argument_);
-        field_->onTextEdited = [this](const QString& text) { argument_ = text; };
+        field_->onTextEdited = [this](const QString& text) {
+            argument_ = text;
+            draftEdited_ = true;
+        };
         field_->onCommit = [this] { updateRPC(); };
         field_->onMenuKey = [this](const QPoint& at) { showMenu(at); };
         field_->onStep = [this](const QString& text) {
@@ -241,8 +248,10 @@ void RpcRow::rebuildControl(ControlKind kind) {
                 return;
             argument_ = text;
             committedArgument_ = text;
+            draftEdited_ = false;
             bridge_.callRpc(rpc_, text, true);
         };
+        field_->onHidden = [this] { discardDraft(); };
         layout->addWidget(field_, 0, Qt::AlignCenter);
         break;
     }
@@ -256,10 +265,32 @@ void RpcRow::setSwitch(bool on) {
 void RpcRow::syncArgument(const JSONValue& value) {
     const QString text = RpcSettingTerms::valueText(rpc_, value);
     committedArgument_ = text;
-    if (focus_ && focus_->holds(focusTag()))
-        return; // the user's draft is never overwritten while the field has the focus
+    if (draftEdited_)
+        return; // what the user typed is never overwritten
     if (argument_ != text) {
         argument_ = text;
+        if (field_)
+            field_->setBoundText(argument_);
+    }
+}
+
+void RpcRow::replyArrived() {
+    // The device answered: a text that was sent, or that nothing could be made of, gives way
+    // to the value the device holds.
+    const std::uint64_t revision = bridge_.rpcReplyRevision(rpc_.id());
+    if (revision == observedReplyRevision_)
+        return;
+    observedReplyRevision_ = revision;
+    if (rpc_.value)
+        syncArgument(*rpc_.value);
+}
+
+void RpcRow::discardDraft() {
+    draftEdited_ = false;
+    if (rpc_.value) {
+        syncArgument(*rpc_.value);
+    } else if (argument_ != committedArgument_) {
+        argument_ = committedArgument_;
         if (field_)
             field_->setBoundText(argument_);
     }
@@ -269,14 +300,17 @@ void RpcRow::updateRPC() {
     if (!RpcSettingTerms::canWrite(rpc_))
         return;
     committedArgument_ = argument_;
+    draftEdited_ = false;
     bridge_.callRpc(rpc_, argument_, true);
 }
 
 void RpcRow::updateRPCIfChanged() {
     if (!RpcSettingTerms::canWrite(rpc_))
         return;
-    if (argument_ != committedArgument_)
+    if (draftEdited_ && argument_ != committedArgument_)
         updateRPC();
+    else
+        draftEdited_ = false;
 }
 
 QMenu* RpcRow::makeContextMenu(QWidget* parent) {

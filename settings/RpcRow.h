@@ -61,10 +61,15 @@ public:
 
     // The row's writes (public so the window and tests can drive them).
     void updateRPC();
+    // Focus left the field: writes what the user typed there, nothing else.
     void updateRPCIfChanged();
+    // The draft goes (its field was hidden, the connection was reset): nothing is written and
+    // the field shows the device's value.
+    void discardDraft();
 
 private:
     void syncArgument(const JSONValue& value);
+    void replyArrived();
     void applyInputs();
     void rebuildControl(ControlKind kind);
     void setSwitch(bool on);
@@ -82,6 +87,9 @@ private:
     bool appeared_ = false;
     QString argument_;
     QString committedArgument_;
+    // The user typed into the draft since it last showed the device's value or was written.
+    bool draftEdited_ = false;
+    std::uint64_t observedReplyRevision_ = 0;
 
     ElidedLabel* name_ = nullptr;
     QLabel* details_ = nullptr;

@@ -21,14 +21,17 @@ void SliderBoundField::showValue(double value) {
 }
 
 bool SliderBoundField::isEdited() const {
-    // The window keeps its focus widget while another window or a popup is in front.
-    return hasFocus() || (window() && window()->focusWidget() == this);
+    return text() != shownText_;
 }
 
 void SliderBoundField::show(const QString& text) {
     shownText_ = text;
-    if (this->text() != text)
-        setText(text);
+    if (this->text() == text)
+        return;
+    setText(text);
+    // The window keeps its focus widget while another window or a popup is in front.
+    if (hasFocus() || (window() && window()->focusWidget() == this))
+        selectAll(); // typing replaces the value shown
 }
 
 void SliderBoundField::applyDraft() {

@@ -7,7 +7,7 @@
 // The minimum or maximum field of a slider row: a number in the locale's format, edited as a
 // draft. The draft is applied on Return and when a focus loss ends editing (Tab, a click
 // elsewhere in the window), not when the focus goes to another window, a popup or a context
-// menu; a text the user did not change applies nothing.
+// menu; a text the user did not change applies nothing and shows the bound's current value.
 class SliderBoundField final : public QLineEdit {
     Q_OBJECT
 public:

@@ -48,6 +48,10 @@ SteppableRPCField::SteppableRPCField(RpcFocusBinding* focus, RpcFocusField focus
         if (onTextEdited)
             onTextEdited(text);
     });
+    claim_->onHidden = [this] {
+        if (onHidden)
+            onHidden();
+    };
 }
 
 void SteppableRPCField::setFocusTag(const RpcFocusField& tag) {
@@ -56,8 +60,12 @@ void SteppableRPCField::setFocusTag(const RpcFocusField& tag) {
 }
 
 void SteppableRPCField::setBoundText(const QString& text) {
-    if (!hasFocus() && this->text() != text)
+    if (this->text() != text) {
         setText(text);
+        // Also while another window is in front: the field gets the focus back with it.
+        if (hasFocus() || (window() && window()->focusWidget() == this))
+            selectAll();
+    }
     claim_->follow(Qt::OtherFocusReason);
 }
 

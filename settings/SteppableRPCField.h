@@ -22,7 +22,8 @@ public:
                       DeferredScheduler& scheduler = DeferredScheduler::main(),
                       QWidget* parent = nullptr);
 
-    // Update from the row: the shown text is replaced only while the field is not edited.
+    // Update from the row, which keeps what the user typed: the text is shown at once, wholly
+    // selected while the field has the focus, so typing replaces it.
     void setBoundText(const QString& text);
     void setFixedFractionDigits(std::optional<int> digits) { fixedFractionDigits_ = digits; }
     void setFocusTag(const RpcFocusField& tag);
@@ -32,6 +33,7 @@ public:
     std::function<void(const QString&)> onStep;       // after each arrow-key step
     std::function<void()> onCommit;                   // Return
     std::function<void(const QPoint&)> onMenuKey;     // the row's menu, at a global position
+    std::function<void()> onHidden;                   // the field (or what holds it) was hidden
 
     // One arrow-key step (+1 Up, -1 Down); true when a number was stepped.
     bool step(int direction);

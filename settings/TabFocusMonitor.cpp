@@ -47,7 +47,13 @@ bool TabFocusMonitor::handle(QObject* receiver, QKeyEvent* event) {
     const qsizetype index = chain_.indexOf(*focus_->value());
     if (index < 0)
         return false;
-    const qsizetype next = backward ? (index - 1 + count) % count : (index + 1) % count;
-    focus_->setValue(chain_[next]);
-    return true;
+    // A hidden field takes no focus: the next shown entry does; with none, Tab passes on.
+    for (qsizetype step = 1; step < count; ++step) {
+        const qsizetype next = backward ? (index - step + count) % count : (index + step) % count;
+        if (isShown_ && !isShown_(chain_[next]))
+            continue;
+        focus_->setValue(chain_[next]);
+        return true;
+    }
+    return false;
 }

@@ -7,20 +7,26 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QKeyEvent;
 
 // Moves one window's focus value with Tab and Shift-Tab along the window's own chain (search
-// field, editable setting fields, slider value fields, and around). It watches the
-// application's key presses and acts only for a Tab pressed in its own window while that
-// window is active; everything else passes on untouched.
+// field, editable setting fields, slider value fields, and around), passing over the entries
+// whose field is not shown. It watches the application's key presses and acts only for a Tab
+// pressed in its own window while that window is active; everything else passes on untouched.
 class TabFocusMonitor : public QObject {
     Q_OBJECT
 public:
+    using ShownTest = std::function<bool(const RpcFocusField&)>;
+
     TabFocusMonitor(QWidget* hostView, RpcFocusBinding* focus, QObject* parent = nullptr);
     ~TabFocusMonitor() override;
 
     void setChain(const QList<RpcFocusField>& chain) { chain_ = chain; }
     const QList<RpcFocusField>& chain() const { return chain_; }
+    // Whether an entry's field is shown; without one every entry counts as shown.
+    void setShownTest(ShownTest isShown) { isShown_ = std::move(isShown); }
 
     // True when the key press was consumed.
     bool handle(QObject* receiver, QKeyEvent* event);
@@ -32,4 +38,5 @@ private:
     QPointer<QWidget> hostView_;
     QPointer<RpcFocusBinding> focus_;
     QList<RpcFocusField> chain_;
+    ShownTest isShown_;
 };

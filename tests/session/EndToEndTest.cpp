@@ -182,7 +182,7 @@ TEST_P(EndToEnd, LogsOpensPlaysBackAndExports) {
 }
 
 // A device refuses a value its setting's type cannot hold: the refusal is recorded with the
-// device's error, and the readback replaces the shown value with the one the device kept.
+// device's error and shown as the status, and the value the device kept is shown again.
 TEST_P(EndToEnd, RefusedWriteLeavesTheDevicesValue) {
     client->connectTo(demo());
     ASSERT_TRUE(waitFor([&] { return streaming(); })) << client->status().toStdString();
@@ -192,14 +192,14 @@ TEST_P(EndToEnd, RefusedWriteLeavesTheDevicesValue) {
     ASSERT_TRUE(brightness);
     const QString id = brightness->id();
     const quint64 replies = client->rpcReplyRevision(id);
-    const QString status = client->status();
 
     client->callRpc(*brightness, QStringLiteral("329"), true);
-    const QString refusal = QStringLiteral(
-        "/ led.brightness: Value 329 is out of range for led.brightness (u8: 0 to 255)");
-    ASSERT_TRUE(waitFor([&] { return client->errors().contains(refusal); }))
+    const QString refusal =
+        QStringLiteral("Value 329 is out of range for led.brightness (u8: 0 to 255)");
+    ASSERT_TRUE(waitFor([&] { return client->errors().contains("/ led.brightness: " + refusal); }))
         << client->errors().join(u'\n').toStdString();
-    EXPECT_EQ(client->status(), status) << "a failed setting call leaves the status";
+    EXPECT_EQ(client->status(), "led.brightness was not set: " + refusal);
+    EXPECT_EQ(client->statusState(), QStringLiteral("error"));
     // The answer and the readback that follows it.
     ASSERT_TRUE(waitFor([&] {
         return client->rpcReplyRevision(id) >= replies + 2 && value("/", "led.brightness") == kept;

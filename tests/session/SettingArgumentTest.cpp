@@ -77,3 +77,41 @@ TEST_F(SettingArgumentCommaLocale, FloatSpecialFormsIgnoreTheLocale) {
     EXPECT_EQ(parseCDouble(QStringLiteral("-1e999")), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(parseCDouble(QStringLiteral("1e-999")), 0.0);
 }
+
+// Where the locale writes decimals with a comma, a float written so is read; whole numbers and
+// grouped thousands are not.
+TEST_F(SettingArgumentCommaLocale, AFloatWithTheLocalesDecimalCommaIsRead) {
+    using A = SettingArgument;
+    EXPECT_EQ(parse("f32", " 2,5 "), A(2.5));
+    EXPECT_EQ(parse("f64", "-1,25e2"), A(-125.0));
+    EXPECT_EQ(parse("f64", "1.000,5"), std::nullopt);
+    EXPECT_EQ(parse("f64", "1,000,5"), std::nullopt);
+    EXPECT_EQ(parse("i32", "2,5"), std::nullopt);
+    EXPECT_EQ(parse("u8", "2,0"), std::nullopt);
+}
+
+TEST(SettingArgument, WhyATextIsNoValue) {
+    struct Case {
+        const char* type;
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"f32", " abc ", "\"abc\" is not a number"},
+        {"f64", "1,5", "\"1,5\" is not a number"},
+        {"u8", "12abc", "\"12abc\" is not a whole number"},
+        {"i16", "4.2", "\"4.2\" is not a whole number"},
+        {"u16", "-3", "\"-3\" is below 0"},
+        {"i64", "-99999999999999999999", "\"-99999999999999999999\" is out of range"},
+        {"u64", "18446744073709551616", "\"18446744073709551616\" is out of range"},
+        {"bool", "maybe", "\"maybe\" is not true or false"},
+        {"string", "  ", "no value was typed"},
+        {"f32", "", "no value was typed"},
+        {"unit", "x", ""},
+        {"", "x", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(unreadableSettingTextReason(QString::fromUtf8(c.type), QString::fromUtf8(c.text)),
+                  QString::fromUtf8(c.reason))
+            << c.type << " '" << c.text << "'";
+}

@@ -167,3 +167,49 @@ TEST_F(SettingCalls, LoadReadableSettingsSkipsCapturesActionsAndUnknowns) {
         names.push_back(call.name);
     EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("value"), QStringLiteral("tick")}));
 }
+
+// A value the device did not take is said where failures show: a text that is no value of the
+// setting's type (sent as a read) and the device's refusal of the newest write set the status to
+// the setting and the reason; a refused value does not stay in the cache; the status from before
+// comes back once a write of that setting is taken. Failed reads and replaced writes stay quiet.
+TEST_F(SettingCalls, ValuesTheDeviceDidNotTakeAreSaidInTheStatus) {
+    connectDevice();
+    answer(client->callRpc(rate, std::nullopt, true), rate, JSONValue::number(1.5));
+    client->handleStatusEvent(
+        StatusEvent{QStringLiteral("streaming"), QStringLiteral("Streaming")});
+
+    client->callRpc(gain, QStringLiteral("4.2"), true);
+    ASSERT_EQ(runtime->rpcCalls.size(), 2u);
+    EXPECT_FALSE(runtime->rpcCalls.back().argument.has_value());
+    EXPECT_EQ(client->status(), QStringLiteral("gain was not set: \"4.2\" is not a whole number"));
+    EXPECT_EQ(client->statusState(), QStringLiteral("error"));
+    EXPECT_EQ(client->errors().last(), QStringLiteral("/ gain: \"4.2\" is not a whole number"));
+
+    // A refused write of another setting; the cached value is the device's again.
+    const QString refused = client->callRpc(rate, QStringLiteral("1e39"), true);
+    scheduler.runPending();
+    EXPECT_EQ(cached(QStringLiteral("rate")), JSONValue::number(1e39));
+    client->handleRpcResult(RpcResultEvent{refused, false, rate.route, rate.name, std::nullopt,
+                                           QStringLiteral("Value 1e+39 is out of range")});
+    EXPECT_EQ(cached(QStringLiteral("rate")), JSONValue::number(1.5));
+    EXPECT_EQ(client->status(), QStringLiteral("rate was not set: Value 1e+39 is out of range"));
+
+    // A taken write of a setting whose message no longer shows leaves the status alone; the
+    // one whose message shows brings back the status from before both.
+    answer(client->callRpc(gain, QStringLiteral("3"), true), gain, JSONValue::number(3));
+    EXPECT_EQ(client->statusState(), QStringLiteral("error"));
+    answer(client->callRpc(rate, QStringLiteral("2"), true), rate, JSONValue::number(2));
+    EXPECT_EQ(client->status(), QStringLiteral("Streaming"));
+    EXPECT_EQ(client->statusState(), QStringLiteral("streaming"));
+
+    // A failed read, and the failure of a write that a newer one replaced, change no status.
+    client->handleRpcResult(RpcResultEvent{
+        client->callRpc(rate, std::nullopt, true), false, rate.route, rate.name, std::nullopt, {}});
+    const QString older = client->callRpc(rate, QStringLiteral("5"), true);
+    const QString newer = client->callRpc(rate, QStringLiteral("6"), true);
+    client->handleRpcResult(
+        RpcResultEvent{older, false, rate.route, rate.name, std::nullopt, QStringLiteral("busy")});
+    EXPECT_EQ(client->status(), QStringLiteral("Streaming"));
+    answer(newer, rate, JSONValue::number(6));
+    EXPECT_EQ(cached(QStringLiteral("rate")), JSONValue::number(6));
+}

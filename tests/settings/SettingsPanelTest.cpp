@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -118,7 +119,10 @@ TEST_F(SettingsPanelTest, RowMenuAndNameColour) {
     EXPECT_EQ(maxMenu->actions().size(), 2);
 }
 
-TEST_F(SettingsPanelTest, ValueWhileFocusedKeepsDraftAndFocusLossWritesIt) {
+// While the field has the focus, a new value replaces a text the user has not changed (wholly
+// selected, so typing replaces it) and never what the user typed; focus leaving writes only what
+// was typed.
+TEST_F(SettingsPanelTest, ValueWhileFocusedKeepsOnlyTypedDraftsAndFocusLossWritesThem) {
     auto gain = makeRpc("/", "gain", "f32", true, true, JSONValue::number(1.5));
     session.setDevices({makeDevice("/", {gain})});
     QWidget window;
@@ -139,16 +143,28 @@ TEST_F(SettingsPanelTest, ValueWhileFocusedKeepsDraftAndFocusLossWritesIt) {
 
     gain.value = JSONValue::number(2.25);
     row->setRow(gain, false, false, false);
-    EXPECT_EQ(row->argument(), "1.500");
-    EXPECT_EQ(row->committedArgument(), "2.250");
-    EXPECT_EQ(row->valueField()->text(), "1.500");
-    EXPECT_TRUE(session.writes().isEmpty());
+    EXPECT_EQ(row->argument(), "2.250");
+    EXPECT_EQ(row->valueField()->text(), "2.250");
+    EXPECT_EQ(row->valueField()->selectedText(), "2.250");
 
-    // Focus leaving: the draft differs from the committed text and is written.
+    // Focus leaving without typing writes nothing.
     other->setFocus();
     session.scheduler.runPending();
     EXPECT_FALSE(focus.value().has_value());
-    EXPECT_EQ(session.writes(), QStringList{"/#gain=1.5"});
+    EXPECT_TRUE(session.writes().isEmpty());
+
+    // What is typed stays while a value arrives, and is written when the focus leaves.
+    row->valueField()->setFocus();
+    session.scheduler.runPending();
+    row->valueField()->selectAll();
+    QTest::keyClicks(row->valueField(), "3");
+    gain.value = JSONValue::number(4);
+    row->setRow(gain, false, false, false);
+    EXPECT_EQ(row->valueField()->text(), "3");
+    EXPECT_EQ(row->committedArgument(), "4.000");
+    other->setFocus();
+    session.scheduler.runPending();
+    EXPECT_EQ(session.writes(), QStringList{"/#gain=3"});
 }
 
 TEST_F(SettingsPanelTest, ReturnAndArrowKeysWrite) {
@@ -308,4 +324,29 @@ TEST_F(SettingsPanelTest, TabCyclesTheWindowsOwnChain) {
     firstMonitor.setChain({RpcFocusField::search()});
     focus.setValue(RpcFocusField::search());
     EXPECT_FALSE(firstMonitor.handle(firstEdit, &tab));
+}
+
+// Tab and Shift-Tab pass over the entries whose field is not shown; with no other entry shown
+// the key is passed on.
+TEST_F(SettingsPanelTest, TabPassesOverEntriesNotShown) {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    TabFocusMonitor monitor(&window, &focus);
+    monitor.setChain({RpcFocusField::search(), RpcFocusField::rpc("/#a"), RpcFocusField::rpc("/#b"),
+                      RpcFocusField::slider("/#s")});
+    QSet<QString> hidden{"/#a", "/#b"};
+    monitor.setShownTest([&](const RpcFocusField& tag) { return !hidden.contains(tag.settingId); });
+    activate(window);
+
+    focus.setValue(RpcFocusField::search());
+    pressKey(edit, Qt::Key_Tab);
+    EXPECT_EQ(focus.value(), RpcFocusField::slider("/#s"));
+    pressKey(edit, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focus.value(), RpcFocusField::search());
+
+    hidden.insert(QString()); // the search field too
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    focus.setValue(RpcFocusField::slider("/#s"));
+    EXPECT_FALSE(monitor.handle(edit, &tab));
+    EXPECT_EQ(focus.value(), RpcFocusField::slider("/#s"));
 }

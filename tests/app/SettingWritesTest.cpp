@@ -1,0 +1,353 @@
+// What leaves a setting field or a slider for the device, in a real window: only what the user
+// typed and can see. A text the user did not change writes nothing; a field that is not being
+// edited shows the device's value; a hidden field takes no focus, no typing and writes nothing;
+// a value the device did not take is said in the status bar and the field shows what the device
+// holds; a Disconnect drops the drafts.
+#include "SettingsWindowFixture.h"
+
+#include "app/DocumentContentView.h"
+#include "app/WindowStatusBar.h"
+#include "app/WindowToolbar.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QWindow>
+
+namespace {
+
+class SettingWritesTest : public WindowSettingsTest {
+protected:
+    // The writes of the calls sent from here on.
+    void startRecording() { calls.clear(); }
+
+    // The key as the desktop delivers it: to the window in front, which hands it on.
+    void pressInWindow(QWidget* top, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(top->windowHandle(), Qt::Key(key), modifiers);
+        settle();
+    }
+
+    // The setting whose value field (a setting row's or a slider's) the widget is, or nothing.
+    QString settingOfField(const QWidget* widget) const {
+        for (RpcRow* r : window->findChildren<RpcRow*>())
+            if (r->valueField() && r->valueField() == widget)
+                return r->rpc().name;
+        for (RPCSliderControlRow* r : window->findChildren<RPCSliderControlRow*>())
+            if (r->valueField() == widget)
+                return r->configuration().name;
+        return {};
+    }
+
+    WindowStatusBar& statusBar() const { return window->content().statusBar(); }
+    bool statusBarShown() const { return statusBar().isVisibleTo(window.get()); }
+    QString statusText() const { return statusBar().statusText()->text(); }
+
+    // A streaming connection, as the core reports it.
+    void streaming() {
+        window->bridge().handleStatusEvent(
+            {QStringLiteral("streaming"), QStringLiteral("Streaming")});
+        settle();
+    }
+
+    // The window's item of the row's menu, chosen with the keyboard (Shift+F10, then Return).
+    void chooseFromFieldMenu(QLineEdit* field, const QString& item) {
+        QTest::keyClick(field, Qt::Key_F10, Qt::ShiftModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == item)
+                chosen = action;
+        ASSERT_TRUE(chosen);
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+        settle();
+    }
+};
+
+} // namespace
+
+// A text the user did not change writes nothing when the focus leaves: a value set in the
+// setting's slider window while the setting field kept the window's focus, and a value the device
+// reported meanwhile, both show in the field, and Tab then sends nothing back.
+TEST_F(SettingWritesTest, AStaleTextIsNeverWrittenBack) {
+    const RpcInfo gain = setting("gain", "f32", JSONValue::number(3.5));
+    connectDevice({gain, setting("samplerate", "u32", JSONValue::number(200))});
+    SteppableRPCField* field = row("gain")->valueField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(focusValue().value(), RpcFocusField::rpc("/#gain"));
+
+    // Open Slider in Window, from the field by the keyboard; 2 is set there and taken.
+    chooseFromFieldMenu(field, "Open Slider in Window");
+    PopoutWindow* popout = window->popouts().sliderPopout(gain.id());
+    ASSERT_TRUE(popout);
+    activate(popout);
+    settle();
+    auto* slider = popout->findChild<RPCSliderControlRow*>();
+    ASSERT_TRUE(slider);
+    startRecording();
+    typeInto(slider->valueField(), "2");
+    QTest::keyClick(slider->valueField(), Qt::Key_Return);
+    ASSERT_EQ(writes(), QStringList{"gain=2"});
+    answer(calls.back(), true, JSONValue::number(2));
+    EXPECT_EQ(field->text(), "2.000");
+
+    // Ctrl+W closes the slider window; the setting field has the focus again.
+    pressInWindow(popout, Qt::Key_W, Qt::ControlModifier);
+    activate(window.get());
+    settle();
+    EXPECT_FALSE(window->popouts().sliderPopout(gain.id()));
+    ASSERT_TRUE(field->hasFocus());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(writes(), QStringList{"gain=2"});
+    EXPECT_NE(focusValue().value(), RpcFocusField::rpc("/#gain"));
+
+    // The same with a value the device reports while the field has the focus.
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(field->hasFocus());
+    startRecording();
+    window->bridge().callRpc(*window->bridge().rpc("/", "gain"), std::nullopt, true);
+    answer(calls.back(), true, JSONValue::number(4.25));
+    EXPECT_EQ(field->text(), "4.250");
+    EXPECT_EQ(field->selectedText(), "4.250"); // typing replaces it
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(writes().isEmpty());
+}
+
+// A field that is not being edited shows the device's text: after a Tab write of a float, and
+// after Return once the device has answered (its text selected, so typing replaces it); leaving
+// the field then writes nothing more.
+TEST_F(SettingWritesTest, AFieldNotBeingEditedShowsTheDevicesText) {
+    connectDevice({setting("samplerate", "u32", JSONValue::number(200)),
+                   setting("gain", "f32", JSONValue::number(1.5))});
+    SteppableRPCField* field = row("gain")->valueField();
+
+    QTest::mouseClick(searchField(), Qt::LeftButton);
+    settle();
+    tabTo(RpcFocusField::rpc("/#gain"), true);
+    QTest::keyClicks(field, "2.5");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(writes(), QStringList{"gain=2.5"});
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(field->text(), "2.500");
+
+    startRecording();
+    typeInto(field, "0.75");
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(writes(), QStringList{"gain=0.75"});
+    answer(calls.back(), true, JSONValue::number(0.75));
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text(), "0.750");
+    EXPECT_EQ(field->selectedText(), "0.750");
+    QTest::mouseClick(searchField(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(writes(), QStringList{"gain=0.75"});
+}
+
+// Return with a value the device does not take: a text that is no value of the setting's type
+// goes out as a read, a value out of the setting's range is refused by the device. Either way the
+// status bar says which setting was not set and why, and once the device has answered the field
+// shows what the device holds, selected; the message goes when a value of that setting is taken.
+TEST_F(SettingWritesTest, AValueTheDeviceDidNotTakeIsSaid) {
+    struct Case {
+        const char* name;
+        const char* argType;
+        double deviceValue;
+        const char* typed;
+        bool sentAsWrite;
+        const char* deviceError; // a refused write
+        const char* status;
+        const char* shownAfter;
+    };
+    const Case cases[] = {
+        {"gain", "f32", 1.5, "abc", false, "", "gain was not set: \"abc\" is not a number",
+         "1.500"},
+        {"led.brightness", "u8", 128, "12abc", false, "",
+         "led.brightness was not set: \"12abc\" is not a whole number", "128"},
+        {"samplerate", "u16<Hz>", 200, "2.5", false, "",
+         "samplerate was not set: \"2.5\" is not a whole number", "200"},
+        {"led.brightness", "u8", 128, "329", true,
+         "Value 329 is out of range for led.brightness (u8: 0 ... 255)",
+         "led.brightness was not set: Value 329 is out of range for led.brightness (u8: 0 ... 255)",
+         "128"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        connectDevice({setting(c.name, c.argType, JSONValue::number(c.deviceValue))});
+        streaming();
+        ASSERT_FALSE(statusBarShown());
+        SteppableRPCField* field = row(c.name)->valueField();
+        typeInto(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls.back().argument.has_value(), c.sentAsWrite);
+        if (c.sentAsWrite)
+            answer(calls.back(), false, std::nullopt, c.deviceError);
+        else
+            answer(calls.back(), true, JSONValue::number(c.deviceValue));
+        EXPECT_TRUE(statusBarShown());
+        EXPECT_EQ(statusText(), c.status);
+        // The device is still connected: the toolbar's button still disconnects.
+        EXPECT_TRUE(ToolbarState::compute(window->findChild<WindowToolbar*>()->inputs())
+                        .connectDisconnects);
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(field->text(), c.shownAfter);
+        EXPECT_EQ(field->selectedText(), c.shownAfter);
+
+        // Typing replaces the shown value; a value the device takes ends the message.
+        startRecording();
+        QTest::keyClicks(field, "7");
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(writes(), QStringList{QString::fromLatin1(c.name) + "=7"});
+        answer(calls.back(), true, JSONValue::number(7));
+        EXPECT_FALSE(statusBarShown());
+        EXPECT_EQ(statusText(), "Streaming");
+    }
+}
+
+// Where the user's locale writes decimals with a comma, "2,5" in a float field is 2.5; in a whole
+// number field it is refused with a message, never silently.
+TEST_F(SettingWritesTest, ACommaDecimalIsReadWhereTheLocaleWritesOne) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    connectDevice({setting("gain", "f32", JSONValue::number(1.5)),
+                   setting("samplerate", "u32", JSONValue::number(200))});
+    streaming();
+    typeInto(row("gain")->valueField(), "2,5");
+    QTest::keyClick(row("gain")->valueField(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(writes(), QStringList{"gain=2.5"});
+    EXPECT_FALSE(statusBarShown());
+
+    startRecording();
+    typeInto(row("samplerate")->valueField(), "2,5");
+    QTest::keyClick(row("samplerate")->valueField(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(writes().isEmpty());
+    EXPECT_EQ(reads(), QStringList{"samplerate"});
+    EXPECT_EQ(statusText(), "samplerate was not set: \"2,5\" is not a whole number");
+    QLocale::setDefault(previous);
+}
+
+// No hidden control takes the focus or the typing, and a field hidden while it holds a draft
+// writes nothing: the stream column hidden (Ctrl+Alt+S), distraction-free (Ctrl+Alt+F). Tab goes
+// on among the shown fields; what is typed reaches only the setting whose shown field has the
+// focus.
+TEST_F(SettingWritesTest, HiddenFieldsTakeNoFocusNorTypingAndWriteNothing) {
+    const RpcInfo gain = setting("gain", "f32", JSONValue::number(1.5));
+    connectDevice({gain, setting("samplerate", "u32", JSONValue::number(200)),
+                   setting("led.brightness", "u8", JSONValue::number(128))});
+    window->toggleRPCSlider(gain);
+    settle();
+
+    struct Case {
+        const char* what;
+        std::function<void()> hide;
+        std::function<void()> showAgain;
+    };
+    const Case cases[] = {
+        {"stream column hidden",
+         [&] { pressInWindow(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier); },
+         [&] { pressInWindow(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier); }},
+        {"distraction-free",
+         [&] { pressInWindow(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier); },
+         [&] { pressInWindow(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SteppableRPCField* field = row("samplerate")->valueField();
+        ASSERT_TRUE(field);
+        typeInto(field, "42");
+        startRecording();
+
+        c.hide();
+        settle();
+        EXPECT_FALSE(field->isVisible());
+        EXPECT_TRUE(writes().isEmpty());
+        const auto focusShown = [] {
+            QWidget* focused = QApplication::focusWidget();
+            return !focused || focused->isVisible();
+        };
+        EXPECT_TRUE(focusShown());
+        for (int i = 0; i < 3; ++i) {
+            pressInWindow(window.get(), Qt::Key_Tab);
+            EXPECT_TRUE(focusShown()) << "Tab " << i + 1;
+        }
+        const QString focusedSetting = settingOfField(QApplication::focusWidget());
+        pressInWindow(window.get(), Qt::Key_9);
+        pressInWindow(window.get(), Qt::Key_Return);
+        for (const QString& write : writes())
+            EXPECT_EQ(write, focusedSetting + "=9") << "from a field that is not shown";
+
+        c.showAgain();
+        settle();
+        connectDevice({gain, setting("samplerate", "u32", JSONValue::number(200)),
+                       setting("led.brightness", "u8", JSONValue::number(128))});
+        activate(window.get());
+        settle();
+    }
+}
+
+// A slider's value field removed with its slider while it holds a draft writes nothing; its Max
+// field, focused but not edited, shows the companion maximum the device reports.
+TEST_F(SettingWritesTest, SliderFieldsHiddenOrStaleWriteNothing) {
+    const RpcInfo gain = setting("gain", "f32", JSONValue::number(1.5));
+    connectDevice({gain, setting("gain.max", "f32", JSONValue::number(8))});
+    window->toggleRPCSlider(gain);
+    settle();
+    RPCSliderControlRow* slider = sliderRow("gain");
+    ASSERT_TRUE(slider);
+
+    QTest::mouseClick(slider->maximumField(), Qt::LeftButton);
+    settle();
+    window->bridge().callRpc(*window->bridge().rpc("/", "gain.max"), std::nullopt, true);
+    answer(calls.back(), true, JSONValue::number(12));
+    EXPECT_EQ(slider->maximumField()->text(), "12");
+    press(Qt::Key_Tab);
+    EXPECT_FALSE(window->rpcSliders().front().maximumEdited);
+
+    typeInto(slider->valueField(), "0.75");
+    startRecording();
+    auto* remove = slider->findChild<QToolButton*>();
+    ASSERT_TRUE(remove && remove->isVisible());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(window->rpcSliders().empty());
+    EXPECT_TRUE(writes().isEmpty());
+}
+
+// A Disconnect drops the drafts: what was typed for the device before it is never sent, also
+// not by leaving the field afterwards.
+TEST_F(SettingWritesTest, ADisconnectDropsTheDrafts) {
+    const RpcInfo gain = setting("gain", "f32", JSONValue::number(1.5));
+    connectDevice({gain, setting("samplerate", "u32", JSONValue::number(200))});
+    window->toggleRPCSlider(gain);
+    settle();
+    auto* toolbar = window->findChild<WindowToolbar*>();
+    ASSERT_TRUE(toolbar);
+
+    struct Case {
+        const char* what;
+        QLineEdit* field;
+        const char* shownAfter;
+    };
+    const Case cases[] = {
+        {"setting field", row("samplerate")->valueField(), "200"},
+        {"slider value field", sliderRow("gain")->valueField(), "1.500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        streaming();
+        typeInto(c.field, "7");
+        startRecording();
+        QTest::mouseClick(toolbar->widgetForAction(toolbar->connectAction()), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(c.field->hasFocus());
+        EXPECT_EQ(c.field->text(), c.shownAfter);
+        press(Qt::Key_Tab);
+        EXPECT_TRUE(writes().isEmpty());
+    }
+}
