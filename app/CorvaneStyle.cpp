@@ -1,5 +1,7 @@
 #include "app/CorvaneStyle.h"
 
+#include "widgets/FocusRing.h"
+
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
@@ -31,4 +33,6 @@ void CorvaneStyle::drawControl(ControlElement element, const QStyleOption* optio
         return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+    if (element == CE_PushButton && option && painter)
+        FocusRing::paintOverPushButton(*painter, *option);
 }

@@ -4,7 +4,8 @@
 
 // The application's widget style: Fusion, with menu separators drawn in a colour between the
 // menu's background and its text, so they show in the dark theme as in the light one (Fusion
-// draws them in a fixed translucent black, which vanishes on a dark menu).
+// draws them in a fixed translucent black, which vanishes on a dark menu), and a push button
+// with the keyboard focus ringed (FocusRing), so it reads apart from the default button.
 class CorvaneStyle final : public QProxyStyle {
     Q_OBJECT
 public:

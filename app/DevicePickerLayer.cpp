@@ -1,5 +1,6 @@
 #include "app/DevicePickerLayer.h"
 
+#include "app/DocumentContentView.h"
 #include "app/DocumentWindow.h"
 #include "app/WindowParts.h"
 
@@ -162,9 +163,14 @@ void DevicePickerLayer::returnFocus() {
     QWidget* focus = window()->focusWidget();
     if (!focus || !isAncestorOf(focus))
         return;
-    // The card is leaving: the keyboard goes back to where it was before the card came.
-    if (focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled())
-        focusBefore_->setFocus(Qt::OtherFocusReason);
+    // The card is leaving: the keyboard goes back to where it was before the card came, else
+    // to where the next key makes sense (a search over the streams just connected).
+    auto* content = qobject_cast<DocumentContentView*>(parentWidget());
+    QWidget* next = focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled()
+                        ? focusBefore_.data()
+                        : (content ? content->restingFocusWidget() : nullptr);
+    if (next)
+        next->setFocus(Qt::OtherFocusReason);
     else
         focus->clearFocus();
 }

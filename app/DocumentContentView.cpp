@@ -11,9 +11,12 @@
 #include "core/DeferredScheduler.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
+#include "sidebar/StreamSidebar.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -125,6 +128,16 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
     updateDetail();
 }
 
+QWidget* DocumentContentView::restingFocusWidget() const {
+    // The compact arrangement has a stream sidebar of its own; the one on screen counts.
+    for (StreamSidebar* sidebar : findChildren<StreamSidebar*>()) {
+        QLineEdit* search = sidebar->searchField();
+        if (search->isVisibleTo(this) && search->isEnabled())
+            return search;
+    }
+    return nullptr;
+}
+
 QWidget* DocumentContentView::makeStreamSidebar() {
     const auto& factory = WindowParts::shared().streamSidebar;
     QWidget* sidebar = factory ? factory(window_) : nullptr;
@@ -163,7 +176,13 @@ void DocumentContentView::updateArrangement() {
             compactSidebar_->setMaximumWidth(500);
             static_cast<QHBoxLayout*>(compactHost_->layout())->insertWidget(0, compactSidebar_, 1);
         } else if (compactSidebar_) {
-            compactSidebar_->deleteLater();
+            // Gone on the next turn, whatever event sent us here. A deleteLater() from the
+            // window's first show (before the event loop runs) is never carried out, and the
+            // hidden sidebar would keep taking the search field's focus.
+            compactSidebar_->hide();
+            QMetaObject::invokeMethod(
+                this, [old = QPointer<QWidget>(compactSidebar_)] { delete old.data(); },
+                Qt::QueuedConnection);
             compactSidebar_ = nullptr;
         }
     }

@@ -37,6 +37,10 @@ public:
     // The user collapsed (false) or expanded (true) the stream column.
     void userSetStreamColumnVisible(bool visible);
 
+    // Where the keyboard goes when an overlay leaves and nothing had it before: the search
+    // field of the stream column while it is shown; null otherwise.
+    QWidget* restingFocusWidget() const;
+
     PlotArea& plotArea() const { return *plotArea_; }
     LogSlideOverPane& logPane() const { return *logPane_; }
     WindowStatusBar& statusBar() const { return *statusBar_; }

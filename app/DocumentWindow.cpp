@@ -21,6 +21,7 @@
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "widgets/ButtonKeyActivation.h"
+#include "widgets/ScrolledPageWheel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,6 +49,7 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
                              : std::make_unique<BridgeClient>(scheduler_)) {
     setAttribute(Qt::WA_DeleteOnClose);
     ButtonKeyActivation::install();
+    ScrolledPageWheel::install();
     bridge_->setClipboardSink([](const QString& text) {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
@@ -305,6 +307,7 @@ void DocumentWindow::connectCommands() {
     connect(c, &CorvaneCommands::showDevicePicker, this, [this] {
         if (bridge_->isInspectionMode())
             return;
+        comeForwardFromOwnPopout();
         bridge_->listDevices(WP::boolValue(defaults(), WP::showAllSerialPorts));
         setShowingDevicePicker(true);
     });
@@ -312,7 +315,10 @@ void DocumentWindow::connectCommands() {
         if (receivesWindowCommand(target))
             showExportPanel();
     });
-    connect(c, &CorvaneCommands::showPlotSettings, this, [this] { setShowingPlotSettings(true); });
+    connect(c, &CorvaneCommands::showPlotSettings, this, [this] {
+        comeForwardFromOwnPopout();
+        setShowingPlotSettings(true);
+    });
     connect(c, &CorvaneCommands::togglePlotPause, this,
             [this] { bridge_->setPlotPaused(!bridge_->isPlotPaused()); });
     connect(c, &CorvaneCommands::toggleDataLogging, this, [this](WindowIdentity target) {
@@ -324,6 +330,7 @@ void DocumentWindow::connectCommands() {
             bridge_->listDevices(WP::boolValue(defaults(), WP::showAllSerialPorts));
     });
     connect(c, &CorvaneCommands::focusRPCSearch, this, [this] {
+        comeForwardFromOwnPopout();
         defaults().setValue(WP::distractionFree, false);
         defaults().setValue(WP::showStreamSidebar, true);
         QPointer<DocumentWindow> self(this);
@@ -378,6 +385,7 @@ void DocumentWindow::showPreferencesSheet() {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     CloseShortcut::install(*sheet);
+    WindowMenus::lendKeys(*this, *sheet, WindowMenus::LentKeys::applicationWide);
     preferencesSheet_ = sheet;
     connect(sheet, &QObject::destroyed, this, [this] { showingPlotSettings_ = false; });
     sheet->show();
@@ -624,7 +632,21 @@ void DocumentWindow::resizeEvent(QResizeEvent* event) {
 
 void DocumentWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && controller_)
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        noteOwnWindowActivated();
+}
+
+void DocumentWindow::comeForwardFromOwnPopout() {
+    // What the command shows (the picker, the settings, the search) is in this window, so a
+    // key pressed in one of its pop-outs brings it forward; other windows stay where they are.
+    if (popouts_->owns(QApplication::activeWindow())) {
+        raise();
+        activateWindow();
+    }
+}
+
+void DocumentWindow::noteOwnWindowActivated() {
+    if (controller_)
         controller_->noteWindowActivated(this);
 }
 

@@ -80,6 +80,9 @@ public:
     bool receivesWindowCommand(WindowIdentity target) const {
         return CorvaneCommands::receivesWindowCommand(target, windowObjectID_);
     }
+    // This window, or one of its own windows (a pop-out), became active: the commands that go
+    // to one window go to this one.
+    void noteOwnWindowActivated();
     // Toolbar's Connect button.
     void activateConnectionButton();
     int rpcSearchFocusRequest() const { return rpcSearchFocusRequest_; }
@@ -150,6 +153,7 @@ private:
     void applyLogFileAlias();
     void connectSession();
     void connectCommands();
+    void comeForwardFromOwnPopout();
     void connectDefaults();
     void applyTitle();
     void applyToolbarVisibility();

@@ -6,8 +6,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
-MenuShortcutPriority::MenuShortcutPriority(QMainWindow& window)
-    : QObject(&window), window_(window) {
+MenuShortcutPriority::MenuShortcutPriority(QWidget& window) : QObject(&window), window_(window) {
     qApp->installEventFilter(this);
 }
 
@@ -26,7 +25,10 @@ bool MenuShortcutPriority::eventFilter(QObject* watched, QEvent* event) {
 
 bool MenuShortcutPriority::isMenuShortcut(QKeyCombination key) const {
     const QKeySequence pressed(key);
-    for (const QAction* action : window_.menuBar()->findChildren<QAction*>()) {
+    QList<QAction*> actions = window_.actions();
+    if (auto* main = qobject_cast<QMainWindow*>(&window_))
+        actions += main->menuBar()->findChildren<QAction*>();
+    for (const QAction* action : std::as_const(actions)) {
         if (!action->isEnabled())
             continue;
         for (const QKeySequence& shortcut : action->shortcuts())

@@ -2,17 +2,18 @@
 
 #include <QObject>
 
-class QMainWindow;
+class QWidget;
 
 // Gives a window's menu shortcuts priority over its focused widget. A text field claims
 // some keys for line editing on desktops with Emacs-style key bindings (Ctrl+E for the end
 // of the line), which would leave File > Export... unreachable by its key while a field has
-// the focus. Only keys that one of the window's menu items uses are taken from the widget.
+// the focus. Only keys that one of the window's menu items (or of the actions added to the
+// window itself) uses are taken from the widget.
 class MenuShortcutPriority final : public QObject {
     Q_OBJECT
 public:
     // Watches the application's key events for widgets of `window`; lives as long as it.
-    explicit MenuShortcutPriority(QMainWindow& window);
+    explicit MenuShortcutPriority(QWidget& window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -20,5 +21,5 @@ protected:
 private:
     bool isMenuShortcut(QKeyCombination key) const;
 
-    QMainWindow& window_;
+    QWidget& window_;
 };

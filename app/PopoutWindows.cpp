@@ -5,6 +5,7 @@
 #include "app/PlotPaneView.h"
 #include "app/Theme.h"
 #include "app/WindowCascade.h"
+#include "app/WindowMenus.h"
 #include "app/WindowParts.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
@@ -41,6 +42,12 @@ PopoutWindow::PopoutWindow(QWidget* content, QSize minimumSize, bool)
         const QRect area = screen->availableGeometry();
         setGeometry(QRect(area.center() - QPoint(450, 280), QSize(900, 560)));
     }
+}
+
+void PopoutWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && onActivated)
+        onActivated();
 }
 
 void PopoutWindow::closeEvent(QCloseEvent* event) {
@@ -184,6 +191,10 @@ PopoutWindow* PopoutWindows::open(std::map<Key, QPointer<PopoutWindow>>& kind, c
         if (isPlot)
             emit plotPopoutsChanged();
     };
+    // A pop-out has no menu bar: it answers its document window's keys, and the commands
+    // that go to one window go to that document window.
+    WindowMenus::lendKeys(window_, *popout, WindowMenus::LentKeys::allButClose);
+    popout->onActivated = [this] { window_.noteOwnWindowActivated(); };
     kind[key] = popout;
     popout->show();
     popout->raise();
@@ -268,6 +279,16 @@ PopoutWindow* PopoutWindows::sliderPopout(const QString& id) const {
 PopoutWindow* PopoutWindows::capturePopout(const QString& id) const {
     auto it = captures_.find(id);
     return it == captures_.end() ? nullptr : it->second.data();
+}
+
+bool PopoutWindows::owns(const QWidget* window) const {
+    if (!window)
+        return false;
+    const auto holds = [window](const auto& kind) {
+        return std::any_of(kind.begin(), kind.end(),
+                           [window](const auto& entry) { return entry.second == window; });
+    };
+    return holds(plots_) || holds(captures_) || holds(sliders_);
 }
 
 void PopoutWindows::closePlotPopout(std::int64_t paneId) {

@@ -17,15 +17,17 @@ struct RpcInfo;
 
 // One pop-out window: a top-level window holding a plot, slider or capture view. Closing it
 // from its title bar runs onClose (the owner forgets it); a program close clears onClose
-// first, so it does not call back.
+// first, so it does not call back. Becoming the active window runs onActivated.
 class PopoutWindow final : public QWidget {
     Q_OBJECT
 public:
     PopoutWindow(QWidget* content, QSize minimumSize, bool dark);
     std::function<void()> onClose;
+    std::function<void()> onActivated;
     QWidget* content() const { return content_; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -59,6 +61,8 @@ public:
     PopoutWindow* plotPopout(std::int64_t paneId) const;
     PopoutWindow* sliderPopout(const QString& id) const;
     PopoutWindow* capturePopout(const QString& id) const;
+    // Whether window is one of the open pop-outs.
+    bool owns(const QWidget* window) const;
     std::size_t openCount() const { return plots_.size() + sliders_.size() + captures_.size(); }
 
 signals:

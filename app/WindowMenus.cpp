@@ -22,6 +22,19 @@ UserDefaults& defaults() {
     return UserDefaults::shared();
 }
 
+// Which other windows of a document window answer a menu item's key (see lendKeys).
+const char* const keyScopeProperty = "corvaneKeyScope";
+enum class KeyScope { window, application, ownWindowOnly };
+
+void setKeyScope(QAction* action, KeyScope scope) {
+    action->setProperty(keyScopeProperty, int(scope));
+}
+
+KeyScope keyScope(const QAction* action) {
+    const QVariant scope = action->property(keyScopeProperty);
+    return scope.isValid() ? KeyScope(scope.toInt()) : KeyScope::window;
+}
+
 // The platform's keys for a standard command, or `fallback` where its key scheme has none.
 QList<QKeySequence> keysOr(QKeySequence::StandardKey command, const QKeySequence& fallback) {
     QList<QKeySequence> keys = QKeySequence::keyBindings(command);
@@ -63,10 +76,12 @@ void WindowMenus::install(DocumentWindow& window, DocumentController* controller
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     if (controller) {
-        file->addAction(QStringLiteral("New"), QKeySequence::New, controller,
-                        [controller] { controller->newDocument(); });
-        file->addAction(QStringLiteral("Open..."), QKeySequence::Open, controller,
-                        [controller, w] { controller->openWithDialog(w); });
+        setKeyScope(file->addAction(QStringLiteral("New"), QKeySequence::New, controller,
+                                    [controller] { controller->newDocument(); }),
+                    KeyScope::application);
+        setKeyScope(file->addAction(QStringLiteral("Open..."), QKeySequence::Open, controller,
+                                    [controller, w] { controller->openWithDialog(w); }),
+                    KeyScope::application);
         file->addSeparator();
         file->addAction(QStringLiteral("Save"), QKeySequence::Save, w,
                         [controller, w] { controller->saveDocument(&w->document(), w); });
@@ -82,11 +97,16 @@ void WindowMenus::install(DocumentWindow& window, DocumentController* controller
     file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("Close"), w, [w] { w->close(); });
     close->setShortcuts(CloseShortcut::keys());
-    if (controller)
-        file->addAction(QStringLiteral("Quit"), QKeySequence::Quit, controller, [controller] {
+    setKeyScope(close, KeyScope::ownWindowOnly);
+    if (controller) {
+        QAction* quit = file->addAction(QStringLiteral("Quit"), controller, [controller] {
             if (controller->closeAllWindows())
                 QApplication::quit();
         });
+        // Desktops without a key scheme of their own leave Quit without a key.
+        quit->setShortcuts(keysOr(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
+        setKeyScope(quit, KeyScope::application);
+    }
 
     QMenu* device = bar->addMenu(QStringLiteral("&Device"));
     device->addAction(QStringLiteral("Connect to Device..."), QKeySequence(Qt::CTRL | Qt::Key_K), c,
@@ -119,8 +139,25 @@ void WindowMenus::install(DocumentWindow& window, DocumentController* controller
     QMenu* plot = bar->addMenu(QStringLiteral("&Plot"));
     plot->addAction(QStringLiteral("Toggle Pause"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), c,
                     [c] { c->postTogglePlotPause(); });
-    plot->addAction(QStringLiteral("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma), c,
-                    [c] { c->postShowPlotSettings(); });
+    setKeyScope(plot->addAction(QStringLiteral("Settings..."),
+                                QKeySequence(Qt::CTRL | Qt::Key_Comma), c,
+                                [c] { c->postShowPlotSettings(); }),
+                KeyScope::application);
 
+    new MenuShortcutPriority(window);
+}
+
+void WindowMenus::lendKeys(DocumentWindow& owner, QWidget& window, LentKeys keys) {
+    for (QAction* action : owner.menuBar()->findChildren<QAction*>()) {
+        if (action->shortcuts().isEmpty())
+            continue;
+        const KeyScope scope = keyScope(action);
+        const bool lent = scope == KeyScope::application ||
+                          (scope == KeyScope::window && keys == LentKeys::allButClose);
+        // The action itself, so its key acts exactly as in the document window; Qt triggers
+        // it while any window it is added to is the active one.
+        if (lent)
+            window.addAction(action);
+    }
     new MenuShortcutPriority(window);
 }

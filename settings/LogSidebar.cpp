@@ -225,6 +225,14 @@ void LogMessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const qreal messageLeft = option.rect.left() + messageLeftOffset();
     for (int i = 0; i < lines.size(); ++i)
         painter->drawText(QPointF(messageLeft, baseline + i * smallMetrics.height()), lines[i]);
+    // The list's current row while the list has the keyboard focus: where the arrow keys and
+    // Copy act.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(2.75, 0.75, -2.75, -0.75), 3, 3);
+    }
     painter->restore();
 }
 
@@ -330,6 +338,7 @@ LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent),
     stack_ = new QStackedLayout(body);
     model_ = new LogMessageListModel(bridge_, this);
     list_ = new QListView(body);
+    list_->setAccessibleName(QStringLiteral("Log messages"));
     list_->setModel(model_);
     list_->setItemDelegate(new LogMessageDelegate(list_));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -140,7 +140,6 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     valueField_ = new SliderValueField(focus_, scheduler_, content_);
     valueField_->setPlaceholderText(QStringLiteral("Value"));
     valueField_->setToolTip(QStringLiteral("Setting value"));
-    valueField_->setAccessibleName(QStringLiteral("Value"));
     valueField_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     valueField_->setMinimumWidth(56);
     valueField_->setMaximumWidth(118);
@@ -167,6 +166,9 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     bottom->addStretch(1);
     bottom->addWidget(maximumField_);
     layout->addLayout(bottom);
+    // Tab follows the line as it reads: minimum, value, maximum.
+    setTabOrder(minimumField_, valueField_);
+    setTabOrder(valueField_, maximumField_);
 
     connect(&bridge_, &BridgeClient::devicesChanged, this, &RPCSliderControlRow::refreshView);
     connect(&bridge_, &BridgeClient::rpcValueChangeTokenChanged, this,
@@ -464,6 +466,7 @@ void RPCSliderControlRow::refreshView() {
     if (!rpc)
         return;
     name_->setText(rpc->name);
+    valueField_->setAccessibleName(rpc->name);
     const bool integer = rpc->isIntegerRPC();
     slider_->setStep(integer ? std::optional<double>(1.0) : std::nullopt);
     if (integer)

@@ -164,6 +164,7 @@ void RpcRow::applyInputs() {
         button_->setToolTip(plainToolTip(QStringLiteral("Run ") + rpc_.name));
         break;
     case ControlKind::switchToggle:
+        switch_->setAccessibleName(rpc_.name);
         switch_->setEnabled(rpc_.writable);
         switch_->setToolTip(plainToolTip(rpc_.writable
                                              ? QStringLiteral("Set ") + rpc_.name
@@ -171,6 +172,7 @@ void RpcRow::applyInputs() {
         setSwitch(RpcSettingTerms::enableValue(rpc_.value));
         break;
     case ControlKind::field:
+        field_->setAccessibleName(rpc_.name);
         field_->setFocusTag(focusTag());
         field_->setPlaceholderText(typeWord);
         field_->setEnabled(RpcSettingTerms::canWrite(rpc_));

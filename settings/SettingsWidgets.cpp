@@ -1,8 +1,11 @@
 #include "settings/SettingsWidgets.h"
 
+#include "widgets/FocusRing.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTextDocument>
 
 ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QWidget(parent), mode_(mode) {
@@ -71,7 +74,8 @@ SwitchToggle::SwitchToggle(QWidget* parent) : QAbstractButton(parent) {
 void SwitchToggle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    // The track leaves room at the edge for the ring that shows the keyboard focus.
+    const QRectF track = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
     const double radius = track.height() / 2;
     QColor on = palette().color(QPalette::Highlight);
     QColor off = palette().color(QPalette::Mid);
@@ -86,6 +90,14 @@ void SwitchToggle::paintEvent(QPaintEvent*) {
     const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     painter.setBrush(isEnabled() ? QColor(Qt::white) : QColor(230, 230, 230));
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    QStyleOption option;
+    option.initFrom(this);
+    if (FocusRing::shows(option)) {
+        const QRectF ring = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
 }
 
 SidebarValueRowLayout::SidebarValueRowLayout(int labelMinimumWidth, int horizontalSpacing,

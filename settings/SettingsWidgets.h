@@ -42,7 +42,7 @@ class SwitchToggle : public QAbstractButton {
     Q_OBJECT
 public:
     explicit SwitchToggle(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {32, 18}; }
+    QSize sizeHint() const override { return {35, 21}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

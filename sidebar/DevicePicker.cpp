@@ -44,6 +44,8 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     : QFrame(parent), controller_(controller) {
     controller_->setParent(this);
     setObjectName(QStringLiteral("DevicePickerCard"));
+    // The card holds the keyboard when it comes; a screen reader then says what it is.
+    setAccessibleName(QStringLiteral("Connect Device"));
     // The list shows that it has the keyboard focus with an accent ring (its arrow keys then
     // move the selection); the ring's place is kept clear when it has not.
     setStyleSheet(
@@ -82,6 +84,7 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     // progress panel being laid over it.
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setObjectName(QStringLiteral("DevicePickerList"));
+    scroll_->setAccessibleName(QStringLiteral("Devices"));
     // The list takes focus like a list view: the arrow keys move its selection.
     scroll_->setFocusPolicy(Qt::StrongFocus);
     scroll_->installEventFilter(this);

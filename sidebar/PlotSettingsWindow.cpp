@@ -112,7 +112,10 @@ QHBoxLayout* numberRow(const QString& label, int labelWidth, QLineEdit* field, c
                        QWidget* parent) {
     auto* row = new QHBoxLayout();
     row->setSpacing(12);
-    row->addWidget(fixedLabel(label, labelWidth, parent));
+    // The label names the field, for screen readers too.
+    QLabel* name = fixedLabel(label, labelWidth, parent);
+    name->setBuddy(field);
+    row->addWidget(name);
     row->addWidget(field);
     auto* unitLabel = plain(unit, parent);
     unitLabel->setForegroundRole(QPalette::PlaceholderText);
@@ -125,7 +128,9 @@ QHBoxLayout* sliderRow(const QString& label, int labelWidth, QSlider* slider, QL
                        int readoutWidth, QWidget* parent) {
     auto* row = new QHBoxLayout();
     row->setSpacing(12);
-    row->addWidget(fixedLabel(label, labelWidth, parent));
+    QLabel* name = fixedLabel(label, labelWidth, parent);
+    name->setBuddy(slider);
+    row->addWidget(name);
     row->addWidget(slider, 1);
     readout->setFixedWidth(readoutWidth);
     readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -225,6 +230,8 @@ PlotSettingsWindow::PlotSettingsWindow(BridgeClient& bridge, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The controls are the Tab stops, not the page around them.
+    scroll->setFocusPolicy(Qt::ClickFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* content = new QWidget(scroll);
@@ -643,7 +650,7 @@ void PlotSettingsWindow::refreshFavorites() {
         return new PreferenceListRow(
             id,
             {QStringLiteral("setting.name"), QStringLiteral("Save favorite setting"),
-             QStringLiteral("Remove favorite setting"), true},
+             QStringLiteral("Remove favorite setting"), true, QStringLiteral("Favorite setting")},
             [](const QString& old, const QString& text) {
                 RPCFavorites::store(
                     FavoriteListEdits::updated(RPCFavorites::storedIds(), old, text));
@@ -659,7 +666,9 @@ void PlotSettingsWindow::refreshURLs() {
     noURLs_->setVisible(urls.isEmpty());
     syncRows(urlRows_, urlRowByValue_, urls, [this](const QString& url) {
         return new PreferenceListRow(
-            url, {QStringLiteral("URL"), QStringLiteral("Save URL"), QStringLiteral("Forget URL")},
+            url,
+            {QStringLiteral("URL"), QStringLiteral("Save URL"), QStringLiteral("Forget URL"), false,
+             QStringLiteral("Remembered device URL")},
             [this](const QString& old, const QString& text) {
                 bridge_.updateRememberedDeviceURL(old, text);
             },

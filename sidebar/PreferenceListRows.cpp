@@ -29,6 +29,7 @@ PreferenceListRow::PreferenceListRow(QString value, Texts texts,
     row->setSpacing(8);
     field_ = new QLineEdit(value_, this);
     field_->setPlaceholderText(texts.placeholder);
+    field_->setAccessibleName(texts.fieldName);
     if (texts.monospaced)
         field_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     save_ = symbolButton("checkmark.circle"_symbol, texts.saveHelp, this);
@@ -67,6 +68,7 @@ PreferenceAddRow::PreferenceAddRow(const QString& placeholder, const QString& he
     row->setSpacing(8);
     field_ = new QLineEdit(this);
     field_->setPlaceholderText(placeholder);
+    field_->setAccessibleName(help);
     add_ = symbolButton("plus"_symbol, help, this);
     row->addWidget(field_, 1);
     row->addWidget(add_);

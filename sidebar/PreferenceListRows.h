@@ -17,6 +17,7 @@ public:
         QString saveHelp;
         QString removeHelp;
         bool monospaced = false;
+        QString fieldName; // what a screen reader calls the field
     };
     PreferenceListRow(QString value, Texts texts,
                       std::function<void(const QString& oldValue, const QString& text)> onCommit,

@@ -213,6 +213,8 @@ void StreamHeaderRow::setState(const StreamInfo& stream, bool showDetails, bool 
         SymbolIcons::icon(isExpanded ? "chevron.down"_symbol : "chevron.right"_symbol));
     setTip(disclosure_, isExpanded ? QStringLiteral("Hide stream columns")
                                    : QStringLiteral("Show stream columns"));
+    // A screen reader names the chevron by its stream; the tip says what pressing it does.
+    disclosure_->setAccessibleName(stream.name);
     setText(name_, stream.name);
     setAccent(name_, plotState.isPlottedInAnyPlot);
     rate_->setVisible(showDetails);

@@ -87,6 +87,7 @@ StreamSidebar::StreamSidebar(BridgeClient& bridge, QWidget* parent)
     column->setSpacing(4);
     search_ = new QLineEdit(content_);
     search_->setPlaceholderText(QStringLiteral("Search Streams and Settings"));
+    search_->setAccessibleName(search_->placeholderText());
     search_->setClearButtonEnabled(true);
     auto* searchBox = new QHBoxLayout();
     searchBox->setContentsMargins(8, 0, 8, 0);
@@ -95,6 +96,9 @@ StreamSidebar::StreamSidebar(BridgeClient& bridge, QWidget* parent)
     scroll_ = new QScrollArea(content_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // The rows' own controls are the Tab stops; a click on the page's background still takes
+    // the focus from a field (ending its edit), as a click elsewhere does.
+    scroll_->setFocusPolicy(Qt::ClickFocus);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     body_ = new QWidget(scroll_);

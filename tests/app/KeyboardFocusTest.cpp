@@ -1,5 +1,6 @@
 // Keyboard use of a window with the application's real parts: where Tab may take the focus,
-// what Return and Space do on a focused button, and that the focus can be seen.
+// what Return and Space do on a focused button, that the focus can be seen, and where it goes
+// when the device picker leaves.
 #include "WindowTestSupport.h"
 
 #include "app/DevicePickerLayer.h"
@@ -7,6 +8,13 @@
 #include "app/ExportFlow.h"
 #include "app/PlotArea.h"
 #include "app/PlotPaneView.h"
+#include "app/PopoutWindows.h"
+#include "app/Theme.h"
+#include "app/WindowPreferences.h"
+#include "core/UserDefaults.h"
+#include "settings/LogSidebar.h"
+#include "settings/RPCSliderControlRow.h"
+#include "settings/RpcRow.h"
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
@@ -15,11 +23,14 @@
 #include "widgets/GraphControls.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -172,7 +183,8 @@ bool edgesDiffer(const QImage& a, const QImage& b) {
 } // namespace
 
 // A control reached with Tab shows that it has the focus: the picker's device list (a ring
-// around it) and a stream's disclosure chevron (a ring around the chevron, clear of its symbol).
+// around it), a stream's disclosure chevron (a ring around the chevron, clear of its symbol), a
+// setting's switch and the log pane's message list.
 TEST_F(KeyboardFocusTest, FocusedControlsShowIt) {
     DocumentWindow* w = openActive();
     const auto key = [&](Qt::Key k) { press(w, k); };
@@ -187,7 +199,7 @@ TEST_F(KeyboardFocusTest, FocusedControlsShowIt) {
     EXPECT_NE(focusedList, list->grab().toImage());
 
     w->setShowingDevicePicker(false);
-    DeviceInfo device = makeDevice(QStringLiteral("/"), {});
+    DeviceInfo device = makeDevice(QStringLiteral("/"), {makeSetting("/", "enabled", "bool")});
     StreamInfo stream;
     stream.streamId = 1;
     stream.name = QStringLiteral("Motion");
@@ -208,6 +220,31 @@ TEST_F(KeyboardFocusTest, FocusedControlsShowIt) {
     const QImage plain = chevron->grab().toImage();
     ASSERT_TRUE(tabTo(w, chevron, key));
     EXPECT_TRUE(edgesDiffer(plain, chevron->grab().toImage()));
+
+    // A setting's on/off switch: a ring around the switch.
+    QAbstractButton* toggle = nullptr;
+    for (RpcRow* row : w->findChildren<RpcRow*>())
+        if (row->rpc().name == QStringLiteral("enabled"))
+            toggle = row->controlButton();
+    ASSERT_TRUE(toggle);
+    const QImage resting = toggle->grab().toImage();
+    ASSERT_TRUE(tabTo(w, toggle, key));
+    EXPECT_TRUE(edgesDiffer(resting, toggle->grab().toImage()));
+
+    // The log pane's list of messages: a ring around its current message.
+    UserDefaults::shared().setValue(WindowPreferences::showLogPanel, true);
+    for (int i = 0; i < 3; ++i)
+        w->bridge().handleLogMessage(
+            VyrLogMessageEvent{QStringLiteral("/"), double(i), QStringLiteral("message")});
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    auto* log = w->findChild<LogSidebar*>();
+    ASSERT_TRUE(log);
+    QListView* messages = log->list();
+    ASSERT_TRUE(messages->isVisible());
+    const QImage unfocused = messages->viewport()->grab().toImage();
+    ASSERT_TRUE(tabTo(w, messages, key));
+    EXPECT_NE(unfocused, messages->viewport()->grab().toImage());
 }
 
 // A field that takes Ctrl+E for the end of the line, as text fields do on desktops with
@@ -237,4 +274,141 @@ TEST_F(KeyboardFocusTest, ExportShortcutWorksWhileATextFieldHasTheFocus) {
     press(w, Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(search->hasFocus());
+}
+
+namespace {
+
+// A device with one stream of one column, as the metadata event lists it.
+DeviceInfo deviceWithStream(std::vector<RpcInfo> rpcs = {}) {
+    DeviceInfo device = makeDevice(QStringLiteral("/"), std::move(rpcs));
+    StreamInfo stream;
+    stream.streamId = 1;
+    stream.name = QStringLiteral("Motion");
+    stream.nColumns = 1;
+    stream.columns.push_back(ColumnInfo{{QStringLiteral("/"), 1, 0},
+                                        QStringLiteral("x"),
+                                        {},
+                                        QStringLiteral("f32"),
+                                        {},
+                                        std::nullopt});
+    device.streams.push_back(stream);
+    return device;
+}
+
+} // namespace
+
+// The picker's Connect button is the default button (Return presses it): focused by Tab it must
+// look different from its resting default look, or a keyboard user cannot tell where the focus is.
+TEST_F(KeyboardFocusTest, FocusedDefaultButtonLooksFocused) {
+    Theme::shared().install(); // the application's own style
+    DocumentWindow* w = openActive();
+    const auto key = [&](Qt::Key k) { press(w, k); };
+    DevicePicker* picker = pickerOf(w);
+    ASSERT_TRUE(picker);
+    QPushButton* connect = picker->connectButton();
+    ASSERT_TRUE(connect->isDefault());
+    ASSERT_TRUE(tabTo(w, connect, key));
+    const QImage focused = connect->grab().toImage();
+    press(w, Qt::Key_Tab);
+    ASSERT_FALSE(connect->hasFocus());
+    EXPECT_NE(focused, connect->grab().toImage());
+}
+
+// A new window's picker had nothing to hand the keyboard back to: once it closes on a streaming
+// connection, the search field over the new streams has the focus, so typing searches at once.
+TEST_F(KeyboardFocusTest, AfterConnectTheSearchFieldHasTheFocus) {
+    DocumentWindow* w = openActive();
+    const auto key = [&](Qt::Key k) { press(w, k); };
+    DevicePicker* picker = pickerOf(w);
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(tabTo(w, picker->connectButton(), key));
+    press(w, Qt::Key_Return);
+    BridgeClient& bridge = w->bridge();
+    ASSERT_EQ(bridge.connectionProgress().phase, ConnectionProgress::Phase::connecting);
+    for (const char* state : {"connected", "discovering", "metadata"})
+        bridge.handleStatusEvent(StatusEvent{state, state});
+    bridge.handleMetadataDevices(MetadataEvent{{deviceWithStream()}});
+    bridge.handleStatusEvent(StatusEvent{"streaming", "streaming"});
+    scheduler.advance(std::chrono::seconds(1));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(w->isShowingDevicePicker());
+    auto* sidebar = w->findChild<StreamSidebar*>();
+    ASSERT_TRUE(sidebar);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->searchField());
+    EXPECT_TRUE(sidebar->searchField()->isVisible());
+}
+
+// In a saved log's window every Tab stop is a control on screen: the stream list's scroll area
+// (which shows no focus) is no stop, and the search field reached by Tab is the one on screen.
+TEST_F(KeyboardFocusTest, SavedLogWindowTabStopsAreVisibleControls) {
+    DocumentWindow* w = openSaved(QByteArray("log"), QStringLiteral("run.vyr"));
+    w->resize(1100, 760);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(w->bridge().isInspectionMode());
+    w->bridge().handleMetadataDevices(MetadataEvent{{deviceWithStream()}});
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    auto* sidebar = w->findChild<StreamSidebar*>();
+    ASSERT_TRUE(sidebar);
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 12; ++i) {
+        press(w, Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus) << "Tab " << i + 1 << " left nothing focused";
+        EXPECT_TRUE(focus->isVisible())
+            << "Tab " << i + 1 << " reached a hidden " << focus->metaObject()->className();
+        EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(focus))
+            << "Tab " << i + 1 << " reached a scroll area";
+        reached.insert(focus);
+    }
+    EXPECT_TRUE(reached.count(sidebar->searchField()));
+}
+
+// The application shows its first window from main(), before the event loop runs; that window is
+// laid out narrow (the compact arrangement, with a sidebar of its own) before it gets its size.
+// Once the loop runs it holds one stream sidebar: the narrow layout's, hidden, must not stay
+// behind to take the search field's focus.
+TEST_F(KeyboardFocusTest, FirstWindowKeepsNoHiddenSidebar) {
+    documents.push_back(std::make_unique<CorvaneDocument>(VyrLogDocument::makeNew(), QString()));
+    DocumentWindow* w = makeWindow(documents.back().get());
+    w->show();
+    // The application's event loop, from outside which all of the above happened.
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(w->findChildren<StreamSidebar*>().size(), 1u);
+}
+
+// The slider window's fields read Min, value, Max from left to right; Tab follows them in that
+// order and Shift-Tab goes back the same way.
+TEST_F(KeyboardFocusTest, SliderWindowTabFollowsTheScreen) {
+    DocumentWindow* w = openActive();
+    w->setShowingDevicePicker(false);
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 1.5);
+    w->bridge().handleMetadataDevices(MetadataEvent{{makeDevice(QStringLiteral("/"), {gain})}});
+    scheduler.runPending();
+    w->popOutSlider(gain);
+    scheduler.runPending();
+    PopoutWindow* popout = w->popouts().sliderPopout(gain.id());
+    ASSERT_TRUE(popout);
+    popout->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popout));
+    auto* row = popout->findChild<RPCSliderControlRow*>();
+    ASSERT_TRUE(row);
+    // Left to right on screen.
+    const auto left = [popout](QWidget* field) { return field->mapTo(popout, QPoint()).x(); };
+    ASSERT_LT(left(row->minimumField()), left(row->valueField()));
+    ASSERT_LT(left(row->valueField()), left(row->maximumField()));
+
+    const auto pressIn = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(popout->windowHandle(), key, modifiers);
+        scheduler.runPending();
+        return QApplication::focusWidget();
+    };
+    row->minimumField()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(pressIn(Qt::Key_Tab), row->valueField());
+    EXPECT_EQ(pressIn(Qt::Key_Tab), row->maximumField());
+    EXPECT_EQ(pressIn(Qt::Key_Tab, Qt::ShiftModifier), row->valueField());
+    EXPECT_EQ(pressIn(Qt::Key_Tab, Qt::ShiftModifier), row->minimumField());
 }

@@ -1,0 +1,134 @@
+// What a screen reader says for the controls of a window built with the application's real parts:
+// every control that takes the keyboard has a name of its own.
+#include "WindowTestSupport.h"
+
+#include "app/DevicePickerLayer.h"
+#include "app/DocumentContentView.h"
+#include "settings/LogSidebar.h"
+#include "settings/RPCSliderControlRow.h"
+#include "settings/RpcRow.h"
+#include "settings/SteppableRPCField.h"
+#include "sidebar/DevicePicker.h"
+#include "sidebar/PlotSettingsWindow.h"
+#include "sidebar/PreferenceListRows.h"
+#include "sidebar/StreamRows.h"
+#include "sidebar/StreamSidebar.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollArea>
+#include <QSlider>
+#include <QToolButton>
+
+namespace {
+
+QString accessibleName(QWidget* widget) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+    EXPECT_TRUE(element);
+    return element ? element->text(QAccessible::Name) : QString();
+}
+
+class AccessibleNamesTest : public WindowTest {
+protected:
+    RealWindowParts parts;
+
+    RpcRow* row(DocumentWindow* w, const QString& name) const {
+        for (RpcRow* r : w->findChildren<RpcRow*>())
+            if (r->rpc().name == name && r->isVisible())
+                return r;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// The picker is "Connect Device" and its device list "Devices"; the search field says what it
+// searches; a stream's disclosure chevron is named by its stream; a setting's field, switch and
+// slider value field are named by the setting; the log pane's list is "Log messages".
+TEST_F(AccessibleNamesTest, ControlsAreNamedForScreenReaders) {
+    DocumentWindow* w = openNew();
+    w->resize(1100, 760);
+    auto* picker = qobject_cast<DevicePicker*>(w->content().pickerLayer().card());
+    ASSERT_TRUE(picker);
+    auto* list = picker->findChild<QScrollArea*>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(accessibleName(picker), QStringLiteral("Connect Device"));
+    EXPECT_EQ(accessibleName(list), QStringLiteral("Devices"));
+    w->setShowingDevicePicker(false);
+
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 1.5);
+    DeviceInfo device =
+        makeDevice(QStringLiteral("/"), {gain, makeSetting("/", "enabled", "bool")});
+    StreamInfo stream;
+    stream.streamId = 1;
+    stream.name = QStringLiteral("Motion");
+    stream.nColumns = 0;
+    device.streams.push_back(stream);
+    w->bridge().handleMetadataDevices(MetadataEvent{{device}});
+    w->addRPCSlider(gain);
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+
+    auto* sidebar = w->findChild<StreamSidebar*>();
+    ASSERT_TRUE(sidebar);
+    EXPECT_EQ(accessibleName(sidebar->searchField()),
+              QStringLiteral("Search Streams and Settings"));
+    auto* streamRow = w->findChild<StreamHeaderRow*>();
+    ASSERT_TRUE(streamRow);
+    EXPECT_EQ(accessibleName(streamRow->disclosureButton()), QStringLiteral("Motion"));
+
+    RpcRow* gainRow = row(w, QStringLiteral("gain"));
+    ASSERT_TRUE(gainRow);
+    ASSERT_TRUE(gainRow->valueField());
+    EXPECT_EQ(accessibleName(gainRow->valueField()), QStringLiteral("gain"));
+    RpcRow* enabledRow = row(w, QStringLiteral("enabled"));
+    ASSERT_TRUE(enabledRow);
+    ASSERT_TRUE(enabledRow->controlButton());
+    EXPECT_EQ(accessibleName(enabledRow->controlButton()), QStringLiteral("enabled"));
+
+    RPCSliderControlRow* slider = nullptr;
+    for (RPCSliderControlRow* r : w->findChildren<RPCSliderControlRow*>())
+        slider = r;
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(accessibleName(slider->valueField()), QStringLiteral("gain"));
+    EXPECT_EQ(accessibleName(slider->minimumField()), QStringLiteral("Min"));
+    EXPECT_EQ(accessibleName(slider->maximumField()), QStringLiteral("Max"));
+
+    auto* log = w->findChild<LogSidebar*>();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(accessibleName(log->list()), QStringLiteral("Log messages"));
+}
+
+// The settings sheet's fields and sliders are named by the labels in front of them, the fields of
+// its lists by the list.
+TEST_F(AccessibleNamesTest, SettingsSheetControlsCarryTheirLabels) {
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->setShowingPlotSettings(true);
+    auto* sheet = w->findChild<PlotSettingsWindow*>();
+    ASSERT_TRUE(sheet);
+    const std::pair<QWidget*, const char*> cases[] = {
+        {sheet->defaultWindowField(), "Default window"},
+        {sheet->resolutionSlider(), "Resolution"},
+        {sheet->yHysteresisSlider(), "Y-axis hysteresis"},
+        {sheet->fftHysteresisSlider(), "Axis hysteresis"},
+        {sheet->floatPrecisionField(), "Float precision"},
+        {sheet->sliderRateField(), "Slider rate"},
+        {sheet->captureDelayField(), "Capture delay"},
+        {sheet->smokeSlider(), "Smoke"},
+        {sheet->scrollbackField(), "Scrollback"},
+    };
+    for (const auto& [control, name] : cases)
+        EXPECT_EQ(accessibleName(control), QString::fromLatin1(name));
+
+    // The list fields say which list they add to or edit.
+    w->bridge().addRememberedDeviceURL(QStringLiteral("tcp://10.0.0.7:5555"));
+    auto* remembered = sheet->findChild<PreferenceListRow*>();
+    ASSERT_TRUE(remembered);
+    EXPECT_EQ(accessibleName(remembered->field()), QStringLiteral("Remembered device URL"));
+    EXPECT_EQ(accessibleName(sheet->urlAddRow()->field()), QStringLiteral("Remember device URL"));
+    EXPECT_EQ(accessibleName(sheet->favoriteAddRow()->field()),
+              QStringLiteral("Add favorite setting"));
+}
