@@ -95,9 +95,9 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
 }
 
 DocumentWindow::~DocumentWindow() {
-    // Everything that observes the session goes before the session does.
-    popouts_->closeAllPlotPopouts();
-    popouts_->closeAllAuxiliaryPopouts();
+    // Everything that observes the session goes before the session does, pop-outs closed
+    // earlier and still waiting to be deleted included.
+    popouts_->destroyAll();
     delete preferencesSheet_; // its close handler touches this window
     delete content_;
     content_ = nullptr;

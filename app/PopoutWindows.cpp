@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 // ---- PopoutWindow ----
 
@@ -144,8 +145,7 @@ QWidget* placeholder(const QString& text) {
 PopoutWindows::PopoutWindows(DocumentWindow& window) : QObject(&window), window_(window) {}
 
 PopoutWindows::~PopoutWindows() {
-    closeAllPlotPopouts();
-    closeAllAuxiliaryPopouts();
+    destroyAll();
 }
 
 QString PopoutWindows::popoutTitle(const std::vector<QString>& seriesLabels, std::int64_t paneId) {
@@ -182,6 +182,8 @@ PopoutWindow* PopoutWindows::open(std::map<Key, QPointer<PopoutWindow>>& kind, c
         return existing;
     }
     PopoutWindow* popout = make();
+    made_.erase(std::remove(made_.begin(), made_.end(), nullptr), made_.end());
+    made_.emplace_back(popout);
     popout->setWindowTitle(title);
     // Every pop-out opens centred: one opened while another is there steps aside from it.
     WindowCascade::stepAside(
@@ -329,4 +331,11 @@ void PopoutWindows::closeAllPlotPopouts() {
 void PopoutWindows::closeAllAuxiliaryPopouts() {
     closeCapturePopouts({});
     closeSliderPopouts({});
+}
+
+void PopoutWindows::destroyAll() {
+    closeAllPlotPopouts();
+    closeAllAuxiliaryPopouts();
+    for (const QPointer<PopoutWindow>& popout : std::exchange(made_, {}))
+        delete popout.data();
 }

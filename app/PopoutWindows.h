@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 class DocumentWindow;
 struct PlotPaneSelection;
@@ -56,6 +57,9 @@ public:
     void closeSliderPopouts(const std::set<QString>& keep);
     void closeAllPlotPopouts();
     void closeAllAuxiliaryPopouts();
+    // Closes every pop-out and deletes at once those still alive, the ones closed earlier
+    // (deleted on a later turn) too: their views observe the session, which is going.
+    void destroyAll();
 
     bool hasPlotPopout(std::int64_t paneId) const { return plots_.count(paneId) > 0; }
     PopoutWindow* plotPopout(std::int64_t paneId) const;
@@ -80,4 +84,5 @@ private:
     std::map<std::int64_t, QPointer<PopoutWindow>> plots_;
     std::map<QString, QPointer<PopoutWindow>> captures_;
     std::map<QString, QPointer<PopoutWindow>> sliders_;
+    std::vector<QPointer<PopoutWindow>> made_; // every pop-out not yet deleted
 };

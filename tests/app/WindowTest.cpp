@@ -918,6 +918,27 @@ TEST_F(WindowTest, DeviceChangeClosesSliderAndCapturePopouts) {
     EXPECT_EQ(popouts.openCount(), 0u);
 }
 
+// A document window that goes takes its pop-outs with it at once, one closed a moment earlier
+// and still waiting to be deleted too: their views watch the window's session, which is going.
+TEST_F(WindowTest, ClosedWindowLeavesNoPopoutBehind) {
+    RealWindowParts parts;
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 2);
+    const RpcInfo capture = makeSetting("/", "capture.data", "capture");
+    w->bridge().handleMetadataDevices(MetadataEvent{{makeDevice("/", {gain, capture})}});
+    w->popOutSlider(gain);
+    w->popOutCapture(capture);
+    const QPointer<PopoutWindow> slider = w->popouts().sliderPopout(gain.id());
+    const QPointer<PopoutWindow> captured = w->popouts().capturePopout(capture.id());
+    ASSERT_TRUE(slider && captured);
+    captured->close(); // by its title bar: deleted on a later turn
+    ASSERT_TRUE(captured);
+    delete w;
+    EXPECT_FALSE(slider);
+    EXPECT_FALSE(captured);
+}
+
 // Pop-outs open centred on the screen: a second one steps down and right from the first
 // instead of hiding it, whatever its kind; one popped out again stays where it is.
 TEST_F(WindowTest, PopoutsStepAsideFromOpenOnes) {

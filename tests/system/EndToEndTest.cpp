@@ -171,6 +171,10 @@ AssertionResult startWithNewDocument(Application& app, DocumentWindow*& window) 
     window = app.windowOf(app.documents.documents().front());
     if (!window || !window->isShowingDevicePicker())
         return AssertionFailure() << "the new document does not show the device picker";
+    // The window settles into its layout: the stream sidebar of a narrow first layout goes.
+    DocumentWindow* shown = window;
+    if (!waitFor([&] { return shown->findChildren<StreamSidebar*>().size() == 1; }))
+        return AssertionFailure() << "the window keeps more than one stream sidebar";
     return AssertionSuccess();
 }
 
