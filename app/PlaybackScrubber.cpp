@@ -46,6 +46,7 @@ PlaybackScrubber::PlaybackScrubber(BridgeClient& bridge, QWidget* parent)
     });
     row->addWidget(icon);
     slider_ = new QSlider(Qt::Horizontal, this);
+    slider_->setAccessibleName(QStringLiteral("Playback position"));
     slider_->setRange(0, steps);
     auto* style = new SeekOnClickStyle;
     style->setParent(slider_);

@@ -4,6 +4,7 @@
 
 #include "app/DevicePickerLayer.h"
 #include "app/DocumentContentView.h"
+#include "app/PlotArea.h"
 #include "settings/LogSidebar.h"
 #include "settings/RPCSliderControlRow.h"
 #include "settings/RpcRow.h"
@@ -131,4 +132,12 @@ TEST_F(AccessibleNamesTest, SettingsSheetControlsCarryTheirLabels) {
     EXPECT_EQ(accessibleName(sheet->urlAddRow()->field()), QStringLiteral("Remember device URL"));
     EXPECT_EQ(accessibleName(sheet->favoriteAddRow()->field()),
               QStringLiteral("Add favorite setting"));
+}
+
+// A saved log's window: the playback scrubber, a Tab stop there, says what it moves.
+TEST_F(AccessibleNamesTest, PlaybackScrubberIsNamed) {
+    DocumentWindow* w = openSaved(QByteArray("log"));
+    QSlider* scrubber = w->content().plotArea().findChild<QSlider*>();
+    ASSERT_TRUE(scrubber);
+    EXPECT_EQ(accessibleName(scrubber), QStringLiteral("Playback position"));
 }
