@@ -132,7 +132,7 @@ void BridgeClient::startIfNeeded() {
         return;
     }
     logDeviceDiscovery(QStringLiteral("startIfNeeded creating Rust runtime"));
-    setStatusState(QStringLiteral("starting"));
+    setLinkStatusState(QStringLiteral("starting"));
     setStatus(QStringLiteral("Starting Corvane runtime"));
     QString failure;
     try {
@@ -151,7 +151,7 @@ void BridgeClient::startIfNeeded() {
     logDeviceDiscovery(QStringLiteral("Rust runtime failed: ") + failure);
     appendError(QStringLiteral("Failed to load Corvane Rust core: ") + failure);
     setStatus(failure);
-    setStatusState(QStringLiteral("error"));
+    setLinkStatusState(QStringLiteral("error"));
 }
 
 // ---- Event intake ---------------------------------------------------------------------
@@ -172,7 +172,7 @@ void BridgeClient::handleStatusEvent(const StatusEvent& event) {
     if (CorvaneConsole::isDebugEnabled())
         CorvaneConsole::writeLine(QStringLiteral("[Corvane] rust status: "),
                                   event.state + QStringLiteral(": ") + event.message);
-    setStatusState(event.state);
+    setLinkStatusState(event.state);
     setStatus(userFacing(event.message));
     updateConnectionStatus(event);
     if (event.state == u"inspection" || event.state == u"loading") {
@@ -196,7 +196,7 @@ void BridgeClient::handleErrorEvent(const ErrorEvent& event) {
     markConnectionFailed(message);
     appendError(message);
     setStatus(message);
-    setStatusState(QStringLiteral("error"));
+    setLinkStatusState(QStringLiteral("error"));
 }
 
 void BridgeClient::handleRpcInvalidated(const RpcInvalidatedEvent&) {

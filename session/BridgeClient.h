@@ -110,9 +110,11 @@ public:
     bool isPlotPaused() const { return isPlotPaused_; }
     QString status() const { return status_; }
     QString statusState() const { return statusState_; }
-    // The state of the link to the device: statusState, except that a setting's value the
-    // device did not take, shown as an error, leaves the link's state from before.
-    QString linkStatusState() const;
+    // The state of the link to the device: the state words of starting the core, of its status
+    // and error events and of a canceled connection. What happens beside the link (an export, a
+    // copy of a plot's data, a value the device did not take, the window's own work on a file)
+    // shows in statusState and leaves this as it was.
+    QString linkStatusState() const { return linkStatusState_; }
     QStringList errors() const { return errors_; }
     const std::vector<LogMessage>& logMessages() const { return logMessages_; }
     quint64 logRevision() const { return logRevision_; }
@@ -338,6 +340,10 @@ private:
     void setStatusState(const QString& value) {
         publish(statusState_, value, &BridgeClient::statusStateChanged);
     }
+    void setLinkStatusState(const QString& value) {
+        linkStatusState_ = value;
+        setStatusState(value);
+    }
     // Appends one line (cut to maxErrorLineBytes) and keeps the newest maxErrorLines.
     void appendError(const QString& line);
     // text with the temporary log's path and name replaced by the user's file name.
@@ -457,6 +463,7 @@ private:
     bool isPlotPaused_ = false;
     QString status_ = QStringLiteral("Idle");
     QString statusState_ = QStringLiteral("idle");
+    QString linkStatusState_ = QStringLiteral("idle");
     QStringList errors_;
     QString aliasedLogPath_;
     QString logAlias_;

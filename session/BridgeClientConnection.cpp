@@ -79,7 +79,7 @@ void BridgeClient::cancelConnection() {
     progress.message = QStringLiteral("Connection canceled");
     progress.updatedAt = wallNow();
     setConnectionProgress(progress);
-    setStatusState(QStringLiteral("disconnected"));
+    setLinkStatusState(QStringLiteral("disconnected"));
     setStatus(QStringLiteral("Connection canceled"));
 }
 

@@ -82,7 +82,7 @@ void BridgeClient::listDevices(std::optional<bool> includeAllSerial) {
 void BridgeClient::handleDeviceList(const DeviceListEvent& event) {
     // The list is the runtime's first answer: it has started, so the start-up text goes.
     if (statusState_ == u"starting") {
-        setStatusState(QStringLiteral("idle"));
+        setLinkStatusState(QStringLiteral("idle"));
         setStatus(QStringLiteral("Idle"));
     }
     discoveredDevices_ = event.devices;

@@ -115,7 +115,7 @@ void BridgeClient::openLogFile(const QString& path) {
     publish(playbackEnd_, 0.0, &BridgeClient::playbackEndChanged);
     publish(playbackPosition_, 0.0, &BridgeClient::playbackPositionChanged);
     clearPlotStoreViewportEnd();
-    setStatusState(QStringLiteral("loading"));
+    setLinkStatusState(QStringLiteral("loading"));
     setStatus(userFacing(QStringLiteral("Loading ") + fileName(path)));
     if (runtime_) {
         runtime_->openLog(path);

@@ -251,12 +251,6 @@ void BridgeClient::showSettingNotSet(const QString& rpcId, const QString& name,
     setStatusState(QStringLiteral("error"));
 }
 
-QString BridgeClient::linkStatusState() const {
-    if (settingNotSet_ && status_ == settingNotSet_->message && statusState_ == u"error")
-        return settingNotSet_->previousStatusState;
-    return statusState_;
-}
-
 void BridgeClient::clearSettingNotSet(const QString& rpcId) {
     if (!settingNotSet_ || settingNotSet_->rpcId != rpcId)
         return;

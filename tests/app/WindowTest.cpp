@@ -273,6 +273,80 @@ TEST_F(WindowTest, ConnectButtonDisconnectsOrOpensThePicker) {
     EXPECT_TRUE(w->isShowingDevicePicker());
 }
 
+// The Connect button follows the link to the device alone: an export or a copy of a plot's
+// data, started, failed or done, leaves a streaming device's button disconnecting and a
+// disconnected window's button connecting, while the status bar tells what happened.
+TEST_F(WindowTest, TheConnectButtonFollowsTheLinkNotExportsOrCopies) {
+    struct Beside {
+        const char* what;
+        std::function<void(DocumentWindow&)> happen;
+    };
+    const Beside besides[] = {
+        {"an export under way",
+         [this](DocumentWindow& w) {
+             w.exportFlow().handleExportDestination(dir.filePath("out.csv"));
+         }},
+        {"a failed export",
+         [](DocumentWindow& w) {
+             ExportResultEvent result;
+             result.error = QStringLiteral("Could not write /x.csv");
+             w.bridge().handleExportResult(result);
+         }},
+        {"an export the panel could not start",
+         [](DocumentWindow& w) {
+             w.exportFlow().handleExportFailure(QStringLiteral("Could not write \"x.csv\""));
+         }},
+        {"a finished export",
+         [](DocumentWindow& w) {
+             ExportResultEvent result;
+             result.ok = true;
+             result.outputPath = QStringLiteral("/tmp/out.csv");
+             result.rows = 12;
+             w.bridge().handleExportResult(result);
+         }},
+        {"a failed copy",
+         [](DocumentWindow& w) {
+             w.bridge().copyViewData(w.bridge().plotPanes().front().id);
+             ViewDataEvent answer;
+             answer.error = QStringLiteral("No data in view");
+             w.bridge().handleViewDataEvent(answer);
+         }},
+        {"a finished copy",
+         [](DocumentWindow& w) {
+             w.bridge().copyViewData(w.bridge().plotPanes().front().id);
+             ViewDataEvent answer;
+             answer.ok = true;
+             answer.text = QStringLiteral("time (s)\n");
+             answer.rows = 0;
+             w.bridge().handleViewDataEvent(answer);
+         }},
+    };
+    for (const char* link : {"streaming", "logging", "disconnected"}) {
+        const bool connected = QLatin1StringView(link) != "disconnected";
+        for (const Beside& beside : besides) {
+            SCOPED_TRACE(std::string(link) + ", " + beside.what);
+            DocumentWindow* w = openNew();
+            w->setShowingDevicePicker(false);
+            w->bridge().handleStatusEvent({QString::fromLatin1(link), QStringLiteral("...")});
+            beside.happen(*w);
+            auto* toolbar = w->findChild<WindowToolbar*>();
+            ASSERT_TRUE(toolbar);
+            QWidget* button = toolbar->widgetForAction(toolbar->connectAction());
+            ASSERT_TRUE(button);
+            EXPECT_EQ(toolbar->connectAction()->toolTip(),
+                      connected ? QStringLiteral("Disconnect from the current device")
+                                : QStringLiteral("Connect to a Corvane device"));
+            RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+            const auto lists = runtime.listDevicesCalls.size();
+            QTest::mouseClick(button, Qt::LeftButton);
+            scheduler.runPending();
+            EXPECT_EQ(runtime.disconnects, connected ? 1 : 0);
+            EXPECT_EQ(runtime.listDevicesCalls.size(), lists + (connected ? 0 : 1));
+            EXPECT_EQ(w->isShowingDevicePicker(), !connected);
+        }
+    }
+}
+
 // ---- Layout ----
 
 TEST_F(WindowTest, LayoutFollowsTheSharedDefaults) {
