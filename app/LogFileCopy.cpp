@@ -1,5 +1,7 @@
 #include "app/LogFileCopy.h"
 
+#include "app/FileRelease.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -138,10 +140,17 @@ Result copyInto(int source, const QString& destinationPath, const Progress& prog
         else
             result = failure(errno);
     }
-    if (::close(fd) != 0 && result.ok)
+    if (!result.ok) {
+        // What was copied goes; its blocks are freed without anyone waiting.
+        if (named)
+            ::unlink(path.constData());
+        FileRelease::closeInBackground(fd);
+        return result;
+    }
+    if (::close(fd) != 0) {
         result = failure(errno);
-    if (!result.ok && named)
         ::unlink(path.constData());
+    }
     return result;
 }
 

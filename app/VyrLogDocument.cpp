@@ -1,5 +1,6 @@
 #include "app/VyrLogDocument.h"
 
+#include "app/FileRelease.h"
 #include "app/LogCopyJob.h"
 #include "app/LogFileCopy.h"
 #include "app/LogStorage.h"
@@ -168,8 +169,7 @@ void VyrLogBacking::ensureLogFile() {
 
 void VyrLogBacking::removeLogFile() {
     emptyByChoice_ = true;
-    if (QFileInfo::exists(temporaryPath_))
-        QFile::remove(temporaryPath_);
+    FileRelease::remove(temporaryPath_);
 }
 
 void VyrLogBacking::discard() {

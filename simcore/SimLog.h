@@ -7,6 +7,8 @@
 #include "simcore/PlotFrames.h"
 #include "simcore/SimModel.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,10 +42,15 @@ private:
     std::unique_ptr<State> d;
 };
 
+// Asked before every read of a log file with the bytes about to be read; false stops the open,
+// read or export under way, which then fails. Called on the reading thread.
+using SimLogReadCheck = std::function<bool(size_t bytes)>;
+
 class SimLogPlayback {
 public:
     SimLogPlayback();
     ~SimLogPlayback();
+    void setReadCheck(SimLogReadCheck check);
     // Returns an error text, empty on success.
     std::string open(const std::string& path);
     bool isOpen() const;
@@ -68,7 +75,8 @@ private:
 // An export of a log that could be read only in part succeeds with what was read, and says
 // what was not (as damageReport() does) in the result's error text.
 ExportResultInfo simExportLog(const std::string& requestId, const std::string& source,
-                              const std::string& output, uint8_t format);
+                              const std::string& output, uint8_t format,
+                              SimLogReadCheck check = {});
 
 struct ViewColumn {
     std::string label;

@@ -35,6 +35,7 @@ LogProgressInfo SimLogWriter::progress() const {
 struct SimLogPlayback::State {};
 SimLogPlayback::SimLogPlayback() = default;
 SimLogPlayback::~SimLogPlayback() = default;
+void SimLogPlayback::setReadCheck(SimLogReadCheck) {}
 std::string SimLogPlayback::open(const std::string&) {
     return "Log playback is not available";
 }
@@ -59,7 +60,7 @@ std::vector<StreamValue> SimLogPlayback::valuesAt(double) const {
 }
 
 ExportResultInfo simExportLog(const std::string& requestId, const std::string&, const std::string&,
-                              uint8_t) {
+                              uint8_t, SimLogReadCheck) {
     ExportResultInfo info;
     info.requestId = requestId;
     info.ok = false;

@@ -166,6 +166,10 @@ struct SimLogPlayback::State {
 SimLogPlayback::SimLogPlayback() : d(std::make_unique<State>()) {}
 SimLogPlayback::~SimLogPlayback() = default;
 
+void SimLogPlayback::setReadCheck(SimLogReadCheck check) {
+    d->reader.setReadCheck(std::move(check));
+}
+
 std::string SimLogPlayback::open(const std::string& path) {
     d->name = fileName(path);
     if (!d->reader.open(path))
@@ -289,7 +293,7 @@ std::vector<StreamValue> SimLogPlayback::valuesAt(double position) const {
 }
 
 ExportResultInfo simExportLog(const std::string& requestId, const std::string& source,
-                              const std::string& output, uint8_t format) {
+                              const std::string& output, uint8_t format, SimLogReadCheck check) {
     ExportResultInfo info;
     info.requestId = requestId;
     if (format > 1) {
@@ -298,6 +302,7 @@ ExportResultInfo simExportLog(const std::string& requestId, const std::string& s
         return info;
     }
     VyrLogReader log;
+    log.setReadCheck(std::move(check));
     if (!log.open(source)) {
         info.ok = false;
         info.error = "Could not export " + fileName(source) + ": " +

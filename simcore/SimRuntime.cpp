@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -27,6 +30,17 @@ double longestWindow(const std::vector<PaneConfig>& panes) {
     return seconds;
 }
 
+std::chrono::milliseconds readDelayFromEnvironment() {
+    const char* text = std::getenv("CORVANE_SIM_READ_DELAY_MS");
+    long milliseconds = 0;
+    if (text && *text) {
+        const char* end = text + std::strlen(text);
+        if (std::from_chars(text, end, milliseconds).ptr != end || milliseconds < 0)
+            milliseconds = 0;
+    }
+    return std::chrono::milliseconds(milliseconds);
+}
+
 std::string fileName(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -39,7 +53,9 @@ bool startsWith(const std::string& s, const char* prefix) {
 } // namespace
 
 SimRuntime::SimRuntime(CorvaneEventCallback callback, uintptr_t context)
-    : callback_(callback), context_(context), encoder_(encodingFromEnvironment()) {
+    : callback_(callback), context_(context), readDelay_(readDelayFromEnvironment()),
+      encoder_(encodingFromEnvironment()) {
+    playback_.setReadCheck([this](size_t) { return mayRead(); });
     worker_ = std::thread([this] { run(); });
 }
 
@@ -49,9 +65,13 @@ SimRuntime::~SimRuntime() {
         stopping_ = true;
     }
     wake_.notify_all();
+    stopped_.notify_all();
+    // The worker stops at its next read of a log or between two commands; it never waits for
+    // the end of a long one.
     worker_.join();
     // Background jobs only hand their results to the (now stopped) worker queue; they never
-    // call back themselves, so joining them last keeps the no-callback-after-destroy rule.
+    // call back themselves, so joining them last keeps the no-callback-after-destroy rule. An
+    // export stops at its next read and leaves no file.
     std::vector<Job> jobs;
     {
         std::lock_guard lock(jobsMutex_);
@@ -67,8 +87,17 @@ void SimRuntime::enqueue(std::function<void()> command) {
         if (stopping_)
             return;
         queue_.push_back(std::move(command));
+        queuedSeek_.reset(); // a later seek goes after this command
     }
     wake_.notify_one();
+}
+
+bool SimRuntime::mayRead() {
+    if (readDelay_.count() > 0) {
+        std::unique_lock lock(mutex_);
+        stopped_.wait_for(lock, readDelay_, [this] { return stopping_.load(); });
+    }
+    return !stopping_;
 }
 
 void SimRuntime::run() {
@@ -89,10 +118,16 @@ void SimRuntime::run() {
             if (stopping_)
                 break;
             commands.swap(queue_);
+            queuedSeek_.reset();
         }
         try {
-            for (auto& command : commands)
+            for (auto& command : commands) {
+                if (stopping_)
+                    break;
                 command();
+            }
+            if (stopping_)
+                break;
             runDueTimers();
             if (mode_ == Mode::Streaming && Clock::now() >= nextTick_) {
                 tick();
@@ -126,7 +161,8 @@ void SimRuntime::schedule(double delaySeconds, std::function<void()> work) {
 }
 
 void SimRuntime::emit(const Event& event) {
-    if (callback_ && !silent_)
+    // While the runtime is destroyed nobody listens any more: work cut short says nothing.
+    if (callback_ && !silent_ && !stopping_)
         callback_(event.kind, event.bytes.data(), static_cast<intptr_t>(event.bytes.size()),
                   context_);
 }
@@ -171,7 +207,8 @@ void SimRuntime::exportLog(std::string requestId, std::string source, std::strin
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread thread([this, done, requestId = std::move(requestId), source = std::move(source),
                         output = std::move(output), format] {
-        ExportResultInfo result = simExportLog(requestId, source, output, format);
+        ExportResultInfo result =
+            simExportLog(requestId, source, output, format, [this](size_t) { return mayRead(); });
         enqueue([this, result = std::move(result)] { emit(encoder_.exportResult(result)); });
         done->store(true);
     });
@@ -194,7 +231,22 @@ void SimRuntime::disconnect() {
 }
 
 void SimRuntime::setPlayback(double position) {
-    enqueue([this, position] { doSetPlayback(position); });
+    // A scrubber moves faster than frames of a large log are read: a seek still queued takes
+    // the newest position instead of queuing one more, so the plot follows the scrubber
+    // rather than working through every position it passed.
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        if (queuedSeek_) {
+            queuedSeek_->store(position);
+            return;
+        }
+        auto seek = std::make_shared<std::atomic<double>>(position);
+        queue_.push_back([this, seek] { doSetPlayback(seek->load()); });
+        queuedSeek_ = std::move(seek);
+    }
+    wake_.notify_one();
 }
 
 void SimRuntime::copyViewData(std::string requestId, uint64_t paneId,
@@ -574,6 +626,8 @@ void SimRuntime::sendFrames() {
         if (end) {
             const double from = *end - paneWindowSeconds(pane);
             for (const auto& column : pane.columns) {
+                if (stopping_)
+                    return;
                 SeriesSamples s;
                 if (columnWindow(column, from, *end, s))
                     samples.push_back(std::move(s));
@@ -618,6 +672,8 @@ void SimRuntime::doCopyViewData(const std::string& requestId, uint64_t paneId,
         SeriesSamples s;
         if (columnWindow(column, *end - paneWindowSeconds(*pane), *end, s))
             samples.push_back(std::move(s));
+        if (stopping_)
+            return;
     }
     std::vector<ViewColumn> columns;
     for (const auto& s : samples) {

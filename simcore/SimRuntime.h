@@ -1,7 +1,11 @@
 // One simulated core runtime: the API calls enqueue commands; one worker thread runs them,
 // drives time (connection steps, streaming ticks, delayed setting answers, log progress) and
 // makes every callback. Destroying the runtime stops and joins its threads, so no callback
-// happens after the destructor returns.
+// happens after the destructor returns; work on a large log (opening, reading, exporting)
+// stops at its next read, so the destructor returns promptly.
+//
+// CORVANE_SIM_READ_DELAY_MS simulates a slow disk: every read of a log waits that many
+// milliseconds first.
 #pragma once
 
 #include "core/api/corvane_core.h"
@@ -52,6 +56,8 @@ private:
 
     void enqueue(std::function<void()> command);
     void run();
+    // The logs' read check: false once the runtime is being destroyed.
+    bool mayRead();
     void runDueTimers();
     void schedule(double delaySeconds, std::function<void()> work);
     void emit(const Event& event);
@@ -92,7 +98,14 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<std::function<void()>> queue_;
-    bool stopping_ = false;
+    // The newest position of a seek that is still queued, which later seeks move instead of
+    // queuing their own; cleared when the queue is taken or another command queued after it.
+    std::shared_ptr<std::atomic<double>> queuedSeek_;
+    // Set when the runtime is being destroyed: the worker leaves its queue, and reads of a
+    // log (in the worker and in export jobs) stop.
+    std::atomic<bool> stopping_{false};
+    std::condition_variable stopped_; // wakes reads waiting on the simulated disk
+    std::chrono::milliseconds readDelay_{0};
     std::thread worker_;
     struct Job {
         std::thread thread;

@@ -23,8 +23,9 @@ std::vector<VyrExportStream> vyrExportStreams(const VyrLogReader& log) {
 }
 
 VyrExportResult vyrExportLog(const std::string& sourcePath, const std::string& outputPath,
-                             VyrExportFormat format) {
+                             VyrExportFormat format, VyrLogReader::ReadCheck check) {
     VyrLogReader log;
+    log.setReadCheck(std::move(check));
     if (!log.open(sourcePath)) {
         VyrExportResult result;
         result.error = log.error();

@@ -18,10 +18,10 @@
 // so the file is written to disk as it goes and memory stays at one block of rows per stream.
 #pragma once
 
+#include "simcore/vyrlog/VyrLogReader.h"
+
 #include <cstdint>
 #include <string>
-
-class VyrLogReader;
 
 // Matches the core interface's format byte: 0 csv, 1 hdf5.
 enum class VyrExportFormat : std::uint8_t { csv = 0, hdf5 = 1 };
@@ -33,8 +33,10 @@ struct VyrExportResult {
     std::string error;       // readable reason when !ok
 };
 
-// Opens `sourcePath`, then exports it. The error text names the failing step.
+// Opens `sourcePath`, then exports it. The error text names the failing step. `check` is the
+// source reader's (VyrLogReader::setReadCheck): when it stops the reading, the export fails and
+// leaves no file.
 VyrExportResult vyrExportLog(const std::string& sourcePath, const std::string& outputPath,
-                             VyrExportFormat format);
+                             VyrExportFormat format, VyrLogReader::ReadCheck check = {});
 VyrExportResult vyrExportCsv(const VyrLogReader& log, const std::string& outputPath);
 VyrExportResult vyrExportHdf5(const VyrLogReader& log, const std::string& outputPath);

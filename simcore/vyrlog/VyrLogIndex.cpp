@@ -86,8 +86,10 @@ VyrStreamInfo Stream::summary() const {
     return info;
 }
 
-BlockCursor::BlockCursor(int fd, const Stream& stream, double from, double to)
-    : fd_(fd), stream_(stream), endPacket_(stream.packets.size()) {
+BlockCursor::BlockCursor(int fd, const Stream& stream, double from, double to,
+                         const VyrLogReader::ReadCheck* check)
+    : fd_(fd), stream_(stream), check_(check && *check ? check : nullptr),
+      endPacket_(stream.packets.size()) {
     if (stream.monotonic) {
         const auto& p = stream.packets;
         packet_ = static_cast<std::size_t>(
@@ -116,6 +118,10 @@ bool BlockCursor::load(std::size_t first) {
             break;
         end = pEnd;
         ++last;
+    }
+    if (check_ && !(*check_)(static_cast<std::size_t>(end - start))) {
+        error_ = VyrLogReader::stoppedError;
+        return false;
     }
     block_.resize(static_cast<std::size_t>(end - start));
     std::size_t done = 0;

@@ -94,7 +94,9 @@ private:
 // the stream's times go back somewhere), reading neighbouring packets in one pread().
 class BlockCursor final : public VyrLogReader::Cursor {
 public:
-    BlockCursor(int fd, const Stream& stream, double from, double to);
+    // `check` (may be null or empty) is asked before every read.
+    BlockCursor(int fd, const Stream& stream, double from, double to,
+                const VyrLogReader::ReadCheck* check = nullptr);
     bool next(double& time, const std::uint8_t*& record) override;
     std::optional<double> peekTime() override;
     std::size_t peekRun(std::size_t max, double* times, const std::uint8_t*& records) override;
@@ -108,6 +110,7 @@ private:
 
     int fd_;
     const Stream& stream_;
+    const VyrLogReader::ReadCheck* check_;
     std::size_t packet_ = 0;    // current packet
     std::size_t endPacket_ = 0; // one past the last packet to visit
     std::size_t record_ = 0;    // next record in the current packet

@@ -265,7 +265,7 @@ struct VyrLogReader::State {
         return true;
     }
 
-    bool scan(std::uint64_t sizeHint) {
+    bool scan(std::uint64_t sizeHint, const ReadCheck& check) {
         // Room for one partial packet plus one read; left uninitialised (reads fill it).
         const std::size_t capacity =
             static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint, readChunk)) + maxPacketBytes;
@@ -319,6 +319,8 @@ struct VyrLogReader::State {
             std::memmove(buffer.data(), buffer.data() + head, tail - head);
             tail -= head;
             head = 0;
+            if (check && !check(buffer.size() - tail))
+                return fail(stoppedError);
             ssize_t n;
             do
                 n = ::read(fd, buffer.data() + tail, buffer.size() - tail);
@@ -373,7 +375,7 @@ bool VyrLogReader::open(const std::string& path) {
         close();
         return d->fail("Could not open the log " + path + ": not a regular file");
     }
-    if (!d->scan(static_cast<std::uint64_t>(st.st_size))) {
+    if (!d->scan(static_cast<std::uint64_t>(st.st_size), readCheck_)) {
         const std::string error = d->error;
         close();
         return d->fail(error);
@@ -381,6 +383,10 @@ bool VyrLogReader::open(const std::string& path) {
     d->finish();
     d->error.clear();
     return true;
+}
+
+void VyrLogReader::setReadCheck(ReadCheck check) {
+    readCheck_ = std::move(check);
 }
 
 bool VyrLogReader::isOpen() const {
@@ -480,9 +486,9 @@ namespace {
 
 // Walks the records of a stream with times in [from, to]; `visit` returns false to stop.
 template <typename Visit>
-bool visitRecords(int fd, const VyrLogIndex::Stream& stream, double from, double to, Visit&& visit,
-                  std::string* error) {
-    VyrLogIndex::BlockCursor cursor(fd, stream, from, to);
+bool visitRecords(int fd, const VyrLogIndex::Stream& stream, double from, double to,
+                  const VyrLogReader::ReadCheck& check, Visit&& visit, std::string* error) {
+    VyrLogIndex::BlockCursor cursor(fd, stream, from, to, &check);
     double time;
     const std::uint8_t* record;
     while (cursor.next(time, record)) {
@@ -509,7 +515,7 @@ bool VyrLogReader::forEachRecord(std::string_view route, std::uint8_t streamId, 
             *error = "No stream " + std::to_string(streamId) + " at route " + std::string(route);
         return false;
     }
-    return visitRecords(d->fd, found->second, from, to, visit, error);
+    return visitRecords(d->fd, found->second, from, to, readCheck_, visit, error);
 }
 
 bool VyrLogReader::readColumn(const VyrColumnRef& ref, double from, double to,
@@ -529,7 +535,7 @@ bool VyrLogReader::readColumn(const VyrColumnRef& ref, double from, double to,
     const std::size_t at = *offset;
     const std::size_t available = found->second.sampleSize - at;
     return visitRecords(
-        d->fd, found->second, from, to,
+        d->fd, found->second, from, to, readCheck_,
         [&](double time, const std::uint8_t* record) {
             const auto value = VyrFormat::readValue(type, record + at, available);
             if (value && std::isfinite(*value))
@@ -544,7 +550,7 @@ std::unique_ptr<VyrLogReader::Cursor> VyrLogReader::openCursor(std::string_view 
     const auto found = d->streams.find({std::string(route), streamId});
     if (found == d->streams.end())
         return nullptr;
-    return std::make_unique<VyrLogIndex::BlockCursor>(d->fd, found->second,
-                                                      -std::numeric_limits<double>::infinity(),
-                                                      std::numeric_limits<double>::infinity());
+    return std::make_unique<VyrLogIndex::BlockCursor>(
+        d->fd, found->second, -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::infinity(), &readCheck_);
 }

@@ -44,6 +44,13 @@ public:
     // malformed; the reader then holds nothing.
     bool open(const std::string& path);
     bool isOpen() const;
+    // Asked before every read of the file, with the bytes about to be read, on the thread that
+    // reads; false abandons the work under way (opening, a column read, a walk, a cursor), which
+    // then fails with stoppedError. Lets the owner end the work on a large log at once, e.g.
+    // when it shuts down. Set it before open(); it stays set across close() and open().
+    using ReadCheck = std::function<bool(std::size_t bytes)>;
+    void setReadCheck(ReadCheck check);
+    static constexpr const char* stoppedError = "Reading the log was stopped";
     void close();
     const std::string& error() const;
 
@@ -111,4 +118,5 @@ public:
 private:
     struct State;
     std::unique_ptr<State> d;
+    ReadCheck readCheck_;
 };

@@ -1,0 +1,156 @@
+// Main-thread time to close a document window, and to destroy a session's core runtime, while
+// the simulated core works on a large log: opening (indexing) it, reading frames behind a burst
+// of playback moves (a scrubber drag), exporting it. Each should take well under a second at
+// any log size.
+//   app_close_bench [--benchmark_filter=...]
+// The log is $CORVANE_BENCH_LOG when set, else one of $CORVANE_BENCH_LOG_MB megabytes (default
+// 512) shaped like the demo's with a 100 kHz motion stream, written once to $TMPDIR (else
+// /tmp) and removed at the end. An export runs for $CORVANE_BENCH_EXPORT_MS (default 300)
+// before it is stopped.
+#include "app/ApplicationSetup.h"
+#include "app/CorvaneDocument.h"
+#include "app/DocumentController.h"
+#include "app/DocumentWindow.h"
+#include "core/UserDefaults.h"
+#include "session/BridgeClient.h"
+#include "tests/support/LargeVyrLog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QTemporaryDir& scratch() {
+    static QTemporaryDir dir(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("app-close-bench-XXXXXX")));
+    return dir;
+}
+
+const QString& largeLog() {
+    static const QString path = [] {
+        if (const QString given = qEnvironmentVariable("CORVANE_BENCH_LOG"); !given.isEmpty())
+            return given;
+        const QString log = scratch().filePath(QStringLiteral("large.vyr"));
+        const char* text = std::getenv("CORVANE_BENCH_LOG_MB");
+        const std::uint64_t megabytes = text && *text ? std::strtoull(text, nullptr, 10) : 512;
+        if (!LargeVyrLog::write(log.toStdString(), megabytes << 20, 100'000))
+            std::fprintf(stderr, "could not write %s\n", qPrintable(log));
+        return log;
+    }();
+    return path;
+}
+
+// Runs the event loop until `done` holds or `seconds` passed; false on a timeout.
+bool processEventsUntil(const std::function<bool()>& done, double seconds = 120) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+bool inspecting(const BridgeClient& bridge) {
+    return bridge.statusState() == QStringLiteral("inspection") && bridge.playbackEnd() > 0;
+}
+
+// Moves the playback position back and forth over the log, as a scrubber drag does.
+void scrub(BridgeClient& bridge) {
+    const auto [lower, upper] = bridge.playbackSliderRange();
+    for (int i = 0; i < 60; ++i) {
+        const double fraction = i < 30 ? 1 - i / 30.0 : (i - 30) / 30.0;
+        bridge.setPlaybackPosition(lower + (upper - lower) * fraction);
+    }
+}
+
+enum Work { opening = 0, scrubbing = 1, exporting = 2 };
+
+void BM_DestroyRuntimeWithLargeLog(benchmark::State& state) {
+    const auto work = static_cast<Work>(state.range(0));
+    const QString log = largeLog();
+    const QString exported = scratch().filePath(QStringLiteral("export.csv"));
+    for (auto _ : state) {
+        auto bridge = std::make_unique<BridgeClient>();
+        if (work == exporting) {
+            bridge->exportLog(log, exported, ExportFormat::csv);
+            QThread::msleep(qEnvironmentVariableIntValue("CORVANE_BENCH_EXPORT_MS") ?: 300);
+        } else {
+            bridge->openLogFile(log);
+            if (work == scrubbing) {
+                if (!processEventsUntil([&] { return inspecting(*bridge); })) {
+                    state.SkipWithError("the log did not open");
+                    return;
+                }
+                scrub(*bridge);
+            }
+            QThread::msleep(50);
+        }
+        const auto start = Clock::now();
+        bridge.reset();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        QFile::remove(exported);
+    }
+}
+BENCHMARK(BM_DestroyRuntimeWithLargeLog)
+    ->ArgName("work") // 0 opening, 1 scrubbing, 2 exporting
+    ->Arg(opening)
+    ->Arg(scrubbing)
+    ->Arg(exporting)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The whole close of a window that inspects the log (its temporary copy goes too), right after
+// a scrubber drag.
+void BM_CloseWindowWithLargeLog(benchmark::State& state) {
+    const QString log = largeLog();
+    DocumentController documents;
+    setUpDocumentWindows(documents);
+    for (auto _ : state) {
+        CorvaneDocument* document = documents.openDocument(log);
+        auto* window =
+            document ? qobject_cast<DocumentWindow*>(documents.windowFor(document)) : nullptr;
+        if (!window || !processEventsUntil([&] { return inspecting(window->bridge()); })) {
+            state.SkipWithError("the log did not open");
+            break;
+        }
+        scrub(window->bridge());
+        QThread::msleep(50);
+        const auto start = Clock::now();
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    tearDownDocumentWindows();
+}
+BENCHMARK(BM_CloseWindowWithLargeLog)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    UserDefaults::useFile(scratch().filePath(QStringLiteral("defaults.json")));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
