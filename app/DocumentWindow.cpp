@@ -153,6 +153,9 @@ void DocumentWindow::startDocument() {
     if (value.holdsSavedLog()) {
         isDataLoggingEnabled_ = false;
         emit dataLoggingChanged(false);
+        // The window inspects from its start: while a large log is still being copied, it
+        // offers no connecting or live plotting either.
+        bridge_->beginInspection();
         // A large log is still being copied: the window is up and shows how far it is.
         LogCopyJob* job = value.backing->copyJob();
         if (job && job->isRunning()) {

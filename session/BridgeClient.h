@@ -231,6 +231,9 @@ public:
     // ---- Logging, playback, export, view data and log messages ----
     void setLogging(bool enabled, const std::optional<QString>& logPath = {});
     void openLogFile(const QString& path);
+    // Inspection mode with plots paused, as openLogFile() begins: a window of a saved log is
+    // in it from its start, also while the log is still being copied for the core.
+    void beginInspection();
     void exportLog(const QString& sourcePath, const QString& destinationPath, ExportFormat format);
     void setPlaybackPosition(double seconds);
     // Closed range [lower, upper] of the playback scrubber.

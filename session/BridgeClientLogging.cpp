@@ -95,10 +95,14 @@ void BridgeClient::handleLogProgressEvent(const LogProgressEvent& event) {
     setLogRevision(logRevision_ + 1);
 }
 
-void BridgeClient::openLogFile(const QString& path) {
-    startIfNeeded();
+void BridgeClient::beginInspection() {
     setIsInspectionMode(true);
     setIsPlotPaused(true);
+}
+
+void BridgeClient::openLogFile(const QString& path) {
+    startIfNeeded();
+    beginInspection();
     setRpcCacheNeedsReload(false);
     publish(logMessages_, std::vector<LogMessage>{}, &BridgeClient::logMessagesChanged);
     clearRPCReadbackState();

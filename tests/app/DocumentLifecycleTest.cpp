@@ -179,6 +179,46 @@ TEST_F(WindowTest, LargeLogOpensItsWindowAtOnceAndIsInspectedWhenCopied) {
     EXPECT_FALSE(w->copyProgress());
 }
 
+// While a large log is still being copied, its window already inspects it: no device can be
+// connected or live plot resumed there, by the toolbar or by the menu's keys.
+TEST_F(WindowTest, WindowOfALogStillBeingCopiedInspectsFromTheStart) {
+    const QString path = dir.filePath("run1.vyr");
+    writeFile(path, QByteArray(3 * 1024 * 1024, 'v'));
+    QString error;
+    auto value = VyrLogDocument::read(path, &error, /*backgroundFrom*/ 1024);
+    ASSERT_TRUE(value);
+    LogCopyJob* job = value->backing->copyJob();
+    ASSERT_TRUE(job);
+    // The copy's end reaches the window through its event queue, which nothing runs yet.
+    DocumentWindow* w = open(*value, path);
+    ASSERT_TRUE(w->copyProgress());
+    EXPECT_TRUE(runtimeOf().openedLogs.empty());
+
+    EXPECT_TRUE(w->bridge().isInspectionMode());
+    EXPECT_TRUE(w->bridge().isPlotPaused());
+    QToolButton* connect = toolButton(*w, w->windowToolbar().connectAction());
+    QToolButton* pause = toolButton(*w, w->windowToolbar().pauseAction());
+    ASSERT_TRUE(connect);
+    ASSERT_TRUE(pause);
+    EXPECT_FALSE(connect->isEnabled());
+    EXPECT_FALSE(pause->isEnabled());
+    EXPECT_EQ(w->windowToolbar().pauseAction()->toolTip(),
+              QStringLiteral("Inspecting a saved log"));
+    QTest::mouseClick(connect, Qt::LeftButton);
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier); // Connect to Device...
+    scheduler.runPending();
+    EXPECT_FALSE(w->isShowingDevicePicker());
+    EXPECT_TRUE(runtimeOf().listDevicesCalls.empty());
+    EXPECT_TRUE(w->bridge().isPlotPaused());
+
+    job->waitUntilFinished();
+    EXPECT_EQ(runtimeOf().openedLogs.size(), 1u);
+    EXPECT_TRUE(w->bridge().isInspectionMode());
+    EXPECT_FALSE(connect->isEnabled());
+}
+
 TEST_F(WindowTest, CopyThatRanOutOfSpaceNamesTheUsersFileAndTheReason) {
     LogFileCopy::setTransferForTesting(
         [](int, int, const LogFileCopy::Progress&) -> LogFileCopy::Result {
