@@ -242,6 +242,22 @@ bool DocumentController::closeAllWindows() {
             return false;
         settled.insert(document);
     }
+    std::vector<QPointer<QWidget>> asked;
+    const auto cancelQuit = [&asked] {
+        for (const auto& window : asked)
+            if (auto* question = dynamic_cast<QuitQuestion*>(window.data()))
+                question->quitCancelled();
+    };
+    for (const auto& [document, window] : snapshot) {
+        auto* question = dynamic_cast<QuitQuestion*>(window.data());
+        if (!question)
+            continue;
+        asked.push_back(window);
+        if (!question->confirmQuit()) {
+            cancelQuit();
+            return false;
+        }
+    }
     closeConfirmed_ = std::move(settled);
     bool closedAll = true;
     for (const auto& [document, window] : snapshot) {
@@ -251,6 +267,8 @@ bool DocumentController::closeAllWindows() {
         }
     }
     closeConfirmed_.clear();
+    if (!closedAll)
+        cancelQuit();
     return closedAll;
 }
 

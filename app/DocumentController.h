@@ -14,6 +14,20 @@
 class CorvaneDocument;
 class QWidget;
 
+// A window whose close would cut work short asks the user first. Quit asks every such window
+// before it closes any.
+class QuitQuestion {
+public:
+    // Asks when there is work to cut short; true lets the quit close the window without
+    // asking again.
+    virtual bool confirmQuit() = 0;
+    // The quit did not happen: a later close asks again.
+    virtual void quitCancelled() = 0;
+
+protected:
+    ~QuitQuestion() = default;
+};
+
 // The application's document system: it creates and opens ".vyr" documents, gives each
 // one window (made by the window factory), saves them, asks before a modified document is
 // closed, and knows which document window was active last (the target of the
@@ -63,8 +77,9 @@ public:
     bool confirmClose(CorvaneDocument* document, QWidget* parent);
     // The window of the document has closed: the document is dropped.
     void documentWindowClosed(CorvaneDocument* document);
-    // File > Quit: asks about every modified document first, then closes every window; a
-    // Cancel (or a save that fails) leaves every window open and gives false.
+    // File > Quit: asks about every modified document and every window's work a close would
+    // cut short first, then closes every window; a Cancel (or a save that fails) leaves every
+    // window open and gives false.
     bool closeAllWindows();
     // The run is asked to end (a logout): every window closes without a question, as Quit
     // would close it; the recordings of edited documents stay on disk for the next start.

@@ -7,6 +7,7 @@
 #include "app/DocumentController.h"
 #include "app/DocumentPrompts.h"
 #include "app/ExportFlow.h"
+#include "app/ExportsOnClose.h"
 #include "app/LogCopyJob.h"
 #include "app/LogCopyProgress.h"
 #include "app/PopoutWindows.h"
@@ -653,8 +654,28 @@ void DocumentWindow::noteOwnWindowActivated() {
         controller_->noteWindowActivated(this);
 }
 
+bool DocumentWindow::confirmStoppingExports(bool quitting) {
+    if (exportsStopSettled_)
+        return true;
+    const QStringList files = ExportsOnClose::runningFiles(*bridge_);
+    if (files.isEmpty())
+        return true;
+    raise();
+    activateWindow();
+    return ExportsOnClose::askToStop(this, files, quitting);
+}
+
+bool DocumentWindow::confirmQuit() {
+    exportsStopSettled_ = confirmStoppingExports(true);
+    return exportsStopSettled_;
+}
+
 void DocumentWindow::closeEvent(QCloseEvent* event) {
     if (controller_ && document_ && !controller_->confirmClose(document_, this)) {
+        event->ignore();
+        return;
+    }
+    if (!confirmStoppingExports(false)) {
         event->ignore();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "app/CorvaneCommands.h"
 #include "app/CorvaneDocument.h"
+#include "app/DocumentController.h"
 #include "core/PlotModel.h"
 #include "settings/RPCSliderConfiguration.h"
 
@@ -20,7 +21,6 @@ class BridgeClient;
 class CorvaneDocument;
 class DeferredScheduler;
 class DocumentContentView;
-class DocumentController;
 class PopoutWindows;
 class RecordingGuard;
 class ExportFlow;
@@ -33,7 +33,7 @@ struct RpcInfo;
 // starts the session when first shown, carries out the menu commands and marks the
 // document edited while logging. Layout, plots, toolbar, status bar, export and pop-outs
 // are small parts of their own that it composes.
-class DocumentWindow final : public QMainWindow {
+class DocumentWindow final : public QMainWindow, public QuitQuestion {
     Q_OBJECT
 public:
     struct Options {
@@ -74,6 +74,11 @@ public:
     bool isDark() const;
     // From the accepted close on: the window is going away and disconnects its session.
     bool isClosing() const { return closing_; }
+    // Closing ends the session and with it the exports still running, which then write no
+    // file (ExportsOnClose): true when none runs or the user chose to stop them.
+    bool confirmStoppingExports(bool quitting);
+    bool confirmQuit() override;
+    void quitCancelled() override { exportsStopSettled_ = false; }
 
     // ---- Commands ----
     WindowIdentity windowObjectID() const { return windowObjectID_; }
@@ -188,6 +193,7 @@ private:
     bool didMigrateLegacyRightSidebarMode_ = false;
     bool distractionFreeSeen_ = false;
     bool closing_ = false;
+    bool exportsStopSettled_ = false; // a quit asked already
 
     DocumentContentView* content_ = nullptr;
     WindowToolbar* toolbar_ = nullptr;

@@ -235,6 +235,8 @@ public:
     // in it from its start, also while the log is still being copied for the core.
     void beginInspection();
     void exportLog(const QString& sourcePath, const QString& destinationPath, ExportFormat format);
+    // Exports the core has not answered yet: request id to the destination's path.
+    const std::map<QString, QString>& runningExports() const { return runningExports_; }
     void setPlaybackPosition(double seconds);
     // Closed range [lower, upper] of the playback scrubber.
     std::pair<double, double> playbackSliderRange() const;
@@ -470,6 +472,7 @@ private:
     QStringList errors_;
     QString aliasedLogPath_;
     QString logAlias_;
+    std::map<QString, QString> runningExports_;
     std::vector<LogMessage> logMessages_;
     quint64 logRevision_ = 0;
     bool isInspectionMode_ = false;

@@ -184,11 +184,14 @@ void BridgeClient::exportLog(const QString& sourcePath, const QString& destinati
     setStatus(
         userFacing(QStringLiteral("Exporting ") + fileName(sourcePath) + QStringLiteral(" as ") +
                    (format == ExportFormat::csv ? QStringLiteral("CSV") : QStringLiteral("HDF5"))));
-    if (runtime_)
+    if (runtime_) {
+        runningExports_[requestId] = destinationPath;
         runtime_->exportLog(requestId, sourcePath, destinationPath, format);
+    }
 }
 
 void BridgeClient::handleExportResult(const ExportResultEvent& event) {
+    runningExports_.erase(event.requestId);
     if (event.ok) {
         const QString name =
             event.outputPath ? fileName(*event.outputPath) : QStringLiteral("export");

@@ -304,6 +304,75 @@ TEST_F(WindowTest, CtrlWClosesThePopOutThatIsActive) {
     EXPECT_TRUE(w->isVisible()); // the document window stays
 }
 
+// Closing a window ends its exports still running, which then write no file: the window asks
+// first, Cancel keeps it open; an export the core has answered closes without a question.
+TEST_F(WindowTest, ClosingWhileAnExportRunsAsksBeforeStoppingIt) {
+    DocumentWindow* w = openSaved("VYR bytes", QStringLiteral("run.vyr"));
+    w->exportFlow().handleExportDestination(dir.filePath("out.csv"));
+    ASSERT_EQ(runtimeOf().exports.size(), 1u);
+    QApplication::setActiveWindow(w);
+
+    auto answer = answerNextMessageBox(QStringLiteral("Cancel"));
+    QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(answer->seen);
+    EXPECT_EQ(answer->question, QStringLiteral("The export to \"out.csv\" is not finished."));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(runtimeOf().disconnects, 0);
+
+    answer = answerNextMessageBox(QStringLiteral("Stop Export"));
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(answer->seen);
+    EXPECT_FALSE(w->isVisible());
+
+    DocumentWindow* done = openSaved("VYR bytes", QStringLiteral("run2.vyr"));
+    done->exportFlow().handleExportDestination(dir.filePath("out2.h5"));
+    ASSERT_EQ(done->bridge().runningExports().size(), 1u);
+    const QString requestId = done->bridge().runningExports().begin()->first;
+    done->bridge().handleExportResult(ExportResultEvent{
+        requestId, true, dir.filePath("out2.h5"), ExportFormat::hdf5, 10, 100, {}});
+    answer = answerNextMessageBox(QStringLiteral("Cancel"), done);
+    QApplication::setActiveWindow(done);
+    QTest::keyClick(done, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(answer->seen);
+    EXPECT_FALSE(done->isVisible());
+}
+
+// Quit asks about the exports it would stop before any window closes: Cancel leaves every
+// window open; stopping them closes every window without asking again.
+TEST_F(WindowTest, QuitAsksBeforeStoppingExportsOfAnyWindow) {
+    DocumentController controller;
+    openWindowsThrough(controller);
+    const QString path = dir.filePath("run.vyr");
+    writeFile(path, "VYR bytes");
+    CorvaneDocument* other = controller.newDocument();
+    CorvaneDocument* exporting = controller.openDocument(path);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(exporting);
+    scheduler.runPending();
+    auto* otherWindow = static_cast<DocumentWindow*>(controller.windowFor(other));
+    auto* exportingWindow = static_cast<DocumentWindow*>(controller.windowFor(exporting));
+    exportingWindow->exportFlow().handleExportDestination(dir.filePath("a.csv"));
+    exportingWindow->exportFlow().handleExportDestination(dir.filePath("b.h5"));
+
+    auto answer = answerNextMessageBox(QStringLiteral("Cancel"));
+    QAction* quit = menuAction(*otherWindow, QStringLiteral("Quit"));
+    ASSERT_TRUE(quit);
+    quit->trigger();
+    EXPECT_TRUE(answer->seen);
+    EXPECT_EQ(answer->question,
+              QStringLiteral("The exports to \"a.csv\" and \"b.h5\" are not finished."));
+    EXPECT_TRUE(otherWindow->isVisible());
+    EXPECT_TRUE(exportingWindow->isVisible());
+    EXPECT_EQ(controller.documents().size(), 2u);
+
+    answer = answerNextMessageBox(QStringLiteral("Stop Export"));
+    EXPECT_TRUE(controller.closeAllWindows()); // what Quit does before the application ends
+    EXPECT_TRUE(answer->seen);
+    EXPECT_TRUE(controller.documents().empty());
+    closeWindows();
+}
+
 // Quit asks about every edited document before any window closes: Cancel leaves all open.
 TEST_F(WindowTest, CancelledQuitLeavesEveryWindowOpen) {
     DocumentController controller;

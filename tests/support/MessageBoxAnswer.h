@@ -17,10 +17,12 @@ struct MessageBoxAnswer {
 };
 
 // Presses the button with this text in the next message box that comes up; `seen` and
-// `question` tell whether one came up and what it asked.
-inline std::shared_ptr<MessageBoxAnswer> answerNextMessageBox(const QString& button) {
+// `question` tell whether one came up and what it asked. Looks for one for two seconds, or
+// until `context` (when given) goes, whichever comes first.
+inline std::shared_ptr<MessageBoxAnswer> answerNextMessageBox(const QString& button,
+                                                              QObject* context = nullptr) {
     auto answer = std::make_shared<MessageBoxAnswer>();
-    auto* poll = new QTimer;
+    auto* poll = new QTimer(context);
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, poll, [answer, button, poll] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
