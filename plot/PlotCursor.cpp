@@ -108,6 +108,11 @@ std::optional<CursorSelection> cursorSelection(const PlotCanvasInputs& inputs, Q
         CursorSelection selection;
         for (std::size_t i = 0; i < inputs.series.size(); ++i) {
             const PlotSeries& s = inputs.series[i];
+            // A spectrum holds amplitude densities: per root hertz of the column's units, as
+            // the axis title says.
+            const QString readoutUnits = inputs.mode == PlotMode::fft && !s.units.isEmpty()
+                                             ? s.units + QStringLiteral("/sqrt(Hz)")
+                                             : s.units;
             PlotRange yRange = plan->sharedYRange;
             if (inputs.verticalAxisMode == VerticalAxisMode::independent &&
                 !plan->seriesYRanges.empty())
@@ -143,7 +148,7 @@ std::optional<CursorSelection> cursorSelection(const PlotCanvasInputs& inputs, Q
             const QPointF screen(rect.left() + fx * rect.width(),
                                  rect.bottom() - fy * rect.height());
             selection.values.push_back(
-                {s.key, s.label, color, screen, formatCursorY(best->y, s.units)});
+                {s.key, s.label, color, screen, formatCursorY(best->y, readoutUnits)});
         }
         if (selection.values.empty())
             return;

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -288,8 +289,16 @@ void PlotAxesLayer::drawIndependentAxes(QPainter& painter,
         path.lineTo(x + 4, top);
         path.moveTo(x - 4, bottom);
         path.lineTo(x + 4, bottom);
+        // A value written on the middle line begins just right of the axis, where the tick's
+        // right half would read as its minus sign: there the tick keeps to the axis' left.
+        const QRectF rightHalf(x, mid - 1.5, 8, 3);
+        const bool valueBesideTick =
+            std::any_of(labels.begin(), labels.end(), [&](const PlotAxisLabel& label) {
+                return label.kind == PlotAxisLabel::Kind::independentAxis &&
+                       label.rect.intersects(rightHalf);
+            });
         path.moveTo(x - 3, mid);
-        path.lineTo(x + 3, mid);
+        path.lineTo(valueBesideTick ? x : x + 3, mid);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(PlotStyle::withOpacity(c, 0.86), 1.2));
         painter.drawPath(path);

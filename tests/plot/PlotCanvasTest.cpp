@@ -77,6 +77,24 @@ struct CanvasFixture : ::testing::Test {
         return QDir(qEnvironmentVariable("CORVANE_TEST_BIN", QDir::tempPath())).filePath(name);
     }
 
+    // The axes layer the canvas draws for these inputs (its size, appearance and palette).
+    static PlotAxesLayer axesLayerOf(const PlotCanvas& canvas, const PlotCanvasInputs& in,
+                                     PlotColorScheme scheme) {
+        const bool dark = scheme == PlotColorScheme::dark;
+        PlotPlanner planner;
+        PlotAxesLayer layer;
+        layer.canvasSize = QSizeF(canvas.size());
+        layer.plotRect = canvas.plotRect();
+        layer.descriptor = axisDescriptor(in, planner.computePlan(in));
+        layer.traceColors =
+            PlotTracePalette::colors(dark ? PlotTracePalette::defaultDarkRawValue()
+                                          : PlotTracePalette::defaultLightRawValue(),
+                                     dark ? PlotTracePalette::defaultDarkHexColors()
+                                          : PlotTracePalette::defaultLightHexColors());
+        layer.scheme = scheme;
+        return layer;
+    }
+
     // Pixels that carry a trace colour (saturated) within a rectangle.
     static int colouredPixels(const QImage& image, QRect area) {
         int n = 0;
@@ -216,6 +234,48 @@ TEST_F(CanvasFixture, HoverPlacesTheCursorAndLeavingClearsIt) {
     EXPECT_FALSE(canvas.currentCursorSelection());
 }
 
+// The read-out under the mouse gives each trace's value in the units of what is plotted: the
+// column's units in a time series, per root hertz of them in a spectrum, as the axis says.
+TEST_F(CanvasFixture, TheReadOutNamesTheUnitsOfWhatIsPlotted) {
+    struct Case {
+        PlotMode mode;
+        const char* units;
+        const char* readoutUnits;
+    };
+    const Case cases[] = {
+        {PlotMode::timeseries, "g", " g"},
+        {PlotMode::fft, "g", " g/sqrt(Hz)"},
+        {PlotMode::fft, "mdps", " mdps/sqrt(Hz)"},
+        {PlotMode::fft, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode == PlotMode::fft ? "fft " : "timeseries ") + c.units);
+        PlotCanvasInputs in;
+        in.mode = c.mode;
+        in.plotRevision = 1;
+        in.windowSeconds = 10;
+        in.viewportEnd = 30;
+        in.verticalAxisMode = VerticalAxisMode::shared;
+        std::vector<PlotPoint> points;
+        for (int i = 1; i <= 400; ++i)
+            points.push_back(c.mode == PlotMode::fft ? PlotPoint{0.25 * i, 0.0125}
+                                                     : PlotPoint{20 + 0.025 * i, 0.0125});
+        in.series = {makeSeries(0, std::move(points), "Motion Sensor imu.accel.x", c.units)};
+        PlotCanvas canvas;
+        canvas.resize(600, 300);
+        canvas.setInputs(in);
+        const QPointF at = canvas.plotRect().center();
+        QMouseEvent move(QEvent::MouseMove, at, canvas.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&canvas, &move);
+        const auto selection = canvas.currentCursorSelection();
+        ASSERT_TRUE(selection);
+        ASSERT_EQ(selection->values.size(), 1u);
+        EXPECT_EQ(selection->values[0].yText.toStdString(),
+                  (QLocale().toString(0.0125) + c.readoutUnits).toStdString());
+    }
+}
+
 TEST_F(CanvasFixture, PalettesAndSignatureFollowTheAppearance) {
     PlotCanvas canvas;
     canvas.resize(400, 200);
@@ -290,17 +350,7 @@ TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
         const QImage image = canvas.renderImage(1.0).convertToFormat(QImage::Format_RGB32);
         ASSERT_TRUE(image.save(outputPath(dark ? "plot-axes-dark.png" : "plot-axes-light.png")));
 
-        PlotPlanner planner;
-        PlotAxesLayer layer;
-        layer.canvasSize = QSizeF(canvas.size());
-        layer.plotRect = canvas.plotRect();
-        layer.descriptor = axisDescriptor(in, planner.computePlan(in));
-        layer.traceColors =
-            PlotTracePalette::colors(dark ? PlotTracePalette::defaultDarkRawValue()
-                                          : PlotTracePalette::defaultLightRawValue(),
-                                     dark ? PlotTracePalette::defaultDarkHexColors()
-                                          : PlotTracePalette::defaultLightHexColors());
-        layer.scheme = scheme;
+        const PlotAxesLayer layer = axesLayerOf(canvas, in, scheme);
         const std::vector<double> axisXs = plotIndependentAxisXs(layer);
         const std::vector<PlotAxisLabel> labels = plotAxisLabels(layer);
         ASSERT_EQ(axisXs.size(), 4u);
@@ -343,6 +393,65 @@ TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
             }
         }
         EXPECT_GE(crossings, 4); // the wide labels do cross other axes
+    }
+}
+
+// A value written level with its axis' middle tick reads as itself: between the axis and the
+// value's first digit no tick mark stands where it would read as a minus sign (0.107 g, not
+// -0.107 g).
+TEST_F(CanvasFixture, AValueBesideItsMiddleTickReadsWithoutAMinusSign) {
+    PlotCanvasInputs in;
+    in.windowSeconds = 10;
+    in.viewportEnd = 30;
+    in.plotRevision = 1;
+    in.verticalAxisMode = VerticalAxisMode::independent;
+    in.showsIndependentAxisLabels = true;
+    in.rightAxisReservationCount = 4;
+    const double ranges[4][2] = {{-0.95, 1.05}, {-0.533, 0.747}, {0.758, 1.27}, {-1065, 1192}};
+    const char* units[4] = {"g", "g", "g", "mdps"};
+    for (int s = 0; s < 4; ++s) {
+        std::vector<PlotPoint> points;
+        for (int i = 0; i <= 200; ++i)
+            points.push_back(
+                {20 + i * 0.05, ranges[s][0] + (ranges[s][1] - ranges[s][0]) *
+                                                   (0.5 + 0.5 * std::sin(i * 0.1 + s))});
+        in.series.push_back(makeSeries(s, std::move(points), "S", units[s]));
+    }
+    for (const PlotColorScheme scheme : {PlotColorScheme::light, PlotColorScheme::dark}) {
+        SCOPED_TRACE(scheme == PlotColorScheme::dark ? "dark" : "light");
+        PlotCanvas canvas;
+        canvas.resize(1000, 320);
+        canvas.setSynchronousRendering(true);
+        canvas.setColorSchemeOverride(scheme);
+        canvas.setInputs(in);
+        const QImage image = canvas.renderImage(1.0).convertToFormat(QImage::Format_RGB32);
+        const PlotAxesLayer layer = axesLayerOf(canvas, in, scheme);
+        const std::vector<double> axisXs = plotIndependentAxisXs(layer);
+        ASSERT_EQ(axisXs.size(), 4u);
+        const double mid = layer.plotRect.center().y();
+        const QColor canvasColour = PlotStyle::canvas(scheme);
+        int besideTicks = 0;
+        for (const PlotAxisLabel& label : plotAxisLabels(layer)) {
+            if (label.kind != PlotAxisLabel::Kind::independentAxis ||
+                !(label.rect.top() < mid && label.rect.bottom() > mid))
+                continue;
+            for (const double axisX : axisXs) {
+                if (label.rect.left() < axisX || label.rect.left() > axisX + 6)
+                    continue; // not the value of this axis
+                ++besideTicks;
+                // The whole pixels between the axis line and the value's box.
+                for (int x = int(std::ceil(axisX + 1)); x + 1 <= label.rect.left(); ++x)
+                    for (int y = int(mid) - 1; y <= int(mid) + 1; ++y) {
+                        const QColor seen = image.pixelColor(x, y);
+                        EXPECT_LT(std::abs(seen.red() - canvasColour.red()) +
+                                      std::abs(seen.green() - canvasColour.green()) +
+                                      std::abs(seen.blue() - canvasColour.blue()),
+                                  40)
+                            << label.text.toStdString() << " at " << x << "," << y;
+                    }
+            }
+        }
+        EXPECT_GE(besideTicks, 1); // a value does stand level with its tick
     }
 }
 
