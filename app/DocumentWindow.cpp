@@ -252,6 +252,10 @@ void DocumentWindow::onLogRevisionChanged() {
     if (!isDataLoggingEnabled_ || !document_)
         return;
     VyrLogDocument value = document_->value();
+    // Live frames come before any device is connected: the document is edited only once the
+    // core logged something into it.
+    if (!document_->isModified() && bridge_->logBytes() == 0 && !value.backing->holdsData())
+        return;
     value.changeRevision += 1; // wraps
     document_->setValue(value);
 }

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDataStream>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -277,4 +278,64 @@ TEST_F(LoggingStartTest, LogFromStartIsRememberedOnlyWhenLoggingChanged) {
     EXPECT_FALSE(card->logToggle()->isChecked());
     EXPECT_FALSE(UserDefaults::shared().boolValue(WP::logOnStartup, true));
     EXPECT_EQ(readAll(temp), recorded);
+}
+
+// The core sends every pane's frames from the start, before any device is connected. A window
+// that logs from its start ("Log data from start" stored on) is edited only once the core
+// logged something into its document: until then no mark shows and closing asks nothing.
+TEST_F(LoggingStartTest, AWindowLoggingFromItsStartIsEditedOnlyOnceSomethingWasLogged) {
+    RealWindowParts parts;
+    UserDefaults::shared().setValue(WP::logOnStartup, true);
+    DocumentController controller;
+    openWindowsThrough(controller);
+    // An empty frame of the first pane, as the core sends it with no device connected.
+    QByteArray emptyFrame;
+    QDataStream frame(&emptyFrame, QIODevice::WriteOnly);
+    frame.setByteOrder(QDataStream::LittleEndian);
+    frame << quint8(0) << quint8(0) << quint16(2) << quint32(1) << quint32(0) << double(0);
+
+    CorvaneDocument* unused = controller.newDocument();
+    CorvaneDocument* logged = controller.newDocument();
+    scheduler.runPending();
+    for (CorvaneDocument* document : {unused, logged}) {
+        auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
+        ASSERT_TRUE(w->isDataLoggingEnabled());
+        ASSERT_TRUE(listedPicker(*w));
+        for (int i = 0; i < 3; ++i) {
+            w->bridge().handleRustEvent(1, emptyFrame);
+            scheduler.advanceSeconds(1);
+        }
+        EXPECT_FALSE(document->isModified());
+        EXPECT_FALSE(w->isWindowModified());
+        EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("Untitled")));
+    }
+
+    auto* w = static_cast<DocumentWindow*>(controller.windowFor(logged));
+    QApplication::setActiveWindow(w);
+    pressConnect(*picker(*w), demo, Press::connectButton);
+    reachStreaming(*w);
+    w->bridge().handleRustEvent(1, emptyFrame);
+    scheduler.advanceSeconds(1);
+    EXPECT_FALSE(logged->isModified()) << "connected, nothing logged yet";
+    QFile file(w->document().value().backing->temporaryPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(recorded);
+    file.close();
+    w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("logging"), {}});
+    w->bridge().handleLogProgressEvent(progressOfRecording());
+    EXPECT_TRUE(logged->isModified());
+    EXPECT_TRUE(w->isWindowModified());
+
+    // File > Close: the window that logged asks; the one that logged nothing closes without a
+    // question.
+    auto asked = answerNextMessageBox(QStringLiteral("Cancel"));
+    menuAction(*w, QStringLiteral("Close"))->trigger();
+    EXPECT_TRUE(asked->seen);
+    EXPECT_EQ(controller.documents().size(), 2u);
+    auto unasked = answerNextMessageBox(QStringLiteral("Cancel"));
+    menuAction(*static_cast<DocumentWindow*>(controller.windowFor(unused)), QStringLiteral("Close"))
+        ->trigger();
+    EXPECT_FALSE(unasked->seen);
+    EXPECT_EQ(controller.documents().size(), 1u);
+    closeWindows();
 }
