@@ -49,10 +49,15 @@ bool copyFileContents(const QString& sourcePath, QIODevice& destination, QString
         }
         if (got == 0)
             break;
-        if (destination.write(buffer.constData(), got) != got) {
-            if (error)
-                *error = destination.errorString();
-            return false;
+        // A full disk takes part of a write and refuses the next one, which says why.
+        for (qint64 written = 0; written < got;) {
+            const qint64 now = destination.write(buffer.constData() + written, got - written);
+            if (now <= 0) {
+                if (error)
+                    *error = destination.errorString();
+                return false;
+            }
+            written += now;
         }
         total += got;
     }
@@ -218,7 +223,9 @@ bool VyrLogDocument::writeTo(const QString& path, QString* error) const {
         }
     }
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write that fails says so at once. A buffered last piece would be written
+    // only by commit(), which does not tell when that write falls short.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = out.errorString();
         return false;

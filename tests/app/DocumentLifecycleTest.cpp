@@ -9,6 +9,7 @@
 #include "app/LogFileCopy.h"
 #include "app/PopoutWindows.h"
 #include "app/WindowToolbar.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessageBoxAnswer.h"
 
 #include <QApplication>
@@ -230,6 +231,62 @@ TEST_F(WindowTest, CopyThatRanOutOfSpaceNamesTheUsersFileAndTheReason) {
     EXPECT_EQ(w->bridge().statusState(), QStringLiteral("error"));
     EXPECT_EQ(w->bridge().status(),
               QStringLiteral("Could not open log run1.vyr: No space left on device"));
+}
+
+// A disk that fills up during File > Save takes part of the log: the save fails and says why,
+// however far it got (in its first piece or in its last, small one), and the file it was to
+// replace keeps its old bytes.
+TEST_F(WindowTest, SaveOnAFullDiskSaysWhyAndKeepsTheFileItWasToReplace) {
+    constexpr qint64 piece = 1 << 20;
+    struct Case {
+        const char* name;
+        qint64 logged;
+        qint64 room; // what the disk takes of the save
+    };
+    const Case cases[] = {
+        {"full in the first piece", 300 * 1024, 100 * 1024},
+        {"full in the last, small piece", piece + 8 * 1024, piece + 2 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentController controller;
+        openWindowsThrough(controller);
+        const QString folder = dir.filePath(QString::fromUtf8(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString destination = QDir(folder).filePath(QStringLiteral("kept.vyr"));
+        writeFile(destination, "the old log");
+        QStringList errors;
+        DocumentController::Prompts prompts;
+        prompts.chooseSavePath = [&](QWidget*, const QString&) { return destination; };
+        prompts.showError = [&](QWidget*, const QString& title, const QString& text) {
+            errors << title + QStringLiteral(" ") + text;
+        };
+        controller.setPrompts(prompts);
+        CorvaneDocument* document = controller.newDocument();
+        scheduler.runPending();
+        auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
+        ASSERT_TRUE(switchLoggingOnWithTheToggle(*w));
+        writeFile(document->value().backing->temporaryPath(), QByteArray(c.logged, 'v'));
+        w->bridge().handleLogProgressEvent(LogProgressEvent{1, quint64(c.logged)});
+        ASSERT_TRUE(document->isModified());
+        QAction* save = menuAction(*w, QStringLiteral("Save"));
+        ASSERT_TRUE(save);
+        {
+            // Everything the save writes lands beside the destination, hence this file's size.
+            FileSizeLimit disk(quint64(c.room));
+            ASSERT_TRUE(disk.isActive());
+            save->trigger();
+        }
+        EXPECT_EQ(errors, QStringList{QStringLiteral("The document \"kept.vyr\" could not be "
+                                                     "saved. ") +
+                                      qt_error_string(EFBIG)});
+        EXPECT_EQ(readAll(destination), QByteArray("the old log"));
+        EXPECT_TRUE(document->isModified());
+        EXPECT_TRUE(document->filePath().isEmpty());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("kept.vyr")});
+        closeWindows();
+    }
 }
 
 // The core names the file it was given, the temporary copy; the window names the user's file.
