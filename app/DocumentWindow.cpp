@@ -196,10 +196,12 @@ LogCopyProgress* DocumentWindow::copyProgress() const {
     return copyProgress_;
 }
 
+// The core names the file it was given, the temporary log, which the user never saw: its
+// texts name the document instead (its file, else its title, "Untitled").
 void DocumentWindow::applyLogFileAlias() {
     if (document_)
         bridge_->setLogFileAlias(document_->value().backing->temporaryPath(),
-                                 document_->fileName());
+                                 document_->displayName());
 }
 
 // ---- Logging and the edited mark ----

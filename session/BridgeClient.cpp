@@ -61,6 +61,8 @@ void BridgeClient::showWindowActivity(const QString& state, const QString& messa
 void BridgeClient::setLogFileAlias(const QString& temporaryPath, const QString& userFileName) {
     aliasedLogPath_ = userFileName.isEmpty() ? QString() : temporaryPath;
     logAlias_ = userFileName;
+    if (const std::optional<QString> text = statusNamingLog_)
+        setStatusNamingLog(*text);
 }
 
 QString BridgeClient::userFacing(const QString& text) const {
@@ -173,7 +175,7 @@ void BridgeClient::handleStatusEvent(const StatusEvent& event) {
         CorvaneConsole::writeLine(QStringLiteral("[Corvane] rust status: "),
                                   event.state + QStringLiteral(": ") + event.message);
     setLinkStatusState(event.state);
-    setStatus(userFacing(event.message));
+    setStatusNamingLog(event.message);
     updateConnectionStatus(event);
     if (event.state == u"inspection" || event.state == u"loading") {
         setIsInspectionMode(true);
@@ -195,7 +197,7 @@ void BridgeClient::handleErrorEvent(const ErrorEvent& event) {
     const QString message = userFacing(event.message);
     markConnectionFailed(message);
     appendError(message);
-    setStatus(message);
+    setStatusNamingLog(event.message);
     setLinkStatusState(QStringLiteral("error"));
 }
 

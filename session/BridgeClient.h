@@ -341,7 +341,16 @@ private:
         emit(this->*signal)();
         emit stateChanged();
     }
-    void setStatus(const QString& value) { publish(status_, value, &BridgeClient::statusChanged); }
+    void setStatus(const QString& value) {
+        statusNamingLog_.reset();
+        publish(status_, value, &BridgeClient::statusChanged);
+    }
+    // A status that may name the document's log file: shown through userFacing(), and shown
+    // again when the file gets another name (the document is saved under one).
+    void setStatusNamingLog(QString text) {
+        setStatus(userFacing(text));
+        statusNamingLog_ = std::move(text);
+    }
     void setStatusState(const QString& value) {
         publish(statusState_, value, &BridgeClient::statusStateChanged);
     }
@@ -473,6 +482,7 @@ private:
     QString aliasedLogPath_;
     QString logAlias_;
     std::map<QString, QString> runningExports_;
+    std::optional<QString> statusNamingLog_;
     std::vector<LogMessage> logMessages_;
     quint64 logRevision_ = 0;
     bool isInspectionMode_ = false;

@@ -120,7 +120,7 @@ void BridgeClient::openLogFile(const QString& path) {
     publish(playbackPosition_, 0.0, &BridgeClient::playbackPositionChanged);
     clearPlotStoreViewportEnd();
     setLinkStatusState(QStringLiteral("loading"));
-    setStatus(userFacing(QStringLiteral("Loading ") + fileName(path)));
+    setStatusNamingLog(QStringLiteral("Loading ") + fileName(path));
     if (runtime_) {
         runtime_->openLog(path);
         runtime_->setPlotPanes(plotPanes_);
@@ -181,9 +181,9 @@ void BridgeClient::exportLog(const QString& sourcePath, const QString& destinati
     startIfNeeded();
     const QString requestId = newRequestID();
     setStatusState(QStringLiteral("exporting"));
-    setStatus(
-        userFacing(QStringLiteral("Exporting ") + fileName(sourcePath) + QStringLiteral(" as ") +
-                   (format == ExportFormat::csv ? QStringLiteral("CSV") : QStringLiteral("HDF5"))));
+    setStatusNamingLog(
+        QStringLiteral("Exporting ") + fileName(sourcePath) + QStringLiteral(" as ") +
+        (format == ExportFormat::csv ? QStringLiteral("CSV") : QStringLiteral("HDF5")));
     if (runtime_) {
         runningExports_[requestId] = destinationPath;
         runtime_->exportLog(requestId, sourcePath, destinationPath, format);
@@ -206,11 +206,12 @@ void BridgeClient::handleExportResult(const ExportResultEvent& event) {
         // An error beside a success: the file holds only what could be read of the log, and
         // must not read as the whole of it.
         if (event.error && !event.error->isEmpty()) {
-            const QString message =
-                exported + QStringLiteral(", only part of the log. ") + userFacing(*event.error);
+            const QString report =
+                exported + QStringLiteral(", only part of the log. ") + *event.error;
+            const QString message = userFacing(report);
             CorvaneConsole::writeLine(QStringLiteral("[Corvane] rust export error: "), message);
             appendError(message);
-            setStatus(message);
+            setStatusNamingLog(report);
             setStatusState(QStringLiteral("error"));
             return;
         }
@@ -219,10 +220,11 @@ void BridgeClient::handleExportResult(const ExportResultEvent& event) {
                                          : QStringLiteral("streaming"));
         return;
     }
-    const QString message = userFacing(event.error.value_or(QStringLiteral("Export failed")));
+    const QString report = event.error.value_or(QStringLiteral("Export failed"));
+    const QString message = userFacing(report);
     CorvaneConsole::writeLine(QStringLiteral("[Corvane] rust export error: "), message);
     appendError(message);
-    setStatus(message);
+    setStatusNamingLog(report);
     setStatusState(QStringLiteral("error"));
 }
 

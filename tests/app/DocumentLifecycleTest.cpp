@@ -311,6 +311,53 @@ TEST_F(WindowTest, CoreTextsNameTheUsersFileNotTheTemporaryCopy) {
               QStringLiteral("Could not open the log run1.vyr: No such file or directory"));
 }
 
+// A document without a file is named by its title in the core's texts, never by its
+// temporary log ("Corvane-<UUID>.vyr"), and by its file's name once saved under one.
+TEST_F(WindowTest, CoreTextsNameAnUntitledOrRecoveredDocumentByItsTitleThenByItsFile) {
+    DocumentController controller;
+    openWindowsThrough(controller);
+    const QString target = dir.filePath(QStringLiteral("kept.vyr"));
+    DocumentController::Prompts prompts;
+    prompts.chooseSavePath = [&](QWidget*, const QString&) { return target; };
+    controller.setPrompts(prompts);
+
+    CorvaneDocument* untitled = controller.newDocument();
+    scheduler.runPending();
+    auto* w = static_cast<DocumentWindow*>(controller.windowFor(untitled));
+    ASSERT_TRUE(switchLoggingOnWithTheToggle(*w));
+    const QString logName = QFileInfo(untitled->value().backing->temporaryPath()).fileName();
+    w->bridge().handleStatusEvent(
+        StatusEvent{QStringLiteral("logging"), QStringLiteral("Logging to ") + logName});
+    EXPECT_EQ(w->bridge().status(), QStringLiteral("Logging to Untitled"));
+    w->bridge().handleErrorEvent(ErrorEvent{QStringLiteral("Could not start logging to ") +
+                                            logName + QStringLiteral(": No space left on device")});
+    EXPECT_EQ(w->bridge().status(),
+              QStringLiteral("Could not start logging to Untitled: No space left on device"));
+    EXPECT_FALSE(w->bridge().errors().join('\n').contains(logName));
+
+    const QString left =
+        dir.filePath(QStringLiteral("Corvane-0A1B2C3D-0000-4000-8000-00000000F00D.vyr"));
+    writeFile(left, "a recording a killed run left");
+    CorvaneDocument* recovered = controller.openRecoveredRecording(left);
+    scheduler.runPending();
+    auto* r = static_cast<DocumentWindow*>(controller.windowFor(recovered));
+    EXPECT_EQ(r->bridge().status(), QStringLiteral("Loading Recovered Recording"));
+    const QString leftName = QFileInfo(left).fileName();
+    r->bridge().handleStatusEvent(
+        StatusEvent{QStringLiteral("inspection"), QStringLiteral("Inspecting ") + leftName});
+    EXPECT_EQ(r->bridge().status(), QStringLiteral("Inspecting Recovered Recording"));
+    const QString cut = QStringLiteral(" was read only up to 0:03 (900 of 931 bytes): Cut off "
+                                       "inside a packet at byte 900");
+    r->bridge().handleErrorEvent(ErrorEvent{QStringLiteral("The log ") + leftName + cut});
+    EXPECT_EQ(r->bridge().status(), QStringLiteral("The log Recovered Recording") + cut);
+
+    // Saved: what the window says names the file, at once.
+    menuAction(*r, QStringLiteral("Save"))->trigger();
+    ASSERT_EQ(recovered->filePath(), target);
+    EXPECT_EQ(r->bridge().status(), QStringLiteral("The log kept.vyr") + cut);
+    closeWindows();
+}
+
 // ---- Export ----
 
 TEST_F(WindowTest, ExportWithNothingLoggedSaysSoAndWritesNoFile) {
