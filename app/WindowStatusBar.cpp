@@ -13,9 +13,13 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,7 +44,7 @@ QLabel* captionLabel(QWidget* parent) {
 
 // A caption whose text changes while the window is open (status, device log line): it asks
 // for room to show its whole text but gives it up rather than widen the window's parts, and
-// draws what does not fit cut with an ellipsis.
+// draws what does not fit cut with an ellipsis; its tooltip then shows the whole text.
 class ShrinkingCaption final : public QLabel {
 public:
     ShrinkingCaption(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode) {
@@ -54,6 +58,15 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip &&
+            fontMetrics().horizontalAdvance(text()) > contentsRect().width()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(text()),
+                               this);
+            return true;
+        }
+        return QLabel::event(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setPen(palette().color(foregroundRole()));
@@ -98,6 +111,8 @@ void setColor(QLabel* label, const QColor& color) {
     label->setPalette(p);
 }
 
+constexpr int maxLogLineWidth = 360;
+
 } // namespace
 
 WindowStatusBar::WindowStatusBar(DocumentWindow& window, QWidget* parent)
@@ -133,7 +148,7 @@ WindowStatusBar::WindowStatusBar(DocumentWindow& window, QWidget* parent)
     paused_ = badge(this, "pause.fill"_symbol, QStringLiteral("Paused"), nullptr);
     row->addWidget(paused_);
     logLine_ = new ShrinkingCaption(this, Qt::ElideLeft);
-    logLine_->setMaximumWidth(360);
+    logLine_->setMaximumWidth(maxLogLineWidth);
     logLine_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(logLine_);
 
@@ -181,10 +196,40 @@ void WindowStatusBar::refresh() {
     if (message) {
         fullLogLine_ = message->route + u' ' + message->message;
         // Truncated at the head: the end of the line stays visible.
-        logLine_->setText(logLine_->fontMetrics().elidedText(fullLogLine_, Qt::ElideLeft, 360));
+        logLine_->setText(
+            logLine_->fontMetrics().elidedText(fullLogLine_, Qt::ElideLeft, maxLogLineWidth));
         logLine_->setToolTip(plainToolTip(logMessageTime(message->timestampSeconds) + u' ' +
                                           message->route + u' ' + message->message));
     }
+    fitLogLine();
+}
+
+// The status says what the window is doing or what went wrong: a device's log line takes only
+// the room the status leaves, so a long status, a failure above all, is not cut for it.
+void WindowStatusBar::fitLogLine() {
+    if (logLine_->isHidden())
+        return;
+    const auto* row = static_cast<QBoxLayout*>(layout());
+    int others = 0;
+    int items = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* item = row->itemAt(i);
+        if (item->widget() && item->widget()->isHidden())
+            continue;
+        ++items;
+        if (item->widget() != logLine_)
+            others += item->sizeHint().width();
+    }
+    const QMargins margins = row->contentsMargins();
+    const int room = width() - margins.left() - margins.right() -
+                     row->spacing() * std::max(0, items - 1) - others;
+    logLine_->setMaximumWidth(
+        std::clamp(room, logLine_->minimumSizeHint().width(), maxLogLineWidth));
+}
+
+void WindowStatusBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitLogLine();
 }
 
 void WindowStatusBar::paintEvent(QPaintEvent*) {

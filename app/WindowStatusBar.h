@@ -31,8 +31,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void changeEvent(QEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
+    void fitLogLine();
+
     DocumentWindow& window_;
     QLabel* name_;
     QWidget* temporary_;

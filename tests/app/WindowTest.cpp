@@ -27,6 +27,7 @@
 #include <QDragEnterEvent>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPropertyAnimation>
@@ -34,6 +35,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -550,6 +552,42 @@ TEST_F(WindowTest, AFailureShowsTheStatusBarWhileItLasts) {
     w->bridge().handleErrorEvent({QStringLiteral("Device stopped sending: sim://demo")});
     EXPECT_TRUE(w->content().statusBar().isVisibleTo(w));
     UserDefaults::shared().setValue(WP::distractionFree, false);
+}
+
+// A failure in the status bar says all it says where there is room for it: a device's log line
+// takes only the room the status leaves; where the window is too narrow even for the status,
+// its tooltip shows the whole text.
+TEST_F(WindowTest, AFailureInTheStatusBarIsReadInFull) {
+    DocumentWindow* w = openSaved(QByteArray("damaged"), QStringLiteral("bad-middle.vyr"));
+    w->setShowingDevicePicker(false);
+    w->resize(1600, 820);
+    QApplication::setActiveWindow(w);
+    WindowStatusBar& bar = w->content().statusBar();
+    QLabel* status = bar.statusText();
+    w->bridge().handleLogMessage(VyrLogMessageEvent{
+        QStringLiteral("/1/0"), 1.0,
+        QStringLiteral("burst 25 of 25: FIFO watermark reached, samples held for the next read")});
+    const QString failure = QStringLiteral(
+        "The log bad-middle.vyr was read only up to 1:30 (315696 of 631140 bytes): Bad packet "
+        "type 0 at byte 315696; 1 packet left out: Unreadable sample record at byte 315700");
+    w->bridge().handleErrorEvent(ErrorEvent{failure});
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(bar.isVisibleTo(w));
+    ASSERT_LT(status->sizeHint().width() + 400, bar.width()) << "room for the whole failure";
+    EXPECT_GE(status->width(), status->sizeHint().width());
+    EXPECT_FALSE(bar.latestLogLine()->isHidden());
+    EXPECT_GT(bar.latestLogLine()->width(), 0);
+
+    // Too narrow for it: the tooltip shows all of it.
+    w->resize(700, 820);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_LT(status->width(), status->sizeHint().width());
+    QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), status->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(status, &help);
+    EXPECT_EQ(QToolTip::text(), failure);
+    QToolTip::hideText();
 }
 
 namespace {
