@@ -78,7 +78,8 @@ bool ExportFlow::hasSomethingToExport() {
 }
 
 QString ExportFlow::exportDefaultFilename() const {
-    return ExportNaming::exportDefaultFilename(window_.filePath(), lastExportFormat_);
+    return ExportNaming::exportDefaultFilename(window_.filePath(), lastExportFormat_,
+                                               window_.document().displayName());
 }
 
 void ExportFlow::showPanel() {

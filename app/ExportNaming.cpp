@@ -4,10 +4,10 @@
 
 namespace ExportNaming {
 
-QString exportBaseName(const QString& documentFilePath) {
+QString exportBaseName(const QString& documentFilePath, const QString& untitledName) {
     QString base;
     if (documentFilePath.isEmpty()) {
-        base = QStringLiteral("Untitled");
+        base = untitledName;
     } else {
         // The last path component without its (last) extension.
         const QString name = QFileInfo(documentFilePath).fileName();
@@ -17,10 +17,11 @@ QString exportBaseName(const QString& documentFilePath) {
     return base.isEmpty() ? QStringLiteral("Corvane Export") : base;
 }
 
-QString exportDefaultFilename(const QString& documentFilePath, ExportFormat lastExportFormat) {
-    return exportBaseName(documentFilePath) + (lastExportFormat == ExportFormat::hdf5
-                                                   ? QStringLiteral(".h5")
-                                                   : QStringLiteral(".csv"));
+QString exportDefaultFilename(const QString& documentFilePath, ExportFormat lastExportFormat,
+                              const QString& untitledName) {
+    return exportBaseName(documentFilePath, untitledName) + (lastExportFormat == ExportFormat::hdf5
+                                                                 ? QStringLiteral(".h5")
+                                                                 : QStringLiteral(".csv"));
 }
 
 ExportFormat selectedExportFormat(const QString& chosenPath, ExportFormat lastExportFormat) {

@@ -163,7 +163,8 @@ void WindowStatusBar::refresh() {
     for (QLabel* label : findChildren<QLabel*>())
         setColor(label, dim);
 
-    name_->setText(path.isEmpty() ? QStringLiteral("Untitled .vyr")
+    // Without a file, the document's title: "Untitled", or "Recovered Recording".
+    name_->setText(path.isEmpty() ? window_.document().displayName() + QStringLiteral(" .vyr")
                                   : window_.document().fileName());
     temporary_->setVisible(path.isEmpty());
     inspecting_->setVisible(b.isInspectionMode());

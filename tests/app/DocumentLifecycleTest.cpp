@@ -2,12 +2,14 @@
 // opened, exports with nothing to export, closing and quitting.
 #include "WindowTestSupport.h"
 
+#include "app/DocumentContentView.h"
 #include "app/DocumentController.h"
 #include "app/ExportFlow.h"
 #include "app/LogCopyJob.h"
 #include "app/LogCopyProgress.h"
 #include "app/LogFileCopy.h"
 #include "app/PopoutWindows.h"
+#include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessageBoxAnswer.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -355,6 +358,31 @@ TEST_F(WindowTest, CoreTextsNameAnUntitledOrRecoveredDocumentByItsTitleThenByIts
     menuAction(*r, QStringLiteral("Save"))->trigger();
     ASSERT_EQ(recovered->filePath(), target);
     EXPECT_EQ(r->bridge().status(), QStringLiteral("The log kept.vyr") + cut);
+    closeWindows();
+}
+
+// A recording a killed run left is called by its window's title wherever the window names its
+// document: the status bar and the name the export panel offers.
+TEST_F(WindowTest, ARecoveredRecordingIsCalledByItsTitleInTheStatusBarAndTheExportPanel) {
+    DocumentController controller;
+    openWindowsThrough(controller);
+    const QString left =
+        dir.filePath(QStringLiteral("Corvane-0A1B2C3D-0000-4000-8000-00000000BEEF.vyr"));
+    writeFile(left, "a recording a killed run left");
+    CorvaneDocument* recovered = controller.openRecoveredRecording(left);
+    scheduler.runPending();
+    auto* w = static_cast<DocumentWindow*>(controller.windowFor(recovered));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Recovered Recording[*]"));
+    EXPECT_EQ(w->content().statusBar().documentName()->text(),
+              QStringLiteral("Recovered Recording .vyr"));
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(w, Qt::Key_E, Qt::ControlModifier);
+    QFileDialog* panel = w->exportFlow().panel();
+    ASSERT_TRUE(panel);
+    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), QStringLiteral("Recovered Recording.csv"));
+    panel->reject();
     closeWindows();
 }
 
