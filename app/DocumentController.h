@@ -84,6 +84,8 @@ public:
     // The run is asked to end (a logout): every window closes without a question, as Quit
     // would close it; the recordings of edited documents stay on disk for the next start.
     void closeAllWindowsKeepingRecordings();
+    // The run is ending that way: windows close without asking anything.
+    bool isEnding() const { return ending_; }
 
     // Window activation, reported by the document windows.
     void noteWindowActivated(QWidget* window);

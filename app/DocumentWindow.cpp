@@ -681,7 +681,10 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!confirmStoppingExports(false)) {
+    // A run that is asked to end (a logout) stops the exports without a question, also when
+    // it was asked while the question was up.
+    const auto ending = [this] { return controller_ && controller_->isEnding(); };
+    if (!ending() && !confirmStoppingExports(false) && !ending()) {
         event->ignore();
         return;
     }

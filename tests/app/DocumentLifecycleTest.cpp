@@ -505,6 +505,52 @@ TEST_F(WindowTest, QuitAsksBeforeStoppingExportsOfAnyWindow) {
     closeWindows();
 }
 
+// A logout (SIGTERM) ends the run without questions: the exports still running stop, and a
+// window closes even when its export question was up as the run was asked to end.
+TEST_F(WindowTest, EndingTheRunStopsRunningExportsWithoutAQuestion) {
+    for (const bool questionUp : {false, true}) {
+        SCOPED_TRACE(questionUp ? "the question was up" : "no question up");
+        DocumentController controller;
+        openWindowsThrough(controller);
+        const QString path = dir.filePath("run.vyr");
+        writeFile(path, "VYR bytes");
+        CorvaneDocument* exporting = controller.openDocument(path);
+        ASSERT_TRUE(exporting);
+        scheduler.runPending();
+        QPointer<DocumentWindow> w = static_cast<DocumentWindow*>(controller.windowFor(exporting));
+        w->exportFlow().handleExportDestination(dir.filePath("out.csv"));
+        ASSERT_EQ(w->bridge().runningExports().size(), 1u);
+
+        int questions = 0;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            // The first question is the one the user had up; any later one would hold the
+            // run: the test answers it, as the user never could.
+            if (++questions == 1 && questionUp)
+                controller.closeAllWindowsKeepingRecordings();
+            else
+                box->reject();
+        });
+        poll.start();
+        if (questionUp) {
+            QApplication::setActiveWindow(w);
+            QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+        } else {
+            controller.closeAllWindowsKeepingRecordings();
+        }
+        poll.stop();
+        EXPECT_EQ(questions, questionUp ? 1 : 0);
+        EXPECT_TRUE(!w || !w->isVisible());
+        EXPECT_TRUE(controller.documents().empty());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.csv")));
+        closeWindows();
+    }
+}
+
 // Quit asks about every edited document before any window closes: Cancel leaves all open.
 TEST_F(WindowTest, CancelledQuitLeavesEveryWindowOpen) {
     DocumentController controller;
