@@ -1,5 +1,6 @@
 #include "app/CorvaneStyle.h"
 
+#include "app/Theme.h"
 #include "widgets/FocusRing.h"
 
 #include <QPainter>
@@ -15,6 +16,48 @@ QColor CorvaneStyle::menuSeparatorColor(const QPalette& palette) {
     const auto mix = [](int a, int b) { return a + (b - a) * 3 / 10; };
     return QColor(mix(back.red(), text.red()), mix(back.green(), text.green()),
                   mix(back.blue(), text.blue()));
+}
+
+QColor CorvaneStyle::darkControlOutlineColor(const QPalette& palette) {
+    // Four tenths of the way from the field's background to its text: clearly apart from the
+    // near-black window, still quieter than the text.
+    const QColor back = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    const auto mix = [](int a, int b) { return a + (b - a) * 4 / 10; };
+    return QColor(mix(back.red(), text.red()), mix(back.green(), text.green()),
+                  mix(back.blue(), text.blue()));
+}
+
+void CorvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                 QPainter* painter, const QWidget* widget) const {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (!option || !painter || !Theme::paletteIsDark(option->palette))
+        return;
+    // Where Fusion draws the outline of these, unless it shows the focus with it.
+    const bool focusOutline =
+        (option->state & State_HasFocus) &&
+        (element == PE_FrameLineEdit || (option->state & State_KeyboardFocusChange));
+    if (focusOutline)
+        return;
+    const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(darkControlOutlineColor(option->palette), 1));
+    painter->setBrush(Qt::NoBrush);
+    switch (element) {
+    case PE_FrameLineEdit:
+        painter->drawRoundedRect(box, 2, 2);
+        break;
+    case PE_IndicatorCheckBox:
+        painter->drawRect(box);
+        break;
+    case PE_IndicatorRadioButton:
+        painter->drawEllipse(box);
+        break;
+    default:
+        break;
+    }
+    painter->restore();
 }
 
 void CorvaneStyle::drawControl(ControlElement element, const QStyleOption* option,

@@ -4,8 +4,10 @@
 
 // The application's widget style: Fusion, with menu separators drawn in a colour between the
 // menu's background and its text, so they show in the dark theme as in the light one (Fusion
-// draws them in a fixed translucent black, which vanishes on a dark menu), and a push button
-// with the keyboard focus ringed (FocusRing), so it reads apart from the default button.
+// draws them in a fixed translucent black, which vanishes on a dark menu), a push button with
+// the keyboard focus ringed (FocusRing), so it reads apart from the default button, and, on a
+// dark palette, text fields, check boxes and radio buttons outlined in a colour that shows
+// (Fusion outlines them in a shade darker than the window: black on the dark window).
 class CorvaneStyle final : public QProxyStyle {
     Q_OBJECT
 public:
@@ -13,7 +15,11 @@ public:
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
 
     // The separator colour for a palette.
     static QColor menuSeparatorColor(const QPalette& palette);
+    // The outline of a text field or check box on a dark palette.
+    static QColor darkControlOutlineColor(const QPalette& palette);
 };

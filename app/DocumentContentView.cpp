@@ -12,6 +12,7 @@
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "sidebar/StreamSidebar.h"
+#include "widgets/Divider.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -40,11 +41,7 @@ QWidget* placeholder(const QString& text, QWidget* parent) {
 }
 
 QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    return line;
+    return makeDivider(Qt::Horizontal, parent);
 }
 
 } // namespace

@@ -66,6 +66,12 @@ double PlaybackScrubber::positionFor(int step, double lower, double upper) {
     return lower + (upper - lower) * double(step) / steps;
 }
 
+int PlaybackScrubber::stepsFor(double seconds, double lower, double upper) {
+    if (!(upper > lower) || !(seconds > 0))
+        return 1;
+    return int(std::clamp(std::round(seconds / (upper - lower) * steps), 1.0, double(steps)));
+}
+
 int PlaybackScrubber::stepFor(double position, double lower, double upper) {
     if (!(upper > lower) || !std::isfinite(position))
         return 0;
@@ -78,6 +84,11 @@ void PlaybackScrubber::refresh() {
     slider_->setEnabled(live_);
     if (live_) {
         const auto [lower, upper] = bridge_.playbackSliderRange();
+        // The keys and the wheel seek by what the plots show: an arrow by a tenth of the
+        // longest pane window, Page Up and Page Down by the whole of it.
+        const double window = bridge_.maximumWindowSeconds();
+        slider_->setSingleStep(stepsFor(window / 10, lower, upper));
+        slider_->setPageStep(stepsFor(window, lower, upper));
         if (!slider_->isSliderDown())
             slider_->setValue(stepFor(bridge_.playbackPosition(), lower, upper));
     } else {

@@ -20,6 +20,8 @@ public:
     // The position a slider step stands for within the range.
     static double positionFor(int step, double lower, double upper);
     static int stepFor(double position, double lower, double upper);
+    // How many slider steps a span of seconds takes within the range (at least one).
+    static int stepsFor(double seconds, double lower, double upper);
 
 private:
     BridgeClient& bridge_;

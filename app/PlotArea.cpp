@@ -10,6 +10,7 @@
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
+#include "widgets/Divider.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -22,11 +23,7 @@
 namespace {
 
 QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    return line;
+    return makeDivider(Qt::Horizontal, parent);
 }
 
 QWidget* spacer(QWidget* parent) {

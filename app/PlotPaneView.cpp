@@ -8,6 +8,7 @@
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
+#include "widgets/Divider.h"
 #include "widgets/GraphControls.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
@@ -81,8 +82,7 @@ PlotPaneView::PlotPaneView(DocumentWindow& window, std::int64_t paneId, Place pl
         QStringLiteral("Plot"), false, false, [w, id] { w->bridge().movePlotPane(id, -1); },
         [w, id] { w->bridge().movePlotPane(id, 1); }, openWindow);
     row->addWidget(grip_);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::VLine);
+    QFrame* divider = makeDivider(Qt::Vertical);
     divider->setFixedHeight(22);
     row->addWidget(divider);
     close_ = new QToolButton;

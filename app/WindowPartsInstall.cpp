@@ -18,13 +18,15 @@
 #include "sidebar/StreamSidebar.h"
 
 #include <QLineEdit>
+#include <QListView>
+#include <QToolButton>
 
 #include <optional>
 
 namespace {
 
 // One keyboard-focus value per window, with the Tab cycling that moves it: the search field,
-// then the editable setting fields, then the slider value fields.
+// then the setting rows' controls (fields, switches and buttons), then the slider value fields.
 struct WindowFocus {
     RpcFocusBinding* binding = nullptr;
     TabFocusMonitor* monitor = nullptr;
@@ -44,6 +46,14 @@ WindowFocus& focusFor(DocumentWindow& window) {
     focus.monitor = new TabFocusMonitor(&window, focus.binding, &window);
     focus.monitor->setShownTest([value = focus.binding](const RpcFocusField& tag) {
         return FocusValueClaim::shownField(value, tag) != nullptr;
+    });
+    // The log pane's controls close the round, so the keyboard reaches them from the fields.
+    DocumentWindow* w = &window;
+    focus.monitor->setTrailingStops([w]() -> QList<QWidget*> {
+        auto* log = w->findChild<LogSidebar*>();
+        if (!log)
+            return {};
+        return {static_cast<QWidget*>(log->clearButton()), log->list()};
     });
     const DocumentWindow* key = &window;
     QObject::connect(&window, &QObject::destroyed, [key] { focuses.erase(key); });
@@ -88,7 +98,7 @@ QWidget* makeStreamSidebar(DocumentWindow& window) {
     });
     QObject::connect(sidebar, &StreamSidebar::searchTextChanged, sections,
                      &SettingsSidebarSections::setSearchText);
-    QObject::connect(sections, &SettingsSidebarSections::editableSettingIDsChanged, sidebar,
+    QObject::connect(sections, &SettingsSidebarSections::tabStopSettingIDsChanged, sidebar,
                      [w](const QStringList& ids) {
                          focusFor(*w).settingIDs = ids;
                          updateChain(*w);

@@ -4,6 +4,7 @@
 #include "plot/CorvaneSurfaceColors.h"
 #include "session/BridgeClient.h"
 #include "settings/CapturePlotView.h"
+#include "widgets/Divider.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
 
@@ -93,8 +94,7 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
         row->addWidget(grip_);
     }
     if (options_.onClose) {
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::VLine);
+        QFrame* divider = makeDivider(Qt::Vertical);
         divider->setFixedHeight(22);
         close_ = new QToolButton;
         close_->setAutoRaise(true);

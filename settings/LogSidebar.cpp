@@ -3,11 +3,13 @@
 #include "session/BridgeClient.h"
 #include "settings/CNumberText.h"
 #include "settings/LogMessageTime.h"
+#include "widgets/KeyboardContextMenu.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -354,13 +356,9 @@ LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent),
     list_->viewport()->setAutoFillBackground(false);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->installEventFilter(this);
-    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (list_->selectionModel()->selectedRows().isEmpty())
-            return;
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("Copy"), this, [this] { copySelection(); });
-        menu.exec(list_->viewport()->mapToGlobal(at));
-    });
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showCopyMenu(list_->viewport()->mapToGlobal(at)); });
+    KeyboardContextMenu::install(list_, [this](const QPoint& at) { showCopyMenu(at); });
     empty_ = new QWidget(body);
     auto* emptyLayout = new QVBoxLayout(empty_);
     emptyLayout->addStretch(1);
@@ -426,5 +424,36 @@ bool LogSidebar::eventFilter(QObject* watched, QEvent* event) {
         copySelection();
         return true;
     }
+    if (watched == list_ && event->type() == QEvent::FocusIn) {
+        switch (static_cast<QFocusEvent*>(event)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            showCurrentRow();
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void LogSidebar::showCurrentRow() {
+    // Messages come in at the top and the oldest leave at the bottom: the row that was current
+    // may have gone, or moved out of sight.
+    const QModelIndex current = list_->currentIndex();
+    if (current.isValid() && list_->viewport()->rect().intersects(list_->visualRect(current)))
+        return;
+    const QModelIndex top = list_->indexAt(QPoint(1, 1));
+    if (top.isValid())
+        list_->selectionModel()->setCurrentIndex(top, QItemSelectionModel::NoUpdate);
+}
+
+void LogSidebar::showCopyMenu(const QPoint& globalPosition) {
+    if (list_->selectionModel()->selectedRows().isEmpty())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Copy"), this, [this] { copySelection(); });
+    menu->popup(globalPosition);
 }

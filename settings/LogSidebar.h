@@ -90,6 +90,9 @@ protected:
 
 private:
     void refresh();
+    void showCopyMenu(const QPoint& globalPosition);
+    // The keyboard arrived: a message on screen is the current one, so the focus shows.
+    void showCurrentRow();
 
     BridgeClient& bridge_;
     LogMessageListModel* model_ = nullptr;

@@ -78,7 +78,11 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     content_ = new QWidget(this);
+    // Given more height than its three lines need (the slider window), the row keeps them
+    // together, centred, instead of spreading them over the height.
+    outer->addStretch(1);
     outer->addWidget(content_);
+    outer->addStretch(1);
     auto* layout = new QVBoxLayout(content_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);

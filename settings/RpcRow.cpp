@@ -1,9 +1,11 @@
 #include "settings/RpcRow.h"
 
 #include "session/BridgeClient.h"
+#include "settings/FocusValueClaim.h"
 #include "settings/RpcSettingTerms.h"
 #include "settings/SettingsWidgets.h"
 #include "settings/SteppableRPCField.h"
+#include "widgets/KeyboardContextMenu.h"
 #include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
 
@@ -157,10 +159,14 @@ void RpcRow::applyInputs() {
     switch (kind_) {
     case ControlKind::capture:
         button_->setText(QStringLiteral("Capture"));
+        // Named by its setting, as the fields and switches are: a screen reader tells the
+        // rows' many "Capture" buttons apart.
+        button_->setAccessibleName(rpc_.name);
         button_->setToolTip(plainToolTip(QStringLiteral("Trigger ") + rpc_.name));
         break;
     case ControlKind::action:
         button_->setText(elided(button_, RpcSettingTerms::actionButtonTitle(rpc_.name), 108 - 16));
+        button_->setAccessibleName(rpc_.name);
         button_->setToolTip(plainToolTip(QStringLiteral("Run ") + rpc_.name));
         break;
     case ControlKind::switchToggle:
@@ -221,6 +227,10 @@ void RpcRow::rebuildControl(ControlKind kind) {
             connect(button_, &QPushButton::clicked, this,
                     [this] { bridge_.callRpc(rpc_, std::nullopt, true); });
         }
+        // The window's Tab stops at the button too, as it does at a field, and the menu keys
+        // open the setting's menu there.
+        new FocusValueClaim(button_, focus_, focusTag(), scheduler_);
+        KeyboardContextMenu::install(button_, [this](const QPoint& at) { showMenu(at); });
         layout->addWidget(button_, 0, Qt::AlignRight | Qt::AlignVCenter);
         break;
     }
@@ -234,6 +244,8 @@ void RpcRow::rebuildControl(ControlKind kind) {
             argument_ = text;
             bridge_.callRpc(rpc_, text, true);
         });
+        new FocusValueClaim(switch_, focus_, focusTag(), scheduler_);
+        KeyboardContextMenu::install(switch_, [this](const QPoint& at) { showMenu(at); });
         layout->addWidget(switch_, 0, Qt::AlignRight | Qt::AlignVCenter);
         break;
     case ControlKind::field:

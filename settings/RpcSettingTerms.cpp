@@ -34,6 +34,10 @@ bool isEditable(const RpcInfo& rpc) {
            base != QLatin1String("bool") && !isCapture(rpc);
 }
 
+bool isTabStop(const RpcInfo& rpc) {
+    return isEditable(rpc) || isCapture(rpc) || isAction(rpc) || (isSwitch(rpc) && rpc.writable);
+}
+
 bool isSliderCapable(const RpcInfo& rpc) {
     return rpc.readable && rpc.writable && rpc.hasMetadata() && rpc.isNumericRPC() &&
            !rpc.name.endsWith(QLatin1String(".max"));

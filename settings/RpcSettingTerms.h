@@ -16,6 +16,9 @@ bool isAction(const RpcInfo& rpc);   // writable, metadata, base type "unit"
 bool isSwitch(const RpcInfo& rpc);   // metadata, base type "bool"
 bool isListed(const RpcInfo& rpc);   // shown in the settings sections
 bool isEditable(const RpcInfo& rpc); // has a steppable field in the Tab chain
+// Has a control the keyboard can use: an editable field, a writable switch, or a button that
+// runs an action or triggers a capture.
+bool isTabStop(const RpcInfo& rpc);
 bool isSliderCapable(const RpcInfo& rpc);
 bool isFloat(const RpcInfo& rpc);  // numeric, not integer
 bool canWrite(const RpcInfo& rpc); // writable and with metadata

@@ -82,6 +82,17 @@ QStringList editableRPCIDs(const std::vector<DeviceInfo>& visible) {
     return ids;
 }
 
+QStringList tabStopRPCIDs(const std::vector<DeviceInfo>& visible) {
+    QStringList ids;
+    for (const DeviceInfo& device : visible) {
+        for (const RpcInfo& rpc : device.rpcs) {
+            if (RpcSettingTerms::isTabStop(rpc))
+                ids.push_back(rpc.id());
+        }
+    }
+    return ids;
+}
+
 bool canReloadRPCs(const std::vector<DeviceInfo>& devices, bool isInspectionMode) {
     if (isInspectionMode)
         return false;

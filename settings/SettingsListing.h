@@ -23,6 +23,8 @@ bool shouldShowSettingsSection(const std::vector<DeviceInfo>& visible, const QSt
 
 // The setting ids of the editable rows, in display order.
 QStringList editableRPCIDs(const std::vector<DeviceInfo>& visible);
+// The setting ids of the rows whose control takes the keyboard, in display order.
+QStringList tabStopRPCIDs(const std::vector<DeviceInfo>& visible);
 
 // Whether any setting of any device could be read again (ignores search and listing rules).
 bool canReloadRPCs(const std::vector<DeviceInfo>& devices, bool isInspectionMode);

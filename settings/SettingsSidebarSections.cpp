@@ -260,4 +260,10 @@ void SettingsSidebarSections::refresh() {
         editableIDs_ = ids;
         emit editableSettingIDsChanged(editableIDs_);
     }
+    const QStringList stops =
+        sectionShown_ ? SettingsListing::tabStopRPCIDs(visible) : QStringList();
+    if (stops != tabStopIDs_) {
+        tabStopIDs_ = stops;
+        emit tabStopSettingIDsChanged(tabStopIDs_);
+    }
 }

@@ -34,6 +34,9 @@ public:
 
     // The setting ids of the editable rows in display order (empty while hidden by a search).
     const QStringList& editableSettingIDs() const { return editableIDs_; }
+    // The setting ids of the rows whose control the window's Tab reaches: the editable fields,
+    // and the switches and buttons between them, in display order.
+    const QStringList& tabStopSettingIDs() const { return tabStopIDs_; }
     bool isSectionShown() const { return sectionShown_; }
     QString emptyStateTitle() const;
     QToolButton* reloadButton() const { return reload_; }
@@ -45,6 +48,7 @@ public:
 
 signals:
     void editableSettingIDsChanged(const QStringList& ids);
+    void tabStopSettingIDsChanged(const QStringList& ids);
 
 public slots:
     void refresh();
@@ -67,5 +71,6 @@ private:
     QHash<QString, QWidget*> headings_;
     QList<QWidget*> order_;
     QStringList editableIDs_;
+    QStringList tabStopIDs_;
     bool sectionShown_ = true;
 };

@@ -42,17 +42,32 @@ bool TabFocusMonitor::handle(QObject* receiver, QKeyEvent* event) {
         return false;
     }
     const qsizetype count = chain_.size();
-    if (count < 2 || !focus_->value())
+    if (count < 2)
         return false;
-    const qsizetype index = chain_.indexOf(*focus_->value());
+    const QList<QWidget*> trailing = trailing_ ? trailing_() : QList<QWidget*>();
+    const qsizetype total = count + trailing.size();
+    qsizetype index = trailing.indexOf(QApplication::focusWidget());
+    if (index >= 0)
+        index += count;
+    else if (focus_->value())
+        index = chain_.indexOf(*focus_->value());
     if (index < 0)
         return false;
     // A hidden field takes no focus: the next shown entry does; with none, Tab passes on.
-    for (qsizetype step = 1; step < count; ++step) {
-        const qsizetype next = backward ? (index - step + count) % count : (index + step) % count;
-        if (isShown_ && !isShown_(chain_[next]))
+    for (qsizetype step = 1; step < total; ++step) {
+        const qsizetype next = backward ? (index - step + total) % total : (index + step) % total;
+        if (next < count) {
+            if (isShown_ && !isShown_(chain_[next]))
+                continue;
+            focus_->setValue(chain_[next]);
+            return true;
+        }
+        QWidget* stop = trailing[next - count];
+        if (!stop || !stop->isVisible() || !stop->isEnabled() ||
+            !(stop->focusPolicy() & Qt::TabFocus))
             continue;
-        focus_->setValue(chain_[next]);
+        focus_->setValue(std::nullopt);
+        stop->setFocus(backward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         return true;
     }
     return false;

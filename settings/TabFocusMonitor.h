@@ -12,9 +12,11 @@
 class QKeyEvent;
 
 // Moves one window's focus value with Tab and Shift-Tab along the window's own chain (search
-// field, editable setting fields, slider value fields, and around), passing over the entries
-// whose field is not shown. It watches the application's key presses and acts only for a Tab
-// pressed in its own window while that window is active; everything else passes on untouched.
+// field, setting controls, slider value fields, and around), passing over the entries whose
+// field is not shown. Controls of the window outside the chain that the keyboard must reach
+// too (the log pane's) can follow the chain in the round as trailing stops. It watches the
+// application's key presses and acts only for a Tab pressed in its own window while that window
+// is active; everything else passes on untouched.
 class TabFocusMonitor : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +29,9 @@ public:
     const QList<RpcFocusField>& chain() const { return chain_; }
     // Whether an entry's field is shown; without one every entry counts as shown.
     void setShownTest(ShownTest isShown) { isShown_ = std::move(isShown); }
+    // Controls after the chain's last entry, in order, while the chain goes round (two entries
+    // or more); the hidden and disabled ones are passed over.
+    void setTrailingStops(std::function<QList<QWidget*>()> stops) { trailing_ = std::move(stops); }
 
     // True when the key press was consumed.
     bool handle(QObject* receiver, QKeyEvent* event);
@@ -39,4 +44,5 @@ private:
     QPointer<RpcFocusBinding> focus_;
     QList<RpcFocusField> chain_;
     ShownTest isShown_;
+    std::function<QList<QWidget*>()> trailing_;
 };

@@ -5,6 +5,8 @@
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/LineLimitedLabel.h"
+#include "widgets/Divider.h"
+#include "widgets/KeyboardFocusReveal.h"
 #include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
 
@@ -31,11 +33,7 @@ QToolButton* headerButton(const QString& symbol, const QString& label, const QSt
 }
 
 QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
+    return makeDivider(Qt::Horizontal, parent);
 }
 
 } // namespace
@@ -87,6 +85,7 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     scroll_->setAccessibleName(QStringLiteral("Devices"));
     // The list takes focus like a list view: the arrow keys move its selection.
     scroll_->setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocusReveal::install(scroll_);
     scroll_->installEventFilter(this);
     listBody_ = new QWidget(scroll_);
     listBody_->setBackgroundRole(QPalette::Base);

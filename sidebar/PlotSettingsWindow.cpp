@@ -7,6 +7,8 @@
 #include "settings/RPCFavorites.h"
 #include "sidebar/PreferenceListRows.h"
 #include "sidebar/PreferenceRules.h"
+#include "widgets/Divider.h"
+#include "widgets/KeyboardFocusReveal.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/SegmentButton.h"
 #include "widgets/SymbolIcons.h"
@@ -187,10 +189,7 @@ QIcon swatch(const QColor& color) {
 }
 
 QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
+    return makeDivider(Qt::Horizontal, parent);
 }
 
 } // namespace
@@ -205,6 +204,9 @@ PlotSettingsWindow::PlotSettingsWindow(BridgeClient& bridge, QWidget* parent)
     column->setSpacing(0);
     auto* header = new QHBoxLayout();
     header->setContentsMargins(16, 12, 16, 12);
+    // Its own spacing: a nested layout would take the column's none, and the gear would touch
+    // the title.
+    header->setSpacing(8);
     auto* icon = new QLabel(this);
     followPalette(icon, [icon] {
         icon->setPixmap(SymbolIcons::pixmap("gearshape"_symbol, 22,
@@ -234,6 +236,7 @@ PlotSettingsWindow::PlotSettingsWindow(BridgeClient& bridge, QWidget* parent)
     scroll->setFocusPolicy(Qt::ClickFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    KeyboardFocusReveal::install(scroll);
     auto* content = new QWidget(scroll);
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(16, 12, 16, 16);
@@ -291,6 +294,8 @@ QWidget* PlotSettingsWindow::buildAppearance() {
     int id = 0;
     for (const char* name : {"System", "Dark", "Light"}) {
         auto* button = new SegmentButton(QString::fromLatin1(name), box);
+        // A screen reader names the row with the choice: "None" alone says nothing of what.
+        button->setAccessibleName(QStringLiteral("Theme: ") + button->text());
         theme_->addButton(button, id++);
         row->addWidget(button);
     }
@@ -427,6 +432,7 @@ QWidget* PlotSettingsWindow::buildFFT() {
     int id = 0;
     for (const char* name : {"None", "Mean", "Linear", "Quadratic"}) {
         auto* button = new SegmentButton(QString::fromLatin1(name), box);
+        button->setAccessibleName(QStringLiteral("Detrend: ") + button->text());
         detrend_->addButton(button, id++);
         detrendRow->addWidget(button);
     }

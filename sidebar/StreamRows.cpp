@@ -4,6 +4,7 @@
 
 #include "core/PlotColumnDragPayload.h"
 #include "plot/NumericDisplayPolicy.h"
+#include "widgets/FocusRing.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
@@ -17,6 +18,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOption>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QToolButton>
@@ -76,6 +78,27 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
     }
 };
+
+// A row the keyboard reached shows it with an accent ring around the row.
+void paintKeyboardFocus(QWidget* row) {
+    QStyleOption option;
+    option.initFrom(row);
+    if (!FocusRing::shows(option))
+        return;
+    QPainter painter(row);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(row->palette().color(QPalette::Highlight), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(row->rect()).adjusted(2.75, 0.75, -2.75, -0.75), 4, 4);
+}
+
+// A menu that deletes itself once closed, shown without waiting for it.
+void popUp(QWidget* owner, const std::function<void(QMenu&)>& fill, const QPoint& at) {
+    auto* menu = new QMenu(owner);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fill(*menu);
+    menu->popup(at);
+}
 
 constexpr double labelMinimumWidth = 96;
 constexpr double horizontalSpacing = 8;
@@ -168,6 +191,9 @@ SidebarGroupHeader::SidebarGroupHeader(const QString& title, const QString& symb
 
 StreamHeaderRow::StreamHeaderRow(StreamRowActions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
+    // The arrow keys move between the rows (the sidebar's StreamListKeys); a click focuses the
+    // row too, so the keys go on from where the user clicked.
+    setFocusPolicy(Qt::ClickFocus);
     auto* layout =
         new SidebarValueRowLayout(labelMinimumWidth, horizontalSpacing, verticalSpacing, this);
     layout->setContentsMargins(8, 0, 6, 0);
@@ -216,6 +242,8 @@ void StreamHeaderRow::setState(const StreamInfo& stream, bool showDetails, bool 
     // A screen reader names the chevron by its stream; the tip says what pressing it does.
     disclosure_->setAccessibleName(stream.name);
     setText(name_, stream.name);
+    if (accessibleName() != stream.name)
+        setAccessibleName(stream.name);
     setAccent(name_, plotState.isPlottedInAnyPlot);
     rate_->setVisible(showDetails);
     if (showDetails)
@@ -229,6 +257,22 @@ void StreamHeaderRow::clickName() {
     const auto keys = StreamSidebarModel::streamPlotKeys(stream_);
     if (!keys.empty() && actions_.toggleInLowestPlot)
         actions_.toggleInLowestPlot(keys);
+}
+
+void StreamHeaderRow::popUpPlotMenu(const QPoint& globalPosition) {
+    const auto keys = StreamSidebarModel::streamPlotKeys(stream_);
+    popUp(
+        this,
+        [&](QMenu& menu) {
+            populatePlotMenu(menu, keys, plotState_,
+                             StreamSidebarModel::streamMenuEnabled(!keys.empty(), plotState_),
+                             actions_);
+        },
+        globalPosition);
+}
+
+void StreamHeaderRow::paintEvent(QPaintEvent*) {
+    paintKeyboardFocus(this);
 }
 
 bool StreamHeaderRow::eventFilter(QObject* watched, QEvent* event) {
@@ -273,6 +317,7 @@ bool StreamHeaderRow::eventFilter(QObject* watched, QEvent* event) {
 
 StreamColumnRow::StreamColumnRow(StreamRowActions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
+    setFocusPolicy(Qt::ClickFocus);
     auto* layout =
         new SidebarValueRowLayout(labelMinimumWidth, horizontalSpacing, verticalSpacing, this);
     layout->setContentsMargins(28, 1, 6, 1);
@@ -315,6 +360,8 @@ void StreamColumnRow::setState(const ColumnInfo& column, bool showDetails,
     if (!textsChanged)
         return;
     setText(label_, StreamSidebarModel::columnLabel(column));
+    if (accessibleName() != label_->text())
+        setAccessibleName(label_->text());
     setAccent(label_, plotState.isPlottedInAnyPlot);
     detail_->setVisible(showDetails);
     setText(detail_, StreamSidebarModel::columnDetailText(column));
@@ -346,9 +393,30 @@ void StreamColumnRow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void StreamColumnRow::mouseReleaseEvent(QMouseEvent* event) {
-    if (pressed_ && event->button() == Qt::LeftButton && column_ && actions_.toggleInLowestPlot)
-        actions_.toggleInLowestPlot({column_->key});
+    if (pressed_ && event->button() == Qt::LeftButton)
+        activate();
     pressed_ = false;
+}
+
+void StreamColumnRow::activate() {
+    if (column_ && actions_.toggleInLowestPlot)
+        actions_.toggleInLowestPlot({column_->key});
+}
+
+void StreamColumnRow::popUpPlotMenu(const QPoint& globalPosition) {
+    if (!column_)
+        return;
+    popUp(
+        this,
+        [&](QMenu& menu) {
+            populatePlotMenu(menu, {column_->key}, plotState_,
+                             StreamSidebarModel::columnMenuEnabled(plotState_), actions_);
+        },
+        globalPosition);
+}
+
+void StreamColumnRow::paintEvent(QPaintEvent*) {
+    paintKeyboardFocus(this);
 }
 
 void StreamColumnRow::contextMenuEvent(QContextMenuEvent* event) {

@@ -58,10 +58,14 @@ public:
                   const StreamPlotRowState& plotState);
     std::function<void(bool)> onExpandedChanged;
     QToolButton* disclosureButton() const { return disclosure_; }
+    bool isExpanded() const { return expanded_; }
     void clickName();
+    // The stream's plot menu, opened at a point on screen (the keyboard's way to it).
+    void popUpPlotMenu(const QPoint& globalPosition);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     StreamRowActions actions_;
@@ -114,8 +118,14 @@ public:
     QString valueText() const;
     ValueSlotText* valueSlot() const { return value_; }
     QString labelText() const;
+    const std::optional<ColumnInfo>& column() const { return column_; }
+    // What a click does: the column goes into the lowest plot, or out of the plots.
+    void activate();
+    // The column's plot menu, opened at a point on screen (the keyboard's way to it).
+    void popUpPlotMenu(const QPoint& globalPosition);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -4,6 +4,8 @@
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "sidebar/BoardViewLayouts.h"
+#include "sidebar/StreamListKeys.h"
+#include "widgets/KeyboardFocusReveal.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
 
@@ -99,6 +101,7 @@ StreamSidebar::StreamSidebar(BridgeClient& bridge, QWidget* parent)
     // The rows' own controls are the Tab stops; a click on the page's background still takes
     // the focus from a field (ending its edit), as a click elsewhere does.
     scroll_->setFocusPolicy(Qt::ClickFocus);
+    KeyboardFocusReveal::install(scroll_);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     body_ = new QWidget(scroll_);
@@ -114,6 +117,8 @@ StreamSidebar::StreamSidebar(BridgeClient& bridge, QWidget* parent)
     column->addWidget(scroll_, 1);
     stack->addWidget(content_);
     streamsHeader_ = new SidebarGroupHeader(QStringLiteral("Streams"), "waveform"_symbol, body_);
+    keys_ = new StreamListKeys(
+        search_, scroll_, [this] { return keyboardRows(); }, this);
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         refresh();
@@ -299,6 +304,7 @@ void StreamSidebar::refresh() {
             StreamHeaderRow*& row = streamRows_[item.id];
             if (!row) {
                 row = new StreamHeaderRow(rowActions(), body_);
+                keys_->watch(row);
                 row->onExpandedChanged = [this, id = item.id](bool on) { setExpanded(id, on); };
             }
             const bool isExpanded = expanded_.count(item.id) > 0;
@@ -322,6 +328,7 @@ void StreamSidebar::refresh() {
                 StreamColumnRow*& columnRow = columnRows_[column.key];
                 if (!columnRow)
                     columnRow = new StreamColumnRow(rowActions(), body_);
+                keys_->watch(columnRow);
                 columnRow->setState(column, details,
                                     StreamSidebarModel::plotState({column.key}, panes));
                 liveColumns.insert(column.key);
@@ -360,6 +367,15 @@ void StreamSidebar::refresh() {
     }
     rowsLayout_->addStretch(1);
     order_ = std::move(order);
+}
+
+std::vector<QWidget*> StreamSidebar::keyboardRows() const {
+    std::vector<QWidget*> rows;
+    for (QWidget* widget : order_)
+        if ((qobject_cast<StreamHeaderRow*>(widget) || qobject_cast<StreamColumnRow*>(widget)) &&
+            widget->isVisibleTo(this))
+            rows.push_back(widget);
+    return rows;
 }
 
 void StreamSidebar::showEvent(QShowEvent* event) {

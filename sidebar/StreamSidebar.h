@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
+class StreamListKeys;
 
 // The stream column of a document window: every connected device with its streams, columns
 // and live values, a search over streams and settings, and the settings sections below.
@@ -61,6 +62,8 @@ private:
     void devicesChanged();
     StreamRowActions rowActions();
     void saveExpandedStreamsNextTurn();
+    // The stream and column rows shown, in display order.
+    std::vector<QWidget*> keyboardRows() const;
 
     BridgeClient& bridge_;
     std::function<void(const std::vector<ColumnKey>&)> openPlotWindow_;
@@ -72,6 +75,7 @@ private:
     QVBoxLayout* rowsLayout_ = nullptr;
     QWidget* streamsHeader_ = nullptr;
     QWidget* settingsSections_ = nullptr;
+    StreamListKeys* keys_ = nullptr;
 
     std::map<QString, DeviceSectionHeader*> deviceHeaders_;
     std::map<QString, StreamHeaderRow*> streamRows_;

@@ -14,6 +14,7 @@
 #include "sidebar/PreferenceListRows.h"
 #include "sidebar/StreamRows.h"
 #include "sidebar/StreamSidebar.h"
+#include "widgets/SegmentButton.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -140,4 +141,60 @@ TEST_F(AccessibleNamesTest, PlaybackScrubberIsNamed) {
     QSlider* scrubber = w->content().plotArea().findChild<QSlider*>();
     ASSERT_TRUE(scrubber);
     EXPECT_EQ(accessibleName(scrubber), QStringLiteral("Playback position"));
+}
+
+// A screen reader tells a setting's buttons apart by their setting (the rows show many a
+// "Capture"), and names the stream and column rows of the stream list by what they show.
+TEST_F(AccessibleNamesTest, SettingButtonsAndStreamRowsAreNamed) {
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    DeviceInfo device =
+        makeDevice(QStringLiteral("/"), {makeSetting("/", "waveform.capture", "capture"),
+                                         makeSetting("/", "table.capture", "capture"),
+                                         makeSetting("/", "settings.reload", "unit")});
+    StreamInfo stream;
+    stream.streamId = 1;
+    stream.name = QStringLiteral("Motion");
+    stream.nColumns = 1;
+    stream.columns.push_back(ColumnInfo{{QStringLiteral("/"), 1, 0},
+                                        QStringLiteral("accel.x"),
+                                        {},
+                                        QStringLiteral("f32"),
+                                        QStringLiteral("Acceleration along x"),
+                                        std::nullopt});
+    device.streams.push_back(stream);
+    w->bridge().handleMetadataDevices(MetadataEvent{{device}});
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+
+    for (const char* name : {"waveform.capture", "table.capture", "settings.reload"}) {
+        RpcRow* setting = row(w, QString::fromLatin1(name));
+        ASSERT_TRUE(setting && setting->controlButton()) << name;
+        EXPECT_EQ(accessibleName(setting->controlButton()), QString::fromLatin1(name));
+    }
+    auto* streamRow = w->findChild<StreamHeaderRow*>();
+    ASSERT_TRUE(streamRow);
+    EXPECT_EQ(accessibleName(streamRow), QStringLiteral("Motion"));
+    auto* columnRow =
+        w->findChild<StreamSidebar*>()->columnRow(ColumnKey{QStringLiteral("/"), 1, 0});
+    ASSERT_TRUE(columnRow);
+    EXPECT_EQ(accessibleName(columnRow), columnRow->labelText());
+    EXPECT_FALSE(columnRow->labelText().isEmpty());
+}
+
+// The choices of the sheet's segmented pickers say which row they belong to: "None" alone does
+// not tell the detrend method from anything else.
+TEST_F(AccessibleNamesTest, SegmentedChoicesNameTheirRow) {
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->setShowingPlotSettings(true);
+    auto* sheet = w->findChild<PlotSettingsWindow*>();
+    ASSERT_TRUE(sheet);
+    QStringList names;
+    for (SegmentButton* segment : sheet->findChildren<SegmentButton*>())
+        names << accessibleName(segment);
+    names.sort();
+    EXPECT_EQ(names,
+              (QStringList{"Detrend: Linear", "Detrend: Mean", "Detrend: None",
+                           "Detrend: Quadratic", "Theme: Dark", "Theme: Light", "Theme: System"}));
 }

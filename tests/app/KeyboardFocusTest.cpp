@@ -199,7 +199,8 @@ TEST_F(KeyboardFocusTest, FocusedControlsShowIt) {
     EXPECT_NE(focusedList, list->grab().toImage());
 
     w->setShowingDevicePicker(false);
-    DeviceInfo device = makeDevice(QStringLiteral("/"), {makeSetting("/", "enabled", "bool")});
+    // First without settings: Tab then goes through the window's controls in their order.
+    DeviceInfo device = makeDevice(QStringLiteral("/"), {});
     StreamInfo stream;
     stream.streamId = 1;
     stream.name = QStringLiteral("Motion");
@@ -221,7 +222,11 @@ TEST_F(KeyboardFocusTest, FocusedControlsShowIt) {
     ASSERT_TRUE(tabTo(w, chevron, key));
     EXPECT_TRUE(edgesDiffer(plain, chevron->grab().toImage()));
 
-    // A setting's on/off switch: a ring around the switch.
+    // A setting's on/off switch, one of the window's Tab stops: a ring around the switch.
+    device.rpcs = {makeSetting("/", "enabled", "bool")};
+    w->bridge().handleMetadataDevices(MetadataEvent{{device}});
+    scheduler.runPending();
+    QCoreApplication::processEvents();
     QAbstractButton* toggle = nullptr;
     for (RpcRow* row : w->findChildren<RpcRow*>())
         if (row->rpc().name == QStringLiteral("enabled"))

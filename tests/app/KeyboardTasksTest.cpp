@@ -1,0 +1,372 @@
+// The main tasks of a window done with the keyboard alone, through the application's real parts:
+// plotting a column from the stream list, using a setting's switch and buttons, seeking in a
+// saved log, reading the log pane.
+#include "WindowTestSupport.h"
+
+#include "app/DocumentContentView.h"
+#include "app/PlotArea.h"
+#include "app/PopoutWindows.h"
+#include "app/WindowPreferences.h"
+#include "settings/LogSidebar.h"
+#include "settings/RpcRow.h"
+#include "settings/SteppableRPCField.h"
+#include "sidebar/PlotSettingsWindow.h"
+#include "sidebar/PreferenceListRows.h"
+#include "sidebar/StreamRows.h"
+#include "sidebar/StreamSidebar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTest>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+ColumnInfo column(int index, const char* name) {
+    return ColumnInfo{{QStringLiteral("/"), 1, index},
+                      QString::fromLatin1(name),
+                      {},
+                      QStringLiteral("f32"),
+                      {},
+                      std::nullopt};
+}
+
+// A device with one stream of the columns x and y, and the given settings.
+DeviceInfo deviceWithStream(std::vector<RpcInfo> rpcs = {}) {
+    DeviceInfo device = makeDevice(QStringLiteral("/"), std::move(rpcs));
+    StreamInfo stream;
+    stream.streamId = 1;
+    stream.name = QStringLiteral("Motion");
+    stream.nColumns = 2;
+    stream.columns = {column(0, "x"), column(1, "y")};
+    device.streams.push_back(stream);
+    return device;
+}
+
+bool paneHolds(const PlotPaneSelection& pane, int columnIndex) {
+    return std::any_of(pane.columns.begin(), pane.columns.end(),
+                       [&](const ColumnKey& key) { return key.columnIndex == columnIndex; });
+}
+
+class KeyboardTasksTest : public WindowTest {
+protected:
+    RealWindowParts parts;
+
+    // A live window in front, connected to a device with a stream and the given settings.
+    DocumentWindow* openConnected(std::vector<RpcInfo> rpcs = {}) {
+        DocumentWindow* w = openNew();
+        w->resize(1100, 760);
+        w->setShowingDevicePicker(false);
+        w->bridge().handleMetadataDevices(MetadataEvent{{deviceWithStream(std::move(rpcs))}});
+        scheduler.runPending();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    // The key as the platform delivers it: to the window, which hands it to the focused widget.
+    QWidget* press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(w->windowHandle(), key, modifiers);
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        return QApplication::focusWidget();
+    }
+
+    static StreamSidebar* sidebarOf(DocumentWindow* w) { return w->findChild<StreamSidebar*>(); }
+
+    static StreamColumnRow* columnRowOf(DocumentWindow* w, int index) {
+        return sidebarOf(w)->columnRow(ColumnKey{QStringLiteral("/"), 1, index});
+    }
+
+    // The menu a key opened, with its item of this text triggered.
+    static bool chooseFromOpenMenu(const QString& text) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        for (QAction* action : menu->actions())
+            if (action->text() == text && action->isEnabled()) {
+                action->trigger();
+                menu->close();
+                return true;
+            }
+        menu->close();
+        return false;
+    }
+};
+
+} // namespace
+
+// Down in the search field goes into the stream list; Up and Down move between the stream and
+// its columns, Left and Right close and open the stream, Up from the top goes back to the
+// field, and Space on a column takes it out of the plot and puts it back, as a click does.
+TEST_F(KeyboardTasksTest, StreamListIsWalkedAndUsedWithTheArrowKeys) {
+    DocumentWindow* w = openConnected();
+    StreamSidebar* sidebar = sidebarOf(w);
+    ASSERT_TRUE(sidebar);
+    sidebar->searchField()->setFocus(Qt::ShortcutFocusReason);
+    auto* stream = w->findChild<StreamHeaderRow*>();
+    ASSERT_TRUE(stream);
+    const QString streamId = QStringLiteral("sim://test#/#stream-1");
+    const auto isExpanded = [&] { return sidebar->expandedStreamIDs().count(streamId) > 0; };
+    ASSERT_TRUE(isExpanded());
+    StreamColumnRow* x = columnRowOf(w, 0);
+    StreamColumnRow* y = columnRowOf(w, 1);
+    ASSERT_TRUE(x && y);
+
+    EXPECT_EQ(press(w, Qt::Key_Down), stream);
+    EXPECT_EQ(press(w, Qt::Key_Down), x);
+    EXPECT_EQ(press(w, Qt::Key_Down), y);
+    EXPECT_EQ(press(w, Qt::Key_Down), y) << "the last row stays";
+    EXPECT_EQ(press(w, Qt::Key_Left), stream) << "Left on a column goes to its stream";
+    EXPECT_EQ(press(w, Qt::Key_Right), x) << "Right on an open stream goes to its first column";
+    EXPECT_EQ(press(w, Qt::Key_Up), stream);
+    EXPECT_EQ(press(w, Qt::Key_Up), sidebar->searchField());
+
+    // The first plot holds both columns; Space on x takes x out and puts it back.
+    ASSERT_EQ(w->bridge().plotPanes().size(), 1u);
+    ASSERT_TRUE(paneHolds(w->bridge().plotPanes().front(), 0));
+    press(w, Qt::Key_Down);
+    ASSERT_EQ(press(w, Qt::Key_Down), x);
+    press(w, Qt::Key_Space);
+    EXPECT_FALSE(paneHolds(w->bridge().plotPanes().front(), 0));
+    EXPECT_TRUE(paneHolds(w->bridge().plotPanes().front(), 1));
+    press(w, Qt::Key_Return);
+    EXPECT_TRUE(paneHolds(w->bridge().plotPanes().front(), 0));
+
+    // Left on the stream closes it, Right opens it again.
+    press(w, Qt::Key_Left);
+    ASSERT_EQ(QApplication::focusWidget(), stream);
+    press(w, Qt::Key_Left);
+    EXPECT_FALSE(isExpanded());
+    EXPECT_FALSE(sidebar->columnRow(ColumnKey{QStringLiteral("/"), 1, 0}));
+    press(w, Qt::Key_Right);
+    EXPECT_TRUE(isExpanded());
+    EXPECT_EQ(QApplication::focusWidget(), stream);
+}
+
+// A row reached with the keys shows it: a ring around the row.
+TEST_F(KeyboardTasksTest, StreamRowReachedByTheKeysShowsTheFocus) {
+    DocumentWindow* w = openConnected();
+    sidebarOf(w)->searchField()->setFocus(Qt::ShortcutFocusReason);
+    StreamColumnRow* x = columnRowOf(w, 0);
+    ASSERT_TRUE(x);
+    const QImage resting = x->grab().toImage();
+    press(w, Qt::Key_Down);
+    ASSERT_EQ(press(w, Qt::Key_Down), x);
+    EXPECT_NE(resting, x->grab().toImage());
+}
+
+// The Menu key and Shift+F10 on a column open its plot menu: "New Plot" there makes a plot of
+// that column; on the stream, of all its columns.
+TEST_F(KeyboardTasksTest, RowMenuKeysOpenThePlotMenu) {
+    DocumentWindow* w = openConnected();
+    sidebarOf(w)->searchField()->setFocus(Qt::ShortcutFocusReason);
+    press(w, Qt::Key_Down);
+    press(w, Qt::Key_Down);
+    ASSERT_EQ(press(w, Qt::Key_Down), columnRowOf(w, 1));
+    press(w, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(chooseFromOpenMenu(QStringLiteral("New Plot")));
+    scheduler.runPending();
+    ASSERT_EQ(w->bridge().plotPanes().size(), 2u);
+    const PlotPaneSelection added = w->bridge().plotPanes().back();
+    EXPECT_EQ(added.columns.size(), 1u);
+    EXPECT_TRUE(paneHolds(added, 1));
+
+    press(w, Qt::Key_Up);
+    ASSERT_EQ(press(w, Qt::Key_Up), w->findChild<StreamHeaderRow*>());
+    press(w, Qt::Key_Menu);
+    ASSERT_TRUE(chooseFromOpenMenu(QStringLiteral("New Plot")));
+    scheduler.runPending();
+    ASSERT_EQ(w->bridge().plotPanes().size(), 3u);
+    EXPECT_EQ(w->bridge().plotPanes().back().columns.size(), 2u);
+}
+
+// Tab from a row goes on as Tab from the search field does (to the first setting's field);
+// Shift-Tab goes back to the search field.
+TEST_F(KeyboardTasksTest, TabFromAStreamRowGoesOnFromTheSearchField) {
+    DocumentWindow* w = openConnected({makeSetting("/", "gain", "f32", 1.5)});
+    StreamSidebar* sidebar = sidebarOf(w);
+    RpcRow* gain = w->findChild<RpcRow*>();
+    ASSERT_TRUE(gain && gain->valueField());
+    sidebar->searchField()->setFocus(Qt::ShortcutFocusReason);
+    press(w, Qt::Key_Down);
+    ASSERT_EQ(press(w, Qt::Key_Down), columnRowOf(w, 0));
+    EXPECT_EQ(press(w, Qt::Key_Tab), gain->valueField());
+
+    sidebar->searchField()->setFocus(Qt::ShortcutFocusReason);
+    press(w, Qt::Key_Down);
+    ASSERT_EQ(press(w, Qt::Key_Down), columnRowOf(w, 0));
+    EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), sidebar->searchField());
+}
+
+// Tab reaches every setting control the keyboard can use, in the order of the rows: fields,
+// writable switches, action and capture buttons; Space on a switch writes it, on a capture
+// button triggers the capture; a read-only switch is passed by.
+TEST_F(KeyboardTasksTest, TabReachesTheSwitchesAndButtonsOfSettings) {
+    const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
+    DocumentWindow* w =
+        openConnected({makeSetting("/", "gain", "f32", 1.5), makeSetting("/", "fan", "bool"),
+                       makeSetting("/", "locked", "bool", std::nullopt, true, false),
+                       makeSetting("/", "calibrate", "unit"), capture});
+    const auto control = [w](const QString& name) -> QWidget* {
+        for (RpcRow* row : w->findChildren<RpcRow*>())
+            if (row->rpc().name == name)
+                return row->valueField() ? static_cast<QWidget*>(row->valueField())
+                                         : row->controlButton();
+        return nullptr;
+    };
+    for (const char* name : {"gain", "fan", "locked", "calibrate", "waveform.capture"})
+        ASSERT_TRUE(control(QString::fromLatin1(name))) << name;
+    QWidget* search = sidebarOf(w)->searchField();
+    search->setFocus(Qt::ShortcutFocusReason);
+    scheduler.runPending();
+
+    EXPECT_EQ(press(w, Qt::Key_Tab), control("gain"));
+    EXPECT_EQ(press(w, Qt::Key_Tab), control("fan"));
+    EXPECT_EQ(press(w, Qt::Key_Tab), control("calibrate"));
+    EXPECT_EQ(press(w, Qt::Key_Tab), control("waveform.capture"));
+    EXPECT_EQ(press(w, Qt::Key_Tab), search);
+    EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), control("waveform.capture"));
+    EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), control("calibrate"));
+    EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), control("fan"));
+
+    RecordingRuntime& runtime = runtimeOf();
+    runtime.rpcCalls.clear();
+    press(w, Qt::Key_Space);
+    EXPECT_EQ(runtime.rpcCalls, (std::vector<std::pair<QString, QString>>{
+                                    {QStringLiteral("/"), QStringLiteral("fan")}}));
+    EXPECT_TRUE(static_cast<QAbstractButton*>(control("fan"))->isChecked());
+
+    press(w, Qt::Key_Tab);
+    ASSERT_EQ(press(w, Qt::Key_Tab), control("waveform.capture"));
+    press(w, Qt::Key_Space);
+    EXPECT_EQ(w->activeCaptureRPCID(), std::optional<QString>(capture.id()));
+}
+
+// The Menu key and Shift+F10 on a setting's button open the setting's menu: on a capture button
+// "Open Capture in Window" opens the capture's window.
+TEST_F(KeyboardTasksTest, MenuKeysOnASettingButtonOpenItsMenu) {
+    const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
+    DocumentWindow* w = openConnected({capture});
+    QAbstractButton* button = w->findChild<RpcRow*>()->controlButton();
+    ASSERT_TRUE(button);
+    QWidget* search = sidebarOf(w)->searchField();
+    search->setFocus(Qt::ShortcutFocusReason);
+    scheduler.runPending();
+    ASSERT_EQ(press(w, Qt::Key_Tab), button);
+    press(w, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(chooseFromOpenMenu(QStringLiteral("Open Capture in Window")));
+    scheduler.runPending();
+    EXPECT_TRUE(w->popouts().capturePopout(capture.id()));
+}
+
+// A saved log is sought with the keys: an arrow moves a tenth of the plotted window, Page Up and
+// Page Down the whole window, Home and End to the ends.
+TEST_F(KeyboardTasksTest, ScrubberSeeksByWhatThePlotsShow) {
+    DocumentWindow* w = openSaved(QByteArray("log"));
+    w->resize(1100, 760);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    BridgeClient& bridge = w->bridge();
+    bridge.handlePlaybackEvent(PlaybackEvent{0, 600, 600, std::nullopt, std::nullopt});
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    ASSERT_DOUBLE_EQ(bridge.maximumWindowSeconds(), 10);
+    auto* scrubber = w->content().plotArea().findChild<QSlider*>();
+    ASSERT_TRUE(scrubber && scrubber->isEnabled());
+    QWidget* focus = nullptr;
+    for (int i = 0; i < 10 && focus != scrubber; ++i)
+        focus = press(w, Qt::Key_Tab);
+    ASSERT_EQ(focus, scrubber);
+
+    press(w, Qt::Key_Left);
+    EXPECT_NEAR(bridge.playbackPosition(), 599, 0.05);
+    press(w, Qt::Key_PageDown);
+    EXPECT_NEAR(bridge.playbackPosition(), 589, 0.05);
+    press(w, Qt::Key_PageUp);
+    press(w, Qt::Key_Right);
+    EXPECT_NEAR(bridge.playbackPosition(), 600, 0.05);
+    press(w, Qt::Key_Home);
+    EXPECT_NEAR(bridge.playbackPosition(), 10, 0.05);
+}
+
+// The log pane's list reached with Tab shows where the keys act, also after new messages pushed
+// the row that was current out of sight.
+TEST_F(KeyboardTasksTest, LogListShowsItsFocusAfterMessagesMovedOn) {
+    UserDefaults::shared().setValue(WindowPreferences::showLogPanel, true);
+    DocumentWindow* w = openConnected();
+    const auto message = [&](int i) {
+        w->bridge().handleLogMessage(
+            VyrLogMessageEvent{QStringLiteral("/"), double(i), QStringLiteral("message")});
+    };
+    for (int i = 0; i < 3; ++i)
+        message(i);
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    QListView* list = w->findChild<LogSidebar*>()->list();
+    ASSERT_TRUE(list->isVisible());
+    list->setFocus(Qt::TabFocusReason);
+    list->clearFocus();
+    sidebarOf(w)->searchField()->setFocus(Qt::ShortcutFocusReason);
+    // Enough new messages, coming in at the top, to push the current one out of sight.
+    for (int i = 3; i < 80; ++i)
+        message(i);
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    QWidget* focus = nullptr;
+    for (int i = 0; i < 20 && focus != list; ++i)
+        focus = press(w, Qt::Key_Tab);
+    ASSERT_EQ(focus, list);
+    const QImage focused = list->viewport()->grab().toImage();
+    ASSERT_NE(press(w, Qt::Key_Tab), list);
+    EXPECT_NE(focused, list->viewport()->grab().toImage());
+    UserDefaults::shared().setValue(WindowPreferences::showLogPanel, false);
+}
+
+// The settings sheet scrolls to the control the keyboard reached, also when Tab comes round
+// from "Done" into its page: Shift-Tab to the last field, Tab to the first choice.
+TEST_F(KeyboardTasksTest, SettingsSheetScrollsToTheControlTabReached) {
+    DocumentWindow* w = openConnected();
+    w->setShowingPlotSettings(true);
+    scheduler.runPending();
+    auto* sheet = w->findChild<PlotSettingsWindow*>();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    sheet->resize(480, 520);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QCoreApplication::processEvents();
+    // Whole within the page's visible part.
+    const auto onScreen = [](QWidget* control) {
+        QWidget* viewport = control->parentWidget();
+        while (viewport && !qobject_cast<QScrollArea*>(viewport->parentWidget()))
+            viewport = viewport->parentWidget();
+        if (!viewport)
+            return false;
+        const QRect shown(control->mapTo(viewport, QPoint()), control->size());
+        return viewport->rect().contains(shown);
+    };
+    QWidget* last = sheet->urlAddRow()->field();
+    ASSERT_FALSE(onScreen(last));
+    QPushButton* done = nullptr;
+    for (QPushButton* button : sheet->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Done"))
+            done = button;
+    ASSERT_TRUE(done);
+    done->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(press(sheet, Qt::Key_Tab, Qt::ShiftModifier), last);
+    EXPECT_TRUE(onScreen(last));
+    press(sheet, Qt::Key_Tab);
+    QWidget* first = press(sheet, Qt::Key_Tab);
+    ASSERT_TRUE(first);
+    EXPECT_NE(first, done);
+    EXPECT_TRUE(onScreen(first)) << first->accessibleName().toStdString();
+}
