@@ -6,12 +6,16 @@
 namespace KeyboardFocusReveal {
 
 void install(QScrollArea* area) {
-    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
-        QWidget* page = area->widget();
+    // Held as a QWidget: focus also moves while the area is being torn down (its children
+    // give up focus), when it is no longer a QScrollArea and must not be used as one.
+    QWidget* areaWidget = area;
+    QObject::connect(qApp, &QApplication::focusChanged, area, [areaWidget](QWidget*, QWidget* now) {
+        auto* liveArea = qobject_cast<QScrollArea*>(areaWidget);
+        QWidget* page = liveArea ? liveArea->widget() : nullptr;
         if (!now || !page || !page->isAncestorOf(now) ||
             !now->window()->testAttribute(Qt::WA_KeyboardFocusChange))
             return;
-        area->ensureWidgetVisible(now, 0, 8);
+        liveArea->ensureWidgetVisible(now, 0, 8);
     });
 }
 
