@@ -11,6 +11,7 @@
 #include "app/PopoutWindows.h"
 #include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessageBoxAnswer.h"
 
@@ -32,17 +33,6 @@
 #include <memory>
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 QToolButton* toolButton(DocumentWindow& w, QAction* action) {
     return qobject_cast<QToolButton*>(w.windowToolbar().widgetForAction(action));

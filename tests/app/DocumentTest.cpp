@@ -3,6 +3,7 @@
 #include "app/LogFileCopy.h"
 #include "app/LogStorage.h"
 #include "app/VyrLogDocument.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +16,6 @@
 
 #include <cerrno>
 #include <unistd.h>
-
-namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
 
 // The folder a log file lives in: one of this run's, inside root.
 void expectInARunFolderOf(const QString& path, const QString& root) {

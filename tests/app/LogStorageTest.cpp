@@ -1,6 +1,7 @@
 // What a start takes over of the log files that earlier runs left: only the files of runs that
 // are gone, only files it knows.
 #include "app/LogStorage.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QString uuid() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

@@ -10,6 +10,7 @@
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/MessageBoxAnswer.h"
 
 #include <QApplication>
@@ -36,11 +37,6 @@ LogProgressEvent progressOfRecording() {
     progress.packets = 1;
     progress.bytes = quint64(recorded.size());
     return progress;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 // How the user presses Connect in the picker.

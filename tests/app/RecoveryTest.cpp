@@ -6,6 +6,7 @@
 
 #include "app/CorvaneAppDelegate.h"
 #include "app/TerminationRequests.h"
+#include "tests/support/FileBytes.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -23,17 +24,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // The log files anywhere under root.
 QStringList logFilesUnder(const QString& root) {

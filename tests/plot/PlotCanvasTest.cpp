@@ -641,32 +641,53 @@ TEST_F(CanvasFixture, DropOfPlotColumnsIsReported) {
     EXPECT_FALSE(refused.isAccepted());
 }
 
-// A PDF drag that ends without a drop leaves no temporary folder behind. (The offscreen
-// platform ends every drag at once, without a drop.)
-TEST_F(CanvasFixture, PdfDragWithoutDropLeavesNoTemporaryFolder) {
-    QTemporaryDir temp;
-    const QByteArray oldTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
-    PlotCanvas canvas;
+// TMPDIR points at `folder` while the test runs, and is put back when it ends, also when an
+// assertion ends it early.
+class TemporaryFolderForTheTest {
+public:
+    explicit TemporaryFolderForTheTest(const QString& folder) : old_(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TemporaryFolderForTheTest() { qputenv("TMPDIR", old_); }
+
+private:
+    QByteArray old_;
+};
+
+void showForDrag(PlotCanvas& canvas) {
     canvas.resize(500, 300);
     canvas.setSynchronousRendering(true);
-    canvas.setInputs(fiveTraces(PlotMode::timeseries));
+    canvas.setInputs(CanvasFixture::fiveTraces(PlotMode::timeseries));
     canvas.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+}
 
+// Presses in the plot and moves far enough to start dragging the plot out; returns, where the
+// pointer is, once the platform's drag is over.
+QPoint dragOutOfPlot(PlotCanvas& canvas) {
     const QPointF from = canvas.plotRect().center();
     QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, from.toPoint());
     const QPointF to = from + QPointF(40, 0);
     QMouseEvent move(QEvent::MouseMove, to, canvas.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
-    QCoreApplication::sendEvent(&canvas, &move); // returns when the drag is over
+    QCoreApplication::sendEvent(&canvas, &move);
+    return to.toPoint();
+}
+
+// A PDF drag that ends without a drop leaves no temporary folder behind. (The offscreen
+// platform ends every drag at once, without a drop.)
+TEST_F(CanvasFixture, PdfDragWithoutDropLeavesNoTemporaryFolder) {
+    QTemporaryDir temp;
+    const TemporaryFolderForTheTest tmpdir(temp.path());
+    PlotCanvas canvas;
+    showForDrag(canvas);
+    dragOutOfPlot(canvas); // returns when the drag is over
     auto* drag = canvas.findChild<QDrag*>();
     ASSERT_NE(drag, nullptr);
     EXPECT_TRUE(drag->mimeData()->hasFormat("application/pdf"));
     EXPECT_TRUE(QDir(temp.path())
                     .entryList({"corvane-plot-*"}, QDir::Dirs | QDir::NoDotAndDotDot)
                     .isEmpty());
-    qputenv("TMPDIR", oldTemp);
 }
 
 // A drop target that takes the drop and reads the dropped file afterwards, as a file
@@ -683,21 +704,11 @@ TEST_F(CanvasFixture, PdfDroppedOnATargetStaysReadableAfterTheDrag) {
         }
     };
     QTemporaryDir temp;
-    const QByteArray oldTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const TemporaryFolderForTheTest tmpdir(temp.path());
     DroppingCanvas canvas;
-    canvas.resize(500, 300);
-    canvas.setSynchronousRendering(true);
-    canvas.setInputs(fiveTraces(PlotMode::timeseries));
-    canvas.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
-    const QPointF from = canvas.plotRect().center();
-    QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, from.toPoint());
-    const QPointF to = from + QPointF(40, 0);
-    QMouseEvent move(QEvent::MouseMove, to, canvas.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(&canvas, &move);
-    QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, to.toPoint());
+    showForDrag(canvas);
+    const QPoint to = dragOutOfPlot(canvas);
+    QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, to);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(canvas.findChild<QDrag*>(), nullptr);
 
@@ -710,7 +721,6 @@ TEST_F(CanvasFixture, PdfDroppedOnATargetStaysReadableAfterTheDrag) {
     EXPECT_TRUE(canvas.pdf.startsWith("%PDF"));
     file.close();
     PlotDragFiles::shared().discard(path);
-    qputenv("TMPDIR", oldTemp);
 }
 
 // The legend's drop highlight eases in when a plot-column drag enters and out when it leaves.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "simcore/vyrlog/VyrLogWriter.h"
+#include "tests/vyrlog/VyrTestLogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,26 +15,8 @@
 
 namespace LargeVyrLog {
 
-inline VyrColumnInfo column(std::uint8_t index, VyrDataType type, std::string name,
-                            std::string units) {
-    VyrColumnInfo c;
-    c.index = index;
-    c.dataType = static_cast<std::uint8_t>(type);
-    c.name = std::move(name);
-    c.units = std::move(units);
-    return c;
-}
-
-inline VyrStreamInfo stream(std::uint8_t id, std::string name, std::uint32_t rate,
-                            std::vector<VyrColumnInfo> columns) {
-    VyrStreamInfo s;
-    s.id = id;
-    s.name = std::move(name);
-    s.samplingRate = rate;
-    s.decimation = 1;
-    s.columns = std::move(columns);
-    return s;
-}
+using VyrTest::column;
+using VyrTest::stream;
 
 // About `bytes` bytes of samples (the file ends at the first whole second past them); the
 // motion stream has `motionRate` rows a second, four columns of 14 bytes a row in all. False
@@ -45,7 +28,7 @@ inline bool write(const std::string& path, std::uint64_t bytes, std::uint32_t mo
     hub.serialNumber = "HB-20417";
     hub.firmwareHash = "3f9a1c2e";
     hub.sessionId = 0x5eed0001u;
-    hub.streams = {stream(1, "power", 10,
+    hub.streams = {stream(1, "power", 10, 1,
                           {column(0, VyrDataType::f32, "voltage", "V"),
                            column(1, VyrDataType::f32, "current", "mA"),
                            column(2, VyrDataType::f64, "temperature", "degC")})};
@@ -55,12 +38,12 @@ inline bool write(const std::string& path, std::uint64_t bytes, std::uint32_t mo
     sensor.serialNumber = "MS-8812";
     sensor.firmwareHash = "a81e77d0";
     sensor.sessionId = 0x5eed0100u;
-    sensor.streams = {stream(1, "imu", motionRate,
+    sensor.streams = {stream(1, "imu", motionRate, 1,
                              {column(0, VyrDataType::f32, "accel.x", "g"),
                               column(1, VyrDataType::f32, "accel.y", "g"),
                               column(2, VyrDataType::f32, "accel.z", "g"),
                               column(3, VyrDataType::i16, "gyro.z", "mdps")}),
-                      stream(2, "environment", 20,
+                      stream(2, "environment", 20, 1,
                              {column(0, VyrDataType::f64, "temperature", "degC"),
                               column(1, VyrDataType::f32, "pressure", "hPa")})};
 
