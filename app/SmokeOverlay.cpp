@@ -54,30 +54,26 @@ double referenceSeconds(double secondsSince1970) {
 
 } // namespace SmokePuffs
 
-namespace {
-
-// Runs for as long as it is started and asks for one redraw per display frame: Qt's
-// animation timer paces it to the display.
-class DisplayFrames final : public QAbstractAnimation {
+// Runs for as long as it is started and hands the overlay every display frame: Qt's animation
+// timer paces it to the display.
+class SmokeFrames final : public QAbstractAnimation {
 public:
-    DisplayFrames(QWidget* view) : QAbstractAnimation(view), view_(view) {}
+    explicit SmokeFrames(SmokeOverlay* overlay) : QAbstractAnimation(overlay), overlay_(overlay) {}
     int duration() const override { return -1; }
 
 protected:
-    void updateCurrentTime(int) override { view_->update(); }
+    void updateCurrentTime(int milliseconds) override { overlay_->displayFrame(milliseconds); }
 
 private:
-    QWidget* view_;
+    SmokeOverlay* overlay_;
 };
-
-} // namespace
 
 SmokeOverlay::SmokeOverlay(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
-    frames_ = new DisplayFrames(this);
+    frames_ = new SmokeFrames(this);
     fadeAnimation_ = new QVariantAnimation(this);
     fadeAnimation_->setDuration(fadeMilliseconds);
     fadeAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
@@ -116,26 +112,73 @@ void SmokeOverlay::setSmoking(bool smoking) {
     fadeAnimation_->start();
 }
 
-void SmokeOverlay::paintEvent(QPaintEvent*) {
-    if (fade_ <= 0)
-        return;
-    QPainter painter(this);
+void SmokeOverlay::drawPuffs(QPainter& painter, const std::vector<SmokePuffs::Puff>& puffs,
+                             double fade) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const double t =
-        SmokePuffs::referenceSeconds(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-    const QColor grey(142, 142, 147);
-    for (const auto& puff : SmokePuffs::puffs(fileBytes_, thresholdBytes_, width(), height(), t)) {
-        painter.setOpacity(puff.opacity * fade_);
-        painter.setBrush(grey);
+    painter.setBrush(QColor(142, 142, 147));
+    for (const auto& puff : puffs) {
+        painter.setOpacity(puff.opacity * fade);
         painter.drawEllipse(puff.ellipse);
     }
 }
 
+void SmokeOverlay::displayFrame(int milliseconds) {
+    if (drawnAt_ >= 0 && milliseconds - drawnAt_ < minimumFrameMilliseconds)
+        return;
+    drawnAt_ = milliseconds;
+    drawPicture();
+}
+
+void SmokeOverlay::drawPicture() {
+    const QRectF before = pictureRect_;
+    picture_ = QImage();
+    pictureRect_ = QRectF();
+    if (fade_ > 0 && !size().isEmpty()) {
+        const double t =
+            SmokePuffs::referenceSeconds(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+        const auto puffs = SmokePuffs::puffs(fileBytes_, thresholdBytes_, width(), height(), t);
+        QRectF bounds;
+        for (const auto& puff : puffs)
+            bounds |= puff.ellipse;
+        // Whole device pixels, so each puff covers the same pixels as when drawn in place.
+        const double ratio = devicePixelRatioF();
+        const QRect pixels =
+            QRectF(bounds.topLeft() * ratio, bounds.size() * ratio).toAlignedRect() &
+            QRect(QPoint(0, 0), size() * ratio);
+        if (!pixels.isEmpty()) {
+            pictureRect_ = QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio);
+            picture_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            picture_.setDevicePixelRatio(ratio);
+            picture_.fill(Qt::transparent);
+            QPainter painter(&picture_);
+            painter.translate(-pictureRect_.topLeft());
+            drawPuffs(painter, puffs, fade_);
+        }
+    }
+    update(before.united(pictureRect_).toAlignedRect());
+}
+
+void SmokeOverlay::paintEvent(QPaintEvent*) {
+    if (picture_.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(pictureRect_.topLeft(), picture_);
+}
+
 void SmokeOverlay::showEvent(QShowEvent*) {
+    drawnAt_ = -1;
     frames_->start();
 }
 
 void SmokeOverlay::hideEvent(QHideEvent*) {
     frames_->stop();
+    picture_ = QImage();
+    pictureRect_ = QRectF();
+}
+
+void SmokeOverlay::resizeEvent(QResizeEvent*) {
+    // A picture of the old size would stand in the wrong place until the next one.
+    if (isVisible())
+        drawPicture();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRectF>
 #include <QWidget>
 
@@ -29,14 +30,24 @@ double referenceSeconds(double secondsSince1970);
 } // namespace SmokePuffs
 
 class QAbstractAnimation;
+class QPainter;
 class QVariantAnimation;
 
 // The overlay itself: transparent, never takes a click. It fades in when shown and out before
-// it hides, and redraws with every display frame while it is on screen.
+// it hides, and moves on while it is on screen. Each new picture of the puffs is drawn once
+// into an image that the paints then copy, and only the part of the window that the smoke
+// covered or now covers is repainted: the plots beneath are redrawn there only.
 class SmokeOverlay final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int fadeMilliseconds = 300;
+    // Puffs move a point or two a frame: a new picture every other display frame (at most
+    // about 30 a second) looks as smooth and costs half.
+    static constexpr int minimumFrameMilliseconds = 30;
+
+    // Draws puffs in order, each at its opacity times fade.
+    static void drawPuffs(QPainter& painter, const std::vector<SmokePuffs::Puff>& puffs,
+                          double fade);
 
     explicit SmokeOverlay(QWidget* parent = nullptr);
     void setSizes(std::uint64_t fileBytes, std::uint64_t thresholdBytes);
@@ -48,12 +59,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class SmokeFrames;
+    // A display frame at the frames' own clock: a new picture once the last is old enough.
+    void displayFrame(int milliseconds);
+    // Draws the puffs of this moment into picture_ and repaints where they were and are.
+    void drawPicture();
+
     std::uint64_t fileBytes_ = 0;
     std::uint64_t thresholdBytes_ = 1;
     bool smoking_ = false;
     double fade_ = 0; // 0 unseen ... 1 full smoke
+    QImage picture_;  // the puffs of the last picture, over pictureRect_
+    QRectF pictureRect_;
+    int drawnAt_ = -1; // frame clock of the last picture; -1 before the first
     QAbstractAnimation* frames_ = nullptr;
     QVariantAnimation* fadeAnimation_ = nullptr;
 };

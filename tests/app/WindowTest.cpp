@@ -603,8 +603,8 @@ qint64 totalAlpha(const QImage& image) {
 
 } // namespace
 
-// A log past the smoke threshold brings smoke that fades in and moves with every display
-// frame; below the threshold again it fades out before it goes.
+// A log past the smoke threshold brings smoke that fades in and moves on with every other
+// display frame; below the threshold again it fades out before it goes.
 TEST_F(WindowTest, SmokeFadesInAndOutAndRedrawsWithTheDisplay) {
     UserDefaults::shared().setValue(WP::smokeThresholdMegabytes, 1.0);
     DocumentWindow* w = openNew();
@@ -635,7 +635,7 @@ TEST_F(WindowTest, SmokeFadesInAndOutAndRedrawsWithTheDisplay) {
     frames(1);
     const int before = counter.paints;
     frames(10);
-    EXPECT_GE(counter.paints - before, 10) << "one redraw per display frame";
+    EXPECT_GE(counter.paints - before, 5) << "a new picture every other display frame";
     const qint64 halfway = ink();
     EXPECT_GT(halfway, 0);
     frames(19);
@@ -650,6 +650,39 @@ TEST_F(WindowTest, SmokeFadesInAndOutAndRedrawsWithTheDisplay) {
     const int gone = counter.paints;
     frames(5);
     EXPECT_EQ(counter.paints, gone) << "no redraws once gone";
+}
+
+// The smoke rises in the right part of the window and moves a point or two a frame: it is
+// repainted with every other display frame, only where it is, never over the stream column on
+// the left.
+TEST_F(WindowTest, SmokeLeavesThePartsItDoesNotCoverAlone) {
+    UserDefaults::shared().setValue(WP::smokeThresholdMegabytes, 1.0);
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->resize(1200, 800);
+    QWidget* column = w->content().streamColumn();
+    ASSERT_TRUE(column->isVisible());
+    SteppedAnimationDriver display;
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            display.step(16);
+            QCoreApplication::processEvents();
+        }
+    };
+    LogProgressEvent progress;
+    progress.packets = 100;
+    progress.bytes = 4'000'000; // full strength: the most puffs
+    w->bridge().handleLogProgressEvent(progress);
+    frames(40);
+    ASSERT_TRUE(w->content().smokeOverlay().isVisible());
+    PaintCounter smoke;
+    w->content().smokeOverlay().installEventFilter(&smoke);
+    PaintCounter beside;
+    column->installEventFilter(&beside);
+    frames(20);
+    EXPECT_GE(smoke.paints, 9);
+    EXPECT_LE(smoke.paints, 11);
+    EXPECT_EQ(beside.paints, 0);
 }
 
 // A new window starts the core and asks for the device list; the start-up text goes once the
