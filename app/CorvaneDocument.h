@@ -24,6 +24,7 @@ public:
     // The name shown in titles: the file name, or without one the untitled name ("Untitled"
     // unless the document was given another).
     QString displayName() const;
+    const QString& untitledName() const { return untitledName_; }
     void setUntitledName(const QString& name) { untitledName_ = name; }
 
     bool isModified() const { return changeCount_ != 0; }

@@ -97,7 +97,25 @@ CorvaneDocument* DocumentController::documentForWindow(const QWidget* window) co
     return nullptr;
 }
 
+QString DocumentController::freeUntitledName(const QString& base) const {
+    const auto taken = [this](const QString& name) {
+        return std::any_of(documents_.begin(), documents_.end(), [&](const CorvaneDocument* d) {
+            return d->filePath().isEmpty() && d->displayName() == name;
+        });
+    };
+    if (!taken(base))
+        return base;
+    for (int n = 2;; ++n) {
+        const QString numbered = base + QLatin1Char(' ') + QString::number(n);
+        if (!taken(numbered))
+            return numbered;
+    }
+}
+
 CorvaneDocument* DocumentController::adopt(CorvaneDocument* document) {
+    // Windows without a file tell apart by their titles, as "Untitled", "Untitled 2", ...
+    if (document->filePath().isEmpty())
+        document->setUntitledName(freeUntitledName(document->untitledName()));
     document->setParent(this);
     documents_.push_back(document);
     QWidget* window = windowFactory_ ? windowFactory_(document) : nullptr;

@@ -100,6 +100,8 @@ signals:
 
 private:
     CorvaneDocument* adopt(CorvaneDocument* document);
+    // The untitled name `base`, numbered from 2 while an open document without a file has it.
+    QString freeUntitledName(const QString& base) const;
 
     WindowFactory windowFactory_;
     Prompts prompts_;

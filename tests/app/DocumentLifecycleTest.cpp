@@ -376,6 +376,50 @@ TEST_F(WindowTest, ARecoveredRecordingIsCalledByItsTitleInTheStatusBarAndTheExpo
     closeWindows();
 }
 
+// Windows without a file are told apart by their titles: a new or recovered one takes the
+// lowest number its name is free at, so two never share a title.
+TEST_F(WindowTest, WindowsWithoutAFileHaveTitlesOfTheirOwn) {
+    DocumentController controller;
+    openWindowsThrough(controller);
+    const auto title = [&](CorvaneDocument* document) {
+        return controller.windowFor(document)->windowTitle().remove(QStringLiteral("[*]"));
+    };
+    CorvaneDocument* first = controller.newDocument();
+    scheduler.runPending();
+    QAction* newWindow = menuAction(*static_cast<DocumentWindow*>(controller.windowFor(first)),
+                                    QStringLiteral("New"));
+    ASSERT_TRUE(newWindow);
+    newWindow->trigger();
+    CorvaneDocument* second = controller.documents().back();
+    newWindow->trigger();
+    CorvaneDocument* third = controller.documents().back();
+    scheduler.runPending();
+    EXPECT_EQ(title(first), QStringLiteral("Untitled"));
+    EXPECT_EQ(title(second), QStringLiteral("Untitled 2"));
+    EXPECT_EQ(title(third), QStringLiteral("Untitled 3"));
+
+    // A closed window's name is free again.
+    ASSERT_TRUE(controller.windowFor(second)->close());
+    newWindow->trigger();
+    scheduler.runPending();
+    EXPECT_EQ(title(controller.documents().back()), QStringLiteral("Untitled 2"));
+
+    std::vector<CorvaneDocument*> recovered;
+    for (const char* id :
+         {"0A1B2C3D-0000-4000-8000-00000000BEEF", "0A1B2C3D-0000-4000-8000-00000000CAFE"}) {
+        const QString left = dir.filePath(QStringLiteral("Corvane-%1.vyr").arg(QLatin1String(id)));
+        writeFile(left, "a recording a killed run left");
+        recovered.push_back(controller.openRecoveredRecording(left));
+    }
+    scheduler.runPending();
+    EXPECT_EQ(title(recovered[0]), QStringLiteral("Recovered Recording"));
+    EXPECT_EQ(title(recovered[1]), QStringLiteral("Recovered Recording 2"));
+    auto* w = static_cast<DocumentWindow*>(controller.windowFor(recovered[1]));
+    EXPECT_EQ(w->content().statusBar().documentName()->text(),
+              QStringLiteral("Recovered Recording 2 .vyr"));
+    closeWindows();
+}
+
 // ---- Export ----
 
 TEST_F(WindowTest, ExportWithNothingLoggedSaysSoAndWritesNoFile) {
