@@ -182,7 +182,7 @@ void DocumentWindow::startDocument() {
 
 void DocumentWindow::inspectSavedLog() {
     const VyrLogDocument value = document_->value();
-    const QString failure = value.backing->copyFailure();
+    const QString failure = value.backing->copyFailureReason();
     if (!failure.isEmpty()) {
         // The core would only find no file; the reason is the copy's.
         bridge_->showWindowFailure(QStringLiteral("Could not open log ") +

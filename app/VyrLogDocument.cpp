@@ -6,6 +6,7 @@
 #include "app/LogStorage.h"
 #include "core/CorvaneConsole.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -143,12 +144,20 @@ QString VyrLogBacking::copyFailure() const {
     return copyFailure_;
 }
 
+QString VyrLogBacking::copyFailureReason() const {
+    if (copyFailure_.isEmpty())
+        return {};
+    // The run's own folder sits in the temporary folder the user knows of.
+    const QString folder = QFileInfo(QFileInfo(temporaryPath_).absolutePath()).absolutePath();
+    return QStringLiteral("The log could not be copied into the temporary folder %1: %2")
+        .arg(QDir::toNativeSeparators(folder), copyFailure_);
+}
+
 QString VyrLogBacking::unavailableReason() const {
     if (isCopying())
         return {};
     if (!copyFailure_.isEmpty())
-        return QStringLiteral("The log could not be copied into the temporary folder: ") +
-               copyFailure_;
+        return copyFailureReason();
     if (!emptyByChoice_ && !QFileInfo::exists(temporaryPath_))
         return QStringLiteral("The logged data is no longer in the temporary folder.");
     return {};

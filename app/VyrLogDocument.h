@@ -44,6 +44,9 @@ public:
     // Why the temporary copy could not be made (e.g. "No space left on device"); empty when
     // it was.
     QString copyFailure() const;
+    // The same for people: the copy, the temporary folder it was to go into (which may lie
+    // on another disk than the log) and why; empty when the copy was made.
+    QString copyFailureReason() const;
     // Why the logged data cannot be read for a save or an export; empty when it can (an
     // empty document after logging was switched off can).
     QString unavailableReason() const;

@@ -25,10 +25,13 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -213,17 +216,51 @@ TEST_F(WindowTest, WindowOfALogStillBeingCopiedInspectsFromTheStart) {
     EXPECT_FALSE(connect->isEnabled());
 }
 
-TEST_F(WindowTest, CopyThatRanOutOfSpaceNamesTheUsersFileAndTheReason) {
-    LogFileCopy::setTransferForTesting(
-        [](int, int, const LogFileCopy::Progress&) -> LogFileCopy::Result {
-            return {false, qt_error_string(ENOSPC), 0};
+// The full disk is the temporary folder's, which may lie elsewhere than the log: the message
+// names that folder, for a small log copied at once and for a large one whose copy fails
+// while its window is already up.
+TEST_F(WindowTest, CopyThatRanOutOfSpaceNamesTheUsersFileTheTemporaryFolderAndTheReason) {
+    struct Case {
+        const char* what;
+        bool inBackground;
+    };
+    const Case cases[] = {{"copied at once", false}, {"copied in the background", true}};
+    const QString folder = QDir::toNativeSeparators(QDir::tempPath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path =
+            dir.filePath(c.inBackground ? QStringLiteral("big.vyr") : QStringLiteral("run1.vyr"));
+        writeFile(path, QByteArray("VYR bytes"));
+        // A background copy fails only once its window is up.
+        std::atomic<bool> windowIsUp = !c.inBackground;
+        const auto restore = qScopeGuard([&windowIsUp] {
+            windowIsUp = true;
+            LogFileCopy::setTransferForTesting({});
         });
-    DocumentWindow* w = openSaved("VYR bytes", QStringLiteral("run1.vyr"));
-    LogFileCopy::setTransferForTesting({});
-    EXPECT_TRUE(runtimeOf().openedLogs.empty());
-    EXPECT_EQ(w->bridge().statusState(), QStringLiteral("error"));
-    EXPECT_EQ(w->bridge().status(),
-              QStringLiteral("Could not open log run1.vyr: No space left on device"));
+        LogFileCopy::setTransferForTesting(
+            [&windowIsUp](int, int, const LogFileCopy::Progress&) -> LogFileCopy::Result {
+                while (!windowIsUp)
+                    QThread::yieldCurrentThread();
+                return {false, qt_error_string(ENOSPC), 0};
+            });
+        QString error;
+        auto value = VyrLogDocument::read(path, &error, c.inBackground ? 1 : 1 << 20);
+        ASSERT_TRUE(value);
+        LogCopyJob* job = value->backing->copyJob();
+        ASSERT_EQ(job != nullptr, c.inBackground);
+        DocumentWindow* w = open(*value, path);
+        windowIsUp = true;
+        if (c.inBackground) {
+            EXPECT_TRUE(w->copyProgress());
+            job->waitUntilFinished();
+        }
+        EXPECT_TRUE(runtimeOf(runtimes.size() - 1).openedLogs.empty());
+        EXPECT_EQ(w->bridge().statusState(), QStringLiteral("error"));
+        EXPECT_EQ(w->bridge().status(),
+                  QStringLiteral("Could not open log %1: The log could not be copied into the "
+                                 "temporary folder %2: No space left on device")
+                      .arg(QFileInfo(path).fileName(), folder));
+    }
 }
 
 // A disk that fills up during File > Save takes part of the log: the save fails and says why,
