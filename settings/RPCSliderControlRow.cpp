@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -43,6 +44,13 @@ SliderValueField::SliderValueField(RpcFocusBinding* focus, DeferredScheduler& sc
         if (onHidden)
             onHidden();
     };
+}
+
+SliderValueField::~SliderValueField() {
+    // The claim outlives this part of the field: the focus the field gives up while it is torn
+    // down (its window closing) ends no editing and hides nothing the row must hear of.
+    claim_->onEditingEnded = nullptr;
+    claim_->onHidden = nullptr;
 }
 
 void SliderValueField::setFocusTag(const RpcFocusField& tag) {
@@ -150,8 +158,10 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     valueField_->setFont(digits);
     valueField_->setFocusTag(RpcFocusField::slider(configuration_.id()));
     valueField_->onReturn = [this] {
-        if (auto rpc = currentRpc())
+        if (auto rpc = currentRpc()) {
+            selectOnReply_ = rpc->writable;
             updateValueDraft(*rpc);
+        }
     };
     valueField_->onFocusLost = [this] {
         if (auto rpc = currentRpc())
@@ -369,6 +379,7 @@ bool RPCSliderControlRow::stepValueDraft(int direction, const RpcInfo& rpc) {
         return false;
     valueField_->setText(result->text);
     committedValueText_ = result->text;
+    selectOnReply_ = false; // the caret stays on the stepped digit
     valueField_->setCursorPosition(TextPositions::utf16Position(result->text, result->caretOffset));
     pendingValueStepCaretOffset_ = result->caretOffset;
     pendingValueStepRestoreUntil_ = scheduler_.now() + kRestoreWindow;
@@ -429,10 +440,14 @@ void RPCSliderControlRow::replyArrived() {
     observedRPCReplyRevision_ = revision;
     // A text sent with Return (or one nothing could be made of) gives way to the device's
     // value once the device has answered; a text typed since stays.
+    const bool select = std::exchange(selectOnReply_, false);
     if (valueField_->text() != committedValueText_)
         return;
     if (const auto rpc = currentRpc())
         syncValueDraft(*rpc, false);
+    if (select && (valueField_->hasFocus() ||
+                   (valueField_->window() && valueField_->window()->focusWidget() == valueField_)))
+        valueField_->selectAll();
 }
 
 void RPCSliderControlRow::discardValueDraft() {

@@ -26,6 +26,7 @@ class SliderValueField : public QLineEdit {
     Q_OBJECT
 public:
     SliderValueField(RpcFocusBinding* focus, DeferredScheduler& scheduler, QWidget* parent);
+    ~SliderValueField() override;
     void setFocusTag(const RpcFocusField& tag);
 
     std::function<bool(int direction)> onArrow; // true when the key was handled
@@ -114,6 +115,9 @@ private:
     std::uint64_t observedRPCReplyRevision_ = 0;
     bool isEditing_ = false;
     bool didMoveSliderDuringEditing_ = false;
+    // Return sent the value field's text: the device's answer leaves the text selected, also
+    // when it reads as what was typed.
+    bool selectOnReply_ = false;
     SliderSendLimiter limiter_;
     std::optional<JSONValue> lastSeenValue_;
 

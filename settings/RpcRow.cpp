@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 const QColor& favoriteRPCTextColor() {
     static const QColor green(52, 199, 89);
     return green;
@@ -254,8 +256,12 @@ void RpcRow::rebuildControl(ControlKind kind) {
         field_->onTextEdited = [this](const QString& text) {
             argument_ = text;
             draftEdited_ = true;
+            selectOnReply_ = false;
         };
-        field_->onCommit = [this] { updateRPC(); };
+        field_->onCommit = [this] {
+            selectOnReply_ = RpcSettingTerms::canWrite(rpc_);
+            updateRPC();
+        };
         field_->onMenuKey = [this](const QPoint& at) { showMenu(at); };
         field_->onStep = [this](const QString& text) {
             if (!RpcSettingTerms::canWrite(rpc_))
@@ -263,6 +269,7 @@ void RpcRow::rebuildControl(ControlKind kind) {
             argument_ = text;
             committedArgument_ = text;
             draftEdited_ = false;
+            selectOnReply_ = false; // the caret stays on the stepped digit
             bridge_.callRpc(rpc_, text, true);
         };
         field_->onHidden = [this] { discardDraft(); };
@@ -297,6 +304,8 @@ void RpcRow::replyArrived() {
     observedReplyRevision_ = revision;
     if (rpc_.value)
         syncArgument(*rpc_.value);
+    if (std::exchange(selectOnReply_, false) && field_ && !draftEdited_)
+        field_->selectAllWhileFocused();
 }
 
 void RpcRow::discardDraft() {

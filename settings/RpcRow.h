@@ -89,6 +89,9 @@ private:
     QString committedArgument_;
     // The user typed into the draft since it last showed the device's value or was written.
     bool draftEdited_ = false;
+    // Return sent the field's text: the device's answer leaves the field's text selected, also
+    // when it reads as what was typed.
+    bool selectOnReply_ = false;
     std::uint64_t observedReplyRevision_ = 0;
 
     ElidedLabel* name_ = nullptr;

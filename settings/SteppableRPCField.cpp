@@ -62,11 +62,15 @@ void SteppableRPCField::setFocusTag(const RpcFocusField& tag) {
 void SteppableRPCField::setBoundText(const QString& text) {
     if (this->text() != text) {
         setText(text);
-        // Also while another window is in front: the field gets the focus back with it.
-        if (hasFocus() || (window() && window()->focusWidget() == this))
-            selectAll();
+        selectAllWhileFocused();
     }
     claim_->follow(Qt::OtherFocusReason);
+}
+
+void SteppableRPCField::selectAllWhileFocused() {
+    // Also while another window is in front: the field gets the focus back with it.
+    if (hasFocus() || (window() && window()->focusWidget() == this))
+        selectAll();
 }
 
 bool SteppableRPCField::step(int direction) {

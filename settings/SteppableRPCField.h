@@ -25,6 +25,8 @@ public:
     // Update from the row, which keeps what the user typed: the text is shown at once, wholly
     // selected while the field has the focus, so typing replaces it.
     void setBoundText(const QString& text);
+    // Selects the whole text while the field has the window's focus, so typing replaces it.
+    void selectAllWhileFocused();
     void setFixedFractionDigits(std::optional<int> digits) { fixedFractionDigits_ = digits; }
     void setFocusTag(const RpcFocusField& tag);
     const RpcFocusField& focusTag() const { return focusTag_; }

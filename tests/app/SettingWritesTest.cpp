@@ -145,6 +145,49 @@ TEST_F(SettingWritesTest, AFieldNotBeingEditedShowsTheDevicesText) {
     EXPECT_EQ(writes(), QStringList{"gain=0.75"});
 }
 
+// After Return the device's answer leaves the field's text selected also when it reads as what
+// was typed (a whole number, a float typed as the device writes it), in a setting field and in
+// a slider's value field: the next digit typed replaces the value instead of joining it.
+TEST_F(SettingWritesTest, AnAnswerThatReadsAsTheTypedTextIsSelectedToo) {
+    const RpcInfo gain = setting("gain", "f32", JSONValue::number(1.5));
+    connectDevice({setting("led.brightness", "u8", JSONValue::number(128)), gain});
+    window->toggleRPCSlider(gain);
+    settle();
+    ASSERT_TRUE(sliderRow("gain"));
+
+    struct Case {
+        const char* what;
+        QLineEdit* field;
+        const char* typed;
+        JSONValue taken;
+        const char* replaced;
+    };
+    const Case cases[] = {
+        {"setting field", row("led.brightness")->valueField(), "55", JSONValue::number(55),
+         "led.brightness=6"},
+        {"slider value field", sliderRow("gain")->valueField(), "2.000", JSONValue::number(2),
+         "gain=6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        typeInto(c.field, c.typed);
+        startRecording();
+        QTest::keyClick(c.field, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(calls.size(), 1u);
+        answer(calls.back(), true, c.taken);
+        EXPECT_TRUE(c.field->hasFocus());
+        EXPECT_EQ(c.field->text(), c.typed);
+        EXPECT_EQ(c.field->selectedText(), c.typed);
+
+        startRecording();
+        QTest::keyClicks(c.field, "6");
+        QTest::keyClick(c.field, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(writes(), QStringList{c.replaced});
+    }
+}
+
 // Return with a value the device does not take: a text that is no value of the setting's type
 // goes out as a read, a value out of the setting's range is refused by the device. Either way the
 // status bar says which setting was not set and why, and once the device has answered the field
