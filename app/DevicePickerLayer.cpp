@@ -4,6 +4,7 @@
 #include "app/DocumentWindow.h"
 #include "app/WindowParts.h"
 
+#include <QApplication>
 #include <QGraphicsBlurEffect>
 #include <QGraphicsEffect>
 #include <QGraphicsPixmapItem>
@@ -122,7 +123,14 @@ DevicePickerLayer::DevicePickerLayer(DocumentWindow& window, QWidget* parent)
     });
     connect(transition_, &QVariantAnimation::finished, this,
             &DevicePickerLayer::transitionFinished);
+    focusGuard_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget* old, QWidget* now) { keepFocusInCard(old, now); });
     hide();
+}
+
+DevicePickerLayer::~DevicePickerLayer() {
+    // The window's teardown moves the focus after this part of the layer is gone.
+    disconnect(focusGuard_);
 }
 
 void DevicePickerLayer::setShown(bool shown, bool animated) {
@@ -173,6 +181,16 @@ void DevicePickerLayer::returnFocus() {
         next->setFocus(Qt::OtherFocusReason);
     else
         focus->clearFocus();
+}
+
+void DevicePickerLayer::keepFocusInCard(QWidget* old, QWidget* now) {
+    // Only the card takes the keyboard while it is shown: Find Setting, the window's Tab chain
+    // or a field following the window's focus value would otherwise put it behind the backdrop,
+    // where typing reaches a device's setting the picker covers.
+    if (!shown_ || !card_ || !now || !isVisible() || isAncestorOf(now) || now->window() != window())
+        return;
+    QWidget* back = old && card_->isAncestorOf(old) && old->isVisible() ? old : card_.data();
+    back->setFocus(Qt::OtherFocusReason);
 }
 
 void DevicePickerLayer::transitionTo(double end, bool animated) {

@@ -9,9 +9,10 @@ class LayerTransitionEffect;
 class QVariantAnimation;
 
 // The device picker layer: a dimmed backdrop over the whole window content that takes every
-// click (nothing reaches the plots, and a click does not close the picker) with the picker
-// card in the centre. The card is made afresh each time the layer is shown. The layer comes
-// in growing from 98 % about its centre while fading in, and leaves the same way.
+// click (nothing reaches the plots, and a click does not close the picker) and every keyboard
+// focus (a command or the window's Tab chain that moves it behind the backdrop sends it back),
+// with the picker card in the centre. The card is made afresh each time the layer is shown. The
+// layer comes in growing from 98 % about its centre while fading in, and leaves the same way.
 class DevicePickerLayer final : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +21,7 @@ public:
     static constexpr int cardCornerRadius = 16;
 
     DevicePickerLayer(DocumentWindow& window, QWidget* parent);
+    ~DevicePickerLayer() override;
     void setShown(bool shown, bool animated = true);
     bool isShown() const { return shown_; }
     QWidget* card() const { return card_; }
@@ -42,6 +44,7 @@ protected:
 private:
     void placeCard();
     void returnFocus();
+    void keepFocusInCard(QWidget* old, QWidget* now);
     void transitionTo(double end, bool animated);
     void transitionFinished();
     const QPixmap& cardShadow();
@@ -49,6 +52,7 @@ private:
     DocumentWindow& window_;
     QPointer<QWidget> card_;
     QPointer<QWidget> focusBefore_;
+    QMetaObject::Connection focusGuard_;
     bool shown_ = false;
     QVariantAnimation* transition_ = nullptr;
     LayerTransitionEffect* effect_ = nullptr;

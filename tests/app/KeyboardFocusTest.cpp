@@ -15,6 +15,7 @@
 #include "settings/LogSidebar.h"
 #include "settings/RPCSliderControlRow.h"
 #include "settings/RpcRow.h"
+#include "settings/SteppableRPCField.h"
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
@@ -111,6 +112,37 @@ TEST_F(KeyboardFocusTest, TabStaysInsideTheDevicePicker) {
     picker = pickerOf(w);
     ASSERT_TRUE(picker);
     tabRound({});
+}
+
+// Nothing behind the picker takes the keyboard while it is shown: Find Setting (Ctrl+F), then
+// Tab along the window's chain of fields, leave the focus in the picker, and what is typed then
+// goes into no setting field of the connected device the picker covers.
+TEST_F(KeyboardFocusTest, NothingBehindTheDevicePickerTakesTheKeyboard) {
+    DocumentWindow* w = openActive();
+    w->bridge().handleMetadataDevices(MetadataEvent{
+        {makeDevice(QStringLiteral("/"), {makeSetting("/", "offset", "f32", 2),
+                                          makeSetting("/", "gain", "f32", 1)})}});
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    const QList<RpcRow*> rows = w->findChildren<RpcRow*>();
+    ASSERT_EQ(rows.size(), 2);
+    DevicePicker* picker = pickerOf(w);
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(w->content().pickerLayer().isShown());
+    const auto focusInPicker = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && picker->isAncestorOf(focus);
+    };
+    press(w, Qt::Key_F, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(focusInPicker());
+    for (int i = 0; i < 2; ++i) {
+        press(w, Qt::Key_Tab);
+        EXPECT_TRUE(focusInPicker()) << "Tab " << i + 1;
+    }
+    press(w, Qt::Key_5);
+    for (RpcRow* row : rows)
+        EXPECT_NE(row->valueField()->text(), "5") << row->rpc().name.toStdString();
 }
 
 // Return (and Enter, and Space) on a focused button press that button: on a remembered row's
