@@ -90,8 +90,7 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
     applyToolbarVisibility();
     restoreFrameOnce();
     confirmDiscardLoggedData = [this] {
-        return DocumentPrompts::askDiscardLoggedData(this, document_ ? document_->displayName()
-                                                                     : QStringLiteral("Untitled"));
+        return DocumentPrompts::askDiscardLoggedData(this, documentTitle());
     };
 }
 
@@ -110,13 +109,16 @@ QString DocumentWindow::filePath() const {
     return document_ ? document_->filePath() : QString();
 }
 
+QString DocumentWindow::documentTitle() const {
+    return document_ ? document_->displayName() : QStringLiteral("Untitled");
+}
+
 bool DocumentWindow::isDark() const {
     return Theme::shared().isDark();
 }
 
 void DocumentWindow::applyTitle() {
-    const QString name = document_ ? document_->displayName() : QStringLiteral("Untitled");
-    setWindowTitle(name + QStringLiteral("[*]"));
+    setWindowTitle(documentTitle() + QStringLiteral("[*]"));
     setWindowFilePath(filePath());
 }
 

@@ -51,6 +51,8 @@ public:
     DeferredScheduler& scheduler() const { return scheduler_; }
     // The document's file, empty when never saved.
     QString filePath() const;
+    // The document's name in titles; the window may outlive its document while it closes.
+    QString documentTitle() const;
 
     // ---- Start and logging ----
     bool didStartDocument() const { return didStartDocument_; }

@@ -12,6 +12,7 @@
 #include "widgets/SymbolIcons.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -164,8 +165,8 @@ void WindowStatusBar::refresh() {
         setColor(label, dim);
 
     // Without a file, the document's title: "Untitled", or "Recovered Recording".
-    name_->setText(path.isEmpty() ? window_.document().displayName() + QStringLiteral(" .vyr")
-                                  : window_.document().fileName());
+    name_->setText(path.isEmpty() ? window_.documentTitle() + QStringLiteral(" .vyr")
+                                  : QFileInfo(path).fileName());
     temporary_->setVisible(path.isEmpty());
     inspecting_->setVisible(b.isInspectionMode());
 

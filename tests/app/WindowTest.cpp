@@ -1103,3 +1103,24 @@ TEST_F(WindowTest, PopoutsStepAsideFromOpenOnes) {
     w->popOutCapture(scope);
     EXPECT_EQ(popouts.capturePopout("/#scope.capture")->pos(), first);
 }
+
+// A window that closes goes after its document: news of the session that arrives in
+// between (the log grew, the status changed) still finds a status bar that can name it.
+TEST_F(WindowTest, NewsReachingAClosingWindowAfterItsDocumentWentIsShown) {
+    DocumentController controller;
+    openWindowsThrough(controller);
+    CorvaneDocument* document = controller.newDocument();
+    scheduler.runPending();
+    QPointer<DocumentWindow> w = static_cast<DocumentWindow*>(controller.windowFor(document));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->close());
+    QCoreApplication::sendPostedEvents(document, QEvent::DeferredDelete);
+    ASSERT_TRUE(w); // still waiting for its own deletion
+
+    LogProgressEvent progress;
+    progress.packets = 3;
+    progress.bytes = 4096;
+    w->bridge().handleLogProgressEvent(progress);
+    EXPECT_EQ(w->content().statusBar().documentName()->text(), QStringLiteral("Untitled .vyr"));
+    closeWindows();
+}
