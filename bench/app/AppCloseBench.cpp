@@ -5,7 +5,8 @@
 //   app_close_bench [--benchmark_filter=...]
 // The log is $CORVANE_BENCH_LOG when set, else one of $CORVANE_BENCH_LOG_MB megabytes (default
 // 512) shaped like the demo's with a 100 kHz motion stream, written once to $TMPDIR (else
-// /tmp) and removed at the end. An export runs for $CORVANE_BENCH_EXPORT_MS (default 300)
+// /tmp) and removed at the end. An export runs for $CORVANE_BENCH_EXPORT_MS (default 2000,
+// long enough to have written a file whose blocks take the file system a while to free)
 // before it is stopped.
 #include "app/ApplicationSetup.h"
 #include "app/CorvaneDocument.h"
@@ -88,7 +89,7 @@ void BM_DestroyRuntimeWithLargeLog(benchmark::State& state) {
         auto bridge = std::make_unique<BridgeClient>();
         if (work == exporting) {
             bridge->exportLog(log, exported, ExportFormat::csv);
-            QThread::msleep(qEnvironmentVariableIntValue("CORVANE_BENCH_EXPORT_MS") ?: 300);
+            QThread::msleep(qEnvironmentVariableIntValue("CORVANE_BENCH_EXPORT_MS") ?: 2000);
         } else {
             bridge->openLogFile(log);
             if (work == scrubbing) {

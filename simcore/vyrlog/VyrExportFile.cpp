@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,10 +174,13 @@ bool VyrExportFile::commit() {
 
 void VyrExportFile::abandon() {
     writeback_.reset(); // its thread syncs the descriptor
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    // The name goes at once; the blocks are freed when the last descriptor closes, which for
+    // gigabytes written takes the file system a second or more. An export stopped by a session
+    // that ends (a window closing) does not hold the session's end for that.
     if (pending_ && !temporary_.empty())
         ::unlink(temporary_.c_str());
     pending_ = false;
+    if (fd_ >= 0)
+        std::thread([fd = fd_] { ::close(fd); }).detach();
+    fd_ = -1;
 }
