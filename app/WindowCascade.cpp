@@ -26,11 +26,17 @@ QPoint WindowCascade::place(const QRect& frame, const std::vector<QPoint>& openT
         if (!lies(candidate, openTopLefts))
             return candidate;
         QPoint next = candidate + QPoint(step, step);
-        // The title bar stays on the screen: near the available area's far edges, start
-        // again at its top-left corner.
-        if (available.isValid() &&
-            (next.x() + step * 4 > available.right() || next.y() + step * 4 > available.bottom()))
-            next = available.topLeft();
+        // A window that fits on the screen stays on it whole, its status bar included; a
+        // larger one keeps at least its title bar there. Past the available area's far edges
+        // the steps start again at its top-left corner.
+        if (available.isValid()) {
+            const bool fits =
+                frame.width() <= available.width() && frame.height() <= available.height();
+            const QSize reach = fits ? frame.size() : QSize(step * 4, step * 4);
+            if (next.x() + reach.width() > available.x() + available.width() ||
+                next.y() + reach.height() > available.y() + available.height())
+                next = available.topLeft();
+        }
         candidate = next;
     }
     return candidate;

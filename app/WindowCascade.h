@@ -12,7 +12,8 @@ class QWidget;
 // pop-outs centred on the screen. A new one that would lie on an open one is moved down and
 // right by a step (about a title bar) until no open window of its kind has its top-left
 // corner within half a step of its own, starting again at the top-left of the available area
-// when the next step would take the title bar near the screen's far edges.
+// when the next step would take the window past the screen's far edges (its title bar, for a
+// window larger than the screen).
 namespace WindowCascade {
 
 inline constexpr int step = 28;
