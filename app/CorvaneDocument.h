@@ -28,6 +28,8 @@ public:
     void setUntitledName(const QString& name) { untitledName_ = name; }
 
     bool isModified() const { return changeCount_ != 0; }
+    // Rises with every change; 0 when unmodified.
+    std::uint64_t changeCount() const { return changeCount_; }
     void updateChangeCount();
     void clearChanges();
 

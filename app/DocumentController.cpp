@@ -1,7 +1,9 @@
 #include "app/DocumentController.h"
 
 #include "app/CorvaneDocument.h"
+#include "app/DocumentSave.h"
 #include "app/SavePanel.h"
+#include "app/SaveProgress.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -66,7 +68,8 @@ DocumentController::Prompts defaultPrompts() {
 } // namespace
 
 DocumentController::DocumentController(QObject* parent)
-    : QObject(parent), prompts_(defaultPrompts()) {}
+    : QObject(parent), prompts_(defaultPrompts()),
+      panelSaveFrom_(VyrLogBacking::defaultBackgroundCopyBytes) {}
 
 DocumentController::~DocumentController() = default;
 
@@ -172,8 +175,32 @@ CorvaneDocument* DocumentController::openRecoveredRecording(const QString& path)
     return document;
 }
 
+bool DocumentController::write(CorvaneDocument* document, const QString& path, QWidget* parent,
+                               QString* error) {
+    const auto& backing = document->value().backing;
+    DocumentSave save(backing, path);
+    saves_[document] = &save;
+    const bool large = backing && (backing->isCopying() ||
+                                   QFileInfo(backing->temporaryPath()).size() >= panelSaveFrom_);
+    if (large) {
+        SaveProgress::run(save, parent, document->displayName());
+    } else {
+        save.start();
+        save.waitUntilFinished();
+    }
+    saves_.erase(document);
+    // A logout came while saving: the windows close now that no save is under way.
+    if (endAfterSaves_ && saves_.empty()) {
+        endAfterSaves_ = false;
+        QMetaObject::invokeMethod(
+            this, [this] { closeAllWindowsKeepingRecordings(); }, Qt::QueuedConnection);
+    }
+    *error = save.error();
+    return error->isEmpty();
+}
+
 bool DocumentController::saveDocument(CorvaneDocument* document, QWidget* parent) {
-    if (!document)
+    if (!document || isSaving(document))
         return false;
     if (document->filePath().isEmpty())
         return saveDocumentAs(document, parent);
@@ -181,20 +208,24 @@ bool DocumentController::saveDocument(CorvaneDocument* document, QWidget* parent
     // the temporary log may have been removed since (logging switched off).
     if (!document->isModified())
         return true;
+    const std::uint64_t changes = document->changeCount();
     QString error;
-    if (!document->value().writeTo(document->filePath(), &error)) {
-        prompts_.showError(
-            parent,
-            QStringLiteral("The document \"%1\" could not be saved.").arg(document->displayName()),
-            error);
+    if (!write(document, document->filePath(), parent, &error)) {
+        if (!ending_)
+            prompts_.showError(parent,
+                               QStringLiteral("The document \"%1\" could not be saved.")
+                                   .arg(document->displayName()),
+                               error);
         return false;
     }
-    document->clearChanges();
+    // What was logged while the copy ran may be missing from the file: it stays marked.
+    if (document->changeCount() == changes)
+        document->clearChanges();
     return true;
 }
 
 bool DocumentController::saveDocumentAs(CorvaneDocument* document, QWidget* parent) {
-    if (!document)
+    if (!document || isSaving(document))
         return false;
     const QString suggested = document->filePath().isEmpty()
                                   ? document->displayName() + QStringLiteral(".vyr")
@@ -204,20 +235,26 @@ bool DocumentController::saveDocumentAs(CorvaneDocument* document, QWidget* pare
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".vyr");
+    const std::uint64_t changes = document->changeCount();
     QString error;
-    if (!document->value().writeTo(path, &error)) {
-        prompts_.showError(parent,
-                           QStringLiteral("The document \"%1\" could not be saved.")
-                               .arg(QFileInfo(path).fileName()),
-                           error);
+    if (!write(document, path, parent, &error)) {
+        if (!ending_)
+            prompts_.showError(parent,
+                               QStringLiteral("The document \"%1\" could not be saved.")
+                                   .arg(QFileInfo(path).fileName()),
+                               error);
         return false;
     }
     document->setFilePath(QFileInfo(path).absoluteFilePath());
-    document->clearChanges();
+    if (document->changeCount() == changes)
+        document->clearChanges();
     return true;
 }
 
 bool DocumentController::confirmClose(CorvaneDocument* document, QWidget* parent) {
+    // Its window closes once the save ended.
+    if (isSaving(document))
+        return false;
     if (!document || !document->isModified() || closeConfirmed_.count(document) || ending_)
         return true;
     const SaveAnswer answer = prompts_.askSaveChanges(document, parent);
@@ -249,6 +286,9 @@ void DocumentController::documentWindowClosed(CorvaneDocument* document) {
 }
 
 bool DocumentController::closeAllWindows() {
+    // A window being saved shows so; Quit is asked again once the save ended.
+    if (!saves_.empty())
+        return false;
     const auto snapshot = windows_;
     std::set<const CorvaneDocument*> settled;
     for (const auto& [document, window] : snapshot) {
@@ -295,6 +335,12 @@ void DocumentController::closeAllWindowsKeepingRecordings() {
     for (CorvaneDocument* document : documents_)
         if (document->isModified() && document->value().backing)
             document->value().backing->keepForNextStart();
+    if (!saves_.empty()) {
+        endAfterSaves_ = true;
+        for (const auto& [document, save] : saves_)
+            save->stop();
+        return;
+    }
     // A question still open would hold its window: it gets the answer of its Escape key.
     for (int i = 0; i < 16; ++i) {
         QWidget* modal = QApplication::activeModalWidget();

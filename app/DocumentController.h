@@ -7,11 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
 class CorvaneDocument;
+class DocumentSave;
 class QWidget;
 
 // A window whose close would cut work short asks the user first. Quit asks every such window
@@ -70,9 +73,15 @@ public:
     CorvaneDocument* openRecoveredRecording(const QString& path);
 
     // File > Save: a document without a file asks for one; an unmodified document that
-    // already has its file is left alone.
+    // already has its file is left alone. A large log is copied on a thread of its own while a
+    // panel over its window says so; the other windows go on working, and these return once
+    // the save ended. A document being saved is not saved again nor closed meanwhile, and Quit
+    // waits for the user to ask again.
     bool saveDocument(CorvaneDocument* document, QWidget* parent);
     bool saveDocumentAs(CorvaneDocument* document, QWidget* parent);
+    bool isSaving(const CorvaneDocument* document) const { return saves_.count(document) != 0; }
+    // Logs of this size and larger are saved with the panel; smaller ones at once.
+    void setPanelSaveFrom(std::int64_t bytes) { panelSaveFrom_ = bytes; }
     // Asks Save / Discard / Cancel for a modified document; true when it may close.
     bool confirmClose(CorvaneDocument* document, QWidget* parent);
     // The window of the document has closed: the document is dropped.
@@ -82,7 +91,9 @@ public:
     // window open and gives false.
     bool closeAllWindows();
     // The run is asked to end (a logout): every window closes without a question, as Quit
-    // would close it; the recordings of edited documents stay on disk for the next start.
+    // would close it; the recordings of edited documents stay on disk for the next start. A
+    // save still running is stopped first (its file stays as it was) and the windows close
+    // once it has ended.
     void closeAllWindowsKeepingRecordings();
     // The run is ending that way: windows close without asking anything.
     bool isEnding() const { return ending_; }
@@ -102,6 +113,8 @@ private:
     CorvaneDocument* adopt(CorvaneDocument* document);
     // The untitled name `base`, numbered from 2 while an open document without a file has it.
     QString freeUntitledName(const QString& base) const;
+    // Saves the document's log into path; false with the reason when it failed.
+    bool write(CorvaneDocument* document, const QString& path, QWidget* parent, QString* error);
 
     WindowFactory windowFactory_;
     Prompts prompts_;
@@ -111,4 +124,7 @@ private:
     // Documents whose closing Quit already settled: their windows close without asking again.
     std::set<const CorvaneDocument*> closeConfirmed_;
     bool ending_ = false;
+    std::map<const CorvaneDocument*, DocumentSave*> saves_;
+    std::int64_t panelSaveFrom_;
+    bool endAfterSaves_ = false;
 };

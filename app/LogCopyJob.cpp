@@ -7,6 +7,9 @@
 LogCopyJob::LogCopyJob(int sourceFd, QString destinationPath, std::int64_t size)
     : sourceFd_(sourceFd), destinationPath_(std::move(destinationPath)), size_(size) {}
 
+LogCopyJob::LogCopyJob(int sourceFd, int destinationFd, std::int64_t size)
+    : sourceFd_(sourceFd), destinationFd_(destinationFd), size_(size) {}
+
 LogCopyJob::~LogCopyJob() {
     stop_ = true;
     if (thread_)
@@ -28,7 +31,7 @@ void LogCopyJob::start() {
 void LogCopyJob::run() {
     // About a hundred progress announcements over the whole copy, not one per piece.
     const std::int64_t step = std::max<std::int64_t>(size_ / 100, 1);
-    result_ = LogFileCopy::copyInto(sourceFd_, destinationPath_, [this, step](std::int64_t n) {
+    const auto progress = [this, step](std::int64_t n) {
         copied_ = n;
         if (n - announced_ >= step) {
             announced_ = n;
@@ -36,7 +39,9 @@ void LogCopyJob::run() {
                 this, [this, n] { emit progressed(n, size_); }, Qt::QueuedConnection);
         }
         return !stop_;
-    });
+    };
+    result_ = destinationFd_ >= 0 ? LogFileCopy::saveInto(sourceFd_, destinationFd_, progress)
+                                  : LogFileCopy::copyInto(sourceFd_, destinationPath_, progress);
     ::close(sourceFd_);
     sourceFd_ = -1;
 }

@@ -11,13 +11,17 @@
 
 class QThread;
 
-// One copy of a large log into a temporary file, on a thread of its own so the window shows
-// at once. Progress and the end are announced on the thread that made the job.
+// One copy of a large log, on a thread of its own so no window waits for it: into a temporary
+// file (opening a log) or into the file a save replaces its document with. Progress and the
+// end are announced on the thread that made the job.
 class LogCopyJob final : public QObject {
     Q_OBJECT
 public:
     // Takes sourceFd (closed when the copy ends); size is what the source holds.
     LogCopyJob(int sourceFd, QString destinationPath, std::int64_t size);
+    // Saves: takes sourceFd likewise and writes it into destinationFd, which stays open and the
+    // caller's (LogFileCopy::saveInto).
+    LogCopyJob(int sourceFd, int destinationFd, std::int64_t size);
     // Stops a copy still running and waits for its thread; nothing of it stays on disk.
     ~LogCopyJob() override;
 
@@ -42,6 +46,7 @@ private:
 
     int sourceFd_;
     QString destinationPath_;
+    int destinationFd_ = -1;
     std::int64_t size_;
     std::atomic<std::int64_t> copied_{0};
     std::atomic<std::int64_t> announced_{0};

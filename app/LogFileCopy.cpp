@@ -154,4 +154,13 @@ Result copyInto(int source, const QString& destinationPath, const Progress& prog
     return result;
 }
 
+Result saveInto(int source, int destination, const Progress& progress) {
+    if (::lseek(source, 0, SEEK_SET) < 0 && errno != ESPIPE)
+        return failure(errno);
+    Result result = currentTransfer()(source, destination, progress);
+    if (result.ok && ::fdatasync(destination) != 0)
+        return failure(errno);
+    return result;
+}
+
 } // namespace LogFileCopy

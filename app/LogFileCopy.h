@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <functional>
 
-// Copying a log into a document's temporary file. The file appears under its name only once
-// the copy is complete, so a failed or interrupted copy leaves nothing behind.
+// Copying a log into a document's temporary file, and from there into the document's file. The file
+// appears under its name only once the copy is complete, so a failed or interrupted copy leaves
+// nothing behind.
 namespace LogFileCopy {
 
 struct Result {
@@ -30,5 +31,10 @@ void setTransferForTesting(Transfer transfer);
 
 // Copies source into a new owner-only file at destinationPath.
 Result copyInto(int source, const QString& destinationPath, const Progress& progress = {});
+
+// Writes source (from its start) into destination, an open file that a save replaces its
+// document with, and puts it on the disk: a disk that fills up only when the bytes are
+// written back says so here, not after the file replaced the document.
+Result saveInto(int source, int destination, const Progress& progress = {});
 
 } // namespace LogFileCopy

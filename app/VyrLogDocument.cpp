@@ -1,5 +1,6 @@
 #include "app/VyrLogDocument.h"
 
+#include "app/DocumentSave.h"
 #include "app/FileRelease.h"
 #include "app/LogCopyJob.h"
 #include "app/LogFileCopy.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr qint64 chunkSize = 1 << 20;
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 void debugTemporaryPath(const QString& path) {
@@ -29,43 +28,6 @@ void debugTemporaryPath(const QString& path) {
 }
 
 } // namespace
-
-bool copyFileContents(const QString& sourcePath, QIODevice& destination, QString* error,
-                      std::int64_t* byteCount) {
-    QFile source(sourcePath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = source.errorString();
-        return false;
-    }
-    QByteArray buffer;
-    buffer.resize(chunkSize);
-    std::int64_t total = 0;
-    for (;;) {
-        const qint64 got = source.read(buffer.data(), chunkSize);
-        if (got < 0) {
-            if (error)
-                *error = source.errorString();
-            return false;
-        }
-        if (got == 0)
-            break;
-        // A full disk takes part of a write and refuses the next one, which says why.
-        for (qint64 written = 0; written < got;) {
-            const qint64 now = destination.write(buffer.constData() + written, got - written);
-            if (now <= 0) {
-                if (error)
-                    *error = destination.errorString();
-                return false;
-            }
-            written += now;
-        }
-        total += got;
-    }
-    if (byteCount)
-        *byteCount = total;
-    return true;
-}
 
 VyrLogBacking::VyrLogBacking(QString path) : temporaryPath_(std::move(path)) {}
 
@@ -221,38 +183,12 @@ std::optional<VyrLogDocument> VyrLogDocument::read(const QString& path, QString*
 }
 
 bool VyrLogDocument::writeTo(const QString& path, QString* error) const {
-    if (backing) {
-        backing->waitUntilCopied();
-        // A missing or half-made copy must never replace a document with less than it held.
-        const QString reason = backing->unavailableReason();
-        if (!reason.isEmpty()) {
-            if (error)
-                *error = reason;
-            return false;
-        }
-    }
-    QSaveFile out(path);
-    // Unbuffered: a write that fails says so at once. A buffered last piece would be written
-    // only by commit(), which does not tell when that write falls short.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    DocumentSave save(backing, path);
+    save.start();
+    save.waitUntilFinished();
+    if (!save.error().isEmpty()) {
         if (error)
-            *error = out.errorString();
-        return false;
-    }
-    std::int64_t count = 0;
-    const QString source = backing ? backing->temporaryPath() : QString();
-    if (!source.isEmpty() && QFileInfo::exists(source)) {
-        if (!copyFileContents(source, out, error, &count)) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (CorvaneConsole::isDebugEnabled())
-        std::fprintf(stderr, "[Corvane] saving %lld byte(s) from %s\n",
-                     static_cast<long long>(count), QFile::encodeName(source).constData());
-    if (!out.commit()) {
-        if (error)
-            *error = out.errorString();
+            *error = save.error();
         return false;
     }
     return true;

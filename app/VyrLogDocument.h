@@ -99,12 +99,9 @@ struct VyrLogDocument {
     read(const QString& path, QString* error,
          std::int64_t backgroundFrom = VyrLogBacking::defaultBackgroundCopyBytes);
     // Saves the temporary file's current bytes into a new file that replaces path only when
-    // complete (an empty document after logging was switched off saves empty). Returns false
-    // with an error text, leaving path as it was, when the logged data is missing or cannot
-    // be read, or the destination cannot be written.
+    // complete (an empty document after logging was switched off saves empty), and waits for
+    // it (DocumentSave saves without waiting). Returns false with an error text, leaving path
+    // as it was, when the logged data is missing or cannot be read, or the destination cannot
+    // be written.
     bool writeTo(const QString& path, QString* error) const;
 };
-
-// Copies a file in chunks into an already opened device; false with an error on failure.
-bool copyFileContents(const QString& sourcePath, class QIODevice& destination, QString* error,
-                      std::int64_t* byteCount = nullptr);

@@ -1,7 +1,7 @@
 // Main-thread time to close a document window, and to destroy a session's core runtime, while
 // the simulated core works on a large log: opening (indexing) it, reading frames behind a burst
-// of playback moves (a scrubber drag), exporting it. Each should take well under a second at
-// any log size.
+// of playback moves (a scrubber drag), exporting it; and the longest main-thread stall while
+// the log is saved (Save As). Each should take well under a second at any log size.
 //   app_close_bench [--benchmark_filter=...]
 // The log is $CORVANE_BENCH_LOG when set, else one of $CORVANE_BENCH_LOG_MB megabytes (default
 // 512) shaped like the demo's with a 100 kHz motion stream, written once to $TMPDIR (else
@@ -21,9 +21,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +142,66 @@ void BM_CloseWindowWithLargeLog(benchmark::State& state) {
     tearDownDocumentWindows();
 }
 BENCHMARK(BM_CloseWindowWithLargeLog)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Save As of the inspected large log: the longest the main thread went without handling its
+// events while the log was copied (manual time), beside the whole save (counter "save_ms").
+void BM_SaveAsLargeLogMainThreadStall(benchmark::State& state) {
+    const QString log = largeLog();
+    const QString destination = scratch().filePath(QStringLiteral("saved.vyr"));
+    DocumentController documents;
+    DocumentController::Prompts prompts;
+    prompts.chooseSavePath = [&](QWidget*, const QString&) { return destination; };
+    prompts.showError = [](QWidget*, const QString&, const QString& text) {
+        std::fprintf(stderr, "save failed: %s\n", qPrintable(text));
+    };
+    documents.setPrompts(prompts);
+    setUpDocumentWindows(documents);
+    CorvaneDocument* document = documents.openDocument(log);
+    auto* window =
+        document ? qobject_cast<DocumentWindow*>(documents.windowFor(document)) : nullptr;
+    if (!window || !processEventsUntil([&] { return inspecting(window->bridge()); })) {
+        state.SkipWithError("the log did not open");
+        tearDownDocumentWindows();
+        return;
+    }
+    double saveSeconds = 0;
+    for (auto _ : state) {
+        QFile::remove(destination);
+        // A timer that should fire every 2 ms: its longest gap is the longest stall.
+        auto last = Clock::now();
+        double longest = 0;
+        QTimer ticks;
+        ticks.setInterval(2);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+            last = now;
+        });
+        ticks.start();
+        const auto start = Clock::now();
+        last = start;
+        const bool saved = documents.saveDocumentAs(document, window);
+        const auto end = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double>(end - last).count());
+        ticks.stop();
+        if (!saved) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        saveSeconds += std::chrono::duration<double>(end - start).count();
+        state.SetIterationTime(longest);
+    }
+    state.counters["save_ms"] =
+        benchmark::Counter(saveSeconds * 1000, benchmark::Counter::kAvgIterations);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    tearDownDocumentWindows();
+    QFile::remove(destination);
+}
+BENCHMARK(BM_SaveAsLargeLogMainThreadStall)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

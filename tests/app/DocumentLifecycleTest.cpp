@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <future>
 #include <memory>
 
 namespace {
@@ -272,15 +273,19 @@ TEST_F(WindowTest, SaveOnAFullDiskSaysWhyAndKeepsTheFileItWasToReplace) {
         const char* name;
         qint64 logged;
         qint64 room; // what the disk takes of the save
+        bool large;  // saved as a large log is, with its panel
     };
     const Case cases[] = {
-        {"full in the first piece", 300 * 1024, 100 * 1024},
-        {"full in the last, small piece", piece + 8 * 1024, piece + 2 * 1024},
+        {"full in the first piece", 300 * 1024, 100 * 1024, false},
+        {"full in the last, small piece", piece + 8 * 1024, piece + 2 * 1024, false},
+        {"full while a large log is saved", piece + 8 * 1024, 100 * 1024, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DocumentController controller;
         openWindowsThrough(controller);
+        if (c.large)
+            controller.setPanelSaveFrom(1);
         const QString folder = dir.filePath(QString::fromUtf8(c.name));
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString destination = QDir(folder).filePath(QStringLiteral("kept.vyr"));
@@ -317,6 +322,165 @@ TEST_F(WindowTest, SaveOnAFullDiskSaysWhyAndKeepsTheFileItWasToReplace) {
                   QStringList{QStringLiteral("kept.vyr")});
         closeWindows();
     }
+}
+
+// A large log is saved on a thread of its own, whichever way the save comes: Save, Save As,
+// Save in the question of a closing window or of Quit. While its bytes are copied the window
+// shows a panel that says so and keeps its own controls from starting anything, and in another
+// window the Log toggle still starts logging; then each flow ends as it always did: the file holds
+// the log, the edited mark goes, a closing window closes.
+TEST_F(WindowTest, SavingALargeLogLeavesTheOtherWindowsWorking) {
+    RealWindowParts parts;
+    enum class Flow { save, saveAs, closeQuestion, quitQuestion };
+    struct Case {
+        const char* name;
+        Flow flow;
+    };
+    const Case cases[] = {
+        {"Save", Flow::save},
+        {"Save As", Flow::saveAs},
+        {"Save when the window closes", Flow::closeQuestion},
+        {"Save when the application quits", Flow::quitQuestion},
+    };
+    const QByteArray log(300 * 1024, 'v');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentController controller;
+        openWindowsThrough(controller);
+        controller.setPanelSaveFrom(1); // every log with bytes counts as large here
+        const QString destination = dir.filePath(QString::fromUtf8(c.name) + ".vyr");
+        QStringList errors;
+        DocumentController::Prompts prompts;
+        prompts.chooseSavePath = [&](QWidget*, const QString&) { return destination; };
+        prompts.askSaveChanges = [](CorvaneDocument*, QWidget*) {
+            return DocumentController::SaveAnswer::save;
+        };
+        prompts.showError = [&](QWidget*, const QString& title, const QString& text) {
+            errors << title + QStringLiteral(" ") + text;
+        };
+        controller.setPrompts(prompts);
+        CorvaneDocument* document = controller.newDocument();
+        CorvaneDocument* other = controller.newDocument();
+        scheduler.runPending();
+        auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
+        auto* otherWindow = static_cast<DocumentWindow*>(controller.windowFor(other));
+        ASSERT_TRUE(switchLoggingOnWithTheToggle(*w));
+        writeFile(document->value().backing->temporaryPath(), log);
+        w->bridge().handleLogProgressEvent(LogProgressEvent{1, quint64(log.size())});
+        ASSERT_TRUE(document->isModified());
+
+        // The copy waits until the test has looked at both windows.
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        LogFileCopy::setTransferForTesting(
+            [released](int source, int target, const LogFileCopy::Progress& progress) {
+                released.wait();
+                return LogFileCopy::transfer(source, target, progress);
+            });
+        bool looked = false;
+        bool panelShown = false;
+        bool fileUntouched = false;
+        bool otherLogging = false;
+        QTimer during;
+        during.setSingleShot(true);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            looked = true;
+            auto* panel = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            panelShown = panel && panel->parentWidget() == w && panel->isVisible() &&
+                         panel->windowModality() == Qt::WindowModal &&
+                         panel->labelText().startsWith(QStringLiteral("Saving"));
+            fileUntouched = !QFileInfo::exists(destination);
+            otherLogging = switchLoggingOnWithTheToggle(*otherWindow) != nullptr;
+            release.set_value();
+        });
+        during.start(0);
+        switch (c.flow) {
+        case Flow::save:
+            menuAction(*w, QStringLiteral("Save"))->trigger();
+            break;
+        case Flow::saveAs:
+            menuAction(*w, QStringLiteral("Save As..."))->trigger();
+            break;
+        case Flow::closeQuestion:
+            EXPECT_TRUE(w->close());
+            break;
+        case Flow::quitQuestion:
+            EXPECT_TRUE(controller.closeAllWindows());
+            break;
+        }
+        if (!looked)
+            release.set_value(); // (the old, waiting save never looked)
+        LogFileCopy::setTransferForTesting({});
+        EXPECT_TRUE(looked) << "the application went on while the log was copied";
+        EXPECT_TRUE(panelShown);
+        EXPECT_TRUE(fileUntouched);
+        EXPECT_TRUE(otherLogging);
+        EXPECT_EQ(errors, QStringList{});
+        EXPECT_EQ(readAll(destination), log);
+        EXPECT_FALSE(QApplication::activeModalWidget());
+        const bool closes = c.flow == Flow::closeQuestion || c.flow == Flow::quitQuestion;
+        EXPECT_EQ(w->isVisible(), !closes);
+        if (!closes) {
+            EXPECT_FALSE(document->isModified());
+            EXPECT_EQ(document->filePath(), QFileInfo(destination).absoluteFilePath());
+        }
+        closeWindows();
+    }
+}
+
+// A logout (SIGTERM) while a large log is being saved stops the save: the file it was to replace
+// keeps its bytes, no error is shown, and once the save has ended the window closes as a
+// logout closes it, its recording kept for the next start.
+TEST_F(WindowTest, LogoutWhileSavingStopsTheSaveAndThenCloses) {
+    DocumentController controller;
+    openWindowsThrough(controller);
+    controller.setPanelSaveFrom(1);
+    const QString destination = dir.filePath(QStringLiteral("kept.vyr"));
+    writeFile(destination, "the old log");
+    QStringList errors;
+    DocumentController::Prompts prompts;
+    prompts.chooseSavePath = [&](QWidget*, const QString&) { return destination; };
+    prompts.showError = [&](QWidget*, const QString& title, const QString& text) {
+        errors << title + QStringLiteral(" ") + text;
+    };
+    controller.setPrompts(prompts);
+    CorvaneDocument* document = controller.newDocument();
+    scheduler.runPending();
+    auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
+    ASSERT_TRUE(switchLoggingOnWithTheToggle(*w));
+    const QString recording = document->value().backing->temporaryPath();
+    writeFile(recording, QByteArray(300 * 1024, 'v'));
+    w->bridge().handleLogProgressEvent(LogProgressEvent{1, 300 * 1024});
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    LogFileCopy::setTransferForTesting(
+        [released](int source, int target, const LogFileCopy::Progress& progress) {
+            released.wait();
+            return LogFileCopy::transfer(source, target, progress);
+        });
+    bool loggedOut = false;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        loggedOut = true;
+        controller.closeAllWindowsKeepingRecordings();
+        EXPECT_TRUE(w->isVisible()) << "the window waits for its save to end";
+        release.set_value();
+    });
+    during.start(0);
+    menuAction(*w, QStringLiteral("Save As..."))->trigger();
+    if (!loggedOut)
+        release.set_value(); // (the old, waiting save never got here)
+    LogFileCopy::setTransferForTesting({});
+    EXPECT_TRUE(loggedOut);
+    EXPECT_EQ(readAll(destination), QByteArray("the old log"));
+    EXPECT_EQ(errors, QStringList{});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(recording));
+    closeWindows();
+    QFile::remove(recording);
 }
 
 // The core names the file it was given, the temporary copy; the window names the user's file.
