@@ -30,6 +30,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -618,8 +619,15 @@ void DocumentWindow::restoreFrameOnce() {
         return;
     frameRestored_ = true;
     const QString saved = defaults().stringValue(WP::frameAutosaveName, QString());
-    if (saved.isEmpty() || !restoreGeometry(QByteArray::fromBase64(saved.toLatin1())))
-        resize(1280, 820);
+    if (saved.isEmpty() || !restoreGeometry(QByteArray::fromBase64(saved.toLatin1()))) {
+        // Room for the plots, within what the screen leaves free (its title bar too) on a
+        // small or scaled screen, and never below what the window's content needs.
+        QSize size(1280, 820);
+        if (const QScreen* shown = screen())
+            size =
+                size.boundedTo(shown->availableGeometry().size() - QSize(0, WindowCascade::step));
+        resize(size.expandedTo(minimumSizeHint()));
+    }
     // Every document window shares the saved frame: one opened while another shows it steps
     // aside instead of hiding that one.
     WindowCascade::stepAside(

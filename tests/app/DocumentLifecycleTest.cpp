@@ -26,6 +26,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -885,6 +886,19 @@ TEST_F(WindowTest, SaveAsRefusesANameWithAQuotationMark) {
 // File > New while a window shows the shared saved frame: the new window steps down and right
 // so the one under it stays in sight; each further window steps on from the last. With no
 // window open, a new one takes the saved frame itself.
+// A first window with fresh settings fits the screen's free area (down to what its content
+// needs), so a small or scaled screen still shows its bottom and the picker's buttons.
+TEST_F(WindowTest, AFirstWindowFitsTheScreen) {
+    DocumentWindow* w = openNew();
+    ASSERT_TRUE(w->screen());
+    const QRect available = w->screen()->availableGeometry();
+    const QSize needed = w->minimumSizeHint();
+    EXPECT_LE(w->width(), std::max(available.width(), needed.width()));
+    EXPECT_LE(w->height(), std::max(available.height(), needed.height()));
+    EXPECT_LT(w->height(), 820) << "the offscreen screen is smaller than the usual first window";
+    closeWindows();
+}
+
 TEST_F(WindowTest, NewWindowsStepAsideFromOpenOnes) {
     DocumentController controller;
     openWindowsThrough(controller);
