@@ -7,13 +7,16 @@
 #include "app/PlotArea.h"
 #include "app/PopoutWindows.h"
 #include "app/WindowPreferences.h"
+#include "core/UserDefaults.h"
 #include "settings/LogSidebar.h"
 #include "settings/RpcRow.h"
 #include "settings/SteppableRPCField.h"
 #include "sidebar/PlotSettingsWindow.h"
 #include "sidebar/PreferenceListRows.h"
+#include "sidebar/PreferenceRules.h"
 #include "sidebar/StreamRows.h"
 #include "sidebar/StreamSidebar.h"
+#include "widgets/SegmentButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -369,4 +372,69 @@ TEST_F(KeyboardTasksTest, SettingsSheetScrollsToTheControlTabReached) {
     ASSERT_TRUE(first);
     EXPECT_NE(first, done);
     EXPECT_TRUE(onScreen(first)) << first->accessibleName().toStdString();
+}
+
+// A segmented choice of the settings sheet is one Tab stop, entered at the chosen segment from
+// either side, as a group of radio buttons is: in a new sheet (the default detrend, "Quadratic",
+// is the last segment) and after the choice changed elsewhere while another segment had been
+// the focused one. The arrows move the choice from there.
+TEST_F(KeyboardTasksTest, SegmentedChoiceIsEnteredAtItsChoice) {
+    DocumentWindow* w = openConnected();
+    w->setShowingPlotSettings(true);
+    scheduler.runPending();
+    auto* sheet = w->findChild<PlotSettingsWindow*>();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QCoreApplication::processEvents();
+    const auto segment = [sheet](const QString& name) -> SegmentButton* {
+        for (SegmentButton* button : sheet->findChildren<SegmentButton*>())
+            if (button->accessibleName() == name)
+                return button;
+        return nullptr;
+    };
+    // The segments Tab reaches in one round of the sheet, each way.
+    const auto segmentsReached = [&](Qt::KeyboardModifiers modifiers) {
+        QStringList reached;
+        for (int i = 0; i < 80; ++i)
+            if (auto* s = qobject_cast<SegmentButton*>(press(sheet, Qt::Key_Tab, modifiers)))
+                if (!reached.contains(s->accessibleName()))
+                    reached << s->accessibleName();
+        reached.sort();
+        return reached;
+    };
+    struct Case {
+        std::optional<DetrendMethod> chooseDetrend;
+        const char* chooseTheme;
+        QStringList reached;
+    };
+    const Case cases[] = {
+        {std::nullopt, nullptr, {"Detrend: Quadratic", "Theme: System"}},
+        {DetrendMethod::mean, "dark", {"Detrend: Mean", "Theme: Dark"}},
+    };
+    for (const Case& c : cases) {
+        if (c.chooseDetrend)
+            w->bridge().setDetrend(*c.chooseDetrend);
+        if (c.chooseTheme)
+            UserDefaults::shared().setValue(PreferenceRules::themeKey,
+                                            QString::fromLatin1(c.chooseTheme));
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(segmentsReached({}), c.reached);
+        EXPECT_EQ(segmentsReached(Qt::ShiftModifier), c.reached);
+    }
+
+    // From the chosen "Mean", Left chooses "None", and Tab goes on past the choice.
+    QWidget* mean = segment(QStringLiteral("Detrend: Mean"));
+    QWidget* none = segment(QStringLiteral("Detrend: None"));
+    ASSERT_TRUE(mean && none);
+    for (int i = 0; i < 80 && QApplication::focusWidget() != mean; ++i)
+        press(sheet, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), mean);
+    EXPECT_EQ(press(sheet, Qt::Key_Left), none);
+    EXPECT_TRUE(segment(QStringLiteral("Detrend: None"))->isChecked());
+    EXPECT_EQ(w->bridge().viewConfig().detrend, DetrendMethod::none);
+    EXPECT_FALSE(qobject_cast<SegmentButton*>(press(sheet, Qt::Key_Tab)));
+    EXPECT_EQ(press(sheet, Qt::Key_Tab, Qt::ShiftModifier), none);
+    UserDefaults::shared().setValue(PreferenceRules::themeKey, QStringLiteral("system"));
 }
