@@ -47,13 +47,19 @@ WindowFocus& focusFor(DocumentWindow& window) {
     focus.monitor->setShownTest([value = focus.binding](const RpcFocusField& tag) {
         return FocusValueClaim::shownField(value, tag) != nullptr;
     });
-    // The log pane's controls close the round, so the keyboard reaches them from the fields.
+    // The capture pane's buttons and the log pane's controls close the round, so the keyboard
+    // reaches them from the fields.
     DocumentWindow* w = &window;
     focus.monitor->setTrailingStops([w]() -> QList<QWidget*> {
-        auto* log = w->findChild<LogSidebar*>();
-        if (!log)
-            return {};
-        return {static_cast<QWidget*>(log->clearButton()), log->list()};
+        QList<QWidget*> stops;
+        for (CaptureResultPane* capture : w->findChildren<CaptureResultPane*>())
+            if (capture->window() == w)
+                stops << capture->triggerButton() << capture->autoButton()
+                      << capture->windowButton() << capture->closeButton();
+        if (auto* log = w->findChild<LogSidebar*>())
+            stops << log->clearButton() << log->list();
+        stops.removeAll(nullptr);
+        return stops;
     });
     const DocumentWindow* key = &window;
     QObject::connect(&window, &QObject::destroyed, [key] { focuses.erase(key); });

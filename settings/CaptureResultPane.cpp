@@ -24,6 +24,8 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
     : QWidget(parent), bridge_(bridge), rpcID_(rpcID), options_(std::move(options)),
       scheduler_(scheduler) {
     setMinimumHeight(180);
+    // A click on the chart takes the focus off the rail, so the rail fades as the pointer leaves.
+    setFocusPolicy(Qt::ClickFocus);
     const double maximum = options_.maximumHeight;
     setMaximumHeight(std::isfinite(maximum) ? int(std::max(maximum, 260.0)) : QWIDGETSIZE_MAX);
 
@@ -108,6 +110,13 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
         row->addWidget(divider);
         row->addWidget(close_);
     }
+    // A capture has no other way in from the keyboard: Tab reaches the rail's buttons (not the
+    // grip, whose one action is the Window button's), and the rail shows while one is focused.
+    for (QWidget* control : {static_cast<QWidget*>(trigger_), static_cast<QWidget*>(auto_),
+                             static_cast<QWidget*>(window_)})
+        if (control)
+            control->setFocusPolicy(Qt::TabFocus);
+    rail_->setReachableByKeyboard();
     rail_->adjustSize();
     rail_->raise();
 
@@ -277,6 +286,11 @@ void CaptureResultPane::showEvent(QShowEvent* event) {
     onScreen_ = true;
     if (!appeared_) {
         appeared_ = true;
+        // A window that opens with nothing focused would give its first Tab stop, Trigger, the
+        // focus unseen (with the rail hidden); the pane holds it, and the first Tab goes to
+        // Trigger.
+        if (window() && !window()->focusWidget())
+            setFocus(Qt::OtherFocusReason);
         if (!lookup() && options_.onClose) {
             options_.onClose();
             return;

@@ -1,10 +1,12 @@
 #include "widgets/GraphControls.h"
 
+#include "widgets/FocusRing.h"
 #include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QStyleOption>
 
 #include <mutex>
 
@@ -48,12 +51,21 @@ QSize labelSize(const QWidget* widget, const QString& title) {
     return QSize(9 + 24 + 5 + fm.horizontalAdvance(title) + 9, 5 + std::max(16, fm.height()) + 5);
 }
 
-void paintFrame(QPainter& p, const QRectF& rect, const FrameColors& colors) {
+void paintFrame(QPainter& p, const QWidget* widget, const FrameColors& colors) {
+    const QRectF rect = widget->rect();
     QPainterPath shape;
     shape.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
     p.fillPath(shape, colors.fill);
     p.setPen(QPen(colors.stroke, 1));
     p.drawPath(shape);
+    QStyleOption option;
+    option.initFrom(widget);
+    if (!FocusRing::shows(option))
+        return;
+    // Two pixels of the accent over the frame's edge, as on the application's push buttons.
+    p.setPen(QPen(widget->palette().color(QPalette::Active, QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(rect.adjusted(1, 1, -1, -1), 6, 6);
 }
 
 void paintCaption(QPainter& p, const QWidget* widget, const QRect& rect, const QString& title,
@@ -140,7 +152,7 @@ void GraphControlToggleButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const FrameColors colors = frameColors(palette(), on_);
-    paintFrame(p, rect(), colors);
+    paintFrame(p, this, colors);
     const auto iconColors = GraphControlIcon::colors(on_, palette().color(QPalette::Highlight),
                                                      palette().color(QPalette::WindowText),
                                                      graphControlSecondaryColor(palette()));
@@ -168,7 +180,7 @@ void GraphControlActionButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const FrameColors colors = frameColors(palette(), false);
-    paintFrame(p, rect(), colors);
+    paintFrame(p, this, colors);
     const QRectF icon = iconRect(rect());
     SymbolIcons::paint(p, QRectF(icon.center().x() - 7, icon.center().y() - 7, 14, 14),
                        systemImage_, colors.foreground);
@@ -263,9 +275,26 @@ FadingGraphControlPane::FadingGraphControlPane(bool alwaysVisible, QWidget* pare
     content_->setSizePolicy(keepsPlace);
     content_->setVisible(contentOpacity() > 0);
     connect(animation_, &QPropertyAnimation::finished, this, [this] {
-        if (contentOpacity() == 0)
+        if (contentOpacity() == 0 && !reachableByKeyboard_)
             content_->hide();
     });
+}
+
+void FadingGraphControlPane::setReachableByKeyboard() {
+    if (reachableByKeyboard_)
+        return;
+    reachableByKeyboard_ = true;
+    // Shown at no opacity, the controls stay Tab stops; the focus on one of them shows them all.
+    content_->show();
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { setFocusInside(now && content_->isAncestorOf(now)); });
+}
+
+void FadingGraphControlPane::setFocusInside(bool inside) {
+    if (inside == focusInside_)
+        return;
+    focusInside_ = inside;
+    animate();
 }
 
 void FadingGraphControlPane::setAlwaysVisible(bool always) {

@@ -77,6 +77,8 @@ private:
 
 // A container that shows its controls only while the pointer is over it (fading in and
 // out over 0.16 s), or always. The faded content keeps its place and size.
+// A rail reachable by the keyboard keeps its faded controls in the Tab chain and shows them
+// while one of them has the focus.
 class FadingGraphControlPane final : public QWidget {
     Q_OBJECT
 public:
@@ -84,8 +86,11 @@ public:
     QHBoxLayout* row() const { return row_; }
     bool isHovering() const { return hovering_; }
     void setAlwaysVisible(bool always);
+    void setReachableByKeyboard();
     // Target opacity of the content.
-    double contentOpacity() const { return alwaysVisible_ || hovering_ ? 1.0 : 0.0; }
+    double contentOpacity() const {
+        return alwaysVisible_ || hovering_ || focusInside_ ? 1.0 : 0.0;
+    }
     void setHovering(bool hovering);
 
 protected:
@@ -93,9 +98,12 @@ protected:
 
 private:
     void animate();
+    void setFocusInside(bool inside);
 
     bool alwaysVisible_;
     bool hovering_ = false;
+    bool reachableByKeyboard_ = false;
+    bool focusInside_ = false;
     QWidget* content_;
     QHBoxLayout* row_;
     QGraphicsOpacityEffect* effect_;

@@ -8,6 +8,7 @@
 #include "app/PopoutWindows.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
+#include "settings/CaptureResultPane.h"
 #include "settings/LogSidebar.h"
 #include "settings/RpcRow.h"
 #include "settings/SteppableRPCField.h"
@@ -16,6 +17,7 @@
 #include "sidebar/PreferenceRules.h"
 #include "sidebar/StreamRows.h"
 #include "sidebar/StreamSidebar.h"
+#include "widgets/GraphControls.h"
 #include "widgets/SegmentButton.h"
 
 #include <QAbstractButton>
@@ -253,6 +255,71 @@ TEST_F(KeyboardTasksTest, TabReachesTheSwitchesAndButtonsOfSettings) {
     ASSERT_EQ(press(w, Qt::Key_Tab), control("waveform.capture"));
     press(w, Qt::Key_Space);
     EXPECT_EQ(w->activeCaptureRPCID(), std::optional<QString>(capture.id()));
+}
+
+// A capture is triggered and captured automatically with the keys alone, in the window's capture
+// pane and in the capture's own window: Tab reaches the rail's buttons, which show while one of
+// them has the focus (each ringed when focused), Space and Return press them; the rail fades
+// again when the focus leaves it.
+TEST_F(KeyboardTasksTest, CaptureRailIsUsedWithTheKeys) {
+    const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
+    DocumentWindow* w = openConnected({capture});
+    RecordingRuntime& runtime = runtimeOf();
+    const std::pair<QString, QString> captureCall{QStringLiteral("/"),
+                                                  QStringLiteral("waveform.capture")};
+    QWidget* search = sidebarOf(w)->searchField();
+    search->setFocus(Qt::ShortcutFocusReason);
+    scheduler.runPending();
+    QAbstractButton* captureButton = w->findChild<RpcRow*>()->controlButton();
+    ASSERT_EQ(press(w, Qt::Key_Tab), captureButton);
+    press(w, Qt::Key_Space);
+    ASSERT_EQ(w->activeCaptureRPCID(), std::optional<QString>(capture.id()));
+    auto* pane = w->findChild<CaptureResultPane*>();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->rail()->contentOpacity(), 0.0);
+
+    // In the window: after the setting's button, the pane's Trigger, Auto, Window and Close.
+    runtime.rpcCalls.clear();
+    const QImage unfocused = pane->triggerButton()->grab().toImage();
+    ASSERT_EQ(press(w, Qt::Key_Tab), pane->triggerButton());
+    EXPECT_EQ(pane->rail()->contentOpacity(), 1.0);
+    EXPECT_NE(pane->triggerButton()->grab().toImage(), unfocused);
+    press(w, Qt::Key_Space);
+    EXPECT_EQ(runtime.rpcCalls, (std::vector<std::pair<QString, QString>>{captureCall}));
+    ASSERT_EQ(press(w, Qt::Key_Tab), pane->autoButton());
+    EXPECT_EQ(pane->triggerButton()->grab().toImage(), unfocused);
+    press(w, Qt::Key_Return);
+    EXPECT_TRUE(w->captureAutoEnabled());
+    press(w, Qt::Key_Space);
+    EXPECT_FALSE(w->captureAutoEnabled());
+    EXPECT_EQ(press(w, Qt::Key_Tab), pane->windowButton());
+    EXPECT_EQ(press(w, Qt::Key_Tab), pane->closeButton());
+    EXPECT_EQ(press(w, Qt::Key_Tab), search);
+    EXPECT_EQ(pane->rail()->contentOpacity(), 0.0);
+    EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), pane->closeButton());
+    EXPECT_EQ(pane->rail()->contentOpacity(), 1.0);
+
+    // In the capture's window, where the pane is all there is.
+    w->popOutCapture(capture);
+    scheduler.runPending();
+    QWidget* popout = w->popouts().capturePopout(capture.id());
+    ASSERT_TRUE(popout);
+    popout->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popout));
+    auto* popoutPane = popout->findChild<CaptureResultPane*>();
+    ASSERT_TRUE(popoutPane);
+    EXPECT_EQ(popoutPane->rail()->contentOpacity(), 0.0);
+    runtime.rpcCalls.clear();
+    ASSERT_EQ(press(popout, Qt::Key_Tab), popoutPane->triggerButton());
+    EXPECT_EQ(popoutPane->rail()->contentOpacity(), 1.0);
+    press(popout, Qt::Key_Return);
+    EXPECT_EQ(runtime.rpcCalls, (std::vector<std::pair<QString, QString>>{captureCall}));
+    ASSERT_EQ(press(popout, Qt::Key_Tab), popoutPane->autoButton());
+    press(popout, Qt::Key_Space);
+    EXPECT_TRUE(popoutPane->isAutoEnabled());
+    EXPECT_TRUE(popoutPane->isAutoCaptureRunning());
+    press(popout, Qt::Key_Space);
+    EXPECT_FALSE(popoutPane->isAutoEnabled());
 }
 
 // The Menu key and Shift+F10 on a setting's button open the setting's menu: on a capture button
