@@ -1,6 +1,7 @@
 #include "app/WindowCascade.h"
 
 #include <QApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 
@@ -46,14 +47,24 @@ void WindowCascade::stepAside(QWidget& window, const std::function<bool(const QW
     // Client-area positions on both sides: a window not shown yet knows no frame, so windows
     // of a kind are placed (restored, centred) by their client area, and compared by it.
     std::vector<QPoint> open;
+    // The desktop's window frame, as an open window of the kind wears it: the client areas
+    // keep that much inside the screen, so a window placed at its top-left keeps its title
+    // bar on the screen.
+    QMargins decoration;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget != &window && widget->isVisible() && isPeer(*widget))
+        if (widget != &window && widget->isVisible() && isPeer(*widget)) {
             open.push_back(widget->geometry().topLeft());
+            const QRect outer = widget->frameGeometry();
+            const QRect inner = widget->geometry();
+            decoration = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                  outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        }
     const QRect frame = window.geometry();
     const QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QPoint topLeft = place(frame, open, screen ? screen->availableGeometry() : QRect());
+    const QRect clientArea = screen ? screen->availableGeometry() - decoration : QRect();
+    const QPoint topLeft = place(frame, open, clientArea);
     if (topLeft != frame.topLeft())
         window.setGeometry(QRect(topLeft, frame.size()));
 }

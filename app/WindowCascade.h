@@ -18,6 +18,8 @@ namespace WindowCascade {
 
 inline constexpr int step = 28;
 
+// `frame` and the open windows' corners are client areas, and `available` the part of the
+// screen their client areas may take (the screen less the window frame's margins).
 QPoint place(const QRect& frame, const std::vector<QPoint>& openTopLefts, const QRect& available);
 // Moves a window that is about to be shown clear of the visible top-level windows that
 // `isPeer` accepts.
