@@ -17,30 +17,44 @@ bool lies(const QPoint& candidate, const std::vector<QPoint>& openTopLefts) {
     });
 }
 
+// Steps from `from` until no open window lies there, starting again at the available area's
+// top-left corner where the next step would take `reach` past its far edges; the last
+// corner tried, with `free` false, when every one was taken.
+QPoint cascade(QPoint from, const std::vector<QPoint>& openTopLefts, const QRect& available,
+               QSize reach, bool& free) {
+    using WindowCascade::step;
+    QPoint candidate = from;
+    // Each open window can push the new one at most once; the wrap adds one more pass.
+    for (std::size_t tries = 0; tries <= 2 * openTopLefts.size() + 1; ++tries) {
+        if (!lies(candidate, openTopLefts)) {
+            free = true;
+            return candidate;
+        }
+        QPoint next = candidate + QPoint(step, step);
+        if (available.isValid() && (next.x() + reach.width() > available.x() + available.width() ||
+                                    next.y() + reach.height() > available.y() + available.height()))
+            next = available.topLeft();
+        candidate = next;
+    }
+    free = false;
+    return candidate;
+}
+
 } // namespace
 
 QPoint WindowCascade::place(const QRect& frame, const std::vector<QPoint>& openTopLefts,
                             const QRect& available) {
-    QPoint candidate = frame.topLeft();
-    // Each open window can push the new one at most once; the wrap adds one more pass.
-    for (std::size_t tries = 0; tries <= 2 * openTopLefts.size() + 1; ++tries) {
-        if (!lies(candidate, openTopLefts))
-            return candidate;
-        QPoint next = candidate + QPoint(step, step);
-        // A window that fits on the screen stays on it whole, its status bar included; a
-        // larger one keeps at least its title bar there. Past the available area's far edges
-        // the steps start again at its top-left corner.
-        if (available.isValid()) {
-            const bool fits =
-                frame.width() <= available.width() && frame.height() <= available.height();
-            const QSize reach = fits ? frame.size() : QSize(step * 4, step * 4);
-            if (next.x() + reach.width() > available.x() + available.width() ||
-                next.y() + reach.height() > available.y() + available.height())
-                next = available.topLeft();
-        }
-        candidate = next;
+    bool free = false;
+    // A window that fits on the screen stays on it whole, its status bar included, where a
+    // free place allows; otherwise (a window about as large as the screen, or larger) it
+    // keeps at least its title bar there.
+    if (available.isValid() && frame.width() <= available.width() &&
+        frame.height() <= available.height()) {
+        const QPoint whole = cascade(frame.topLeft(), openTopLefts, available, frame.size(), free);
+        if (free)
+            return whole;
     }
-    return candidate;
+    return cascade(frame.topLeft(), openTopLefts, available, QSize(step * 4, step * 4), free);
 }
 
 void WindowCascade::stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer) {

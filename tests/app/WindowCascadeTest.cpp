@@ -50,6 +50,10 @@ TEST(WindowCascade, AWindowThatFitsTheScreenStaysWholeOnIt) {
          QRect(QPoint(1700, 160), QSize(1280, 820)),
          {QPoint(1700, 160)},
          QPoint(1600, 0)},
+        {"the free place is a step from the top left",
+         QRect(QPoint(100, 100), QSize(1280, 960)),
+         {QPoint(100, 100), QPoint(0, 0)},
+         QPoint(step, step)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,8 +64,14 @@ TEST(WindowCascade, AWindowThatFitsTheScreenStaysWholeOnIt) {
     }
 }
 
-// A window larger than the screen keeps its title bar on it.
+// A window larger than the screen, or too large to step whole anywhere free, keeps its title
+// bar on it and still leaves the open ones visible.
 TEST(WindowCascade, AWindowLargerThanTheScreenKeepsItsTitleBarOnIt) {
+    const QRect nearlyAsTall(QPoint(0, 0), QSize(1280, 990));
+    EXPECT_EQ(WindowCascade::place(nearlyAsTall, {QPoint(0, 0)}, screen), QPoint(step, step));
+    EXPECT_EQ(WindowCascade::place(nearlyAsTall, {QPoint(0, 0), QPoint(step, step)}, screen),
+              QPoint(2 * step, 2 * step));
+
     const QRect frame(QPoint(100, 80), QSize(2560, 1640));
     EXPECT_EQ(WindowCascade::place(frame, {QPoint(100, 80)}, screen), QPoint(128, 108));
     const QRect nearEdge(QPoint(100, 900), QSize(2560, 1640));
