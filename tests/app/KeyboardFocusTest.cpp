@@ -67,6 +67,23 @@ protected:
     }
 };
 
+// A device with one stream of one column, as the metadata event lists it.
+DeviceInfo deviceWithStream(std::vector<RpcInfo> rpcs = {}) {
+    DeviceInfo device = makeDevice(QStringLiteral("/"), std::move(rpcs));
+    StreamInfo stream;
+    stream.streamId = 1;
+    stream.name = QStringLiteral("Motion");
+    stream.nColumns = 1;
+    stream.columns.push_back(ColumnInfo{{QStringLiteral("/"), 1, 0},
+                                        QStringLiteral("x"),
+                                        {},
+                                        QStringLiteral("f32"),
+                                        {},
+                                        std::nullopt});
+    device.streams.push_back(stream);
+    return device;
+}
+
 } // namespace
 
 // While the picker is shown, Tab and Shift-Tab go round the picker's own controls and never
@@ -119,9 +136,9 @@ TEST_F(KeyboardFocusTest, TabStaysInsideTheDevicePicker) {
 // goes into no setting field of the connected device the picker covers.
 TEST_F(KeyboardFocusTest, NothingBehindTheDevicePickerTakesTheKeyboard) {
     DocumentWindow* w = openActive();
-    w->bridge().handleMetadataDevices(MetadataEvent{
-        {makeDevice(QStringLiteral("/"), {makeSetting("/", "offset", "f32", 2),
-                                          makeSetting("/", "gain", "f32", 1)})}});
+    w->bridge().handleMetadataDevices(
+        MetadataEvent{{makeDevice(QStringLiteral("/"), {makeSetting("/", "offset", "f32", 2),
+                                                        makeSetting("/", "gain", "f32", 1)})}});
     scheduler.runPending();
     QCoreApplication::processEvents();
     const QList<RpcRow*> rows = w->findChildren<RpcRow*>();
@@ -232,19 +249,7 @@ TEST_F(KeyboardFocusTest, FocusedControlsShowIt) {
 
     w->setShowingDevicePicker(false);
     // First without settings: Tab then goes through the window's controls in their order.
-    DeviceInfo device = makeDevice(QStringLiteral("/"), {});
-    StreamInfo stream;
-    stream.streamId = 1;
-    stream.name = QStringLiteral("Motion");
-    stream.nColumns = 1;
-    stream.columns.push_back(ColumnInfo{{QStringLiteral("/"), 1, 0},
-                                        QStringLiteral("x"),
-                                        {},
-                                        QStringLiteral("f32"),
-                                        {},
-                                        std::nullopt});
-    device.streams.push_back(stream);
-    w->bridge().handleMetadataDevices(MetadataEvent{{device}});
+    w->bridge().handleMetadataDevices(MetadataEvent{{deviceWithStream()}});
     scheduler.runPending();
     QCoreApplication::processEvents();
     auto* row = w->findChild<StreamHeaderRow*>();
@@ -255,8 +260,8 @@ TEST_F(KeyboardFocusTest, FocusedControlsShowIt) {
     EXPECT_TRUE(edgesDiffer(plain, chevron->grab().toImage()));
 
     // A setting's on/off switch, one of the window's Tab stops: a ring around the switch.
-    device.rpcs = {makeSetting("/", "enabled", "bool")};
-    w->bridge().handleMetadataDevices(MetadataEvent{{device}});
+    w->bridge().handleMetadataDevices(
+        MetadataEvent{{deviceWithStream({makeSetting("/", "enabled", "bool")})}});
     scheduler.runPending();
     QCoreApplication::processEvents();
     QAbstractButton* toggle = nullptr;
@@ -312,27 +317,6 @@ TEST_F(KeyboardFocusTest, ExportShortcutWorksWhileATextFieldHasTheFocus) {
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(search->hasFocus());
 }
-
-namespace {
-
-// A device with one stream of one column, as the metadata event lists it.
-DeviceInfo deviceWithStream(std::vector<RpcInfo> rpcs = {}) {
-    DeviceInfo device = makeDevice(QStringLiteral("/"), std::move(rpcs));
-    StreamInfo stream;
-    stream.streamId = 1;
-    stream.name = QStringLiteral("Motion");
-    stream.nColumns = 1;
-    stream.columns.push_back(ColumnInfo{{QStringLiteral("/"), 1, 0},
-                                        QStringLiteral("x"),
-                                        {},
-                                        QStringLiteral("f32"),
-                                        {},
-                                        std::nullopt});
-    device.streams.push_back(stream);
-    return device;
-}
-
-} // namespace
 
 // The picker's Connect button is the default button (Return presses it): focused by Tab it must
 // look different from its resting default look, or a keyboard user cannot tell where the focus is.

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <limits>
 
@@ -319,10 +320,12 @@ TEST_F(CanvasFixture, RendersTimeSeriesAndSpectrumPanes) {
     }
 }
 
-// The labels of independent axes reach across the neighbouring axes (a small voltage, a large
-// current): those axes' lines run on through the gaps between the letters, and the letters
-// keep their own colour, in light and dark appearance alike.
-TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
+namespace {
+
+// Four slow sine traces between the given bounds, each on an axis of its own with its labels
+// shown, over the last 10 s of 30.
+PlotCanvasInputs fourIndependentAxes(const std::array<std::array<double, 2>, 4>& ranges,
+                                     const std::array<const char*, 4>& units) {
     PlotCanvasInputs in;
     in.windowSeconds = 10;
     in.viewportEnd = 30;
@@ -330,8 +333,6 @@ TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
     in.verticalAxisMode = VerticalAxisMode::independent;
     in.showsIndependentAxisLabels = true;
     in.rightAxisReservationCount = 4;
-    const double ranges[4][2] = {{-4.02e-6, 3.9e-6}, {1.05e6, 1.16e6}, {-0.8, 0.9}, {21, 24}};
-    const char* units[4] = {"V", "A", "g", "degC"};
     for (int s = 0; s < 4; ++s) {
         std::vector<PlotPoint> points;
         for (int i = 0; i <= 200; ++i)
@@ -340,6 +341,17 @@ TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
                                                    (0.5 + 0.5 * std::sin(i * 0.1 + s))});
         in.series.push_back(makeSeries(s, std::move(points), "S", units[s]));
     }
+    return in;
+}
+
+} // namespace
+
+// The labels of independent axes reach across the neighbouring axes (a small voltage, a large
+// current): those axes' lines run on through the gaps between the letters, and the letters
+// keep their own colour, in light and dark appearance alike.
+TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
+    const PlotCanvasInputs in = fourIndependentAxes(
+        {{{-4.02e-6, 3.9e-6}, {1.05e6, 1.16e6}, {-0.8, 0.9}, {21, 24}}}, {"V", "A", "g", "degC"});
     for (const PlotColorScheme scheme : {PlotColorScheme::light, PlotColorScheme::dark}) {
         const bool dark = scheme == PlotColorScheme::dark;
         PlotCanvas canvas;
@@ -400,23 +412,8 @@ TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
 // value's first digit no tick mark stands where it would read as a minus sign (0.107 g, not
 // -0.107 g).
 TEST_F(CanvasFixture, AValueBesideItsMiddleTickReadsWithoutAMinusSign) {
-    PlotCanvasInputs in;
-    in.windowSeconds = 10;
-    in.viewportEnd = 30;
-    in.plotRevision = 1;
-    in.verticalAxisMode = VerticalAxisMode::independent;
-    in.showsIndependentAxisLabels = true;
-    in.rightAxisReservationCount = 4;
-    const double ranges[4][2] = {{-0.95, 1.05}, {-0.533, 0.747}, {0.758, 1.27}, {-1065, 1192}};
-    const char* units[4] = {"g", "g", "g", "mdps"};
-    for (int s = 0; s < 4; ++s) {
-        std::vector<PlotPoint> points;
-        for (int i = 0; i <= 200; ++i)
-            points.push_back(
-                {20 + i * 0.05, ranges[s][0] + (ranges[s][1] - ranges[s][0]) *
-                                                   (0.5 + 0.5 * std::sin(i * 0.1 + s))});
-        in.series.push_back(makeSeries(s, std::move(points), "S", units[s]));
-    }
+    const PlotCanvasInputs in = fourIndependentAxes(
+        {{{-0.95, 1.05}, {-0.533, 0.747}, {0.758, 1.27}, {-1065, 1192}}}, {"g", "g", "g", "mdps"});
     for (const PlotColorScheme scheme : {PlotColorScheme::light, PlotColorScheme::dark}) {
         SCOPED_TRACE(scheme == PlotColorScheme::dark ? "dark" : "light");
         PlotCanvas canvas;
