@@ -132,7 +132,6 @@ void SmokeOverlay::displayFrame(int milliseconds) {
 
 void SmokeOverlay::drawPicture() {
     const QRectF before = pictureRect_;
-    picture_ = QImage();
     pictureRect_ = QRectF();
     if (fade_ > 0 && !size().isEmpty()) {
         const double t =
@@ -148,7 +147,10 @@ void SmokeOverlay::drawPicture() {
             QRect(QPoint(0, 0), size() * ratio);
         if (!pixels.isEmpty()) {
             pictureRect_ = QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio);
-            picture_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            // The last picture's pixels serve again while its size holds: a new image of the
+            // window's size every frame would cost its allocation and first touch each time.
+            if (picture_.size() != pixels.size())
+                picture_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
             picture_.setDevicePixelRatio(ratio);
             picture_.fill(Qt::transparent);
             QPainter painter(&picture_);
@@ -156,6 +158,8 @@ void SmokeOverlay::drawPicture() {
             drawPuffs(painter, puffs, fade_);
         }
     }
+    if (pictureRect_.isNull())
+        picture_ = QImage();
     update(before.united(pictureRect_).toAlignedRect());
 }
 
