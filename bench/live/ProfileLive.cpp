@@ -2,9 +2,9 @@
 // and prints, on one line, what live plotting costs once every pane's time window is full: the
 // process's CPU time as a share of one core, plot canvas paints per pane per second and plot frames
 // per pane per second.
-//   profile_live [SECONDS] [--threads] [--screenshot PNG]
-// --threads adds the CPU share of every thread to standard error; --screenshot saves the
-// window at the end. Run it through scripts/profile-live (release build, Xvfb).
+//   profile_live [SECONDS] [--threads] [--log-pane] [--screenshot PNG]
+// --threads adds the CPU share of every thread to standard error; --log-pane measures with
+// the log pane open over the plots; --screenshot saves the window at the end. Run it through scripts/profile-live (release build, Xvfb).
 #include "app/ApplicationSetup.h"
 #include "app/CorvaneDocument.h"
 #include "app/DocumentController.h"
@@ -111,11 +111,14 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     double seconds = 10;
     bool perThread = false;
+    bool logPane = false;
     QString screenshot;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--threads"))
             perThread = true;
+        else if (args[i] == QLatin1String("--log-pane"))
+            logPane = true;
         else if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size())
             screenshot = args[++i];
         else if (args[i].toDouble() > 0)
@@ -125,6 +128,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     UserDefaults::useFile(QDir(home.path()).filePath(QStringLiteral("defaults.json")));
     UserDefaults::shared().setValue(WindowPreferences::showStatusBar, true);
+    UserDefaults::shared().setValue(WindowPreferences::showLogPanel, logPane);
     DocumentController documents;
     setUpDocumentWindows(documents);
     CorvaneDocument* document = documents.newDocument();
