@@ -11,6 +11,7 @@
 #include "widgets/KeyboardFocusReveal.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/SegmentButton.h"
+#include "widgets/SubmittingField.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QButtonGroup>
@@ -103,7 +104,8 @@ void fitReadout(QLabel* readout, const QSlider* slider,
 }
 
 QLineEdit* numberField(const QString& placeholder, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
+    // Return applies the number and keeps the window open.
+    auto* field = new SubmittingField(parent);
     field->setPlaceholderText(placeholder);
     field->setAlignment(Qt::AlignRight);
     field->setFixedWidth(96);

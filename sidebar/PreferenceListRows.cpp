@@ -1,6 +1,7 @@
 #include "sidebar/PreferenceListRows.h"
 
 #include "widgets/PlainToolTip.h"
+#include "widgets/SubmittingField.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QFontDatabase>
@@ -27,7 +28,8 @@ PreferenceListRow::PreferenceListRow(QString value, Texts texts,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    field_ = new QLineEdit(value_, this);
+    // Return commits the entry and keeps the preferences window open.
+    field_ = new SubmittingField(value_, this);
     field_->setPlaceholderText(texts.placeholder);
     field_->setAccessibleName(texts.fieldName);
     if (texts.monospaced)
@@ -66,7 +68,8 @@ PreferenceAddRow::PreferenceAddRow(const QString& placeholder, const QString& he
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    field_ = new QLineEdit(this);
+    // Return adds the entry, empties the field and keeps the preferences window open.
+    field_ = new SubmittingField(this);
     field_->setPlaceholderText(placeholder);
     field_->setAccessibleName(help);
     add_ = symbolButton("plus"_symbol, help, this);

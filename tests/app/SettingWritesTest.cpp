@@ -1,14 +1,20 @@
 // What leaves a setting field or a slider for the device, in a real window: only what the user
 // typed and can see. A text the user did not change writes nothing; a field that is not being
 // edited shows the device's value; a hidden field takes no focus, no typing and writes nothing;
-// a value the device did not take is said in the status bar and the field shows what the device
-// holds; a Disconnect drops the drafts.
+// a value the device did not take is said in the status bar and the field, or the switch, shows
+// what the device holds; a Disconnect drops the drafts; stepped numbers keep their form while the
+// device answers; a key meant for the preferences window stays there.
 #include "SettingsWindowFixture.h"
 
 #include "app/DocumentContentView.h"
 #include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
+#include "settings/RPCFavorites.h"
+#include "sidebar/PlotSettingsWindow.h"
+#include "sidebar/PreferenceListRows.h"
+#include "sidebar/PreferenceRules.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLocale>
 #include <QWindow>
@@ -392,5 +398,77 @@ TEST_F(SettingWritesTest, ADisconnectDropsTheDrafts) {
         EXPECT_EQ(c.field->text(), c.shownAfter);
         press(Qt::Key_Tab);
         EXPECT_TRUE(writes().isEmpty());
+    }
+}
+
+// Return in a field of the preferences window is the field's: it adds the favourite or the
+// device URL (emptying the add field), saves an edited favourite, applies a number, and the window
+// stays open; the next key stays in it too. The document window's switch, which had the keyboard
+// focus before Ctrl+, opened the preferences, is neither written nor flipped.
+TEST_F(SettingWritesTest, ReturnInAPreferencesFieldKeepsTheWindowAndItsKeys) {
+    connectDevice({setting("gain", "f32", JSONValue::number(1.5)),
+                   makeRpc(QStringLiteral("/"), QStringLiteral("fan.enabled"),
+                           QStringLiteral("bool"), true, true, JSONValue::boolean(true))});
+    QTest::mouseClick(row("gain")->valueField(), Qt::LeftButton);
+    settle();
+    press(Qt::Key_Tab);
+    QAbstractButton* fan = row("fan.enabled")->controlButton();
+    ASSERT_EQ(QApplication::focusWidget(), fan);
+
+    pressInWindow(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+    auto* sheet = window->findChild<PlotSettingsWindow*>();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    activate(sheet);
+    settle();
+    const auto favoriteRowField = [sheet](const QString& value) -> QLineEdit* {
+        for (PreferenceListRow* r : sheet->findChildren<PreferenceListRow*>())
+            if (r->value() == value)
+                return r->field();
+        return nullptr;
+    };
+
+    struct Case {
+        const char* what;
+        std::function<QLineEdit*()> field;
+        const char* typed;
+        std::function<bool()> applied;
+        const char* leftInField;
+    };
+    const Case cases[] = {
+        {"favourite add field", [&] { return sheet->favoriteAddRow()->field(); }, "gain",
+         [] { return RPCFavorites::storedIds() == QStringList{"gain"}; }, ""},
+        {"device URL add field", [&] { return sheet->urlAddRow()->field(); },
+         "tcp://localhost:5555",
+         [&] { return window->bridge().rememberedDeviceURLs().contains("tcp://localhost:5555"); },
+         ""},
+        {"favourite row field", [&] { return favoriteRowField("gain"); }, "fan.enabled",
+         [] { return RPCFavorites::storedIds() == QStringList{"fan.enabled"}; }, nullptr},
+        {"number field", [&] { return sheet->defaultWindowField(); }, "20",
+         [] {
+             return UserDefaults::shared().doubleValue(PreferenceRules::defaultWindowSecondsKey,
+                                                       0) == 20;
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QLineEdit* field = c.field();
+        ASSERT_TRUE(field);
+        typeInto(field, c.typed);
+        startRecording();
+        pressInWindow(sheet, Qt::Key_Return);
+        EXPECT_TRUE(c.applied());
+        if (c.leftInField)
+            EXPECT_EQ(field->text(), c.leftInField);
+        EXPECT_TRUE(sheet->isVisible());
+
+        // The next key goes to the window in front: the sheet, or the document window once the
+        // sheet is gone.
+        QWidget* front = sheet->isVisible() ? static_cast<QWidget*>(sheet) : window.get();
+        activate(front);
+        pressInWindow(front, Qt::Key_Space);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(writes().isEmpty());
+        EXPECT_TRUE(fan->isChecked());
     }
 }
