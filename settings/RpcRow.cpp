@@ -239,8 +239,12 @@ void RpcRow::rebuildControl(ControlKind kind) {
     case ControlKind::switchToggle:
         switch_ = new SwitchToggle(controlHost_);
         connect(switch_, &QAbstractButton::clicked, this, [this](bool on) {
-            if (!rpc_.writable)
+            if (!rpc_.writable) {
+                setSwitch(RpcSettingTerms::enableValue(rpc_.value));
                 return;
+            }
+            // The switch shows the state asked for until the device answers; a refusal puts
+            // it back (replyArrived).
             const QString text = on ? QStringLiteral("true") : QStringLiteral("false");
             committedArgument_ = text;
             argument_ = text;
@@ -302,6 +306,8 @@ void RpcRow::replyArrived() {
     if (revision == observedReplyRevision_)
         return;
     observedReplyRevision_ = revision;
+    if (kind_ == ControlKind::switchToggle && bridge_.rpcReplyError(rpc_.id()))
+        setSwitch(RpcSettingTerms::enableValue(rpc_.value)); // the write was not taken
     if (rpc_.value)
         syncArgument(*rpc_.value);
     if (std::exchange(selectOnReply_, false) && field_ && !draftEdited_)

@@ -401,6 +401,43 @@ TEST_F(SettingWritesTest, ADisconnectDropsTheDrafts) {
     }
 }
 
+// After Disconnect a setting's switch clicked or pressed with Space flips while its write is on
+// the way; once the write is refused the status bar says why and the switch shows the device's
+// state again, as a text field does.
+TEST_F(SettingWritesTest, ARefusedSwitchShowsTheDevicesStateAgain) {
+    connectDevice({setting("gain", "f32", JSONValue::number(1.5)),
+                   makeRpc(QStringLiteral("/"), QStringLiteral("fan.enabled"),
+                           QStringLiteral("bool"), true, true, JSONValue::boolean(true))});
+    streaming();
+    auto* toolbar = window->findChild<WindowToolbar*>();
+    ASSERT_TRUE(toolbar);
+    QTest::mouseClick(toolbar->widgetForAction(toolbar->connectAction()), Qt::LeftButton);
+    settle();
+    QAbstractButton* fan = row("fan.enabled")->controlButton();
+    ASSERT_TRUE(fan && fan->isEnabled());
+    ASSERT_TRUE(fan->isChecked());
+
+    struct Case {
+        const char* what;
+        std::function<void()> use;
+    };
+    const Case cases[] = {
+        {"click", [&] { QTest::mouseClick(fan, Qt::LeftButton); }},
+        {"Space", [&] { QTest::keyClick(fan, Qt::Key_Space); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startRecording();
+        c.use();
+        settle();
+        ASSERT_EQ(writes(), QStringList{"fan.enabled=false"});
+        EXPECT_FALSE(fan->isChecked());
+        answer(calls.back(), false, std::nullopt, "Not connected to a device");
+        EXPECT_EQ(statusText(), "fan.enabled was not set: Not connected to a device");
+        EXPECT_TRUE(fan->isChecked());
+    }
+}
+
 // Return in a field of the preferences window is the field's: it adds the favourite or the
 // device URL (emptying the add field), saves an edited favourite, applies a number, and the window
 // stays open; the next key stays in it too. The document window's switch, which had the keyboard
