@@ -44,6 +44,10 @@ SliderValueField::SliderValueField(RpcFocusBinding* focus, DeferredScheduler& sc
         if (onHidden)
             onHidden();
     };
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (onTyped)
+            onTyped();
+    });
 }
 
 SliderValueField::~SliderValueField() {
@@ -69,6 +73,11 @@ void SliderValueField::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (onReturn)
             onReturn();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && modifiers == 0 && onEscape) {
+        onEscape();
         event->accept();
         return;
     }
@@ -157,15 +166,20 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     valueField_->setMaximumWidth(118);
     valueField_->setFont(digits);
     valueField_->setFocusTag(RpcFocusField::slider(configuration_.id()));
+    valueField_->onTyped = [this] { valueTyped_ = true; };
     valueField_->onReturn = [this] {
         if (auto rpc = currentRpc()) {
             selectOnReply_ = rpc->writable;
             updateValueDraft(*rpc);
         }
     };
+    valueField_->onEscape = [this] {
+        discardValueDraft();
+        valueField_->selectAll();
+    };
     valueField_->onFocusLost = [this] {
         if (auto rpc = currentRpc())
-            updateValueDraftIfChanged(*rpc);
+            valueEditingEnded(*rpc);
     };
     valueField_->onArrow = [this](int direction) {
         auto rpc = currentRpc();
@@ -325,6 +339,9 @@ void RPCSliderControlRow::handleEditingChanged(bool editing) {
     if (editing) {
         draftValue_ = SliderRules::clampToRange(currentValue(*rpc), lower, upper);
         didMoveSliderDuringEditing_ = false;
+        // The drag takes over from an edit in the value field, whose text follows it.
+        valueTyped_ = false;
+        valueStepping_ = false;
         return;
     }
     if (didMoveSliderDuringEditing_) {
@@ -352,8 +369,19 @@ void RPCSliderControlRow::sendRPCValue(double value, const RpcInfo& rpc, bool fo
 void RPCSliderControlRow::updateValueDraft(const RpcInfo& rpc) {
     if (!rpc.writable)
         return;
+    valueTyped_ = false;
+    valueStepping_ = false;
     committedValueText_ = valueField_->text();
     bridge_.callRpc(rpc, committedValueText_, true);
+}
+
+void RPCSliderControlRow::valueEditingEnded(const RpcInfo& rpc) {
+    const bool writes = rpc.writable && valueField_->text() != committedValueText_;
+    updateValueDraftIfChanged(rpc);
+    // Stepped values were written one by one; the field now shows what the device holds.
+    valueTyped_ = false;
+    if (std::exchange(valueStepping_, false) && !writes)
+        syncValueDraft(latestRPC(rpc), false);
 }
 
 void RPCSliderControlRow::updateValueDraftIfChanged(const RpcInfo& rpc) {
@@ -379,6 +407,8 @@ bool RPCSliderControlRow::stepValueDraft(int direction, const RpcInfo& rpc) {
         return false;
     valueField_->setText(result->text);
     committedValueText_ = result->text;
+    valueTyped_ = false;
+    valueStepping_ = true;
     selectOnReply_ = false; // the caret stays on the stepped digit
     valueField_->setCursorPosition(TextPositions::utf16Position(result->text, result->caretOffset));
     pendingValueStepCaretOffset_ = result->caretOffset;
@@ -413,6 +443,8 @@ void RPCSliderControlRow::syncValueDraft(const RpcInfo& rpc, bool force) {
     const bool isNumber = rpc.value && rpc.value->numberValue().has_value();
     if (!force && !isNumber && !isEditing_)
         return;
+    if (!force && isEditingValueField())
+        return; // what the user typed or stepped stays, caret and all, until editing ends
     const QString text = SliderRules::valueText(currentValue(rpc), rpc);
     committedValueText_ = text;
     const bool restore = pendingValueStepCaretOffset_ && pendingValueStepRestoreUntil_ &&
@@ -451,7 +483,10 @@ void RPCSliderControlRow::replyArrived() {
 }
 
 void RPCSliderControlRow::discardValueDraft() {
-    if (valueField_->text() == committedValueText_)
+    const bool wasStepping = std::exchange(valueStepping_, false);
+    valueTyped_ = false;
+    selectOnReply_ = false;
+    if (valueField_->text() == committedValueText_ && !wasStepping)
         return;
     if (const auto rpc = currentRpc())
         syncValueDraft(*rpc, true);

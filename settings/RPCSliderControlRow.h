@@ -20,8 +20,8 @@ class SliderBoundField;
 class QToolButton;
 class RPCValueSlider;
 
-// The value field of a slider row: reports arrow keys (no modifier), Return and focus loss,
-// and follows the window's focus value like the setting fields do.
+// The value field of a slider row: reports typing, arrow keys (no modifier), Return, Escape
+// and focus loss, and follows the window's focus value like the setting fields do.
 class SliderValueField : public QLineEdit {
     Q_OBJECT
 public:
@@ -29,8 +29,10 @@ public:
     ~SliderValueField() override;
     void setFocusTag(const RpcFocusField& tag);
 
+    std::function<void()> onTyped;              // the user changed the text
     std::function<bool(int direction)> onArrow; // true when the key was handled
     std::function<void()> onReturn;
+    std::function<void()> onEscape;
     std::function<void()> onFocusLost; // a focus loss that ends editing
     std::function<void()> onHidden;    // the field (or what holds it) was hidden
 
@@ -95,6 +97,8 @@ private:
     void syncValueDraftIfRPCValueChanged();
     void replyArrived();
     void discardValueDraft();
+    bool isEditingValueField() const { return valueTyped_ || valueStepping_; }
+    void valueEditingEnded(const RpcInfo& rpc);
     void refreshMaximumRPC();
     void refreshView();
     void showBounds();
@@ -118,6 +122,10 @@ private:
     // Return sent the value field's text: the device's answer leaves the text selected, also
     // when it reads as what was typed.
     bool selectOnReply_ = false;
+    // The user typed into the value field, or is stepping its number with the arrows: the
+    // device's values leave its text and caret alone until the editing ends.
+    bool valueTyped_ = false;
+    bool valueStepping_ = false;
     SliderSendLimiter limiter_;
     std::optional<JSONValue> lastSeenValue_;
 

@@ -84,7 +84,7 @@ RpcRow::RpcRow(BridgeClient& bridge, RpcFocusBinding* focus, DeferredScheduler& 
                 [this](const RpcFocusBinding::Value& previous, const RpcFocusBinding::Value& now) {
                     const RpcFocusField tag = focusTag();
                     if (previous && *previous == tag && !(now && *now == tag))
-                        updateRPCIfChanged();
+                        editingEnded();
                 });
     }
     connect(&bridge_, &BridgeClient::rpcReplyChangeTokenChanged, this, &RpcRow::replyArrived);
@@ -264,7 +264,12 @@ void RpcRow::rebuildControl(ControlKind kind) {
         };
         field_->onCommit = [this] {
             selectOnReply_ = RpcSettingTerms::canWrite(rpc_);
+            stepping_ = false;
             updateRPC();
+        };
+        field_->onEscape = [this] {
+            discardDraft();
+            field_->selectAllWhileFocused();
         };
         field_->onMenuKey = [this](const QPoint& at) { showMenu(at); };
         field_->onStep = [this](const QString& text) {
@@ -273,6 +278,7 @@ void RpcRow::rebuildControl(ControlKind kind) {
             argument_ = text;
             committedArgument_ = text;
             draftEdited_ = false;
+            stepping_ = true;
             selectOnReply_ = false; // the caret stays on the stepped digit
             bridge_.callRpc(rpc_, text, true);
         };
@@ -290,8 +296,8 @@ void RpcRow::setSwitch(bool on) {
 void RpcRow::syncArgument(const JSONValue& value) {
     const QString text = RpcSettingTerms::valueText(rpc_, value);
     committedArgument_ = text;
-    if (draftEdited_)
-        return; // what the user typed is never overwritten
+    if (draftEdited_ || stepping_)
+        return; // what the user typed or stepped is never overwritten while editing
     if (argument_ != text) {
         argument_ = text;
         if (field_)
@@ -316,6 +322,8 @@ void RpcRow::replyArrived() {
 
 void RpcRow::discardDraft() {
     draftEdited_ = false;
+    stepping_ = false;
+    selectOnReply_ = false;
     if (rpc_.value) {
         syncArgument(*rpc_.value);
     } else if (argument_ != committedArgument_) {
@@ -323,6 +331,14 @@ void RpcRow::discardDraft() {
         if (field_)
             field_->setBoundText(argument_);
     }
+}
+
+void RpcRow::editingEnded() {
+    const bool writesDraft = draftEdited_ && argument_ != committedArgument_;
+    updateRPCIfChanged();
+    // Stepped values were written one by one; the field now shows what the device holds.
+    if (std::exchange(stepping_, false) && !writesDraft && rpc_.value)
+        syncArgument(*rpc_.value);
 }
 
 void RpcRow::updateRPC() {

@@ -63,12 +63,13 @@ public:
     void updateRPC();
     // Focus left the field: writes what the user typed there, nothing else.
     void updateRPCIfChanged();
-    // The draft goes (its field was hidden, the connection was reset): nothing is written and
-    // the field shows the device's value.
+    // The draft goes (its field was hidden, the connection was reset, Escape): nothing is
+    // written and the field shows the device's value.
     void discardDraft();
 
 private:
     void syncArgument(const JSONValue& value);
+    void editingEnded();
     void replyArrived();
     void applyInputs();
     void rebuildControl(ControlKind kind);
@@ -89,6 +90,9 @@ private:
     QString committedArgument_;
     // The user typed into the draft since it last showed the device's value or was written.
     bool draftEdited_ = false;
+    // The user is stepping the field's number with the arrows: each step is written, and the
+    // device's answers leave the text and the caret alone until the editing ends.
+    bool stepping_ = false;
     // Return sent the field's text: the device's answer leaves the field's text selected, also
     // when it reads as what was typed.
     bool selectOnReply_ = false;

@@ -110,6 +110,11 @@ void SteppableRPCField::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Escape && modifiers == 0 && onEscape) {
+        onEscape();
+        event->accept();
+        return;
+    }
     // The keyboard's way to the menu a right-click on the row's name opens.
     if (onMenuKey && ((event->key() == Qt::Key_Menu && modifiers == 0) ||
                       (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier))) {

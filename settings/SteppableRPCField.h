@@ -11,10 +11,10 @@
 class FocusValueClaim;
 
 // The one-line value field of a setting row. Up and Down step the number under the caret and
-// report the new text at once; Return commits and keeps editing; the Menu key and Shift+F10 ask
-// for the row's menu; the field and the window's focus value follow each other (the field takes
-// the keyboard focus one turn after the value names it, and clears the value one turn after
-// editing ends if it still names the field).
+// report the new text at once; Return commits and keeps editing; Escape ends the editing without
+// writing; the Menu key and Shift+F10 ask for the row's menu; the field and the window's focus
+// value follow each other (the field takes the keyboard focus one turn after the value names it,
+// and clears the value one turn after editing ends if it still names the field).
 class SteppableRPCField : public QLineEdit {
     Q_OBJECT
 public:
@@ -34,6 +34,7 @@ public:
     std::function<void(const QString&)> onTextEdited; // every keystroke
     std::function<void(const QString&)> onStep;       // after each arrow-key step
     std::function<void()> onCommit;                   // Return
+    std::function<void()> onEscape;                   // Escape: the edit is given up
     std::function<void(const QPoint&)> onMenuKey;     // the row's menu, at a global position
     std::function<void()> onHidden;                   // the field (or what holds it) was hidden
 

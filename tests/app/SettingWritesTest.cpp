@@ -401,6 +401,86 @@ TEST_F(SettingWritesTest, ADisconnectDropsTheDrafts) {
     }
 }
 
+// Stepping under the caret keeps the number's form: in a float setting's field, "1e0" and Up
+// three times writes 10, 100 and 1000 as 1e1, 1e2 and 1e3, the caret kept after the exponent.
+// While the user steps, the device's answers leave the text and the caret alone, in a setting
+// field and in a slider's value field; once the editing ends (Tab, or Escape in the field) the
+// field shows the device's value and nothing more is written.
+TEST_F(SettingWritesTest, StepsKeepTheirFormWhileTheDeviceAnswers) {
+    const RpcInfo gain = setting("gain", "f32", JSONValue::number(1.5));
+    connectDevice({gain, setting("samplerate", "u32", JSONValue::number(200))});
+    window->toggleRPCSlider(gain);
+    settle();
+    ASSERT_TRUE(sliderRow("gain"));
+
+    struct Case {
+        const char* what;
+        QLineEdit* field;
+        int endKey;
+    };
+    const Case cases[] = {
+        {"setting field, Tab", row("gain")->valueField(), Qt::Key_Tab},
+        {"setting field, Escape", row("gain")->valueField(), Qt::Key_Escape},
+        {"slider value field, Tab", sliderRow("gain")->valueField(), Qt::Key_Tab},
+        {"slider value field, Escape", sliderRow("gain")->valueField(), Qt::Key_Escape},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        typeInto(c.field, "1e0");
+        ASSERT_EQ(c.field->cursorPosition(), 3);
+        startRecording();
+        const std::pair<const char*, double> steps[] = {{"1e1", 10}, {"1e2", 100}, {"1e3", 1000}};
+        for (const auto& [shown, value] : steps) {
+            SCOPED_TRACE(shown);
+            QTest::keyClick(c.field, Qt::Key_Up);
+            settle(); // the written value is the session's at once
+            EXPECT_EQ(c.field->text(), shown);
+            answer(calls.back(), true, JSONValue::number(value));
+            EXPECT_EQ(c.field->text(), shown);
+            EXPECT_EQ(c.field->cursorPosition(), 3);
+            EXPECT_FALSE(c.field->hasSelectedText());
+        }
+        EXPECT_EQ(writes(), (QStringList{"gain=10", "gain=100", "gain=1000"}));
+
+        press(c.endKey);
+        EXPECT_EQ(c.field->text(), "1000.000");
+        EXPECT_EQ(c.field->hasFocus(), c.endKey == Qt::Key_Escape);
+        EXPECT_EQ(writes().size(), 3);
+        QTest::mouseClick(searchField(), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(writes().size(), 3);
+    }
+}
+
+// Escape in a field gives up what was typed: nothing is written, then or when the focus leaves,
+// and the field shows the device's value, selected, in a setting field and a slider's value field.
+TEST_F(SettingWritesTest, EscapeGivesUpTheTypedText) {
+    const RpcInfo gain = setting("gain", "f32", JSONValue::number(1.5));
+    connectDevice({gain, setting("samplerate", "u32", JSONValue::number(200))});
+    window->toggleRPCSlider(gain);
+    settle();
+    struct Case {
+        const char* what;
+        QLineEdit* field;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"setting field", row("samplerate")->valueField(), "200"},
+        {"slider value field", sliderRow("gain")->valueField(), "1.500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        typeInto(c.field, "7");
+        startRecording();
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(c.field->hasFocus());
+        EXPECT_EQ(c.field->text(), c.shown);
+        EXPECT_EQ(c.field->selectedText(), c.shown);
+        press(Qt::Key_Tab);
+        EXPECT_TRUE(writes().isEmpty());
+    }
+}
+
 // After Disconnect a setting's switch clicked or pressed with Space flips while its write is on
 // the way; once the write is refused the status bar says why and the switch shows the device's
 // state again, as a text field does.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -162,16 +163,21 @@ TEST_F(SliderWidgetsTest, ArrowStepSendsAndTheReplyKeepsTheCaret) {
     pressKey(row->valueField(), Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(row->valueField()->text(), "52.000");
 
+    // While the user steps, the device's answer leaves the text and the caret alone.
     session.scheduler.advance(1s);
     session.reply("/", "gain", JSONValue::number(52.5));
-    EXPECT_EQ(row->valueField()->text(), "52.500");
+    EXPECT_EQ(row->valueField()->text(), "52.000");
     EXPECT_EQ(row->valueField()->cursorPosition(), 1);
     EXPECT_TRUE(row->valueField()->hasFocus());
 
-    // A different value replaces an unsent edit.
-    row->valueField()->setText("7");
+    // So does a different value while the user types; Escape ends the edit and shows it.
+    row->valueField()->selectAll();
+    QTest::keyClicks(row->valueField(), "7");
     session.reply("/", "gain", JSONValue::number(3));
+    EXPECT_EQ(row->valueField()->text(), "7");
+    pressKey(row->valueField(), Qt::Key_Escape);
     EXPECT_EQ(row->valueField()->text(), "3.000");
+    EXPECT_EQ(session.writes(), QStringList{"/#gain=52"});
 }
 
 TEST_F(SliderWidgetsTest, ValueFieldWithoutNumberShowsTheMinimum) {
