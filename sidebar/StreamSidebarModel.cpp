@@ -145,7 +145,7 @@ QString displayValue(const std::optional<double>& value, const QString& units) {
     if (!value || !std::isfinite(*value)) {
         text = QStringLiteral("---");
     } else if (*value == 0) {
-        text = QStringLiteral("0.000");
+        text = NumericDisplayPolicy::fixed(0.0, 3); // the locale's zero, as beside it: 0,000
     } else {
         const double magnitude = std::fabs(*value);
         if (magnitude >= 100000 || magnitude < 0.00001) {

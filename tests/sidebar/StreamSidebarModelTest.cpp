@@ -62,7 +62,10 @@ TEST(StreamSidebarModel, DisplayValues) {
         EXPECT_EQ(displayValue(c.value, c.units), c.text) << c.text;
     const LocaleScope de("de_DE");
     EXPECT_EQ(displayValue(1234.5, ""), "1.234,500");
-    EXPECT_EQ(displayValue(0.0, ""), "0.000");
+    // Zero in the locale's form, as the values beside it; the exponent form stays the C one,
+    // as the plot's tick labels and cursor read-out write it.
+    EXPECT_EQ(displayValue(0.0, ""), "0,000");
+    EXPECT_EQ(displayValue(-0.0, "g"), "0,000 g");
     EXPECT_EQ(displayValue(2e5, ""), "2.00e+05");
 }
 

@@ -122,6 +122,29 @@ TEST_F(StreamSidebarTest, ValuesAndUnitsStayWholeWhenTheRowHasRoom) {
     }
 }
 
+// Where the locale writes 1,000, a column at zero shows 0,000 beside it, not 0.000.
+TEST_F(StreamSidebarTest, ZeroIsWrittenAsTheLocaleWritesTheValuesBesideIt) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const std::shared_ptr<void> restore(nullptr, [saved](void*) { QLocale::setDefault(saved); });
+    StreamSidebar sidebar(bridge);
+    sidebar.resize(300, 600);
+    sidebar.show();
+    DeviceInfo device = probe(0.0);
+    device.streams[0].columns[0].name = "Operating state";
+    device.streams[0].columns[0].units = "";
+    device.streams[0].columns[1].name = "Push button";
+    device.streams[0].columns[1].units = "";
+    device.streams[0].columns[1].displayValue = 1.0;
+    metadata({device});
+    QCoreApplication::processEvents();
+    StreamColumnRow* zero = sidebar.columnRow({"/", 1, 0});
+    StreamColumnRow* one = sidebar.columnRow({"/", 1, 1});
+    ASSERT_TRUE(zero && one);
+    EXPECT_EQ(one->valueSlot()->shownText(), "1,000");
+    EXPECT_EQ(zero->valueSlot()->shownText(), "0,000");
+}
+
 TEST_F(StreamSidebarTest, ClickPlotsAndSearchFilters) {
     StreamSidebar sidebar(bridge);
     sidebar.resize(320, 600);
