@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QWindow>
 
 namespace {
@@ -482,12 +483,13 @@ TEST_F(SettingWritesTest, EscapeGivesUpTheTypedText) {
 }
 
 // After Disconnect a setting's switch clicked or pressed with Space flips while its write is on
-// the way; once the write is refused the status bar says why and the switch shows the device's
-// state again, as a text field does.
-TEST_F(SettingWritesTest, ARefusedSwitchShowsTheDevicesStateAgain) {
-    connectDevice({setting("gain", "f32", JSONValue::number(1.5)),
-                   makeRpc(QStringLiteral("/"), QStringLiteral("fan.enabled"),
-                           QStringLiteral("bool"), true, true, JSONValue::boolean(true))});
+// the way, a slider dragged shows the value it was dragged to; once the write is refused the
+// status bar says why and each control shows the device's value again, as a text field does.
+TEST_F(SettingWritesTest, ARefusedControlShowsTheDevicesValueAgain) {
+    const RpcInfo gain = setting("gain", "f32", JSONValue::number(1.5));
+    connectDevice({gain, makeRpc(QStringLiteral("/"), QStringLiteral("fan.enabled"),
+                                 QStringLiteral("bool"), true, true, JSONValue::boolean(true))});
+    window->toggleRPCSlider(gain);
     streaming();
     auto* toolbar = window->findChild<WindowToolbar*>();
     ASSERT_TRUE(toolbar);
@@ -496,25 +498,54 @@ TEST_F(SettingWritesTest, ARefusedSwitchShowsTheDevicesStateAgain) {
     QAbstractButton* fan = row("fan.enabled")->controlButton();
     ASSERT_TRUE(fan && fan->isEnabled());
     ASSERT_TRUE(fan->isChecked());
+    ASSERT_TRUE(sliderRow("gain"));
+    RPCValueSlider* slider = sliderRow("gain")->slider();
+    ASSERT_TRUE(slider->isVisible());
+    const double sliderBefore = slider->value();
 
+    // A drag to the slider's right end, with the mouse.
+    const auto drag = [slider] {
+        const QPointF from(slider->rect().center());
+        const QPointF to(slider->width() - 2, from.y());
+        const auto mouse = [slider](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, slider->mapToGlobal(at), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(slider, &event);
+        };
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    };
     struct Case {
         const char* what;
         std::function<void()> use;
+        const char* setting;
+        std::function<bool()> showsTheDevicesValue;
     };
     const Case cases[] = {
-        {"click", [&] { QTest::mouseClick(fan, Qt::LeftButton); }},
-        {"Space", [&] { QTest::keyClick(fan, Qt::Key_Space); }},
+        {"switch clicked", [&] { QTest::mouseClick(fan, Qt::LeftButton); }, "fan.enabled",
+         [&] { return fan->isChecked(); }},
+        {"switch, Space", [&] { QTest::keyClick(fan, Qt::Key_Space); }, "fan.enabled",
+         [&] { return fan->isChecked(); }},
+        {"slider dragged", drag, "gain",
+         [&] {
+             return slider->value() == sliderBefore &&
+                    sliderRow("gain")->valueField()->text() == "1.500";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         startRecording();
         c.use();
         settle();
-        ASSERT_EQ(writes(), QStringList{"fan.enabled=false"});
-        EXPECT_FALSE(fan->isChecked());
-        answer(calls.back(), false, std::nullopt, "Not connected to a device");
-        EXPECT_EQ(statusText(), "fan.enabled was not set: Not connected to a device");
-        EXPECT_TRUE(fan->isChecked());
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().name, c.setting);
+        EXPECT_FALSE(c.showsTheDevicesValue()) << "the control shows the value asked for";
+        for (const RecordedCall& call : std::vector<RecordedCall>(calls))
+            answer(call, false, std::nullopt, "Not connected to a device");
+        EXPECT_EQ(statusText(),
+                  QString::fromLatin1(c.setting) + " was not set: Not connected to a device");
+        EXPECT_TRUE(c.showsTheDevicesValue());
     }
 }
 
