@@ -2,8 +2,8 @@
 
 #include "app/CorvaneDocument.h"
 #include "app/DocumentSave.h"
+#include "app/ProgressPanel.h"
 #include "app/SavePanel.h"
-#include "app/SaveProgress.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -175,28 +175,107 @@ CorvaneDocument* DocumentController::openRecoveredRecording(const QString& path)
     return document;
 }
 
-bool DocumentController::write(CorvaneDocument* document, const QString& path, QWidget* parent,
-                               QString* error) {
+bool DocumentController::save(CorvaneDocument* document, const QString& path, QWidget* parent,
+                              bool setsFilePath, const QString& errorName) {
     const auto& backing = document->value().backing;
-    DocumentSave save(backing, path);
-    saves_[document] = &save;
+    auto* save = new DocumentSave(backing, path);
+    save->setParent(this);
+    RunningSave& running = saves_[document];
+    running.save = save;
+    running.parent = parent;
+    running.path = path;
+    running.setsFilePath = setsFilePath;
+    running.errorName = errorName;
+    running.changes = document->changeCount();
     const bool large = backing && (backing->isCopying() ||
                                    QFileInfo(backing->temporaryPath()).size() >= panelSaveFrom_);
-    if (large) {
-        SaveProgress::run(save, parent, document->displayName());
-    } else {
-        save.start();
-        save.waitUntilFinished();
+    save->start();
+    if (!large || !save->isRunning()) {
+        // A small log is copied at once, blocking no more than writing it takes.
+        save->waitUntilFinished();
+        return settleSave(document);
     }
-    saves_.erase(document);
+    // The end comes as an event of its own, never inside a call of the save or of its panel.
+    connect(
+        save, &DocumentSave::finished, this, [this, document] { settleSave(document); },
+        Qt::QueuedConnection);
+    if (parent) {
+        const QString name = document->displayName();
+        auto* panel = new ProgressPanel(parent, name,
+                                        QStringLiteral("Saving \"") + name + QStringLiteral("\"…"),
+                                        Qt::WindowModal);
+        connect(save, &DocumentSave::progressed, panel,
+                [panel](std::int64_t copied, std::int64_t size) {
+                    panel->setPercent(size > 0 ? int(copied * 100 / size) : 0);
+                });
+        if (auto* keys = dynamic_cast<BlockingPanelKeys*>(parent))
+            keys->lendKeysTo(*panel);
+        running.panel = panel;
+        showSaveNotes();
+        panel->show();
+    }
+    return false;
+}
+
+bool DocumentController::settleSave(CorvaneDocument* document) {
+    auto it = saves_.find(document);
+    if (it == saves_.end())
+        return false;
+    const RunningSave ended = std::move(it->second);
+    saves_.erase(it);
+    ProgressPanel::dismiss(ended.panel);
+    const QString error = ended.save->error();
+    ended.save->deleteLater();
+    const bool saved = error.isEmpty();
+    if (saved) {
+        if (ended.setsFilePath)
+            document->setFilePath(QFileInfo(ended.path).absoluteFilePath());
+        // What was logged while the copy ran may be missing from the file: it stays marked.
+        if (document->changeCount() == ended.changes)
+            document->clearChanges();
+    }
     // A logout came while saving: the windows close now that no save is under way.
-    if (endAfterSaves_ && saves_.empty()) {
-        endAfterSaves_ = false;
-        QMetaObject::invokeMethod(
-            this, [this] { closeAllWindowsKeepingRecordings(); }, Qt::QueuedConnection);
+    if (ending_) {
+        if (endAfterSaves_ && saves_.empty()) {
+            endAfterSaves_ = false;
+            QMetaObject::invokeMethod(
+                this, [this] { closeAllWindowsKeepingRecordings(); }, Qt::QueuedConnection);
+        }
+        return saved;
     }
-    *error = save.error();
-    return error->isEmpty();
+    if (!saved) {
+        // What waited for the save does not happen; the message says so.
+        QString consequence;
+        if (quitAfterSaves_)
+            consequence = QStringLiteral("\n\nQuit was stopped, so that the log is not lost.");
+        else if (ended.then != AfterSave::nothing)
+            consequence = QStringLiteral("\n\nThe window stays open, so that the log is not lost.");
+        quitAfterSaves_ = false;
+        quitSettled_.clear();
+        showSaveNotes();
+        prompts_.showError(
+            ended.parent,
+            QStringLiteral("The document \"%1\" could not be saved.").arg(ended.errorName),
+            error + consequence);
+        return false;
+    }
+    if (ended.then != AfterSave::nothing) {
+        const bool asking = ended.then == AfterSave::closeAsking;
+        QMetaObject::invokeMethod(
+            this,
+            [this, document, asking, window = QPointer<QWidget>(windowFor(document))] {
+                if (!window)
+                    return;
+                if (!asking)
+                    closeConfirmed_.insert(document);
+                window->close();
+                closeConfirmed_.erase(document);
+            },
+            Qt::QueuedConnection);
+    }
+    if (quitAfterSaves_ && saves_.empty())
+        QMetaObject::invokeMethod(this, &DocumentController::resumeQuit, Qt::QueuedConnection);
+    return true;
 }
 
 bool DocumentController::saveDocument(CorvaneDocument* document, QWidget* parent) {
@@ -208,20 +287,7 @@ bool DocumentController::saveDocument(CorvaneDocument* document, QWidget* parent
     // the temporary log may have been removed since (logging switched off).
     if (!document->isModified())
         return true;
-    const std::uint64_t changes = document->changeCount();
-    QString error;
-    if (!write(document, document->filePath(), parent, &error)) {
-        if (!ending_)
-            prompts_.showError(parent,
-                               QStringLiteral("The document \"%1\" could not be saved.")
-                                   .arg(document->displayName()),
-                               error);
-        return false;
-    }
-    // What was logged while the copy ran may be missing from the file: it stays marked.
-    if (document->changeCount() == changes)
-        document->clearChanges();
-    return true;
+    return save(document, document->filePath(), parent, false, document->displayName());
 }
 
 bool DocumentController::saveDocumentAs(CorvaneDocument* document, QWidget* parent) {
@@ -235,41 +301,92 @@ bool DocumentController::saveDocumentAs(CorvaneDocument* document, QWidget* pare
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".vyr");
-    const std::uint64_t changes = document->changeCount();
-    QString error;
-    if (!write(document, path, parent, &error)) {
-        if (!ending_)
-            prompts_.showError(parent,
-                               QStringLiteral("The document \"%1\" could not be saved.")
-                                   .arg(QFileInfo(path).fileName()),
-                               error);
-        return false;
-    }
-    document->setFilePath(QFileInfo(path).absoluteFilePath());
-    if (document->changeCount() == changes)
-        document->clearChanges();
-    return true;
+    return save(document, path, parent, true, QFileInfo(path).fileName());
 }
 
-bool DocumentController::confirmClose(CorvaneDocument* document, QWidget* parent) {
-    // Its window closes once the save ended.
-    if (isSaving(document))
-        return false;
+DocumentController::CloseAnswer DocumentController::askToClose(CorvaneDocument* document,
+                                                               QWidget* parent) {
     if (!document || !document->isModified() || closeConfirmed_.count(document) || ending_)
-        return true;
+        return CloseAnswer::close;
     const SaveAnswer answer = prompts_.askSaveChanges(document, parent);
     // The run was ended while the question was up: the window goes, its recording stays.
     if (ending_)
-        return true;
+        return CloseAnswer::close;
     switch (answer) {
     case SaveAnswer::save:
-        return saveDocument(document, parent);
+        if (saveDocument(document, parent))
+            return CloseAnswer::close;
+        return isSaving(document) ? CloseAnswer::closeOnceSaved : CloseAnswer::keepOpen;
     case SaveAnswer::discard:
-        return true;
+        return CloseAnswer::close;
     case SaveAnswer::cancel:
+        return CloseAnswer::keepOpen;
+    }
+    return CloseAnswer::keepOpen;
+}
+
+bool DocumentController::confirmClose(CorvaneDocument* document, QWidget* parent) {
+    // Closed while its save runs: the window closes once the save ended, asking then about
+    // what was logged meanwhile.
+    if (isSaving(document)) {
+        closeOnceSaved(document, AfterSave::closeAsking);
+        return false;
+    }
+    switch (askToClose(document, parent)) {
+    case CloseAnswer::close:
+        return true;
+    case CloseAnswer::keepOpen:
+        return false;
+    case CloseAnswer::closeOnceSaved:
+        closeOnceSaved(document, AfterSave::close);
         return false;
     }
     return false;
+}
+
+void DocumentController::closeOnceSaved(CorvaneDocument* document, AfterSave then) {
+    auto it = saves_.find(document);
+    if (it == saves_.end())
+        return;
+    // The question's own Save settled the close; a close asked for during the save asks again.
+    if (it->second.then != AfterSave::close)
+        it->second.then = then;
+    showSaveNotes();
+}
+
+void DocumentController::quitOnceSaved() {
+    quitAfterSaves_ = true;
+    showSaveNotes();
+}
+
+void DocumentController::showSaveNotes() {
+    for (const auto& [document, running] : saves_) {
+        if (!running.panel)
+            continue;
+        QString note;
+        if (quitAfterSaves_)
+            note = QStringLiteral("Corvane quits once the save has ended.");
+        else if (running.then != AfterSave::nothing)
+            note = QStringLiteral("The window closes once the save has ended.");
+        running.panel->setNote(note);
+    }
+}
+
+void DocumentController::resumeQuit() {
+    if (!quitAfterSaves_ || !saves_.empty() || ending_)
+        return;
+    // A question up in a window (its loop is what runs this) is answered first; the quit asks
+    // its own questions after it.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        connect(modal, &QObject::destroyed, this, &DocumentController::resumeQuit,
+                Qt::QueuedConnection);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            connect(dialog, &QDialog::finished, this, &DocumentController::resumeQuit,
+                    Qt::QueuedConnection);
+        return;
+    }
+    quitAfterSaves_ = false;
+    quit();
 }
 
 void DocumentController::documentWindowClosed(CorvaneDocument* document) {
@@ -277,6 +394,7 @@ void DocumentController::documentWindowClosed(CorvaneDocument* document) {
     if (it == documents_.end())
         return;
     documents_.erase(it);
+    quitSettled_.erase(document);
     windows_.erase(
         std::remove_if(windows_.begin(), windows_.end(),
                        [document](const auto& entry) { return entry.first == document; }),
@@ -286,19 +404,29 @@ void DocumentController::documentWindowClosed(CorvaneDocument* document) {
 }
 
 bool DocumentController::closeAllWindows() {
-    // A window being saved shows so; Quit is asked again once the save ended.
-    if (!saves_.empty())
+    // A save under way ends first: Quit goes on by itself then.
+    if (!saves_.empty()) {
+        quitOnceSaved();
         return false;
+    }
     const auto snapshot = windows_;
-    std::set<const CorvaneDocument*> settled;
     for (const auto& [document, window] : snapshot) {
-        if (!window || !document->isModified())
+        if (!window || !document->isModified() || quitSettled_.count(document))
             continue;
         window->raise();
         window->activateWindow();
-        if (!confirmClose(document, window))
+        switch (askToClose(document, window)) {
+        case CloseAnswer::close:
+            quitSettled_.insert(document);
+            break;
+        case CloseAnswer::keepOpen:
+            quitSettled_.clear();
             return false;
-        settled.insert(document);
+        case CloseAnswer::closeOnceSaved:
+            quitSettled_.insert(document);
+            quitOnceSaved();
+            return false;
+        }
     }
     std::vector<QPointer<QWidget>> asked;
     const auto cancelQuit = [&asked] {
@@ -312,11 +440,13 @@ bool DocumentController::closeAllWindows() {
             continue;
         asked.push_back(window);
         if (!question->confirmQuit()) {
+            quitSettled_.clear();
             cancelQuit();
             return false;
         }
     }
-    closeConfirmed_ = std::move(settled);
+    closeConfirmed_ = std::move(quitSettled_);
+    quitSettled_.clear();
     bool closedAll = true;
     for (const auto& [document, window] : snapshot) {
         if (window && !window->close()) {
@@ -330,6 +460,11 @@ bool DocumentController::closeAllWindows() {
     return closedAll;
 }
 
+void DocumentController::quit() {
+    if (closeAllWindows())
+        QApplication::quit();
+}
+
 void DocumentController::closeAllWindowsKeepingRecordings() {
     ending_ = true;
     for (CorvaneDocument* document : documents_)
@@ -337,7 +472,11 @@ void DocumentController::closeAllWindowsKeepingRecordings() {
             document->value().backing->keepForNextStart();
     if (!saves_.empty()) {
         endAfterSaves_ = true;
+        // A save stopped before its copy began ends at once; its end is settled later.
+        std::vector<DocumentSave*> running;
         for (const auto& [document, save] : saves_)
+            running.push_back(save.save);
+        for (DocumentSave* save : running)
             save->stop();
         return;
     }

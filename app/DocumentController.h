@@ -15,6 +15,7 @@
 
 class CorvaneDocument;
 class DocumentSave;
+class ProgressPanel;
 class QWidget;
 
 // A window whose close would cut work short asks the user first. Quit asks every such window
@@ -29,6 +30,16 @@ public:
 
 protected:
     ~QuitQuestion() = default;
+};
+
+// A window that a save's panel blocks lends the panel the keys that still act meanwhile: Close
+// (the window then closes once the save ended) and the application's own (Quit, New, Open...).
+class BlockingPanelKeys {
+public:
+    virtual void lendKeysTo(QWidget& panel) = 0;
+
+protected:
+    ~BlockingPanelKeys() = default;
 };
 
 // The application's document system: it creates and opens ".vyr" documents, gives each
@@ -73,23 +84,30 @@ public:
     CorvaneDocument* openRecoveredRecording(const QString& path);
 
     // File > Save: a document without a file asks for one; an unmodified document that
-    // already has its file is left alone. A large log is copied on a thread of its own while a
-    // panel over its window says so; the other windows go on working, and these return once
-    // the save ended. A document being saved is not saved again nor closed meanwhile, and Quit
-    // waits for the user to ask again.
+    // already has its file is left alone. True when the document is saved on return. A large
+    // log is copied on a thread of its own while a panel over its window says so: these return
+    // at once (false, isSaving() true), every window goes on working, and the save's end is
+    // settled when it arrives (the file name and the edited mark, or the error). A document
+    // being saved is not saved again meanwhile; closing its window or quitting waits for the
+    // save to end and then goes on (a failed save says so and keeps the windows open).
     bool saveDocument(CorvaneDocument* document, QWidget* parent);
     bool saveDocumentAs(CorvaneDocument* document, QWidget* parent);
     bool isSaving(const CorvaneDocument* document) const { return saves_.count(document) != 0; }
     // Logs of this size and larger are saved with the panel; smaller ones at once.
     void setPanelSaveFrom(std::int64_t bytes) { panelSaveFrom_ = bytes; }
-    // Asks Save / Discard / Cancel for a modified document; true when it may close.
+    // Asks Save / Discard / Cancel for a modified document; true when it may close. A window
+    // whose document is being saved (or is saved by the answer, as a large log is) closes once
+    // the save ended.
     bool confirmClose(CorvaneDocument* document, QWidget* parent);
     // The window of the document has closed: the document is dropped.
     void documentWindowClosed(CorvaneDocument* document);
     // File > Quit: asks about every modified document and every window's work a close would
     // cut short first, then closes every window; a Cancel (or a save that fails) leaves every
-    // window open and gives false.
+    // window open and gives false. While a save runs it gives false and goes on by itself once
+    // every save ended.
     bool closeAllWindows();
+    // File > Quit: the application ends once every window closed.
+    void quit();
     // The run is asked to end (a logout): every window closes without a question, as Quit
     // would close it; the recordings of edited documents stay on disk for the next start. A
     // save still running is stopped first (its file stays as it was) and the windows close
@@ -110,11 +128,36 @@ signals:
     void documentsChanged();
 
 private:
+    enum class CloseAnswer { close, keepOpen, closeOnceSaved };
+    enum class AfterSave { nothing, close, closeAsking };
+
+    // A save of one document, from its start to its end.
+    struct RunningSave {
+        DocumentSave* save = nullptr; // the controller's; deleted after its end was settled
+        QPointer<ProgressPanel> panel;
+        QPointer<QWidget> parent;
+        QString path;          // the file saved into
+        bool setsFilePath;     // Save As: the document takes that file
+        QString errorName;     // how a failure names the document
+        std::uint64_t changes; // the document's changes as the save began
+        AfterSave then = AfterSave::nothing;
+    };
+
     CorvaneDocument* adopt(CorvaneDocument* document);
     // The untitled name `base`, numbered from 2 while an open document without a file has it.
     QString freeUntitledName(const QString& base) const;
-    // Saves the document's log into path; false with the reason when it failed.
-    bool write(CorvaneDocument* document, const QString& path, QWidget* parent, QString* error);
+    // Saves the document's log into path. True when it is saved on return; a large log's save
+    // is still running then (isSaving()) and settled once it ended.
+    bool save(CorvaneDocument* document, const QString& path, QWidget* parent, bool setsFilePath,
+              const QString& errorName);
+    // The save of document ended: the document, the panel and what waited for the save learn
+    // it. True when it succeeded.
+    bool settleSave(CorvaneDocument* document);
+    CloseAnswer askToClose(CorvaneDocument* document, QWidget* parent);
+    void closeOnceSaved(CorvaneDocument* document, AfterSave then);
+    void quitOnceSaved();
+    void resumeQuit();
+    void showSaveNotes();
 
     WindowFactory windowFactory_;
     Prompts prompts_;
@@ -124,7 +167,10 @@ private:
     // Documents whose closing Quit already settled: their windows close without asking again.
     std::set<const CorvaneDocument*> closeConfirmed_;
     bool ending_ = false;
-    std::map<const CorvaneDocument*, DocumentSave*> saves_;
+    std::map<const CorvaneDocument*, RunningSave> saves_;
     std::int64_t panelSaveFrom_;
     bool endAfterSaves_ = false;
+    // Quit waits for the saves to end; the documents it has already settled are not asked again.
+    bool quitAfterSaves_ = false;
+    std::set<const CorvaneDocument*> quitSettled_;
 };

@@ -681,6 +681,10 @@ bool DocumentWindow::confirmStoppingExports(bool quitting) {
     return ExportsOnClose::askToStop(this, files, quitting);
 }
 
+void DocumentWindow::lendKeysTo(QWidget& panel) {
+    WindowMenus::lendKeys(*this, panel, WindowMenus::LentKeys::applicationWideAndClose);
+}
+
 bool DocumentWindow::confirmQuit() {
     exportsStopSettled_ = confirmStoppingExports(true);
     return exportsStopSettled_;

@@ -33,7 +33,7 @@ struct RpcInfo;
 // starts the session when first shown, carries out the menu commands and marks the
 // document edited while logging. Layout, plots, toolbar, status bar, export and pop-outs
 // are small parts of their own that it composes.
-class DocumentWindow final : public QMainWindow, public QuitQuestion {
+class DocumentWindow final : public QMainWindow, public QuitQuestion, public BlockingPanelKeys {
     Q_OBJECT
 public:
     struct Options {
@@ -81,6 +81,7 @@ public:
     bool confirmStoppingExports(bool quitting);
     bool confirmQuit() override;
     void quitCancelled() override { exportsStopSettled_ = false; }
+    void lendKeysTo(QWidget& panel) override;
 
     // ---- Commands ----
     WindowIdentity windowObjectID() const { return windowObjectID_; }

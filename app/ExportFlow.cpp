@@ -4,6 +4,7 @@
 #include "app/DocumentPrompts.h"
 #include "app/DocumentWindow.h"
 #include "app/ExportNaming.h"
+#include "app/LogCopyJob.h"
 #include "app/SavePanel.h"
 #include "session/BridgeClient.h"
 
@@ -116,8 +117,15 @@ void ExportFlow::showPanel() {
 void ExportFlow::panelChoseFile(const QString& chosenPath) {
     if (chosenPath.isEmpty())
         return;
-    // The core reads the temporary copy, so a copy still running has to end first.
-    window_.document().value().backing->waitUntilCopied();
+    // The core reads the temporary copy: an export chosen while it is still being made begins
+    // once the copy's end arrives, and no window waits for it meanwhile.
+    if (LogCopyJob* copy = window_.document().value().backing->copyJob();
+        copy && copy->isRunning()) {
+        connect(
+            copy, &LogCopyJob::finished, this, [this, chosenPath] { panelChoseFile(chosenPath); },
+            Qt::SingleShotConnection);
+        return;
+    }
     if (!hasSomethingToExport())
         return;
     // A folder that takes no file fails the panel. Nothing is written at the chosen name:

@@ -2,11 +2,9 @@
 
 #include "app/DocumentWindow.h"
 #include "app/LogCopyJob.h"
+#include "app/ProgressPanel.h"
 #include "core/DeferredScheduler.h"
 #include "session/BridgeClient.h"
-
-#include <QLabel>
-#include <QProgressDialog>
 
 #include <chrono>
 
@@ -25,7 +23,7 @@ LogCopyProgress::LogCopyProgress(DocumentWindow& window, LogCopyJob& job,
     connect(&job, &LogCopyJob::progressed, this, &LogCopyProgress::showStatus);
     connect(&job, &LogCopyJob::finished, this, [this] {
         ended_ = true;
-        delete panel_;
+        ProgressPanel::dismiss(panel_);
         if (done_)
             done_();
     });
@@ -40,7 +38,7 @@ LogCopyProgress::~LogCopyProgress() {
     delete panel_;
 }
 
-QProgressDialog* LogCopyProgress::panel() const {
+ProgressPanel* LogCopyProgress::panel() const {
     return panel_;
 }
 
@@ -51,25 +49,16 @@ void LogCopyProgress::showStatus(std::int64_t copied, std::int64_t size) {
                                             QString::number(percent(copied, size)) +
                                             QStringLiteral("%)"));
     if (panel_)
-        panel_->setValue(percent(copied, size));
+        panel_->setPercent(percent(copied, size));
 }
 
 void LogCopyProgress::showPanel() {
     if (panel_ || !job_)
         return;
-    auto* panel = new QProgressDialog(&window_);
-    panel->setWindowTitle(window_.document().displayName());
-    auto* label = new QLabel(QStringLiteral("Opening \"") + window_.document().displayName() +
-                             QStringLiteral("\"…"));
-    label->setTextFormat(Qt::PlainText); // a file name is outside text
-    panel->setLabel(label);
-    panel->setRange(0, 100);
-    panel->setCancelButton(nullptr);
-    panel->setMinimumDuration(0);
-    panel->setAutoReset(false);
-    panel->setAutoClose(false);
-    panel->setWindowModality(Qt::NonModal);
-    panel->setValue(percent(job_->copied(), job_->size()));
+    const QString name = window_.document().displayName();
+    auto* panel = new ProgressPanel(
+        &window_, name, QStringLiteral("Opening \"") + name + QStringLiteral("\"…"), Qt::NonModal);
+    panel->setPercent(percent(job_->copied(), job_->size()));
     panel_ = panel;
     panel->show();
 }

@@ -7,7 +7,7 @@
 
 class DocumentWindow;
 class LogCopyJob;
-class QProgressDialog;
+class ProgressPanel;
 
 // While a large saved log is still being copied for its window: the status tells how far the
 // copy is, and a progress panel shows over the window when it takes longer than a moment.
@@ -21,7 +21,7 @@ public:
     LogCopyProgress(DocumentWindow& window, LogCopyJob& job, std::function<void()> done);
     ~LogCopyProgress() override;
 
-    QProgressDialog* panel() const;
+    ProgressPanel* panel() const;
 
 private:
     void showStatus(std::int64_t copied, std::int64_t size);
@@ -30,6 +30,6 @@ private:
     DocumentWindow& window_;
     QPointer<LogCopyJob> job_;
     std::function<void()> done_;
-    QPointer<QProgressDialog> panel_;
+    QPointer<ProgressPanel> panel_;
     bool ended_ = false;
 };

@@ -99,10 +99,8 @@ void WindowMenus::install(DocumentWindow& window, DocumentController* controller
     close->setShortcuts(CloseShortcut::keys());
     setKeyScope(close, KeyScope::ownWindowOnly);
     if (controller) {
-        QAction* quit = file->addAction(QStringLiteral("Quit"), controller, [controller] {
-            if (controller->closeAllWindows())
-                QApplication::quit();
-        });
+        QAction* quit = file->addAction(QStringLiteral("Quit"), controller,
+                                        [controller] { controller->quit(); });
         // Desktops without a key scheme of their own leave Quit without a key.
         quit->setShortcuts(keysOr(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
         setKeyScope(quit, KeyScope::application);
@@ -152,8 +150,10 @@ void WindowMenus::lendKeys(DocumentWindow& owner, QWidget& window, LentKeys keys
         if (action->shortcuts().isEmpty())
             continue;
         const KeyScope scope = keyScope(action);
-        const bool lent = scope == KeyScope::application ||
-                          (scope == KeyScope::window && keys == LentKeys::allButClose);
+        const bool lent =
+            scope == KeyScope::application ||
+            (scope == KeyScope::window && keys == LentKeys::allButClose) ||
+            (scope == KeyScope::ownWindowOnly && keys == LentKeys::applicationWideAndClose);
         // The action itself, so its key acts exactly as in the document window; Qt triggers
         // it while any window it is added to is the active one.
         if (lent)

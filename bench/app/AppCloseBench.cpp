@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -183,7 +184,11 @@ void BM_SaveAsLargeLogMainThreadStall(benchmark::State& state) {
         ticks.start();
         const auto start = Clock::now();
         last = start;
-        const bool saved = documents.saveDocumentAs(document, window);
+        bool saved = documents.saveDocumentAs(document, window);
+        // A large log's save runs on, the main thread handling events meanwhile.
+        if (!saved && documents.isSaving(document))
+            saved = processEventsUntil([&] { return !documents.isSaving(document); }) &&
+                    document->filePath() == QFileInfo(destination).absoluteFilePath();
         const auto end = Clock::now();
         longest = std::max(longest, std::chrono::duration<double>(end - last).count());
         ticks.stop();

@@ -9,11 +9,13 @@
 #include "app/LogCopyProgress.h"
 #include "app/LogFileCopy.h"
 #include "app/PopoutWindows.h"
+#include "app/ProgressPanel.h"
 #include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessageBoxAnswer.h"
+#include "tests/support/UserSteps.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -23,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -312,6 +313,7 @@ TEST_F(WindowTest, SaveOnAFullDiskSaysWhyAndKeepsTheFileItWasToReplace) {
             FileSizeLimit disk(quint64(c.room));
             ASSERT_TRUE(disk.isActive());
             save->trigger();
+            ASSERT_TRUE(processEventsUntil([&] { return !controller.isSaving(document); }));
         }
         EXPECT_EQ(errors, QStringList{QStringLiteral("The document \"kept.vyr\" could not be "
                                                      "saved. ") +
@@ -386,10 +388,10 @@ TEST_F(WindowTest, SavingALargeLogLeavesTheOtherWindowsWorking) {
         during.setSingleShot(true);
         QObject::connect(&during, &QTimer::timeout, [&] {
             looked = true;
-            auto* panel = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            auto* panel = qobject_cast<ProgressPanel*>(QApplication::activeModalWidget());
             panelShown = panel && panel->parentWidget() == w && panel->isVisible() &&
                          panel->windowModality() == Qt::WindowModal &&
-                         panel->labelText().startsWith(QStringLiteral("Saving"));
+                         panel->text().startsWith(QStringLiteral("Saving"));
             fileUntouched = !QFileInfo::exists(destination);
             otherLogging = switchLoggingOnWithTheToggle(*otherWindow) != nullptr;
             release.set_value();
@@ -403,12 +405,15 @@ TEST_F(WindowTest, SavingALargeLogLeavesTheOtherWindowsWorking) {
             menuAction(*w, QStringLiteral("Save As..."))->trigger();
             break;
         case Flow::closeQuestion:
-            EXPECT_TRUE(w->close());
+            EXPECT_FALSE(w->close()); // it closes once the save ended
             break;
         case Flow::quitQuestion:
-            EXPECT_TRUE(controller.closeAllWindows());
+            EXPECT_FALSE(controller.closeAllWindows()); // it goes on once the save ended
             break;
         }
+        // The save ends on its own, the application's loop going on meanwhile.
+        EXPECT_TRUE(processEventsUntil([&] { return !controller.isSaving(document); }));
+        QTest::qWait(1); // what waited for the save comes on the next turn
         if (!looked)
             release.set_value(); // (the old, waiting save never looked)
         LogFileCopy::setTransferForTesting({});
@@ -471,6 +476,7 @@ TEST_F(WindowTest, LogoutWhileSavingStopsTheSaveAndThenCloses) {
     });
     during.start(0);
     menuAction(*w, QStringLiteral("Save As..."))->trigger();
+    EXPECT_TRUE(processEventsUntil([&] { return !controller.isSaving(document); }));
     if (!loggedOut)
         release.set_value(); // (the old, waiting save never got here)
     LogFileCopy::setTransferForTesting({});

@@ -1,0 +1,314 @@
+// A large save's end: it comes as an event of its own to a window that is still there, never
+// inside a loop or a call of the save's panel, and what waited for it (a close, Quit, another
+// window's work) goes on then.
+#include "WindowTestSupport.h"
+
+#include "app/DocumentController.h"
+#include "app/LogFileCopy.h"
+#include "app/ProgressPanel.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/UserSteps.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <sys/stat.h>
+
+namespace {
+
+// Holds each copy on a thread of its own (a save's), in the order the copies begin, until the test
+// lets it go. A copy let go says how far it got and ends at once, and the test waits for its thread
+// to end: its progress and its end then reach the main thread together, the end queued right behind
+// the progress (as on a busy main thread).
+class HeldCopies {
+public:
+    explicit HeldCopies(int count) : copies_(std::size_t(count)) {
+        LogFileCopy::setTransferForTesting(
+            [this](int source, int target, const LogFileCopy::Progress& progress) {
+                // A small log opened is copied at once, on the main thread.
+                if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                    return LogFileCopy::transfer(source, target, progress);
+                Copy& copy = copies_.at(std::size_t(started_++));
+                copy.thread = QThread::currentThread();
+                copy.begun = true;
+                // Only so that a fault cannot hang the test: the steps let every copy go.
+                copy.go.wait_for(std::chrono::seconds(30));
+                struct stat st {};
+                ::fstat(source, &st);
+                if (progress)
+                    progress(st.st_size / 2);
+                return LogFileCopy::transfer(source, target, progress);
+            });
+    }
+    ~HeldCopies() {
+        for (Copy& copy : copies_)
+            letGo(copy);
+        for (Copy& copy : copies_)
+            if (copy.begun && !copy.ended)
+                copy.thread.load()->wait();
+        LogFileCopy::setTransferForTesting({});
+    }
+
+    bool begun(int index) const { return copies_.at(std::size_t(index)).begun; }
+    // Lets the copy go and waits until its thread ended.
+    void finish(int index) {
+        Copy& copy = copies_.at(std::size_t(index));
+        letGo(copy);
+        copy.thread.load()->wait();
+        copy.ended = true;
+    }
+
+private:
+    struct Copy {
+        std::promise<void> release;
+        std::shared_future<void> go = release.get_future().share();
+        bool released = false;
+        bool ended = false;
+        std::atomic<bool> begun = false;
+        std::atomic<QThread*> thread = nullptr;
+    };
+    static void letGo(Copy& copy) {
+        if (!copy.released) {
+            copy.released = true;
+            copy.release.set_value();
+        }
+    }
+
+    std::vector<Copy> copies_;
+    std::atomic<int> started_ = 0;
+};
+
+class SaveEndTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        openWindowsThrough(controller);
+        controller.setPanelSaveFrom(1); // every log with bytes is saved as a large one is
+        DocumentController::Prompts prompts;
+        prompts.chooseSavePath = [this](QWidget* window, const QString&) {
+            return dir.filePath(static_cast<DocumentWindow*>(window)->document().displayName() +
+                                QStringLiteral(".saved.vyr"));
+        };
+        prompts.showError = [this](QWidget*, const QString& title, const QString& text) {
+            errors << title + QStringLiteral(" ") + text;
+        };
+        controller.setPrompts(prompts);
+    }
+    void TearDown() override {
+        closeWindows();
+        WindowTest::TearDown();
+    }
+
+    // A saved log opened with Ctrl+O, as its window shows it.
+    DocumentWindow* openLog(const QString& name) {
+        const QString path = dir.filePath(name);
+        writeFile(path, QByteArray(300 * 1024, 'v'));
+        CorvaneDocument* document = controller.openDocument(path);
+        EXPECT_TRUE(document);
+        scheduler.runPending();
+        return static_cast<DocumentWindow*>(controller.windowFor(document));
+    }
+
+    static void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QApplication::setActiveWindow(window);
+        QTest::keyClick(window, key, modifiers);
+    }
+    static void saveAs(DocumentWindow* w) {
+        press(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    // The panel a save shows over its window, whatever kind of dialog it is.
+    static QDialog* panelOf(DocumentWindow* w) {
+        for (auto* panel : w->findChildren<QDialog*>())
+            if (panel->isVisible() && panel->windowModality() == Qt::WindowModal &&
+                !qobject_cast<QMessageBox*>(panel))
+                return panel;
+        return nullptr;
+    }
+    static QString noteOf(QDialog* panel) {
+        auto* ours = qobject_cast<ProgressPanel*>(panel);
+        return ours ? ours->note() : QString();
+    }
+    QString savedPath(DocumentWindow* w) const {
+        return dir.filePath(QFileInfo(w->document().filePath()).fileName());
+    }
+
+    DocumentController controller;
+    QStringList errors;
+};
+
+} // namespace
+
+// The copy's end arrives right behind its progress, which the panel shows: the end arrives in the
+// application's own loop, not in one the save runs (nor in the panel's call that showed the
+// progress, where it took the panel away under that call), the panel goes and the window names
+// its new file.
+TEST_F(SaveEndTest, ASaveWhoseEndArrivesWithItsProgressEndsInTheApplicationsLoop) {
+    HeldCopies copies(1);
+    DocumentWindow* w = openLog(QStringLiteral("big.vyr"));
+    ASSERT_TRUE(w);
+    const int ownLevel = QThread::currentThread()->loopLevel();
+    int endLevel = -1;
+    QObject::connect(&w->document(), &CorvaneDocument::filePathChanged, w,
+                     [&endLevel] { endLevel = QThread::currentThread()->loopLevel(); });
+    QPointer<QDialog> panel;
+    int panelGoneLevel = -1;
+    UserSteps steps;
+    steps.then([&] { saveAs(w); });
+    steps.when([&] { return panelOf(w) && copies.begun(0); }, "the panel shows",
+               [&] {
+                   panel = panelOf(w);
+                   QObject::connect(panel, &QObject::destroyed, [&panelGoneLevel] {
+                       panelGoneLevel = QThread::currentThread()->loopLevel();
+                   });
+                   auto* ours = qobject_cast<ProgressPanel*>(panel);
+                   EXPECT_TRUE(ours && ours->text() == QStringLiteral("Saving \"big.vyr\"…"));
+               });
+    steps.then([&] { copies.finish(0); });
+    steps.when([&] { return !controller.isSaving(&w->document()); }, "the save ended", [&] {});
+    ASSERT_TRUE(steps.run());
+    EXPECT_EQ(endLevel, ownLevel) << "the save ended inside a loop of its own";
+    EXPECT_FALSE(panel) << "the panel stays after its save";
+    EXPECT_EQ(panelGoneLevel, ownLevel) << "the panel went inside a loop run by the save";
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("big.vyr.saved.vyr[*]"));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("big.vyr.saved.vyr"))),
+              readAll(dir.filePath(QStringLiteral("big.vyr"))));
+    EXPECT_EQ(errors, QStringList{});
+}
+
+// Two windows save at once: the first to end is done at once, while the other still saves: its
+// title names its file, it is not edited and its panel is gone; then the other ends too.
+TEST_F(SaveEndTest, OverlappingSavesInTwoWindowsEachEndInTheirOwnWindow) {
+    HeldCopies copies(2);
+    DocumentWindow* first = openLog(QStringLiteral("first.vyr"));
+    DocumentWindow* second = openLog(QStringLiteral("second.vyr"));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    UserSteps steps;
+    steps.then([&] { saveAs(first); });
+    steps.when([&] { return panelOf(first) && copies.begun(0); }, "the first save runs",
+               [&] { saveAs(second); });
+    steps.when([&] { return panelOf(second) && copies.begun(1); }, "the second save runs",
+               [&] { copies.finish(0); });
+    steps.when([&] { return first->document().filePath().endsWith(".saved.vyr"); },
+               "the first window has its file",
+               [&] {
+                   EXPECT_TRUE(controller.isSaving(&second->document()));
+                   EXPECT_EQ(first->windowTitle(), QStringLiteral("first.vyr.saved.vyr[*]"));
+                   EXPECT_FALSE(panelOf(first));
+                   EXPECT_TRUE(panelOf(second));
+               });
+    steps.then([&] { copies.finish(1); });
+    steps.when([&] { return !controller.isSaving(&second->document()); }, "the second save ended",
+               [&] {});
+    ASSERT_TRUE(steps.run());
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("second.vyr.saved.vyr[*]"));
+    EXPECT_FALSE(panelOf(second));
+    EXPECT_EQ(readAll(savedPath(first)), readAll(dir.filePath(QStringLiteral("first.vyr"))));
+    EXPECT_EQ(readAll(savedPath(second)), readAll(dir.filePath(QStringLiteral("second.vyr"))));
+    EXPECT_EQ(errors, QStringList{});
+}
+
+// Quit or Close pressed while a window saves: the panel says what happens once the save ended,
+// and then it happens (Quit closes every window, Close the saving one) instead of nothing.
+TEST_F(SaveEndTest, QuitOrCloseDuringASaveHappensOnceTheSaveEnded) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        bool inPanel; // pressed in the saving window's panel, else in the other window
+        const char* note;
+        bool everyWindowCloses;
+    };
+    const Case cases[] = {
+        {"Ctrl+Q in the panel", Qt::Key_Q, true, "Corvane quits once the save has ended.", true},
+        {"Ctrl+Q in the other window", Qt::Key_Q, false, "Corvane quits once the save has ended.",
+         true},
+        {"Ctrl+W in the panel", Qt::Key_W, true, "The window closes once the save has ended.",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldCopies copies(1);
+        QPointer<DocumentWindow> saving = openLog(QStringLiteral("big.vyr"));
+        QPointer<DocumentWindow> other = openLog(QStringLiteral("other.vyr"));
+        ASSERT_TRUE(saving);
+        ASSERT_TRUE(other);
+        UserSteps steps;
+        steps.then([&] { saveAs(saving); });
+        steps.when([&] { return panelOf(saving) && copies.begun(0); }, "the save runs",
+                   [&] {
+                       press(c.inPanel ? static_cast<QWidget*>(panelOf(saving)) : other.data(),
+                             c.key, Qt::ControlModifier);
+                   });
+        steps.then([&] {
+            EXPECT_TRUE(saving->isVisible()) << "the window waits for its save";
+            EXPECT_TRUE(other->isVisible());
+            ASSERT_TRUE(panelOf(saving));
+            EXPECT_EQ(noteOf(panelOf(saving)), QString::fromUtf8(c.note));
+            copies.finish(0);
+        });
+        steps.when([&] { return !controller.isSaving(&saving->document()); }, "the save ended",
+                   [&] {});
+        ASSERT_TRUE(steps.run());
+        QTest::qWait(1); // the close comes on the next turn
+        EXPECT_FALSE(saving && saving->isVisible());
+        EXPECT_EQ(other && other->isVisible(), !c.everyWindowCloses);
+        EXPECT_EQ(controller.documents().size(), c.everyWindowCloses ? 0u : 1u);
+        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("big.vyr.saved.vyr"))),
+                  readAll(dir.filePath(QStringLiteral("big.vyr"))));
+        EXPECT_EQ(errors, QStringList{});
+        closeWindows();
+        documents.clear();
+        for (CorvaneDocument* document : std::vector(controller.documents()))
+            controller.documentWindowClosed(document);
+    }
+}
+
+// A question is up in another window (its close question, Save / Don't Save / Cancel) as a save
+// ends: the saving window is done at once, under the question, which stays for its answer.
+TEST_F(SaveEndTest, ASaveEndingWhileAnotherWindowAsksIsDoneAtOnce) {
+    HeldCopies copies(1);
+    DocumentWindow* saving = openLog(QStringLiteral("big.vyr"));
+    DocumentWindow* asking = openLog(QStringLiteral("asking.vyr"));
+    ASSERT_TRUE(saving);
+    ASSERT_TRUE(asking);
+    controller.setPrompts([&] {
+        DocumentController::Prompts prompts = controller.prompts();
+        prompts.askSaveChanges = {}; // the real question
+        return prompts;
+    }());
+    asking->document().updateChangeCount(); // edited: its close asks
+    UserSteps steps;
+    steps.then([&] { saveAs(saving); });
+    steps.when([&] { return panelOf(saving) && copies.begun(0); }, "the save runs",
+               [&] { press(asking, Qt::Key_W, Qt::ControlModifier); });
+    steps.when(
+        [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box && box->isVisible();
+        },
+        "the question is up", [&] { copies.finish(0); });
+    steps.when([&] { return !saving->document().filePath().endsWith("big.vyr"); },
+               "the saving window has its file",
+               [&] {
+                   EXPECT_EQ(saving->windowTitle(), QStringLiteral("big.vyr.saved.vyr[*]"));
+                   EXPECT_FALSE(panelOf(saving));
+                   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                   ASSERT_TRUE(box);
+                   EXPECT_TRUE(box->text().contains(QStringLiteral("asking.vyr")));
+                   box->button(QMessageBox::Cancel)->click();
+               });
+    ASSERT_TRUE(steps.run());
+    EXPECT_TRUE(asking->isVisible());
+    EXPECT_TRUE(saving->isVisible());
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_EQ(errors, QStringList{});
+}
