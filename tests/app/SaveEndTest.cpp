@@ -1,9 +1,10 @@
 // A large save's end: it comes as an event of its own to a window that is still there, never
 // inside a loop or a call of the save's panel, and what waited for it (a close, Quit, another
-// window's work) goes on then.
+// window's work) goes on then. The same for the copy of a large log being opened.
 #include "WindowTestSupport.h"
 
 #include "app/DocumentController.h"
+#include "app/ExportFlow.h"
 #include "app/LogFileCopy.h"
 #include "app/ProgressPanel.h"
 #include "tests/support/FileBytes.h"
@@ -12,9 +13,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 
@@ -311,4 +316,45 @@ TEST_F(SaveEndTest, ASaveEndingWhileAnotherWindowAsksIsDoneAtOnce) {
     EXPECT_TRUE(saving->isVisible());
     EXPECT_FALSE(QApplication::activeModalWidget());
     EXPECT_EQ(errors, QStringList{});
+}
+
+// An export chosen while a large log is still being copied for its window begins once the copy's
+// end arrives: the application goes on meanwhile instead of waiting in the panel's Save for the
+// whole copy.
+TEST_F(SaveEndTest, AnExportChosenWhileALargeLogIsOpenedBeginsOnceItsCopyEnded) {
+    HeldCopies copies(1);
+    const QString path = dir.filePath(QStringLiteral("big.vyr"));
+    writeFile(path, QByteArray(300 * 1024, 'v'));
+    QString error;
+    auto value = VyrLogDocument::read(path, &error, /*backgroundFrom*/ 1024);
+    ASSERT_TRUE(value);
+    DocumentWindow* w = open(*value, path);
+    RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+    const QString destination = dir.filePath(QStringLiteral("out.csv"));
+    bool wentOn = false;
+    UserSteps steps;
+    steps.when([&] { return copies.begun(0); }, "the copy runs",
+               [&] { press(w, Qt::Key_E, Qt::ControlModifier); });
+    steps.when([&] { return w->exportFlow().panel() && w->exportFlow().panel()->isVisible(); },
+               "the export panel is up",
+               [&] {
+                   QFileDialog* panel = w->exportFlow().panel();
+                   auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                   auto* buttons = panel->findChild<QDialogButtonBox*>();
+                   ASSERT_TRUE(name && buttons);
+                   name->setText(destination);
+                   QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+               });
+    steps.then([&] {
+        wentOn = true;
+        EXPECT_TRUE(runtime.exports.empty()) << "the export began before the copy ended";
+        copies.finish(0);
+    });
+    steps.when([&] { return !runtime.exports.empty(); }, "the export began", [&] {});
+    ASSERT_TRUE(steps.run(60000));
+    EXPECT_TRUE(wentOn);
+    ASSERT_EQ(runtime.exports.size(), 1u);
+    EXPECT_EQ(runtime.exports[0].source, w->document().value().backing->temporaryPath());
+    EXPECT_EQ(runtime.exports[0].output, destination);
+    EXPECT_EQ(runtime.openedLogs.size(), 1u);
 }
