@@ -358,3 +358,39 @@ TEST_F(SaveEndTest, AnExportChosenWhileALargeLogIsOpenedBeginsOnceItsCopyEnded) 
     EXPECT_EQ(runtime.exports[0].output, destination);
     EXPECT_EQ(runtime.openedLogs.size(), 1u);
 }
+
+// Quit's question answered with Save for a large log: Quit waits for that save, then asks about
+// the next edited window (not again about the saved one) and closes every window.
+TEST_F(SaveEndTest, QuitGoesOnWithTheNextQuestionOnceItsSaveEnded) {
+    HeldCopies copies(1);
+    QPointer<DocumentWindow> first = openLog(QStringLiteral("first.vyr"));
+    QPointer<DocumentWindow> second = openLog(QStringLiteral("second.vyr"));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    first->document().updateChangeCount();
+    second->document().updateChangeCount();
+    QStringList asked;
+    DocumentController::Prompts prompts = controller.prompts();
+    prompts.askSaveChanges = [&](CorvaneDocument* document, QWidget*) {
+        asked << document->displayName();
+        return asked.size() == 1 ? DocumentController::SaveAnswer::save
+                                 : DocumentController::SaveAnswer::discard;
+    };
+    controller.setPrompts(prompts);
+    UserSteps steps;
+    steps.then([&] { press(first, Qt::Key_Q, Qt::ControlModifier); });
+    steps.when([&] { return panelOf(first) && copies.begun(0); }, "the save runs",
+               [&] {
+                   EXPECT_EQ(asked, QStringList{QStringLiteral("first.vyr")});
+                   EXPECT_EQ(noteOf(panelOf(first)),
+                             QStringLiteral("Corvane quits once the save has ended."));
+                   EXPECT_TRUE(second->isVisible());
+                   copies.finish(0);
+               });
+    steps.when([&] { return controller.documents().empty(); }, "every window closed", [&] {});
+    ASSERT_TRUE(steps.run());
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("first.vyr"), QStringLiteral("second.vyr")}));
+    EXPECT_FALSE(first && first->isVisible());
+    EXPECT_FALSE(second && second->isVisible());
+    EXPECT_EQ(errors, QStringList{});
+}
