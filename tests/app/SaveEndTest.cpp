@@ -394,3 +394,56 @@ TEST_F(SaveEndTest, QuitGoesOnWithTheNextQuestionOnceItsSaveEnded) {
     EXPECT_FALSE(second && second->isVisible());
     EXPECT_EQ(errors, QStringList{});
 }
+
+// Quit waits for a save while another window's question is up as the save ends: Quit does not
+// ask over that question; once it is answered, Quit goes on and asks its own.
+TEST_F(SaveEndTest, QuitWaitingForASaveAsksOnlyOnceAQuestionUpMeanwhileIsAnswered) {
+    HeldCopies copies(1);
+    QPointer<DocumentWindow> saving = openLog(QStringLiteral("big.vyr"));
+    QPointer<DocumentWindow> asking = openLog(QStringLiteral("asking.vyr"));
+    ASSERT_TRUE(saving);
+    ASSERT_TRUE(asking);
+    controller.setPrompts([&] {
+        DocumentController::Prompts prompts = controller.prompts();
+        prompts.askSaveChanges = {}; // the real question
+        return prompts;
+    }());
+    asking->document().updateChangeCount(); // edited: its close asks
+    const auto questionsUp = [] {
+        int up = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(top) && top->isVisible())
+                ++up;
+        return up;
+    };
+    QPointer<QMessageBox> first;
+    UserSteps steps;
+    steps.then([&] { saveAs(saving); });
+    steps.when([&] { return panelOf(saving) && copies.begun(0); }, "the save runs",
+               [&] { press(panelOf(saving), Qt::Key_Q, Qt::ControlModifier); });
+    steps.then([&] { press(asking, Qt::Key_W, Qt::ControlModifier); });
+    steps.when([&] { return questionsUp() == 1; }, "the close question is up",
+               [&] {
+                   first = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                   copies.finish(0);
+               });
+    steps.when([&] { return !controller.isSaving(&saving->document()); }, "the save ended", [&] {});
+    steps.then([&] {
+        EXPECT_EQ(questionsUp(), 1) << "Quit asked over the question that was up";
+        EXPECT_TRUE(saving && saving->isVisible()) << "Quit went on under the question";
+        ASSERT_TRUE(first);
+        first->button(QMessageBox::Cancel)->click();
+    });
+    steps.when([&] { return questionsUp() == 1 && first.isNull(); }, "Quit asks",
+               [&] {
+                   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                   ASSERT_TRUE(box);
+                   EXPECT_TRUE(box->text().contains(QStringLiteral("asking.vyr")));
+                   box->button(QMessageBox::Discard)->click();
+               });
+    steps.when([&] { return controller.documents().empty(); }, "every window closed", [&] {});
+    ASSERT_TRUE(steps.run());
+    EXPECT_FALSE(saving && saving->isVisible());
+    EXPECT_FALSE(asking && asking->isVisible());
+    EXPECT_EQ(errors, QStringList{});
+}
