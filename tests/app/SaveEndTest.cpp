@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <sys/stat.h>
@@ -36,9 +37,11 @@ namespace {
 // the progress (as on a busy main thread).
 class HeldCopies {
 public:
-    explicit HeldCopies(int count) : copies_(std::size_t(count)) {
+    // A failing copy ends as on a full disk, once let go.
+    explicit HeldCopies(int count, bool failing = false) : copies_(std::size_t(count)) {
         LogFileCopy::setTransferForTesting(
-            [this](int source, int target, const LogFileCopy::Progress& progress) {
+            [this, failing](int source, int target,
+                            const LogFileCopy::Progress& progress) -> LogFileCopy::Result {
                 // A small log opened is copied at once, on the main thread.
                 if (QThread::currentThread() == QCoreApplication::instance()->thread())
                     return LogFileCopy::transfer(source, target, progress);
@@ -51,6 +54,8 @@ public:
                 ::fstat(source, &st);
                 if (progress)
                     progress(st.st_size / 2);
+                if (failing)
+                    return {false, qt_error_string(ENOSPC), 0};
                 return LogFileCopy::transfer(source, target, progress);
             });
     }
@@ -446,4 +451,45 @@ TEST_F(SaveEndTest, QuitWaitingForASaveAsksOnlyOnceAQuestionUpMeanwhileIsAnswere
     EXPECT_FALSE(saving && saving->isVisible());
     EXPECT_FALSE(asking && asking->isVisible());
     EXPECT_EQ(errors, QStringList{});
+}
+
+// A save that fails while Close or Quit waits for it: the window stays open (Quit is stopped),
+// and the message says so beside why the save failed.
+TEST_F(SaveEndTest, ASaveThatFailsWhileCloseOrQuitWaitsSaysTheyDidNotHappen) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        const char* consequence;
+    };
+    const Case cases[] = {
+        {"Ctrl+W", Qt::Key_W, "The window stays open, so that the log is not lost."},
+        {"Ctrl+Q", Qt::Key_Q, "Quit was stopped, so that the log is not lost."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        HeldCopies copies(1, /*failing*/ true);
+        QPointer<DocumentWindow> saving = openLog(QStringLiteral("big.vyr"));
+        ASSERT_TRUE(saving);
+        UserSteps steps;
+        steps.then([&] { saveAs(saving); });
+        steps.when([&] { return panelOf(saving) && copies.begun(0); }, "the save runs",
+                   [&] {
+                       press(panelOf(saving), c.key, Qt::ControlModifier);
+                       copies.finish(0);
+                   });
+        steps.when([&] { return !errors.isEmpty(); }, "the failure is told", [&] {});
+        ASSERT_TRUE(steps.run());
+        QTest::qWait(1);
+        EXPECT_EQ(errors, QStringList{QStringLiteral("The document \"big.vyr.saved.vyr\" could not "
+                                                     "be saved. ") +
+                                      qt_error_string(ENOSPC) + QStringLiteral("\n\n") +
+                                      QString::fromUtf8(c.consequence)});
+        ASSERT_TRUE(saving && saving->isVisible());
+        EXPECT_EQ(QFileInfo(saving->document().filePath()).fileName(), QStringLiteral("big.vyr"));
+        EXPECT_FALSE(panelOf(saving));
+        closeWindows();
+        for (CorvaneDocument* document : std::vector(controller.documents()))
+            controller.documentWindowClosed(document);
+    }
 }
