@@ -7,6 +7,7 @@
 #include "app/PopoutWindows.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
+#include "plot/PlotCanvas.h"
 #include "session/BridgeClient.h"
 #include "widgets/Divider.h"
 #include "widgets/GraphControls.h"
@@ -37,6 +38,7 @@ PlotPaneView::PlotPaneView(DocumentWindow& window, std::int64_t paneId, Place pl
     : QWidget(parent), window_(window), paneId_(paneId), place_(place) {
     BridgeClient& bridge = window_.bridge();
     host_ = new PlotCanvasFrameHost(bridge.plotFrames(), this);
+    host_->canvas().setScheduler(bridge.scheduler());
     rail_ = new FadingGraphControlPane(false, this);
     auto* row = rail_->row();
 

@@ -1,5 +1,6 @@
 #include "plot/PlotCanvas.h"
 
+#include "core/DeferredScheduler.h"
 #include "core/UserDefaults.h"
 #include "plot/PlotAccessibility.h"
 #include "plot/PlotAxisDescriptor.h"
@@ -28,6 +29,9 @@
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -112,7 +116,9 @@ bool sameInputs(const PlotCanvasInputs& a, const PlotCanvasInputs& b) {
 
 struct PlotCanvas::State {
     PlotCanvasInputs inputs;
-    PlotPlanner planner;
+    DeferredScheduler* scheduler = &DeferredScheduler::main();
+    PlotPlanner planner{[this] { return scheduler->nowSeconds(); }};
+    DeferredScheduler::Token rescan = 0;
     std::optional<PlotColorScheme> schemeOverride;
     bool synchronous = false;
 
@@ -181,6 +187,38 @@ PlotCanvas::PlotCanvas(QWidget* parent) : QWidget(parent), d(std::make_unique<St
 
 PlotCanvas::~PlotCanvas() {
     d->renderer.reset(); // stop the worker before the state goes
+    if (d->rescan)
+        d->scheduler->cancel(d->rescan);
+}
+
+void PlotCanvas::setScheduler(DeferredScheduler& scheduler) {
+    if (d->rescan)
+        d->scheduler->cancel(d->rescan);
+    d->rescan = 0;
+    d->scheduler = &scheduler;
+    scheduleRescan();
+}
+
+// Live frames follow each other faster than the y-range reuse, and a newer frame scans its own
+// ranges. A frame that no newer one follows (a seek in a saved log, a paused plot) would keep
+// ranges borrowed from an earlier one, under which its traces may lie off the axes: the plot
+// scans it once a further reuse period has gone by without a newer frame doing so.
+void PlotCanvas::scheduleRescan() {
+    State& s = *d;
+    const std::optional<double> due = s.planner.rescanDue();
+    if (!due || s.rescan)
+        return;
+    const double wait = *due + PlotPlanner::yRangeReuseSeconds - s.scheduler->nowSeconds();
+    s.rescan =
+        s.scheduler->schedule(std::chrono::duration_cast<DeferredScheduler::Duration>(
+                                  std::chrono::duration<double>(std::max(0.0, wait))),
+                              [this] {
+                                  d->rescan = 0;
+                                  const std::optional<PlotDataPlan> before = d->plan;
+                                  evaluate(); // rescans when the plan's ranges are still borrowed
+                                  if (!(d->plan == before))
+                                      scheduleRepaint();
+                              });
 }
 
 void PlotCanvas::setInputs(PlotCanvasInputs inputs) {
@@ -289,6 +327,7 @@ void PlotCanvas::evaluate() {
     } else {
         s.signature = signature;
     }
+    scheduleRescan();
 }
 
 // Brings the cached layer images up to date; the trace image renders on the worker unless

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class DeferredScheduler;
 class QDrag;
 
 #include <memory>
@@ -36,6 +37,10 @@ public:
     // Render the trace layer on the calling thread (tests, screenshots). Off by default: the
     // trace image is then rendered on a worker and the newest request wins.
     void setSynchronousRendering(bool synchronous);
+
+    // The clock and the deferred work of the plot's timing rules (the y-range reuse): the
+    // application's main scheduler unless the host gives its window's.
+    void setScheduler(DeferredScheduler& scheduler);
 
     // The data area for the current size, and its width as reported to the host.
     QRectF plotRect() const;
@@ -87,6 +92,7 @@ private:
     bool traceRequestCurrent(double ratio) const;
     void requestTrace(double ratio);
     void scheduleRepaint();
+    void scheduleRescan();
     void refreshLegendImage(double ratio);
     void paintAll(QPainter& painter, double ratio, bool forceSynchronous);
     void startDrag(std::optional<std::size_t> legendRow);

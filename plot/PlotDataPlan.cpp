@@ -151,16 +151,27 @@ std::optional<PlotDataPlan> PlotPlanner::computePlan(const PlotCanvasInputs& inp
                           useLogX,
                           useLogY,
                           inputs.series.size()};
-    if (planCache_.key && *planCache_.key == key && planCache_.plan)
+    // A plan on borrowed y ranges stands only until they may be scanned again: a frame that
+    // no newer one follows (a seek in a saved log, a paused plot) gets ranges of its own.
+    const bool borrowedExpired = planCache_.borrowsYRanges && clock_() >= *rescanDue();
+    if (planCache_.key && *planCache_.key == key && planCache_.plan && !borrowedExpired)
         return planCache_.plan;
     inputs_ = &inputs;
     yHysteresis_ = yAxisHysteresis;
     fftHysteresis_ = fftAxisHysteresis;
+    borrowedYRanges_ = false;
     auto plan = makePlan(useLogX, useLogY);
     inputs_ = nullptr;
     planCache_.key = key;
     planCache_.plan = plan;
+    planCache_.borrowsYRanges = plan && borrowedYRanges_;
     return plan;
+}
+
+std::optional<double> PlotPlanner::rescanDue() const {
+    if (!planCache_.borrowsYRanges)
+        return std::nullopt;
+    return scanCache_.lastUpdateTime + yRangeReuseSeconds;
 }
 
 std::optional<PlotDataPlan> PlotPlanner::makePlan(bool useLogX, bool useLogY) {
@@ -210,8 +221,10 @@ PlotAxisRangeSnapshot PlotPlanner::yAxisRangeSnapshot(PlotRange xRange, bool use
         key.seriesIDs.push_back(s.key);
     const double now = clock_();
     if (scanCache_.key && *scanCache_.key == key && scanCache_.snapshot &&
-        in.mode == PlotMode::timeseries && now - scanCache_.lastUpdateTime < 0.2)
+        in.mode == PlotMode::timeseries && now - scanCache_.lastUpdateTime < yRangeReuseSeconds) {
+        borrowedYRanges_ = true;
         return *scanCache_.snapshot;
+    }
     PlotAxisRangeSnapshot snapshot = scanYRanges(xRange, useLogX, useLogY);
     scanCache_.key = std::move(key);
     scanCache_.snapshot = snapshot;

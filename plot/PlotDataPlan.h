@@ -41,6 +41,8 @@ struct PlotPlanKey {
 struct PlotPlanCache {
     std::optional<PlotPlanKey> key;
     std::optional<PlotDataPlan> plan;
+    // The plan's y ranges are those of an earlier frame (the scan cache's reuse).
+    bool borrowsYRanges = false;
 };
 
 struct PlotAxisRangeSnapshot {
@@ -133,6 +135,12 @@ public:
                                             double fftAxisHysteresis = 0.25);
 
     const PlotPlanCache& planCache() const { return planCache_; }
+    // How long a time-series plot keeps the y ranges of its last scan while new frames come.
+    static constexpr double yRangeReuseSeconds = 0.2;
+    // When the current plan's y ranges were borrowed from an earlier frame: the uptime from
+    // which the next computePlan() scans the plan's own frame instead (even without a new
+    // frame). Absent when the plan's ranges are its own.
+    std::optional<double> rescanDue() const;
     FftAxisRangeMemory& fftMemory() { return fftMemory_; }
     LinearAxisRangeMemory& timeseriesMemory() { return timeseriesMemory_; }
 
@@ -149,6 +157,7 @@ private:
     double fftHysteresis_ = 0.25;
     PlotPlanCache planCache_;
     PlotAxisRangeScanCache scanCache_;
+    bool borrowedYRanges_ = false; // set by the plan being made
     FftAxisRangeMemory fftMemory_;
     LinearAxisRangeMemory timeseriesMemory_;
 };

@@ -99,6 +99,29 @@ TEST_F(PlannerFixture, PlanIsCachedByKeyAndScanReusedWithinAFifthOfASecond) {
     EXPECT_GT(rescanned->sharedYRange.upper, 60);
 }
 
+// A frame that borrowed the y ranges of an earlier one (a seek in a saved log) gets ranges of
+// its own once they may be scanned again, though no newer frame came to do it.
+TEST_F(PlannerFixture, PlanOnBorrowedRangesIsRedoneOnceTheyMayBeScannedAgain) {
+    inputs.series = {rampSeries(0, 0, 10)};
+    inputs.windowSeconds = 100;
+    ASSERT_TRUE(plan());
+    EXPECT_FALSE(planner.rescanDue());
+    inputs.series = {makeSeries(0, {{0, 50}, {20, 60}})};
+    ++inputs.plotRevision;
+    clock += 0.1;
+    const auto borrowed = plan();
+    ASSERT_TRUE(borrowed);
+    ASSERT_TRUE(planner.rescanDue());
+    EXPECT_DOUBLE_EQ(*planner.rescanDue(), 100.2);
+    clock += 0.05;
+    EXPECT_EQ(plan(), borrowed);
+    clock += 0.1;
+    const auto own = plan(); // the same frame
+    ASSERT_TRUE(own);
+    expectRange(own->sharedYRange, 49.2, 60.8);
+    EXPECT_FALSE(planner.rescanDue());
+}
+
 TEST_F(PlannerFixture, TimeSeriesHysteresis) {
     struct Case {
         double h, minY, maxY, lower, upper;
