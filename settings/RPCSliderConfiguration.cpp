@@ -7,33 +7,38 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// The largest value a setting of this type can hold, as the largest double not above it; none
-// for f64 and for types that are no number.
-std::optional<double> largestValueOfType(const QString& baseType) {
+SliderValueLimits SliderValueLimits::ofType(const QString& baseType) {
     struct Limit {
         const char* type;
-        double largest;
+        double lowest;
+        double largest; // the largest double not above the type's largest value
     };
     static const Limit limits[] = {
-        {"u8", 255.0},
-        {"u16", 65535.0},
-        {"u32", 4294967295.0},
-        {"u64", std::nextafter(0x1p64, 0.0)},
-        {"i8", 127.0},
-        {"i16", 32767.0},
-        {"i32", 2147483647.0},
-        {"i64", std::nextafter(0x1p63, 0.0)},
-        {"f32", double(FLT_MAX)},
+        {"u8", 0.0, 255.0},
+        {"u16", 0.0, 65535.0},
+        {"u32", 0.0, 4294967295.0},
+        {"u64", 0.0, std::nextafter(0x1p64, 0.0)},
+        {"i8", -128.0, 127.0},
+        {"i16", -32768.0, 32767.0},
+        {"i32", -2147483648.0, 2147483647.0},
+        {"i64", -0x1p63, std::nextafter(0x1p63, 0.0)},
+        {"f32", -double(FLT_MAX), double(FLT_MAX)},
     };
     for (const Limit& limit : limits)
         if (baseType == QLatin1StringView(limit.type))
-            return limit.largest;
-    return std::nullopt;
+            return {limit.lowest, limit.largest};
+    return {};
 }
 
-} // namespace
+SliderValueLimits SliderValueLimits::of(const RpcInfo& rpc) {
+    return ofType(rpc.baseArgType());
+}
+
+double SliderValueLimits::clamped(double value) const {
+    if (std::isnan(value))
+        return value;
+    return std::clamp(value, lowest, largest);
+}
 
 RPCSliderConfiguration RPCSliderConfiguration::make(const RpcInfo& rpc, const RpcInfo* companion) {
     RPCSliderConfiguration configuration;
@@ -55,8 +60,7 @@ RPCSliderConfiguration RPCSliderConfiguration::make(const RpcInfo& rpc, const Rp
         configuration.maximum = 1;
     }
     // A range past what the setting can hold would only offer values the device refuses.
-    if (const auto largest = largestValueOfType(rpc.baseArgType()))
-        configuration.maximum = std::min(configuration.maximum, *largest);
+    configuration.maximum = SliderValueLimits::of(rpc).clamped(configuration.maximum);
     if (companion && companion->isNumericRPC())
         configuration.maximumRPCName = companion->name;
     configuration.maximumEdited = false;

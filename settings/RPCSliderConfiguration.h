@@ -3,9 +3,24 @@
 #include <QHashFunctions>
 #include <QString>
 
+#include <limits>
 #include <optional>
 
 struct RpcInfo;
+
+// The values a setting's type can hold, as the doubles inside that range: an integer type's
+// range, f32's finite range; unbounded for f64 and for a type that is no number. Every bound a
+// slider gets (a new range, a typed Min or Max, a restored layout, a live companion maximum)
+// is kept inside it, so the slider never offers a value the device must refuse.
+struct SliderValueLimits {
+    double lowest = -std::numeric_limits<double>::infinity();
+    double largest = std::numeric_limits<double>::infinity();
+
+    static SliderValueLimits of(const RpcInfo& rpc);
+    static SliderValueLimits ofType(const QString& baseType);
+    // The value moved into lowest...largest; a NaN stays a NaN.
+    double clamped(double value) const;
+};
 
 // One setting slider of a window: which setting it drives and the range it shows.
 struct RPCSliderConfiguration {

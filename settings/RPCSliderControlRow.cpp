@@ -286,8 +286,13 @@ std::optional<double> RPCSliderControlRow::companionValue() const {
     return companion->value->numberValue();
 }
 
+SliderValueLimits RPCSliderControlRow::valueLimits() const {
+    const auto rpc = currentRpc();
+    return rpc ? SliderValueLimits::of(*rpc) : SliderValueLimits{};
+}
+
 double RPCSliderControlRow::effectiveMaximum() const {
-    return SliderRules::effectiveMaximum(configuration_, companionValue());
+    return SliderRules::effectiveMaximum(configuration_, companionValue(), valueLimits());
 }
 
 double RPCSliderControlRow::currentValue(const RpcInfo& rpc) const {
@@ -302,13 +307,13 @@ double RPCSliderControlRow::currentValue(const RpcInfo& rpc) const {
 
 void RPCSliderControlRow::typeMinimum(double value) {
     RPCSliderConfiguration next = configuration_;
-    SliderRules::applyTypedMinimum(next, value, companionValue());
+    SliderRules::applyTypedMinimum(next, value, companionValue(), valueLimits());
     editConfiguration(next);
 }
 
 void RPCSliderControlRow::typeMaximum(double value) {
     RPCSliderConfiguration next = configuration_;
-    SliderRules::applyTypedMaximum(next, value, companionValue());
+    SliderRules::applyTypedMaximum(next, value, companionValue(), valueLimits());
     editConfiguration(next);
 }
 
@@ -524,7 +529,9 @@ void RPCSliderControlRow::refreshView() {
     const bool integer = rpc->isIntegerRPC();
     slider_->setStep(integer ? std::optional<double>(1.0) : std::nullopt);
     if (integer)
-        slider_->setLabelFormatter([](double v) { return roundedIntegerText(v); });
+        // Whole numbers in the locale's form, as the Min and Max fields below show them.
+        slider_->setLabelFormatter(
+            [](double v) { return NumericDisplayPolicy::fixed(std::round(v), 0); });
     else
         slider_->setLabelFormatter(
             [](double v) { return NumericDisplayPolicy::significant(v, 4); });

@@ -87,6 +87,7 @@ private:
     std::optional<RpcInfo> currentRpc() const;
     RpcInfo latestRPC(const RpcInfo& fallback) const;
     std::optional<double> companionValue() const;
+    SliderValueLimits valueLimits() const; // of the setting's type
     void sendRPCValue(double value, const RpcInfo& rpc, bool force);
     void updateValueDraft(const RpcInfo& rpc);
     void updateValueDraftIfChanged(const RpcInfo& rpc);

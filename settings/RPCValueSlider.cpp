@@ -79,7 +79,10 @@ void RPCValueSlider::setValue(double value) {
 }
 
 void RPCValueSlider::setStep(std::optional<double> step) {
+    if (step == step_)
+        return;
     step_ = step;
+    update(); // the ticks follow the step
 }
 
 void RPCValueSlider::setLabelFormatter(SliderTicks::LabelFormatter formatter) {
@@ -95,7 +98,7 @@ void RPCValueSlider::updateAccessibleValue() {
 
 std::vector<SliderTickMark> RPCValueSlider::ticks() const {
     const SliderTrackMetrics metrics{double(width())};
-    return SliderTicks::sliderTicks(lower_, upper_, metrics.trackWidth(), formatter_);
+    return SliderTicks::sliderTicks(lower_, upper_, metrics.trackWidth(), formatter_, step_);
 }
 
 double RPCValueSlider::snapped(double x) const {

@@ -9,7 +9,9 @@
 
 namespace SliderRules {
 
-double effectiveMaximum(const RPCSliderConfiguration& c, std::optional<double> companionValue) {
+namespace {
+
+double uncappedMaximum(const RPCSliderConfiguration& c, std::optional<double> companionValue) {
     if (!c.maximumEdited && c.maximumRPCName && companionValue && std::isfinite(*companionValue) &&
         *companionValue > c.minimum)
         return *companionValue;
@@ -18,22 +20,31 @@ double effectiveMaximum(const RPCSliderConfiguration& c, std::optional<double> c
     return c.minimum + 1;
 }
 
+} // namespace
+
+double effectiveMaximum(const RPCSliderConfiguration& c, std::optional<double> companionValue,
+                        const SliderValueLimits& limits) {
+    // A minimum at the type's largest value leaves an empty range rather than one past it.
+    return std::max(c.minimum, std::min(uncappedMaximum(c, companionValue), limits.largest));
+}
+
 void applyTypedMinimum(RPCSliderConfiguration& c, double typed,
-                       std::optional<double> companionValue) {
+                       std::optional<double> companionValue, const SliderValueLimits& limits) {
     if (!std::isfinite(typed))
         typed = c.minimum;
+    typed = limits.clamped(typed);
     c.minimum = typed;
-    if (!(effectiveMaximum(c, companionValue) > typed)) {
-        c.maximum = typed + 1;
+    if (!(uncappedMaximum(c, companionValue) > typed)) {
+        c.maximum = limits.clamped(typed + 1);
         c.maximumEdited = true;
     }
 }
 
 void applyTypedMaximum(RPCSliderConfiguration& c, double typed,
-                       std::optional<double> companionValue) {
+                       std::optional<double> companionValue, const SliderValueLimits& limits) {
     if (!std::isfinite(typed))
-        typed = effectiveMaximum(c, companionValue);
-    c.maximum = typed;
+        typed = effectiveMaximum(c, companionValue, limits);
+    c.maximum = limits.clamped(typed);
     c.maximumEdited = true;
 }
 

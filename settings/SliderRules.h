@@ -14,15 +14,16 @@ namespace SliderRules {
 
 // The upper end: the companion's live value while the maximum was never typed (when it is a
 // finite number above minimum), else the stored maximum when finite and above minimum, else
-// minimum + 1.
+// minimum + 1; never above the largest value of the setting's type.
 double effectiveMaximum(const RPCSliderConfiguration& configuration,
-                        std::optional<double> companionValue);
+                        std::optional<double> companionValue, const SliderValueLimits& limits = {});
 
-// Typing into the minimum and maximum fields; both keep the stored numbers finite.
+// Typing into the minimum and maximum fields; both keep the stored numbers finite and inside
+// what the setting's type can hold.
 void applyTypedMinimum(RPCSliderConfiguration& configuration, double typed,
-                       std::optional<double> companionValue);
+                       std::optional<double> companionValue, const SliderValueLimits& limits = {});
 void applyTypedMaximum(RPCSliderConfiguration& configuration, double typed,
-                       std::optional<double> companionValue);
+                       std::optional<double> companionValue, const SliderValueLimits& limits = {});
 
 // Clamps into lower...upper; a NaN gives lower.
 double clampToRange(double value, double lower, double upper);

@@ -46,6 +46,19 @@ std::vector<double> multiples(double lower, double upper, double step, int limit
     return out;
 }
 
+// A usable value step: present, finite and above 0.
+std::optional<double> usableStep(std::optional<double> valueStep) {
+    if (valueStep && positiveFinite(*valueStep))
+        return valueStep;
+    return std::nullopt;
+}
+
+// Whether step is a whole number of value steps.
+bool isWholeMultiple(double step, double valueStep) {
+    const double count = step / valueStep;
+    return count >= 1 - 1e-9 && std::fabs(count - std::round(count)) <= 1e-9 * count;
+}
+
 } // namespace
 
 double SliderTrackMetrics::trackWidth() const {
@@ -140,8 +153,19 @@ std::vector<double> uniqueSorted(std::vector<double> values, double tolerance) {
     return kept;
 }
 
-std::vector<double> majorTickValues(double lower, double upper, double step) {
-    std::vector<double> values{lower, upper};
+std::vector<double> majorTickValues(double lower, double upper, double step,
+                                    std::optional<double> valueStep) {
+    std::vector<double> values;
+    if (const auto unit = usableStep(valueStep)) {
+        // The ends the slider can take: a bound between two values carries no tick.
+        const double e = 0.000001 * *unit;
+        for (double end :
+             {std::ceil((lower - e) / *unit) * *unit, std::floor((upper + e) / *unit) * *unit})
+            if (end >= lower - e && end <= upper + e)
+                values.push_back(std::fabs(end) < 1e-12 ? 0.0 : end);
+    } else {
+        values = {lower, upper};
+    }
     if (lower < 0 && upper > 0)
         values.push_back(0);
     const auto found = multiples(lower, upper, step, 1000);
@@ -149,12 +173,15 @@ std::vector<double> majorTickValues(double lower, double upper, double step) {
     return uniqueSorted(std::move(values), 0.000001 * step);
 }
 
-std::vector<double> minorTickValues(double lower, double upper, double majorStep,
-                                    double trackWidth) {
+std::vector<double> minorTickValues(double lower, double upper, double majorStep, double trackWidth,
+                                    std::optional<double> valueStep) {
     const double span = upper - lower;
     const double minimumGap = trackWidth < 360 ? 8 : (trackWidth < 720 ? 7 : 5);
+    const auto unit = usableStep(valueStep);
     for (double divisor : {10.0, 5.0, 4.0, 2.0}) {
         const double minorStep = majorStep / divisor;
+        if (unit && !isWholeMultiple(minorStep, *unit))
+            continue;
         if ((minorStep / span) * trackWidth >= minimumGap)
             return uniqueSorted(multiples(lower, upper, minorStep, 4000), 0.000001 * minorStep);
     }
@@ -193,14 +220,18 @@ std::vector<std::pair<double, QString>> labels(const std::vector<double>& majors
 }
 
 std::vector<SliderTickMark> sliderTicks(double lower, double upper, double trackWidth,
-                                        const LabelFormatter& formatter) {
+                                        const LabelFormatter& formatter,
+                                        std::optional<double> valueStep) {
     const double span = upper - lower;
     if (!positiveFinite(trackWidth) || !positiveFinite(span))
         return {};
     const int n = targetMajorSegmentCount(trackWidth);
-    const double step = majorStep(span, n);
-    const auto majors = majorTickValues(lower, upper, step);
-    const auto minors = minorTickValues(lower, upper, step, trackWidth);
+    double step = majorStep(span, n);
+    const auto unit = usableStep(valueStep);
+    if (unit) // a whole number of values, so a label never names a value halfway between two
+        step = std::max(1.0, std::ceil(step / *unit - 1e-9)) * *unit;
+    const auto majors = majorTickValues(lower, upper, step, unit);
+    const auto minors = minorTickValues(lower, upper, step, trackWidth, unit);
     const double nearMajor = std::max(0.000001 * step, 1e-12);
 
     std::vector<SliderTickMark> ticks;

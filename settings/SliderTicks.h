@@ -44,16 +44,21 @@ using LabelFormatter = std::function<QString(double)>;
 
 int targetMajorSegmentCount(double trackWidth);
 double majorStep(double span, int segmentCount);
-std::vector<double> majorTickValues(double lower, double upper, double step);
-std::vector<double> minorTickValues(double lower, double upper, double majorStep,
-                                    double trackWidth);
+// With a value step (an integer setting's 1), ticks stand only on the values the slider can
+// take: the major step is a whole number of value steps, the ends are the outermost multiples
+// of the value step inside the range, and minor steps that fall between values are skipped.
+std::vector<double> majorTickValues(double lower, double upper, double step,
+                                    std::optional<double> valueStep = std::nullopt);
+std::vector<double> minorTickValues(double lower, double upper, double majorStep, double trackWidth,
+                                    std::optional<double> valueStep = std::nullopt);
 // Pairs of (major value, label text), ascending by value.
 std::vector<std::pair<double, QString>> labels(const std::vector<double>& majors, double lower,
                                                double upper, double trackWidth,
                                                const LabelFormatter& formatter);
 std::vector<double> uniqueSorted(std::vector<double> values, double tolerance);
 std::vector<SliderTickMark> sliderTicks(double lower, double upper, double trackWidth,
-                                        const LabelFormatter& formatter);
+                                        const LabelFormatter& formatter,
+                                        std::optional<double> valueStep = std::nullopt);
 // The value for a pointer x in an area of the metrics' width, snapped to step when above 0.
 double snappedValue(double x, const SliderTrackMetrics& metrics, double lower, double upper,
                     std::optional<double> step);

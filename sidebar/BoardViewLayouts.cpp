@@ -263,17 +263,19 @@ bool canRestoreSlider(const std::optional<RpcInfo>& rpc, const QString& name) {
            rpc->baseArgType() != QLatin1String("bool") && !name.endsWith(QLatin1String(".max"));
 }
 
-RPCSliderConfiguration restoredSlider(const QString& route, const BoardRPCSliderLayout& saved) {
+// A saved range is kept inside what the setting's type can hold, as a typed one is.
+RPCSliderConfiguration restoredSlider(const QString& route, const BoardRPCSliderLayout& saved,
+                                      const SliderValueLimits& limits) {
     RPCSliderConfiguration slider;
     slider.route = route;
     slider.name = saved.name;
     slider.maximumRPCName = saved.maximumRPCName;
     slider.maximumEdited = saved.maximumEdited;
     slider.isExpanded = saved.isExpanded;
-    slider.minimum = std::isfinite(saved.minimum) ? saved.minimum : 0.0;
-    slider.maximum = std::isfinite(saved.maximum) && saved.maximum > slider.minimum
-                         ? saved.maximum
-                         : slider.minimum + 1.0;
+    slider.minimum = limits.clamped(std::isfinite(saved.minimum) ? saved.minimum : 0.0);
+    slider.maximum = limits.clamped(std::isfinite(saved.maximum) && saved.maximum > slider.minimum
+                                        ? saved.maximum
+                                        : slider.minimum + 1.0);
     return slider;
 }
 
@@ -326,10 +328,12 @@ RestorePlan planRestore(const BoardViewLayoutStore& store, const std::vector<Dev
             plan.panes.push_back(
                 {{config, std::move(keys)}, pane.axisMode, pane.showsIndependentAxisLabels});
         }
-        for (const auto& slider : board->sliders)
-            if (canRestoreSlider(lookup ? lookup(device->route, slider.name) : std::nullopt,
-                                 slider.name))
-                plan.sliders.push_back(restoredSlider(device->route, slider));
+        for (const auto& slider : board->sliders) {
+            const auto rpc = lookup ? lookup(device->route, slider.name) : std::nullopt;
+            if (canRestoreSlider(rpc, slider.name))
+                plan.sliders.push_back(
+                    restoredSlider(device->route, slider, SliderValueLimits::of(*rpc)));
+        }
     }
 
     if (savedPanes > 0 && plan.panes.empty()) {

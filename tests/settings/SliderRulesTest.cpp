@@ -83,10 +83,12 @@ TEST(SliderTicks, TickTables) {
     expectNear(valuesOf(ticks, Kind::major), {0.1, 0.2, 0.4, 0.6, 0.7});
     expectNear(labelledValues(ticks), {0.1, 0.4, 0.6, 0.7});
 
-    // 0...1 with whole-number labels: 1 repeats the text of 0.5 and stays unlabelled.
-    ticks = SliderTicks::sliderTicks(0, 1, 300, integerLabel);
-    expectNear(valuesOf(ticks, Kind::major), {0, 0.5, 1});
-    expectNear(labelledValues(ticks), {0, 0.5});
+    // 0...1 of an integer setting (value step 1): ticks only where the values are, both
+    // labelled, none between.
+    ticks = SliderTicks::sliderTicks(0, 1, 300, integerLabel, 1.0);
+    expectNear(valuesOf(ticks, Kind::major), {0, 1});
+    expectNear(labelledValues(ticks), {0, 1});
+    EXPECT_TRUE(valuesOf(ticks, Kind::minor).empty());
 
     // No ticks for an empty span or a track that is not finite.
     EXPECT_TRUE(SliderTicks::sliderTicks(3, 3, 300, plainLabel).empty());
@@ -195,6 +197,42 @@ TEST(RPCSliderConfiguration, NewSliderRangeStaysWithinTheType) {
         const auto made = RPCSliderConfiguration::make(rpc, companion ? &*companion : nullptr);
         EXPECT_EQ(made.maximum, c.maximum);
     }
+}
+
+// Typed bounds and a live companion maximum stay inside what the setting's type can hold, as
+// a new range does; a minimum typed at the type's largest value leaves an empty range there.
+TEST(SliderRules, BoundsStayWithinTheType) {
+    struct Case {
+        const char* argType;
+        double typedMinimum;
+        double typedMaximum;
+        double minimum;
+        double maximum;
+    };
+    const double floatMax = double(std::numeric_limits<float>::max());
+    const Case cases[] = {
+        {"i16", -40000, 40000, -32768, 32767},
+        {"u8", -5, 300, 0, 255},
+        {"i64", -1e19, 1e19, -0x1p63, 9223372036854774784.0},
+        {"f32", -1e39, 1e39, -floatMax, floatMax},
+        {"f64", -1e300, 1e300, -1e300, 1e300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argType);
+        const auto limits = SliderValueLimits::ofType(c.argType);
+        RPCSliderConfiguration slider{"/", "s", 0, 10, std::nullopt, false, true};
+        SliderRules::applyTypedMinimum(slider, c.typedMinimum, std::nullopt, limits);
+        SliderRules::applyTypedMaximum(slider, c.typedMaximum, std::nullopt, limits);
+        EXPECT_EQ(slider.minimum, c.minimum);
+        EXPECT_EQ(SliderRules::effectiveMaximum(slider, std::nullopt, limits), c.maximum);
+    }
+    const auto i16 = SliderValueLimits::ofType("i16");
+    RPCSliderConfiguration companion{"/", "s", 0, 10, QString("s.max"), false, true};
+    EXPECT_EQ(SliderRules::effectiveMaximum(companion, 40000, i16), 32767);
+    RPCSliderConfiguration top{"/", "s", 0, 10, std::nullopt, false, true};
+    SliderRules::applyTypedMinimum(top, 40000, std::nullopt, i16);
+    EXPECT_EQ(top.minimum, 32767);
+    EXPECT_EQ(SliderRules::effectiveMaximum(top, std::nullopt, i16), 32767);
 }
 
 TEST(SliderRules, CompanionMaximum) {
