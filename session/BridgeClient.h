@@ -86,6 +86,11 @@ public:
     void showWindowFailure(const QString& message);
     // Work of the window's own (copying a log before it opens): shown like the session's.
     void showWindowActivity(const QString& state, const QString& message);
+    // A text typed into one of the window's own number fields (a slider's Min or Max, a
+    // preference) that could not be taken: said as a setting's refused text is, "<name> was not
+    // set: <reason>", until a value of the field named by `key` is taken.
+    void showFieldNotSet(const QString& key, const QString& name, const QString& reason);
+    void clearFieldNotSet(const QString& key);
     // The log the core reads and writes is the document's temporary copy of the user's file:
     // texts that name the copy (its path or file name) name userFileName instead. An empty
     // name shows the copy's own name.

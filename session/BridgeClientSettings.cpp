@@ -251,6 +251,15 @@ void BridgeClient::showSettingNotSet(const QString& rpcId, const QString& name,
     setStatusState(QStringLiteral("error"));
 }
 
+// The fields' keys are kept apart from setting ids, so neither ends the other's message.
+void BridgeClient::showFieldNotSet(const QString& key, const QString& name, const QString& reason) {
+    showSettingNotSet(QStringLiteral("field:") + key, name, reason);
+}
+
+void BridgeClient::clearFieldNotSet(const QString& key) {
+    clearSettingNotSet(QStringLiteral("field:") + key);
+}
+
 void BridgeClient::clearSettingNotSet(const QString& rpcId) {
     if (!settingNotSet_ || settingNotSet_->rpcId != rpcId)
         return;

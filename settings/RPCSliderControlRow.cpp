@@ -156,8 +156,20 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
         field->setMaximumWidth(76);
         field->setFont(digits);
     }
-    minimumField_->onApply = [this](double typed) { typeMinimum(typed); };
-    maximumField_->onApply = [this](double typed) { typeMaximum(typed); };
+    minimumField_->onApply = [this](double typed) {
+        bridge_.clearFieldNotSet(boundKey(QStringLiteral("minimum")));
+        typeMinimum(typed);
+    };
+    maximumField_->onApply = [this](double typed) {
+        bridge_.clearFieldNotSet(boundKey(QStringLiteral("maximum")));
+        typeMaximum(typed);
+    };
+    minimumField_->onRefuse = [this](const QString& reason) {
+        refuseBound(QStringLiteral("minimum"), reason);
+    };
+    maximumField_->onRefuse = [this](const QString& reason) {
+        refuseBound(QStringLiteral("maximum"), reason);
+    };
     valueField_ = new SliderValueField(focus_, scheduler_, content_);
     valueField_->setPlaceholderText(QStringLiteral("Value"));
     valueField_->setToolTip(QStringLiteral("Setting value"));
@@ -315,6 +327,15 @@ void RPCSliderControlRow::typeMaximum(double value) {
     RPCSliderConfiguration next = configuration_;
     SliderRules::applyTypedMaximum(next, value, companionValue(), valueLimits());
     editConfiguration(next);
+}
+
+QString RPCSliderControlRow::boundKey(const QString& bound) const {
+    return QStringLiteral("slider ") + bound + u' ' + configuration_.id();
+}
+
+void RPCSliderControlRow::refuseBound(const QString& bound, const QString& reason) {
+    bridge_.showFieldNotSet(boundKey(bound),
+                            configuration_.name + QStringLiteral(" slider ") + bound, reason);
 }
 
 void RPCSliderControlRow::setSliderValue(double value) {

@@ -88,6 +88,9 @@ private:
     RpcInfo latestRPC(const RpcInfo& fallback) const;
     std::optional<double> companionValue() const;
     SliderValueLimits valueLimits() const; // of the setting's type
+    // A Min or Max text that is no number is said in the status bar until a bound is taken.
+    QString boundKey(const QString& bound) const;
+    void refuseBound(const QString& bound, const QString& reason);
     void sendRPCValue(double value, const RpcInfo& rpc, bool force);
     void updateValueDraft(const RpcInfo& rpc);
     void updateValueDraftIfChanged(const RpcInfo& rpc);

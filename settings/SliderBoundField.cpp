@@ -1,6 +1,7 @@
 #include "settings/SliderBoundField.h"
 
 #include "settings/FocusValueClaim.h"
+#include "widgets/LocaleNumberInput.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -36,10 +37,12 @@ void SliderBoundField::show(const QString& text) {
 
 void SliderBoundField::applyDraft() {
     if (text() != shownText_) {
-        bool ok = false;
-        const double typed = QLocale().toDouble(text().trimmed(), &ok);
-        if (ok && onApply)
-            onApply(typed); // shows the new value through showValue()
+        if (const auto typed = LocaleNumberInput::readNumber(text())) {
+            if (onApply)
+                onApply(*typed); // shows the new value through showValue()
+        } else if (onRefuse) {
+            onRefuse(LocaleNumberInput::numberReason(text()));
+        }
     }
     show(valueText_);
 }

@@ -8,6 +8,7 @@
 // draft. The draft is applied on Return and when a focus loss ends editing (Tab, a click
 // elsewhere in the window), not when the focus goes to another window, a popup or a context
 // menu; a text the user did not change applies nothing and shows the bound's current value.
+// It reads the locale's form, as it shows it.
 class SliderBoundField final : public QLineEdit {
     Q_OBJECT
 public:
@@ -17,6 +18,9 @@ public:
     void showValue(double value);
 
     std::function<void(double)> onApply; // a changed text that reads as a number
+    // A changed text that does not, with the reason (LocaleNumberInput); the field then shows
+    // the bound's value again.
+    std::function<void(const QString& reason)> onRefuse;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

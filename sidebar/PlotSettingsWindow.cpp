@@ -9,6 +9,7 @@
 #include "sidebar/PreferenceRules.h"
 #include "widgets/Divider.h"
 #include "widgets/KeyboardFocusReveal.h"
+#include "widgets/LocaleNumberInput.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/SegmentButton.h"
 #include "widgets/SubmittingField.h"
@@ -164,14 +165,6 @@ QSlider* steppedSlider(int steps, QWidget* parent) {
 
 QString localeNumber(double value) {
     return QLocale().toString(value, 'g', QLocale::FloatingPointShortest);
-}
-
-std::optional<double> parseLocaleNumber(const QString& text) {
-    bool ok = false;
-    const double value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
 }
 
 void setFieldText(QLineEdit* field, const QString& text) {
@@ -338,10 +331,14 @@ QWidget* PlotSettingsWindow::buildTimeseries() {
     connect(suppressCommHub_, &QCheckBox::toggled, this,
             [](bool on) { defaults().setValue(P::suppressCommHubKey, on); });
     connect(defaultWindow_, &QLineEdit::editingFinished, this, [this] {
-        if (const auto value = parseLocaleNumber(defaultWindow_->text())) {
+        if (const auto value = LocaleNumberInput::readNumber(defaultWindow_->text())) {
             const double stored = P::defaultWindowWrite(*value);
             defaults().setValue(P::defaultWindowSecondsKey, stored);
             bridge_.setWindowSeconds(stored);
+            bridge_.clearFieldNotSet(P::defaultWindowSecondsKey);
+        } else {
+            bridge_.showFieldNotSet(P::defaultWindowSecondsKey, QStringLiteral("Default window"),
+                                    LocaleNumberInput::numberReason(defaultWindow_->text()));
         }
         defaultWindow_->clearFocus();
         refresh();
@@ -484,20 +481,25 @@ QWidget* PlotSettingsWindow::buildSettings() {
                                         "read out before triggering the next capture."));
     body->addWidget(delayRow);
 
-    const auto bindNumber = [this](QLineEdit* field, const QString& key,
+    const auto bindNumber = [this](QLineEdit* field, const QString& key, const QString& name,
                                    std::function<std::optional<double>(double)> write) {
-        connect(field, &QLineEdit::editingFinished, this, [this, field, key, write] {
-            if (const auto value = parseLocaleNumber(field->text()))
+        connect(field, &QLineEdit::editingFinished, this, [this, field, key, name, write] {
+            if (const auto value = LocaleNumberInput::readNumber(field->text())) {
                 if (const auto stored = write(*value))
                     defaults().setValue(key, *stored);
+                bridge_.clearFieldNotSet(key);
+            } else {
+                bridge_.showFieldNotSet(key, name, LocaleNumberInput::numberReason(field->text()));
+            }
             field->clearFocus();
             refresh();
         });
     };
-    bindNumber(floatPrecision_, P::floatPrecisionKey, P::floatPrecisionWrite);
-    bindNumber(sliderRate_, P::sliderRateKey,
+    bindNumber(floatPrecision_, P::floatPrecisionKey, QStringLiteral("Float precision"),
+               P::floatPrecisionWrite);
+    bindNumber(sliderRate_, P::sliderRateKey, QStringLiteral("Slider rate"),
                [](double v) -> std::optional<double> { return P::sliderRate(v); });
-    bindNumber(captureDelay_, P::captureDelayKey,
+    bindNumber(captureDelay_, P::captureDelayKey, QStringLiteral("Capture delay"),
                [](double v) -> std::optional<double> { return P::captureDelay(v); });
 
     auto* favorites = new QWidget(box);
@@ -538,12 +540,14 @@ QWidget* PlotSettingsWindow::buildLog() {
     connect(smoke_, &QSlider::valueChanged, this,
             [](int step) { defaults().setValue(P::smokeThresholdKey, smokeMegabytesAt(step)); });
     connect(scrollback_, &QLineEdit::editingFinished, this, [this] {
-        bool ok = false;
-        const qlonglong value = QLocale().toLongLong(scrollback_->text().trimmed(), &ok);
-        if (ok) {
-            const auto limit = P::scrollback(value);
+        if (const auto value = LocaleNumberInput::readWholeNumber(scrollback_->text())) {
+            const auto limit = P::scrollback(*value);
             defaults().setValue(P::logLineLimitKey, qint64(limit));
             bridge_.trimLogMessages(limit);
+            bridge_.clearFieldNotSet(P::logLineLimitKey);
+        } else {
+            bridge_.showFieldNotSet(P::logLineLimitKey, QStringLiteral("Scrollback"),
+                                    LocaleNumberInput::wholeNumberReason(scrollback_->text()));
         }
         scrollback_->clearFocus();
         refresh();

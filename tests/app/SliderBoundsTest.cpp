@@ -1,6 +1,7 @@
-// The bounds and ticks of a setting slider in a real window: a slider never offers a value the
-// setting's type cannot hold, however its bounds were set; an integer slider's labels stand under
-// the values they name.
+// The bounds and ticks of a setting slider in a real window, and the window's own number fields
+// (a slider's Min and Max, the preferences): a slider never offers a value the setting's type
+// cannot hold, however its bounds were set; an integer slider's labels stand under the values
+// they name; a text these fields cannot take is said in the status bar, never refused in silence.
 #include "SettingsWindowFixture.h"
 
 #include "app/DocumentContentView.h"
@@ -174,4 +175,97 @@ TEST_F(SliderBoundsTest, IntegerSliderLabelsStandUnderTheirValues) {
         window->popouts().closeSliderPopouts({});
         settle();
     }
+}
+
+// Where the locale writes 2,5, "2.5" typed into a slider's Min or Max is said in the status bar
+// with the form the field takes; the bound stays. "2,5" is taken and ends the message.
+TEST_F(SliderBoundsTest, ABoundTextThatIsNoNumberIsSaid) {
+    useGermanLocale();
+    connectDevice({setting("gain", "f32", JSONValue::number(1.5))});
+    RPCSliderControlRow* row = openSlider("gain", false);
+    ASSERT_TRUE(row);
+    const QString before = statusText();
+
+    struct Case {
+        QLineEdit* field;
+        const char* typed;
+        const char* status;
+    };
+    const Case cases[] = {
+        {row->minimumField(), "2.5",
+         "gain slider minimum was not set: \"2.5\" is not a number here; write 2,5"},
+        {row->maximumField(), "abc", "gain slider maximum was not set: \"abc\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const RPCSliderConfiguration kept = window->rpcSliders().front();
+        const QString shown = c.field->text();
+        enterInto(c.field, c.typed);
+        EXPECT_EQ(statusText(), c.status);
+        EXPECT_EQ(window->rpcSliders().front(), kept);
+        EXPECT_EQ(c.field->text(), shown);
+    }
+
+    enterInto(row->maximumField(), "12,5");
+    EXPECT_EQ(window->rpcSliders().front().maximum, 12.5);
+    EXPECT_EQ(statusText(), before);
+}
+
+// The preferences' number fields say the same in the window's status bar, whether the text is
+// left with Tab or with Return (which also closes the preferences); the stored value stays, and
+// a value taken ends the message.
+TEST_F(SliderBoundsTest, APreferenceTextThatIsNoNumberIsSaid) {
+    useGermanLocale();
+    window->setShowingPlotSettings(true);
+    settle();
+    QPointer<PlotSettingsWindow> sheet = window->findChild<PlotSettingsWindow*>();
+    ASSERT_TRUE(sheet);
+    activate(sheet);
+    settle();
+    const QString before = statusText();
+    const auto enterInPreferences = [&](QLineEdit* field, const QString& text, int key) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key(key));
+        settle();
+    };
+
+    struct Case {
+        QLineEdit* field;
+        const char* key;
+        const char* typed;
+        const char* status;
+    };
+    const Case cases[] = {
+        {sheet->sliderRateField(), "view.rpcSliderRateLimitHz", "2.5",
+         "Slider rate was not set: \"2.5\" is not a number here; write 2,5"},
+        {sheet->captureDelayField(), "view.captureAutoDelaySeconds", "0.75",
+         "Capture delay was not set: \"0.75\" is not a number here; write 0,75"},
+        {sheet->defaultWindowField(), "view.defaultWindowSeconds", "",
+         "Default window was not set: no value was typed"},
+        {sheet->floatPrecisionField(), "view.rpcFloatPrecisionPPM", "x",
+         "Float precision was not set: \"x\" is not a number"},
+        {sheet->scrollbackField(), "view.logMessageLineLimit", "2,5",
+         "Scrollback was not set: \"2,5\" is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString shown = c.field->text();
+        enterInPreferences(c.field, c.typed, Qt::Key_Tab);
+        EXPECT_EQ(statusText(), c.status);
+        EXPECT_FALSE(UserDefaults::shared().contains(c.key));
+        EXPECT_EQ(c.field->text(), shown);
+    }
+
+    enterInPreferences(sheet->sliderRateField(), "2,5", Qt::Key_Tab);
+    EXPECT_EQ(UserDefaults::shared().doubleValue("view.rpcSliderRateLimitHz", 0), 2.5);
+    EXPECT_EQ(statusText(), "Scrollback was not set: \"2,5\" is not a whole number");
+    enterInPreferences(sheet->scrollbackField(), "250", Qt::Key_Tab);
+    EXPECT_EQ(statusText(), before);
+
+    enterInPreferences(sheet->captureDelayField(), "0.75", Qt::Key_Return);
+    EXPECT_EQ(statusText(), "Capture delay was not set: \"0.75\" is not a number here; write 0,75");
+    EXPECT_FALSE(UserDefaults::shared().contains("view.captureAutoDelaySeconds"));
 }
