@@ -52,6 +52,8 @@ bool VyrExportFile::create(const std::string& destination) {
     bytes_ = 0;
     error_.clear();
     const std::string folder = folderOf(destination);
+    if (!unnamedFiles)
+        return createNamed(folder);
     // Naming the unnamed file later goes through /proc.
     if (::access("/proc/self/fd", X_OK) == 0)
         fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);

@@ -7,6 +7,7 @@
 
 #include "simcore/vyrlog/VyrWriteback.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,10 @@ public:
     // Size of the file on disk (after another library wrote it).
     std::uint64_t fileSize() const;
     const std::string& error() const { return error_; }
+
+    // False: files are made under the hidden temporary name even where the file system makes
+    // unnamed ones, so tests reach that path on any file system.
+    static inline std::atomic<bool> unnamedFiles{true};
 
 private:
     bool fail(const std::string& what, int code);

@@ -1,4 +1,5 @@
 #include "VyrTestLogs.h"
+#include "tests/support/DecimalLocale.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/PeakMemory.h"
 
@@ -71,6 +72,13 @@ std::filesystem::path writeLog(const std::filesystem::path& folder, std::size_t 
     return path;
 }
 
+// The exports that write numbers as text run in a point-decimal and in a comma-decimal locale:
+// their text is the same in both.
+using VyrExportText = EachDecimalMarkTest;
+INSTANTIATE_TEST_SUITE_P(Locales, VyrExportText, eachDecimalMark(), decimalMarkTestName);
+using VyrViewDataInLocales = EachDecimalMarkTest;
+INSTANTIATE_TEST_SUITE_P(Locales, VyrViewDataInLocales, eachDecimalMark(), decimalMarkTestName);
+
 std::vector<std::string> lines(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::vector<std::string> out;
@@ -79,7 +87,7 @@ std::vector<std::string> lines(const std::filesystem::path& path) {
     return out;
 }
 
-TEST(VyrExport, CsvHasAHeaderAndOneRowPerSampleTime) {
+TEST_P(VyrExportText, CsvHasAHeaderAndOneRowPerSampleTime) {
     const ScratchFolder scratch("csv-one");
     const std::filesystem::path folder = scratch;
     const auto log = writeLog(folder, 1000, 0, false);
@@ -96,7 +104,7 @@ TEST(VyrExport, CsvHasAHeaderAndOneRowPerSampleTime) {
     EXPECT_EQ(text[1000], "1010,-8387609,99.9,1152921504610938880");
 }
 
-TEST(VyrExport, CsvMergesStreamsByTime) {
+TEST_P(VyrExportText, CsvMergesStreamsByTime) {
     const ScratchFolder scratch("csv-two");
     const std::filesystem::path folder = scratch;
     const auto log = writeLog(folder, 100, 50);
@@ -116,7 +124,7 @@ TEST(VyrExport, CsvMergesStreamsByTime) {
 
 // A long export is turned into text in batches on several threads: its rows still come out
 // whole and in time order.
-TEST(VyrExport, CsvOfALongLogKeepsItsRowsInOrder) {
+TEST_P(VyrExportText, CsvOfALongLogKeepsItsRowsInOrder) {
     const ScratchFolder scratch("csv-long");
     const std::filesystem::path folder = scratch;
     const auto log = writeLog(folder, 300'000, 150'000);
@@ -139,7 +147,7 @@ TEST(VyrExport, CsvOfALongLogKeepsItsRowsInOrder) {
 
 // Streams of 20 Hz and 100 Hz from time 0: every 20 Hz time is a 100 Hz time, though the two
 // are computed differently (3 x 0.05 and 15 x 0.01 differ in the last bit).
-TEST(VyrExport, CsvPutsTheSamplesOfOneInstantInOneRow) {
+TEST_P(VyrExportText, CsvPutsTheSamplesOfOneInstantInOneRow) {
     const ScratchFolder scratch("csv-instant");
     const auto log = std::filesystem::path(scratch) / "rates.vyr";
     {
@@ -204,7 +212,7 @@ std::vector<std::string> rowByRowMerge(const VyrLogReader& reader, std::size_t s
 // Rows where one stream has a sample alone are taken a run at a time: across packets and
 // batches of rows, where streams share instants and where a stream's times go back, the rows
 // are those of a plain row-by-row merge.
-TEST(VyrExport, CsvRowsAreThoseOfARowByRowMerge) {
+TEST_P(VyrExportText, CsvRowsAreThoseOfARowByRowMerge) {
     struct Stream {
         std::uint32_t rate;
         std::size_t rows;
@@ -334,7 +342,7 @@ TEST(VyrExport, Hdf5HoldsTheLoggedSamples) {
 
 // Every column type, at its extremes, through both exports: CSV cells exact, HDF5 values the
 // stored bits (24-bit values widened to 32 bits, the signed ones with their sign).
-TEST(VyrExport, EveryColumnTypeComesOutExactly) {
+TEST_P(VyrExportText, EveryColumnTypeComesOutExactly) {
     struct Column {
         VyrDataType type;
         std::array<std::uint64_t, 3> raw; // little-endian bits as stored in the log
@@ -447,49 +455,65 @@ VyrExportResult withSmallFileLimit(const std::function<VyrExportResult()>& run) 
     return run();
 }
 
+// Names in a folder that are hidden, as an unfinished export's temporary name is.
+std::vector<std::string> hiddenNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with('.'))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Whether the export's file is unnamed until complete or has a hidden temporary name (where
+// the file system makes no unnamed files), a failed export leaves the destination as it was
+// and nothing beside it.
 TEST(VyrExport, AFailedExportLeavesTheDestinationAlone) {
-    const ScratchFolder scratch("failed");
-    const std::filesystem::path folder = scratch;
-    const auto log = writeLog(folder, 5000, 100);
-    auto untouched = [&](const std::filesystem::path& dest, const VyrExportResult& r,
-                         const char* what) {
-        EXPECT_FALSE(r.ok) << what;
-        EXPECT_FALSE(r.error.empty()) << what;
-        EXPECT_EQ(lines(dest), std::vector<std::string>{"precious"}) << what;
-        std::size_t files = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(dest.parent_path()))
-            files += entry.path().filename().string().find(".tmp") != std::string::npos;
-        EXPECT_EQ(files, 0u) << what << ": temporary file left behind";
-    };
-    const auto dest = folder / "out";
-    std::filesystem::create_directories(dest);
-    for (VyrExportFormat format : {VyrExportFormat::csv, VyrExportFormat::hdf5}) {
-        const auto target = dest / (format == VyrExportFormat::csv ? "x.csv" : "x.h5");
-        std::ofstream(target) << "precious\n";
-        untouched(target, withSmallFileLimit([&] { return vyrExportLog(log, target, format); }),
-                  "writing fails");
+    for (const ExportFile kind : eachExportFile) {
+        SCOPED_TRACE(exportFileName(kind));
+        const ExportFilesMadeAs madeAs(kind);
+        const ScratchFolder scratch("failed");
+        const std::filesystem::path folder = scratch;
+        const auto log = writeLog(folder, 5000, 100);
+        auto untouched = [&](const std::filesystem::path& dest, const VyrExportResult& r,
+                             const char* what) {
+            EXPECT_FALSE(r.ok) << what;
+            EXPECT_FALSE(r.error.empty()) << what;
+            EXPECT_EQ(lines(dest), std::vector<std::string>{"precious"}) << what;
+            EXPECT_EQ(hiddenNames(dest.parent_path()), std::vector<std::string>{})
+                << what << ": temporary file left behind";
+        };
+        const auto dest = folder / "out";
+        std::filesystem::create_directories(dest);
+        for (VyrExportFormat format : {VyrExportFormat::csv, VyrExportFormat::hdf5}) {
+            const auto target = dest / (format == VyrExportFormat::csv ? "x.csv" : "x.h5");
+            std::ofstream(target) << "precious\n";
+            untouched(target, withSmallFileLimit([&] { return vyrExportLog(log, target, format); }),
+                      "writing fails");
 
-        // A packet type no log may hold, before any packet: no log at all.
-        writeBytes(folder / "bad.vyr", {10, 0, 0, 0});
-        const VyrExportResult r = vyrExportLog(folder / "bad.vyr", target, format);
-        untouched(target, r, "malformed source");
-        EXPECT_NE(r.error.find("Bad packet type 10"), std::string::npos) << r.error;
+            // A packet type no log may hold, before any packet: no log at all.
+            writeBytes(folder / "bad.vyr", {10, 0, 0, 0});
+            const VyrExportResult r = vyrExportLog(folder / "bad.vyr", target, format);
+            untouched(target, r, "malformed source");
+            EXPECT_NE(r.error.find("Bad packet type 10"), std::string::npos) << r.error;
 
-        if (::geteuid() != 0) { // root writes into read-only folders anyway
-            std::filesystem::permissions(dest, std::filesystem::perms::owner_read |
-                                                   std::filesystem::perms::owner_exec);
-            untouched(target, vyrExportLog(log, target, format), "read-only folder");
-            std::filesystem::permissions(dest, std::filesystem::perms::owner_all);
+            if (::geteuid() != 0) { // root writes into read-only folders anyway
+                std::filesystem::permissions(dest, std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_exec);
+                untouched(target, vyrExportLog(log, target, format), "read-only folder");
+                std::filesystem::permissions(dest, std::filesystem::perms::owner_all);
+            }
         }
+        const VyrExportResult r =
+            vyrExportLog(log, folder / "no" / "such" / "x.csv", VyrExportFormat::csv);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("Could not create a file in"), std::string::npos) << r.error;
+        // A folder in the destination's place is not replaced: the finished file cannot take
+        // its name and goes.
+        std::filesystem::create_directories(folder / "taken.csv");
+        EXPECT_FALSE(vyrExportLog(log, folder / "taken.csv", VyrExportFormat::csv).ok);
+        EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.csv"));
+        EXPECT_EQ(hiddenNames(folder), std::vector<std::string>{}) << "temporary file left behind";
     }
-    const VyrExportResult r =
-        vyrExportLog(log, folder / "no" / "such" / "x.csv", VyrExportFormat::csv);
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("Could not create a file in"), std::string::npos) << r.error;
-    // A folder in the destination's place is not replaced.
-    std::filesystem::create_directories(folder / "taken.csv");
-    EXPECT_FALSE(vyrExportLog(log, folder / "taken.csv", VyrExportFormat::csv).ok);
-    EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.csv"));
 }
 
 // Exports with the kernel's default answer to a file that grows past 64 KiB: the process is
@@ -590,16 +614,21 @@ TEST(VyrExport, LogsWithoutSamplesExportEmptyTables) {
 }
 
 TEST(VyrExport, AnExportReplacesAnOlderFile) {
-    const ScratchFolder scratch("replace");
-    const std::filesystem::path folder = scratch;
-    const auto log = writeLog(folder, 10, 0, false);
-    const auto out = folder / "out.csv";
-    std::ofstream(out) << "old\n";
-    ASSERT_TRUE(vyrExportLog(log, out, VyrExportFormat::csv).ok);
-    EXPECT_EQ(lines(out).size(), 11u);
+    for (const ExportFile kind : eachExportFile) {
+        SCOPED_TRACE(exportFileName(kind));
+        const ExportFilesMadeAs madeAs(kind);
+        const ScratchFolder scratch("replace");
+        const std::filesystem::path folder = scratch;
+        const auto log = writeLog(folder, 10, 0, false);
+        const auto out = folder / "out.csv";
+        std::ofstream(out) << "old\n";
+        ASSERT_TRUE(vyrExportLog(log, out, VyrExportFormat::csv).ok);
+        EXPECT_EQ(lines(out).size(), 11u);
+        EXPECT_EQ(hiddenNames(folder), std::vector<std::string>{});
+    }
 }
 
-TEST(VyrViewData, TabSeparatedRowsMergedByTime) {
+TEST_P(VyrViewDataInLocales, TabSeparatedRowsMergedByTime) {
     const std::vector<VyrSample> a = {{1.0, 10}, {2.0, 20}, {3.0, 30}};
     const std::vector<VyrSample> b = {{2.0, -0.5}, {4.5, 1e-7}};
     const VyrViewDataText t = vyrViewDataText({{"a", "V", a}, {"b\tx", "", b}});
@@ -614,7 +643,7 @@ TEST(VyrViewData, TabSeparatedRowsMergedByTime) {
     EXPECT_EQ(empty.text, "time (s)\n");
 }
 
-TEST(VyrViewData, FromALogWindow) {
+TEST_P(VyrViewDataInLocales, FromALogWindow) {
     const ScratchFolder scratch("view");
     const std::filesystem::path folder = scratch;
     const auto log = writeLog(folder, 100, 50);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <sys/stat.h>
 
@@ -506,7 +508,8 @@ TEST(VyrMalformed, PathsThatAreNoLogFiles) {
     const std::filesystem::path folder = scratch;
     VyrLogReader reader;
     EXPECT_FALSE(reader.open((folder / "missing.vyr").string()));
-    EXPECT_NE(reader.error().find("No such file"), std::string::npos) << reader.error();
+    // The system's own words for a missing file, in the language the run is in.
+    EXPECT_NE(reader.error().find(std::strerror(ENOENT)), std::string::npos) << reader.error();
     EXPECT_FALSE(reader.open(folder.string()));
     EXPECT_NE(reader.error().find("not a regular file"), std::string::npos) << reader.error();
     const auto fifo = folder / "fifo";

@@ -118,25 +118,32 @@ TEST_F(VyrStop, ReadsOfAnOpenLogEndAtTheFirstRefusedRead) {
     }
 }
 
+// Also where the unfinished file has a hidden temporary name (a file system without unnamed
+// files): that name goes too.
 TEST_F(VyrStop, StoppedExportFailsAndLeavesNoFile) {
-    for (const VyrExportFormat format : {VyrExportFormat::csv, VyrExportFormat::hdf5}) {
-        const std::string name = format == VyrExportFormat::csv ? "out.csv" : "out.h5";
-        SCOPED_TRACE(name);
-        auto gate = std::make_shared<ReadGate>();
-        const std::filesystem::path out = std::filesystem::path(folder) / name;
-        ASSERT_TRUE(vyrExportLog(log.string(), out.string(), format, ReadGate::install(gate)).ok);
-        const std::size_t wholeExport = gate->asked;
-        std::filesystem::remove(out);
+    for (const VyrTest::ExportFile kind : VyrTest::eachExportFile) {
+        SCOPED_TRACE(VyrTest::exportFileName(kind));
+        const VyrTest::ExportFilesMadeAs madeAs(kind);
+        for (const VyrExportFormat format : {VyrExportFormat::csv, VyrExportFormat::hdf5}) {
+            const std::string name = format == VyrExportFormat::csv ? "out.csv" : "out.h5";
+            SCOPED_TRACE(name);
+            auto gate = std::make_shared<ReadGate>();
+            const std::filesystem::path out = std::filesystem::path(folder) / name;
+            ASSERT_TRUE(
+                vyrExportLog(log.string(), out.string(), format, ReadGate::install(gate)).ok);
+            const std::size_t wholeExport = gate->asked;
+            std::filesystem::remove(out);
 
-        // Stopped while opening the source, then while its samples are read.
-        for (const std::size_t allowed : {std::size_t{1}, wholeExport / 2}) {
-            *gate = ReadGate{0, allowed};
-            const VyrExportResult result =
-                vyrExportLog(log.string(), out.string(), format, ReadGate::install(gate));
-            EXPECT_FALSE(result.ok);
-            EXPECT_THAT(result.error, ::testing::HasSubstr(VyrLogReader::stoppedError));
-            EXPECT_EQ(gate->asked, allowed + 1);
-            EXPECT_THAT(otherFiles(), ::testing::IsEmpty());
+            // Stopped while opening the source, then while its samples are read.
+            for (const std::size_t allowed : {std::size_t{1}, wholeExport / 2}) {
+                *gate = ReadGate{0, allowed};
+                const VyrExportResult result =
+                    vyrExportLog(log.string(), out.string(), format, ReadGate::install(gate));
+                EXPECT_FALSE(result.ok);
+                EXPECT_THAT(result.error, ::testing::HasSubstr(VyrLogReader::stoppedError));
+                EXPECT_EQ(gate->asked, allowed + 1);
+                EXPECT_THAT(otherFiles(), ::testing::IsEmpty());
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 // raw packets for malformed files, and a packet walker that checks framing on its own.
 #pragma once
 
+#include "simcore/vyrlog/VyrExportFile.h"
 #include "simcore/vyrlog/VyrFormat.h"
 
 #include <cstdint>
@@ -15,6 +16,25 @@
 #include <vector>
 
 namespace VyrTest {
+
+// How an export makes its file before it is complete: unnamed, or under a hidden temporary name
+// beside the destination (where the file system makes no unnamed files).
+enum class ExportFile { unnamed, hiddenName };
+inline const char* exportFileName(ExportFile kind) {
+    return kind == ExportFile::unnamed ? "unnamed file" : "hidden temporary name";
+}
+constexpr ExportFile eachExportFile[] = {ExportFile::unnamed, ExportFile::hiddenName};
+
+// Exports make their files so while it lives.
+class ExportFilesMadeAs {
+public:
+    explicit ExportFilesMadeAs(ExportFile kind) {
+        VyrExportFile::unnamedFiles = kind == ExportFile::unnamed;
+    }
+    ~ExportFilesMadeAs() { VyrExportFile::unnamedFiles = true; }
+    ExportFilesMadeAs(const ExportFilesMadeAs&) = delete;
+    ExportFilesMadeAs& operator=(const ExportFilesMadeAs&) = delete;
+};
 
 // A folder of its own for one test (the process id keeps parallel runs apart), removed with
 // everything in it when the test ends.
