@@ -203,10 +203,18 @@ TEST_F(KeyboardFocusTest, HiddenRailControlsTakeNoFocus) {
             EXPECT_FALSE(focus && view->rail().isAncestorOf(focus))
                 << "Tab " << i + 1 << " reached " << focus->accessibleName().toStdString();
     }
-    // Shown under the pointer, the rail's controls are there for the keyboard too.
+    // Shown under the pointer, the rail's controls are there for the keyboard too: Tab reaches
+    // the first pane's "Close plot" button, and still none of the other pane's hidden rail.
     views[0]->rail().setHovering(true);
-    views[0]->closeButton()->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(views[0]->closeButton()->hasFocus());
+    bool reached = false;
+    for (int i = 0; i < 60 && !reached; ++i) {
+        press(w, Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        reached = focus == views[0]->closeButton();
+        EXPECT_FALSE(focus && views[1]->rail().isAncestorOf(focus))
+            << "Tab " << i + 1 << " reached " << focus->accessibleName().toStdString();
+    }
+    EXPECT_TRUE(reached) << "Tab never reached the shown rail's Close plot button";
 }
 
 namespace {

@@ -322,15 +322,33 @@ TEST_F(SettingWritesTest, HiddenFieldsTakeNoFocusNorTypingAndWriteNothing) {
             return !focused || focused->isVisible();
         };
         EXPECT_TRUE(focusShown());
-        for (int i = 0; i < 3; ++i) {
-            pressInWindow(window.get(), Qt::Key_Tab);
-            EXPECT_TRUE(focusShown()) << "Tab " << i + 1;
+
+        // The slider's fields are the ones shown: Tab goes along them, Shift-Tab back, never
+        // onto a hidden field.
+        RPCSliderControlRow* slider = sliderRow("gain");
+        ASSERT_TRUE(slider);
+        struct Step {
+            int key;
+            QWidget* reached;
+        };
+        const Step steps[] = {
+            {Qt::Key_Tab, slider->minimumField()},     {Qt::Key_Tab, slider->valueField()},
+            {Qt::Key_Tab, slider->maximumField()},     {Qt::Key_Backtab, slider->valueField()},
+            {Qt::Key_Backtab, slider->minimumField()}, {Qt::Key_Tab, slider->valueField()},
+        };
+        for (const Step& step : steps) {
+            pressInWindow(window.get(), step.key,
+                          step.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget* focused = QApplication::focusWidget();
+            EXPECT_EQ(focused, step.reached)
+                << (step.key == Qt::Key_Tab ? "Tab" : "Shift-Tab") << " reached "
+                << (focused ? focused->metaObject()->className() : "nothing") << " "
+                << settingOfField(focused).toStdString();
         }
-        const QString focusedSetting = settingOfField(QApplication::focusWidget());
+        // What is typed goes to the slider's value field, and only there.
         pressInWindow(window.get(), Qt::Key_9);
         pressInWindow(window.get(), Qt::Key_Return);
-        for (const QString& write : writes())
-            EXPECT_EQ(write, focusedSetting + "=9") << "from a field that is not shown";
+        EXPECT_EQ(writes(), QStringList{"gain=9"});
 
         c.showAgain();
         settle();
@@ -618,5 +636,36 @@ TEST_F(SettingWritesTest, ReturnInAPreferencesFieldKeepsTheWindowAndItsKeys) {
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_TRUE(writes().isEmpty());
         EXPECT_TRUE(fan->isChecked());
+    }
+}
+
+// Focus leaving a field writes the text only when it differs from the device's: a text retyped
+// as the field showed it writes nothing (nothing would change on the device), while a retyped
+// text that differs is written.
+TEST_F(SettingWritesTest, ARetypedIdenticalTextWritesNothingWhenTheFocusLeaves) {
+    connectDevice({setting("gain", "f32", JSONValue::number(1.5)),
+                   setting("samplerate", "u32", JSONValue::number(200))});
+    struct Case {
+        const char* setting;
+        const char* shown;
+        const char* typed;
+        QStringList written;
+    };
+    const Case cases[] = {
+        {"samplerate", "200", "200", {}},
+        {"gain", "1.500", "1.500", {}},
+        {"samplerate", "200", "250", {"samplerate=250"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SteppableRPCField* field = row(c.setting)->valueField();
+        ASSERT_TRUE(field);
+        ASSERT_EQ(field->text(), c.shown);
+        startRecording();
+        typeInto(field, c.typed);
+        ASSERT_EQ(field->text(), c.typed);
+        press(Qt::Key_Tab);
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_EQ(writes(), c.written);
     }
 }
