@@ -462,10 +462,13 @@ void SymbolIcons::paint(QPainter& painter, const QRectF& rect, const QString& na
     painter.scale(side / 24.0, side / 24.0);
     Pen pen{painter, color};
     const auto& map = drawings();
-    if (auto it = map.find(name); it != map.end())
+    if (auto it = map.find(name); it != map.end()) {
         it->second(pen);
-    else
+    } else {
+        // A name the set does not draw is a slip in the code that asked for it.
+        qWarning("No symbol is drawn for \"%s\": a placeholder stands in", qUtf8Printable(name));
         drawUnknown(pen);
+    }
     painter.restore();
 }
 

@@ -17,7 +17,8 @@ class QRectF;
 // so they follow the dark and light themes.
 class SymbolIcons {
 public:
-    // An icon for the symbol; unknown names draw a small outlined square.
+    // An icon for the symbol; unknown names draw a small outlined square (and say so in a
+    // warning each time).
     static QIcon icon(const QString& name, const QColor& color = QColor());
     // Paints the symbol into rect with the colour (strokes scale with the rect).
     static void paint(QPainter& painter, const QRectF& rect, const QString& name,
@@ -28,8 +29,8 @@ public:
     static QStringList names();
 };
 
-// Symbol names are written as "name"_symbol wherever code names one, so the names the
-// application asks for can be collected from its sources and checked against the drawings.
+// Symbol names are written as "name"_symbol wherever code names one, so a search of the sources
+// finds every name the application asks for.
 inline QString operator""_symbol(const char* name, std::size_t length) {
     return QString::fromLatin1(name, qsizetype(length));
 }

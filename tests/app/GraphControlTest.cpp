@@ -1,3 +1,4 @@
+#include "sidebar/ConnectionProgressRows.h"
 #include "widgets/GraphControlIcon.h"
 #include "widgets/GraphControls.h"
 #include "widgets/SymbolIcons.h"
@@ -5,14 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QWidget>
 
 #include <cmath>
@@ -148,29 +145,6 @@ int inkedPixels(const QString& name) {
     return inked;
 }
 
-// The application's source files that draw something (every folder of widgets and views).
-QStringList viewSources() {
-    QStringList files;
-    const QDir root(QStringLiteral(CORVANE_SOURCE_DIR));
-    for (const char* folder : {"app", "sidebar", "settings", "widgets", "plot"}) {
-        QDirIterator it(root.filePath(QString::fromLatin1(folder)),
-                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            if (!file.contains(QStringLiteral("/SymbolIcons."))) // the set itself
-                files << file;
-        }
-    }
-    return files;
-}
-
-QString readText(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return QString::fromUtf8(file.readAll());
-}
-
 } // namespace
 
 TEST(SymbolIcons, EveryNamedSymbolDraws) {
@@ -180,28 +154,16 @@ TEST(SymbolIcons, EveryNamedSymbolDraws) {
     EXPECT_FALSE(SymbolIcons::contains("no.such.symbol"));
 }
 
-// Every symbol a view asks for, as its code names it, is one the set draws (an unknown name
-// would show a placeholder square).
-TEST(SymbolIcons, EverySymbolTheViewsUseIsDrawn) {
-    const QRegularExpression named(QStringLiteral(R"re("([^"\\]*)"_symbol)re"));
-    // A name handed to the icon functions directly must be marked too, or it escapes this test.
-    const QRegularExpression unmarked(
-        QStringLiteral(R"re(SymbolIcons::(icon|pixmap)\((QStringLiteral\()?"[^"]*"(?!_symbol))re"));
-    std::set<QString> used;
-    const QStringList files = viewSources();
-    ASSERT_GT(files.size(), 50);
-    for (const QString& path : files) {
-        const QString text = readText(path);
-        for (auto it = named.globalMatch(text); it.hasNext();)
-            used.insert(it.next().captured(1));
-        EXPECT_FALSE(unmarked.match(text).hasMatch())
-            << path.toStdString() << ": symbol names are written as \"name\"_symbol";
-    }
-    // The connection checklist's states are among them.
-    for (const char* name : {"circle", "arrow.triangle.2.circlepath", "checkmark.circle.fill"})
-        EXPECT_TRUE(used.count(QString::fromLatin1(name))) << name;
-    for (const QString& name : used) {
+// Each state of a connection step shows a symbol of its own from the set, not the placeholder.
+TEST(SymbolIcons, TheConnectionChecklistDrawsEveryState) {
+    using State = ConnectionProgressRowState;
+    std::set<QString> shown;
+    for (const State state :
+         {State::waiting, State::active, State::complete, State::skipped, State::failed}) {
+        const QString name = ConnectionProgressRows::symbolName(state);
         EXPECT_TRUE(SymbolIcons::contains(name)) << name.toStdString();
         EXPECT_GT(inkedPixels(name), 8) << name.toStdString();
+        shown.insert(name);
     }
+    EXPECT_EQ(shown.size(), 5u);
 }

@@ -301,22 +301,82 @@ TEST_F(CanvasFixture, PalettesAndSignatureFollowTheAppearance) {
     EXPECT_EQ(image.pixelColor(corner).rgb(), QColor::fromRgbF(0.965f, 0.965f, 0.97f).rgb());
 }
 
+// Each of five traces is drawn where its data lies on the axes the pane shows: at sampled
+// moments (frequencies), a pixel of the trace's colour lies within a few pixels of the point the
+// axis labels give its value; another trace may cross over it at a few of them. Pictures with
+// the cursor's read-out are kept for a look by eye.
 TEST_F(CanvasFixture, RendersTimeSeriesAndSpectrumPanes) {
     for (const PlotMode mode : {PlotMode::timeseries, PlotMode::fft}) {
-        PlotCanvas canvas;
-        canvas.resize(1000, 360);
-        canvas.setSynchronousRendering(true);
+        const char* name = mode == PlotMode::fft ? "plot-fft.png" : "plot-timeseries.png";
+        SCOPED_TRACE(name);
         PlotCanvasInputs in = fiveTraces(mode);
         if (mode == PlotMode::fft)
             in.verticalAxisMode = VerticalAxisMode::shared;
+        else
+            in.showsIndependentAxisLabels = true; // every trace's range on an axis of its own
+        constexpr double scale = 2.0;
+        {
+            // With the cursor and its read-out, for the eye.
+            PlotCanvas shown;
+            shown.resize(1000, 360);
+            shown.setSynchronousRendering(true);
+            shown.setColorSchemeOverride(PlotColorScheme::light);
+            shown.setInputs(in);
+            shown.setCursorLocation(shown.plotRect().center() + QPointF(80, 0));
+            ASSERT_TRUE(shown.renderImage(scale).save(outputPath(name)));
+        }
+        // Checked without a legend over the traces.
+        in.showKey = false;
+        PlotCanvas canvas;
+        canvas.resize(1000, 360);
+        canvas.setSynchronousRendering(true);
+        canvas.setColorSchemeOverride(PlotColorScheme::light);
         canvas.setInputs(in);
-        canvas.setCursorLocation(canvas.plotRect().center() + QPointF(80, 0));
-        const QImage image = canvas.renderImage(2.0);
-        const char* name = mode == PlotMode::fft ? "plot-fft.png" : "plot-timeseries.png";
-        ASSERT_TRUE(image.save(outputPath(name)));
-        const QRect rect = canvas.plotRect().toRect();
-        const QRect scaled(rect.topLeft() * 2, rect.size() * 2);
-        EXPECT_GT(colouredPixels(image, scaled), 5000) << name;
+        const QImage image = canvas.renderImage(scale).convertToFormat(QImage::Format_RGB32);
+
+        // What the axes show: the x range, and each trace's y range.
+        const PlotAxesLayer axes = axesLayerOf(canvas, in, PlotColorScheme::light);
+        const PlotAxisDescriptor& d = axes.descriptor;
+        ASSERT_TRUE(d.hasData);
+        ASSERT_EQ(d.independentAxes.size(), mode == PlotMode::fft ? 0u : 5u);
+        const QRectF rect = canvas.plotRect();
+        const auto place = [](double v, PlotRange range, bool log) {
+            const auto t = [log](double x) { return log ? std::log10(x) : x; };
+            return (t(v) - t(range.lower)) / (t(range.upper) - t(range.lower));
+        };
+        for (int s = 0; s < 5; ++s) {
+            PlotRange yRange = d.yRange;
+            for (const PlotIndependentAxisDescriptor& axis : d.independentAxes)
+                if (axis.index == s)
+                    yRange = axis.range;
+            const QColor colour = axes.traceColors.at(std::size_t(s));
+            const auto& points = in.series[std::size_t(s)].pointList();
+            int sampled = 0, found = 0;
+            for (std::size_t i = 40; i < points.size(); i += 40) {
+                const PlotPoint p = points[i];
+                const double xValue = mode == PlotMode::fft ? p.x : p.x - *in.viewportEnd;
+                const double fx = place(xValue, d.xRange, d.useLogX);
+                const double fy = place(p.y, yRange, d.useLogY);
+                if (fx < 0.02 || fx > 0.98 || fy < 0 || fy > 1)
+                    continue; // at the plot's edges, or outside it
+                ++sampled;
+                const QPoint at((rect.left() + fx * rect.width()) * scale,
+                                (rect.bottom() - fy * rect.height()) * scale);
+                bool near = false;
+                for (int dy = -5; dy <= 5 && !near; ++dy)
+                    for (int dx = -5; dx <= 5 && !near; ++dx) {
+                        const QColor c = image.pixelColor(at + QPoint(dx, dy));
+                        near = std::abs(c.red() - colour.red()) +
+                                   std::abs(c.green() - colour.green()) +
+                                   std::abs(c.blue() - colour.blue()) <
+                               60;
+                    }
+                found += near;
+            }
+            EXPECT_GE(sampled, 20) << "trace " << s;
+            EXPECT_GE(found, sampled * 9 / 10) << "trace " << s << ": " << found << " of "
+                                               << sampled << " sampled points lie on it";
+        }
     }
 }
 

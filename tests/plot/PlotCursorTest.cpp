@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 struct CursorFixture : ::testing::Test {
@@ -28,22 +31,61 @@ struct CursorFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(CursorFixture, SortedSeriesSearchesAWindowAroundTheBisection) {
-    const auto points = sortedPoints(1000);
-    // Between points 499 and 500, nearer to 500.
-    auto [first, end] = cursorSearchWindow(points, 4.996);
-    EXPECT_EQ(first, 488u);
-    EXPECT_EQ(end, 513u);
+// The read-out names the point of the trace nearest in time to the mouse, wherever the mouse
+// is along a long trace: just after a point (that point is nearer than the next) and just
+// before one. The points are unevenly spaced; each one's value is its index, so the value text
+// says which point was taken. Its marker sits at that point's time.
+TEST_F(CursorFixture, TheReadOutShowsThePointNearestTheMouse) {
+    std::vector<PlotPoint> points;
+    for (int i = 0; i < 1000; ++i)
+        points.push_back({i * 0.01 + (i % 3) * 0.004, double(i)});
+    std::vector<PlotPoint> reversed(points.rbegin(), points.rend());
+    struct Case {
+        const char* what;
+        std::vector<PlotPoint> points;
+    };
+    const Case cases[] = {
+        {"in time order", points},
+        {"in reverse time order", reversed},
+        {"a short trace", std::vector<PlotPoint>(points.begin(), points.begin() + 25)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        inputs.series = {makeSeries(0, c.points)};
+        const auto [lowest, highest] =
+            std::minmax_element(c.points.begin(), c.points.end(),
+                                [](const PlotPoint& a, const PlotPoint& b) { return a.x < b.x; });
+        const PlotDataPlan plan{{lowest->x, highest->x}, {0, 1000}, {}, false, false, true, {}};
+        std::vector<PlotPoint> byTime = c.points;
+        std::sort(byTime.begin(), byTime.end(),
+                  [](const PlotPoint& a, const PlotPoint& b) { return a.x < b.x; });
+        ASSERT_EQ(byTime.size(), c.points.size());
+        for (std::size_t k = 0; k + 1 < byTime.size(); ++k) {
+            const double gap = byTime[k + 1].x - byTime[k].x;
+            for (const auto& [fraction, nearest] :
+                 {std::pair{0.3, byTime[k]}, std::pair{0.7, byTime[k + 1]}}) {
+                const auto selection = cursorSelection(
+                    inputs, size, at(plan, byTime[k].x + fraction * gap), plan, colors);
+                ASSERT_TRUE(selection) << k;
+                ASSERT_EQ(selection->values.size(), 1u);
+                EXPECT_EQ(selection->values[0].yText, QString::number(int(nearest.y)))
+                    << "between points " << byTime[k].y << " and " << byTime[k + 1].y;
+                const double expectedX = rect().left() + (nearest.x - plan.xRange.lower) /
+                                                             plan.xRange.span() * rect().width();
+                EXPECT_NEAR(selection->values[0].screenPoint.x(), expectedX, 1e-6) << k;
+            }
+        }
+    }
+}
 
+// A long trace in time order is not read whole for each move of the mouse.
+TEST_F(CursorFixture, ALongTraceInTimeOrderIsNotReadWholeForEachMove) {
+    const auto points = sortedPoints(100'000);
     inputs.series = {makeSeries(0, points)};
-    const PlotDataPlan plan{{0, 9.99}, {-1, 1}, {}, false, false, true};
+    const PlotDataPlan plan{{0, 999.99}, {-1, 1}, {}, false, false, true, {}};
     std::size_t visited = 0;
-    auto selection = cursorSelection(inputs, size, at(plan, 4.996), plan, colors, &visited);
-    ASSERT_TRUE(selection);
-    EXPECT_EQ(visited, 25u);
-    ASSERT_EQ(selection->values.size(), 1u);
-    const double expectedX = rect().left() + 5.0 / 9.99 * rect().width();
-    EXPECT_NEAR(selection->values[0].screenPoint.x(), expectedX, 1e-9);
+    ASSERT_TRUE(cursorSelection(inputs, size, at(plan, 499.96), plan, colors, &visited));
+    EXPECT_LT(visited, points.size() / 100);
 }
 
 TEST_F(CursorFixture, EqualDistancesGoToTheEarlierPoint) {
@@ -57,19 +99,6 @@ TEST_F(CursorFixture, EqualDistancesGoToTheEarlierPoint) {
     const auto selection = cursorSelection(inputs, size, middle, plan, colors);
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->values[0].yText.toStdString(), "12");
-}
-
-TEST_F(CursorFixture, ReversedAndShortSeriesAreScannedCompletely) {
-    auto reversed = sortedPoints(1000);
-    std::reverse(reversed.begin(), reversed.end());
-    EXPECT_EQ(cursorSearchWindow(reversed, 5), (std::pair<std::size_t, std::size_t>{0, 1000}));
-    EXPECT_EQ(cursorSearchWindow(sortedPoints(25), 0.1),
-              (std::pair<std::size_t, std::size_t>{0, 25}));
-    inputs.series = {makeSeries(0, reversed)};
-    const PlotDataPlan plan{{0, 9.99}, {-1, 1}, {}, false, false, true};
-    std::size_t visited = 0;
-    ASSERT_TRUE(cursorSelection(inputs, size, at(plan, 3), plan, colors, &visited));
-    EXPECT_EQ(visited, 1000u);
 }
 
 TEST_F(CursorFixture, LogAxisNeverChoosesNonPositiveX) {

@@ -15,16 +15,18 @@ TEST(SmokePuffs, CountAndStrength) {
         {1000, 1000, 24, 0.55}, // at the threshold
         {10, 1000, 24, 0.55},   // below it
         {2000, 1000, 48, 0.8},  // twice the threshold
+        {3499, 1000, 83, 1.0},  // just below 3.5 times
         {3500, 1000, 84, 1.0},  // from 3.5 times on
         {std::numeric_limits<std::uint64_t>::max(), 1, 84, 1.0},
-        {5, 0, 24 + 96, 1.0}, // a threshold of 0 counts as 1 byte (capped below)
+        {5, 0, 84, 1.0}, // a threshold of 0 counts as 1 byte: 4 bytes over it, the most puffs
     };
     for (const auto& c : cases) {
         const double r = SmokePuffs::ratio(c.file, c.threshold);
-        EXPECT_EQ(SmokePuffs::count(r), std::min(c.count, 84)) << c.file << "/" << c.threshold;
-        EXPECT_NEAR(SmokePuffs::strength(r), c.strength, 1e-12);
+        EXPECT_EQ(SmokePuffs::count(r), c.count) << c.file << "/" << c.threshold;
+        EXPECT_NEAR(SmokePuffs::strength(r), c.strength, 1e-12) << c.file << "/" << c.threshold;
         EXPECT_EQ(SmokePuffs::puffs(c.file, c.threshold, 800, 600, 1000).size(),
-                  size_t(std::min(c.count, 84)));
+                  std::size_t(c.count))
+            << c.file << "/" << c.threshold;
     }
 }
 
