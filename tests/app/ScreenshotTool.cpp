@@ -218,6 +218,8 @@ int main(int argc, char** argv) {
         {[](CorvaneDocument*, QWidget*) { return DocumentController::SaveAnswer::discard; },
          [&](QWidget*, const QString&) { return saved; }, nullptr, nullptr});
     documents.saveDocument(doc, w);
+    QTest::qWaitFor([&] { return !documents.isSaving(doc); },
+                    60000); // a large log is saved in the background
     w->exportFlow().handleExportDestination(QDir(outDir).filePath("run.csv"));
     QTest::qWaitFor([&] { return b.statusState() != "exporting"; }, 20000);
     w->exportFlow().handleExportDestination(QDir(outDir).filePath("run.h5"));
