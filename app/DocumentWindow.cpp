@@ -240,7 +240,12 @@ void DocumentWindow::setDataLoggingEnabled(bool enabled) {
     isDataLoggingEnabled_ = enabled;
     if (!enabled) {
         bridge_->setLogging(false, std::nullopt);
-        value.backing->removeLogFile();
+        // What was logged since the last save goes: a document with a file holds that file's
+        // log again (to export, save elsewhere and show its size), one without holds nothing.
+        if (document_->filePath().isEmpty())
+            value.backing->removeLogFile();
+        else
+            value.backing->revertTo(document_->filePath());
         requestClearEdited();
     } else {
         value.backing->ensureLogFile();
@@ -251,6 +256,15 @@ void DocumentWindow::setDataLoggingEnabled(bool enabled) {
     }
     emit dataLoggingChanged(enabled);
     emit windowStateChanged();
+}
+
+std::uint64_t DocumentWindow::documentLogBytes() const {
+    // The core tells how far it logged or what it inspects. Once logging stopped in a saved
+    // document, the document holds its file's log again, which the core knows nothing of.
+    if (isDataLoggingEnabled_ || bridge_->isInspectionMode() || !document_ ||
+        document_->filePath().isEmpty())
+        return bridge_->logBytes();
+    return std::uint64_t(std::max<std::int64_t>(0, document_->value().backing->byteCount()));
 }
 
 void DocumentWindow::onLogRevisionChanged() {

@@ -60,6 +60,9 @@ public:
     bool canControlDataLogging() const;
     void setDataLoggingEnabled(bool enabled);
     int clearDocumentEditedRequest() const { return clearDocumentEditedRequest_; }
+    // The size of the log the document holds, as the status bar shows it: while logging, as
+    // far as the core wrote it; after logging stopped in a saved document, the saved log's.
+    std::uint64_t documentLogBytes() const;
     // Asked before switching logging off would throw away logged data that is not saved;
     // true lets it go. Tests replace it.
     std::function<bool()> confirmDiscardLoggedData;

@@ -66,16 +66,8 @@ std::shared_ptr<VyrLogBacking> VyrLogBacking::copyOf(const QString& sourcePath, 
         const bool empty = S_ISREG(st.st_mode) && size == 0;
         backing.reset(
             new VyrLogBacking(empty ? LogStorage::newRecordingPath() : LogStorage::newCopyPath()));
-        if (S_ISREG(st.st_mode) && size >= backgroundFrom && size > 0) {
-            backing->copyJob_ = std::make_unique<LogCopyJob>(source, backing->temporaryPath_, size);
-            LogCopyJob* job = backing->copyJob_.get();
-            VyrLogBacking* self = backing.get();
-            // The job is the backing's own, so it never outlives the backing it reports to.
-            QObject::connect(job, &LogCopyJob::finished, job, [self, job] {
-                if (!job->result().ok)
-                    self->copyFailure_ = job->result().error;
-            });
-            job->start();
+        if (S_ISREG(st.st_mode)) {
+            backing->copyFrom(source, size, backgroundFrom);
         } else {
             const LogFileCopy::Result copied =
                 LogFileCopy::copyInto(source, backing->temporaryPath_);
@@ -83,7 +75,7 @@ std::shared_ptr<VyrLogBacking> VyrLogBacking::copyOf(const QString& sourcePath, 
             if (!copied.ok)
                 backing->copyFailure_ = copied.error;
             // A source that is no regular file tells its size only by being read.
-            if (copied.ok && !S_ISREG(st.st_mode))
+            if (copied.ok)
                 size = copied.bytes;
         }
     }
@@ -91,6 +83,24 @@ std::shared_ptr<VyrLogBacking> VyrLogBacking::copyOf(const QString& sourcePath, 
         *byteCount = size;
     debugTemporaryPath(backing->temporaryPath_);
     return backing;
+}
+
+void VyrLogBacking::copyFrom(int source, std::int64_t size, std::int64_t backgroundFrom) {
+    if (size >= backgroundFrom && size > 0) {
+        copyJob_ = std::make_unique<LogCopyJob>(source, temporaryPath_, size);
+        LogCopyJob* job = copyJob_.get();
+        // The job is the backing's own, so it never outlives the backing it reports to.
+        QObject::connect(job, &LogCopyJob::finished, job, [this, job] {
+            if (!job->result().ok)
+                copyFailure_ = job->result().error;
+        });
+        job->start();
+        return;
+    }
+    const LogFileCopy::Result copied = LogFileCopy::copyInto(source, temporaryPath_);
+    ::close(source);
+    if (!copied.ok)
+        copyFailure_ = copied.error;
 }
 
 bool VyrLogBacking::isCopying() const {
@@ -146,6 +156,28 @@ void VyrLogBacking::ensureLogFile() {
 void VyrLogBacking::removeLogFile() {
     emptyByChoice_ = true;
     FileRelease::remove(temporaryPath_);
+}
+
+void VyrLogBacking::revertTo(const QString& savedPath, std::int64_t backgroundFrom) {
+    copyJob_.reset(); // a copy still running stops and leaves nothing
+    copyFailure_.clear();
+    // The core may still be writing the old file: it goes on writing a file without a name.
+    removeLogFile();
+    const int source = ::open(QFile::encodeName(savedPath).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (source < 0 || ::fstat(source, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+        if (source >= 0)
+            ::close(source);
+        return;
+    }
+    emptyByChoice_ = false;
+    copyFrom(source, st.st_size, backgroundFrom);
+}
+
+std::int64_t VyrLogBacking::byteCount() const {
+    if (isCopying())
+        return copyJob_->size();
+    return QFileInfo(temporaryPath_).size();
 }
 
 void VyrLogBacking::discard() {

@@ -12,7 +12,8 @@ class LogCopyJob;
 // owner only: a recording that a new document logs into, or a copy of a saved log (see
 // LogStorage for where each lives). The core library logs into it, the window inspects it,
 // export reads it and saving copies it into the document file. It goes when the window is
-// done with it (discard()) or logging is switched off (removeLogFile()).
+// done with it (discard()); logging switched off takes back what was logged since the last
+// save (revertTo(), or removeLogFile() for a document never saved).
 class VyrLogBacking {
 public:
     // Logs up to this size are copied at once; larger ones in the background.
@@ -58,6 +59,15 @@ public:
     // Deletes the file when it exists (the document is then empty by choice); failures are
     // ignored.
     void removeLogFile();
+    // The document goes back to what its file holds: what was logged since the last save goes
+    // and the temporary file becomes a copy of the document file at savedPath (a large one in
+    // the background, as a log being opened). A document file that is empty or cannot be read
+    // leaves the document empty by choice.
+    void revertTo(const QString& savedPath,
+                  std::int64_t backgroundFrom = defaultBackgroundCopyBytes);
+    // The bytes the document holds: its temporary file's size, or a copy's whole size while
+    // it is still being made.
+    std::int64_t byteCount() const;
     // Nothing needs the file any more (its window closed): a running copy stops, the file goes,
     // unless it is kept for the next start.
     void discard();
@@ -68,6 +78,9 @@ public:
 private:
     explicit VyrLogBacking(QString path);
     void writeEmpty();
+    // Copies the regular file open at source (of size bytes; the descriptor is taken) into the
+    // temporary file, in the background from backgroundFrom bytes on.
+    void copyFrom(int source, std::int64_t size, std::int64_t backgroundFrom);
 
     QString temporaryPath_;
     QString copyFailure_;

@@ -170,10 +170,11 @@ void WindowStatusBar::refresh() {
     temporary_->setVisible(path.isEmpty());
     inspecting_->setVisible(b.isInspectionMode());
 
+    const std::uint64_t bytes = window_.documentLogBytes();
     const bool smoke =
-        b.logBytes() >= WindowPreferences::smokeThresholdBytes(UserDefaults::shared().doubleValue(
-                            WindowPreferences::smokeThresholdMegabytes, 1024));
-    sizeText_->setText(formatFileSize(b.logBytes()));
+        bytes >= WindowPreferences::smokeThresholdBytes(UserDefaults::shared().doubleValue(
+                     WindowPreferences::smokeThresholdMegabytes, 1024));
+    sizeText_->setText(formatFileSize(bytes));
     const QColor sizeColor = smoke ? QColor(0xf0, 0x8a, 0x24) : dim;
     setColor(sizeText_, sizeColor);
     sizeIcon_->setPixmap(

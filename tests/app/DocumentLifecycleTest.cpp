@@ -16,6 +16,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessageBoxAnswer.h"
 #include "tests/support/UserSteps.h"
+#include "widgets/StatusFormatters.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -106,6 +107,71 @@ TEST_F(WindowTest, SwitchingLoggingOffWithEverythingSavedAsksNothing) {
     w->setDataLoggingEnabled(false);
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(w->isDataLoggingEnabled());
+}
+
+// A document saved while it logs, then Log Data switched off with the toolbar's toggle ("Discard
+// Logged Data" for what came in after the save): the document holds the saved log again, a
+// small one at once, a large one copied in the background. Its status bar gives the saved log's
+// size (not the stopped recording's), Export reads the saved log and Save As writes it.
+TEST_F(WindowTest, LoggingOffInASavedDocumentHoldsTheSavedLogAgain) {
+    RealWindowParts parts;
+    UserDefaults::shared().setValue(QStringLiteral("view.showStatusBar"), true);
+    for (const qsizetype size :
+         {qsizetype(300'000), qsizetype(VyrLogBacking::defaultBackgroundCopyBytes)}) {
+        SCOPED_TRACE(size);
+        DocumentController controller;
+        openWindowsThrough(controller);
+        QString target = dir.filePath(QStringLiteral("demo1.vyr"));
+        DocumentController::Prompts prompts;
+        prompts.chooseSavePath = [&](QWidget*, const QString&) { return target; };
+        controller.setPrompts(prompts);
+        CorvaneDocument* document = controller.newDocument();
+        scheduler.runPending();
+        auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
+        QToolButton* logButton = switchLoggingOnWithTheToggle(*w);
+        ASSERT_TRUE(logButton);
+        const QString recording = document->value().backing->temporaryPath();
+        const QByteArray saved(size, 's');
+        writeFile(recording, saved); // what the core logged
+        w->bridge().handleLogProgressEvent(LogProgressEvent{1, quint64(size)});
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(document->filePath(), target);
+        ASSERT_EQ(readAll(target), saved);
+        const QByteArray recorded = saved + QByteArray(200'000, 'm'); // logged after the save
+        writeFile(recording, recorded);
+        w->bridge().handleLogProgressEvent(LogProgressEvent{2, quint64(recorded.size())});
+        ASSERT_TRUE(document->isModified());
+
+        auto discard = answerNextMessageBox(QStringLiteral("Discard Logged Data"));
+        QTest::mouseClick(logButton, Qt::LeftButton);
+        EXPECT_TRUE(discard->seen);
+        ASSERT_FALSE(w->isDataLoggingEnabled());
+        // The core's last word on the stopped recording comes after.
+        w->bridge().handleLogProgressEvent(LogProgressEvent{3, quint64(recorded.size())});
+        scheduler.runPending();
+        EXPECT_FALSE(document->isModified());
+        EXPECT_EQ(w->content().statusBar().logSize()->text(), formatFileSize(quint64(size)));
+
+        // Export offers its panel and reads the saved log.
+        auto nothing = answerNextMessageBox(QStringLiteral("OK"));
+        w->showExportPanel();
+        QFileDialog* panel = w->exportFlow().panel();
+        ASSERT_TRUE(panel && panel->isVisible()) << nothing->question.toStdString();
+        panel->reject();
+        w->exportFlow().handleExportDestination(dir.filePath(QStringLiteral("demo1.csv")));
+        const RecordingRuntime& core = *runtimes.back();
+        ASSERT_EQ(core.exports.size(), 1u);
+        document->value().backing->waitUntilCopied();
+        EXPECT_EQ(readAll(core.exports.front().source), saved);
+
+        // Save As writes the saved log, not an empty document.
+        target = dir.filePath(QStringLiteral("demo2.vyr"));
+        QApplication::setActiveWindow(w);
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_EQ(document->filePath(), target);
+        EXPECT_EQ(readAll(target), saved);
+        closeWindows();
+    }
 }
 
 // After a full disk ended logging, the log holds a recording that is not saved: logging again

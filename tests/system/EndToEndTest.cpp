@@ -41,6 +41,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessageBoxAnswer.h"
 #include "widgets/GraphControls.h"
+#include "widgets/StatusFormatters.h"
 
 #include <hdf5.h>
 
@@ -1308,4 +1309,96 @@ TEST_F(ApplicationEndToEnd, ConnectingAgainAsksBeforeTheRecordingIsReplaced) {
     ASSERT_FALSE(bridge.devices().empty());
     EXPECT_EQ(bridge.devices().front().url, solo);
     EXPECT_NE(logged(), recording);
+}
+
+// The demo hub logs into a new document, which is saved as demo1.vyr while it logs; then Log
+// Data goes off (Ctrl+Alt+L, "Discard Logged Data" for what came in after the save). The
+// document holds what was saved: the status bar gives the saved log's size, Ctrl+E exports it
+// (row for row what the reopened file exports) and says so, Save As writes it, and closing
+// asks nothing.
+TEST_F(ApplicationEndToEnd, ASavedDocumentHoldsItsLogOnceLoggingStops) {
+    UserDefaults::shared().setValue(QStringLiteral("view.showStatusBar"), true);
+    DocumentWindow* live = nullptr;
+    ASSERT_TRUE(startWithNewDocument(*app, live));
+    ASSERT_TRUE(connectThroughPicker(*live));
+    BridgeClient& bridge = live->bridge();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QApplication::setActiveWindow(live);
+        QTest::keyClick(live, key, modifiers);
+    };
+    press(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(live->isDataLoggingEnabled());
+    const PlotFrameStore& frames = bridge.plotFrames();
+    ASSERT_TRUE(waitFor([&] { return frames.latestViewportEnd() && bridge.logPackets() > 0; }))
+        << describe(bridge).toStdString();
+    // Enough for the status bar to tell it from nothing.
+    ASSERT_TRUE(waitFor([&] { return bridge.logBytes() >= 60'000; }, slowEvent))
+        << describe(bridge).toStdString();
+
+    const QString saved = dir.filePath(QStringLiteral("demo1.vyr"));
+    app->savePath = saved;
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(live->filePath(), saved);
+    QFile savedFile(saved);
+    ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
+    const QByteArray savedBytes = savedFile.readAll();
+    ASSERT_GT(savedBytes.size(), 1000);
+    // Logging goes on after the save, so switching it off asks about what came in since.
+    ASSERT_TRUE(waitFor([&] { return live->isWindowModified(); }, slowEvent));
+    auto discard = answerNextMessageBox(QStringLiteral("Discard Logged Data"));
+    press(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(discard->seen);
+    ASSERT_FALSE(live->isDataLoggingEnabled());
+    ASSERT_TRUE(waitFor([&] { return !live->isWindowModified(); }));
+    ASSERT_TRUE(waitFor([&] { return bridge.status() == u"Logging stopped"; }))
+        << describe(bridge).toStdString();
+
+    const WindowStatusBar& statusBar = live->content().statusBar();
+    EXPECT_EQ(statusBar.documentName()->text(), QStringLiteral("demo1.vyr"));
+    EXPECT_EQ(statusBar.logSize()->text(), formatFileSize(std::uint64_t(savedBytes.size())));
+
+    // Ctrl+E offers the panel, not "There is nothing to export".
+    auto nothing = answerNextMessageBox(QStringLiteral("OK"));
+    press(Qt::Key_E, Qt::ControlModifier);
+    QFileDialog* panel = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        panel = live->exportFlow().panel();
+        return panel && panel->isVisible();
+    })) << "no export panel; a message said: "
+        << nothing->question.toStdString();
+    const QString csv = dir.filePath(QStringLiteral("demo1.csv"));
+    panel->selectFile(csv);
+    auto* buttons = panel->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+    EXPECT_EQ(bridge.status(), QStringLiteral("Exporting demo1.vyr as CSV"));
+    // (The core's word that logging stopped may come in between.)
+    ASSERT_TRUE(waitFor([&] { return bridge.runningExports().empty(); }, slowEvent));
+    EXPECT_TRUE(bridge.status().startsWith(QStringLiteral("Exported ")))
+        << describe(bridge).toStdString();
+    EXPECT_TRUE(bridge.status().endsWith(QStringLiteral(" row(s) to demo1.csv")))
+        << bridge.status().toStdString();
+
+    // Save As writes the saved log, not an empty document.
+    const QString copy = dir.filePath(QStringLiteral("demo2.vyr"));
+    app->savePath = copy;
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(live->filePath(), copy);
+    QFile copyFile(copy);
+    ASSERT_TRUE(copyFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copyFile.readAll(), savedBytes);
+
+    ASSERT_TRUE(closeWindow(*app, live));
+    EXPECT_EQ(app->saveChangesAsked, 0);
+
+    // The exported rows are those of the saved file, opened again and exported.
+    DocumentWindow* inspected = nullptr;
+    ASSERT_TRUE(reopenForInspection(*app, saved, inspected));
+    const QString reopenedCsv = dir.filePath(QStringLiteral("reopened.csv"));
+    std::uint64_t rows = 0;
+    ASSERT_TRUE(exportThroughPanel(*inspected, reopenedCsv, rows));
+    QFile exported(csv), reference(reopenedCsv);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), reference.readAll());
 }
