@@ -159,7 +159,7 @@ void BridgeClient::startIfNeeded() {
 // ---- Event intake ---------------------------------------------------------------------
 
 void BridgeClient::handleRustEvent(std::uint32_t kind, QByteArray data) {
-    dispatchRuntimeEvent(kind, data, *this);
+    dispatchRuntimeEvent(kind, data, eventGate_);
 }
 
 void BridgeClient::handleDecodeFailure(const QString& line) {

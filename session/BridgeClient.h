@@ -8,6 +8,7 @@
 #include "core/RpcModel.h"
 #include "core/RuntimeEvents.h"
 #include "core/RustRuntime.h"
+#include "session/ConnectionEventGate.h"
 #include "session/PlotFrameStore.h"
 
 #include <QByteArray>
@@ -406,6 +407,7 @@ private:
     void updateConnectionStatus(const StatusEvent& event);
     void markConnectionFailed(const QString& message);
     void markConnectionMetadataLoaded(const std::vector<DeviceInfo>& devices);
+    void forgetPreviousDevices();
     void logStreamMetadataGaps() const;
     bool hasStreamMetadata() const;
     void markConnectionStreamValues(std::int64_t count);
@@ -417,6 +419,7 @@ private:
     void updateRuntimePlotPanes();
     void sendPlotPanesDirectly();
     void enforcePlotLineLimit();
+    void removeColumnsMissingFromDevices();
     void enableDefaultStreamSelection();
     void applyGlobalViewChange(const std::function<void(ViewConfig&)>& apply);
     static double loadDefaultWindowSeconds();
@@ -470,6 +473,8 @@ private:
     ClipboardSink clipboard_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::shared_ptr<RuntimeEventSinkToken> sinkToken_;
+    // Every core event passes it: what an earlier connection sends after a new connect is dropped.
+    ConnectionEventGate eventGate_{*this};
 
     // Published state.
     std::vector<AvailableDevice> availableDevices_;

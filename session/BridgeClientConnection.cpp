@@ -40,6 +40,7 @@ void BridgeClient::connectTo(const AvailableDevice& device, const std::optional<
     rpcReplyErrors_.clear();
     rpcAwaitingReplySince_.clear();
     emit rpcCallStateChanged();
+    forgetPreviousDevices();
     setConnectionProgress(ConnectionProgress::started(attemptID, device));
     setIsInspectionMode(false);
     setRpcCacheNeedsReload(false);
@@ -56,6 +57,7 @@ void BridgeClient::connectTo(const AvailableDevice& device, const std::optional<
     clearPlotOutput();
     setIsPlotPaused(false);
     if (runtime_) {
+        eventGate_.expectConnect();
         runtime_->connect(device.url, QStringLiteral("/"), logPath);
         if (runtime_)
             runtime_->setPlotPanes(plotPanes_);
@@ -63,6 +65,17 @@ void BridgeClient::connectTo(const AvailableDevice& device, const std::optional<
     }
     markConnectionFailed(!status_.isEmpty() ? status_
                                             : QStringLiteral("Corvane runtime is unavailable"));
+}
+
+void BridgeClient::forgetPreviousDevices() {
+    // The devices, their settings and what was written to them are the previous connection's:
+    // until the new one's metadata arrives the window shows none (and keeps no layout of them).
+    pendingRPCPreviewValues_.clear();
+    deviceValuesBeforePreview_.clear();
+    latestWriteRequestIDByRPCID_.clear();
+    writeRPCIDByRequestID_.clear();
+    if (!devices_.empty())
+        setDevices({});
 }
 
 void BridgeClient::cancelConnection() {
@@ -154,6 +167,7 @@ void BridgeClient::handleMetadataDevices(const MetadataEvent& event) {
     setRpcCacheNeedsReload(false);
     markConnectionMetadataLoaded(devices_);
     logStreamMetadataGaps();
+    removeColumnsMissingFromDevices();
     if (hasStreamMetadata())
         enableDefaultStreamSelection();
     else

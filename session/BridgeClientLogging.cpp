@@ -122,6 +122,7 @@ void BridgeClient::openLogFile(const QString& path) {
     setLinkStatusState(QStringLiteral("loading"));
     setStatusNamingLog(QStringLiteral("Loading ") + fileName(path));
     if (runtime_) {
+        eventGate_.expectLogOpen();
         runtime_->openLog(path);
         runtime_->setPlotPanes(plotPanes_);
     }

@@ -387,6 +387,20 @@ bool BridgeClient::loadSuppressCommHubDefaultPlot() {
                                             true);
 }
 
+void BridgeClient::removeColumnsMissingFromDevices() {
+    // A column the devices do not have draws nothing, yet would keep the default plot away.
+    std::vector<PlotPaneSelection> panes = plotPanes_;
+    bool changed = false;
+    for (PlotPaneSelection& pane : panes)
+        changed |= std::erase_if(pane.columns, [this](const ColumnKey& key) {
+                       return !findColumnIndex(key, devices_);
+                   }) > 0;
+    if (!changed)
+        return;
+    setPlotPanesValue(std::move(panes));
+    updateRuntimePlotPanes();
+}
+
 void BridgeClient::enableDefaultStreamSelection() {
     if (!activeColumns_.empty() || plotPanes_.empty())
         return;

@@ -121,7 +121,10 @@ TEST_F(PlotFrames, InspectionAppliesAtOnceAndStaysPaused) {
     s.openLogFile(dir.filePath(QStringLiteral("x.vyr")));
     s.setPlotPaused(false);
     EXPECT_TRUE(s.isPlotPaused());
+    // The core's answer to the opening comes first, then the log's frames.
+    s.handleRustEvent(0, QByteArray(R"({"type":"status","state":"loading","message":"x"})"));
     deliver(frame(0, 5.0));
+    ASSERT_TRUE(s.plotFrames().frame(0));
     EXPECT_EQ(s.plotFrames().frame(0)->viewportEnd, 5.0);
     EXPECT_FALSE(s.livePlotStartSeconds());
 }

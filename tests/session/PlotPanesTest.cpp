@@ -264,6 +264,24 @@ TEST_F(PlotPanes, DefaultSelectionAndSuppression) {
     EXPECT_TRUE(s.activeColumns().empty());
 }
 
+// Plotted columns that the devices now listed do not have draw nothing: they leave the panes, so
+// they no longer keep the new devices' default plot away.
+TEST_F(PlotPanes, ColumnsTheDevicesLackLeaveThePanes) {
+    const auto sensorAt = [](const QString& route) {
+        return device(route, "Sensor",
+                      {stream(1, "imu", {column(route, 1, 0, "ax"), column(route, 1, 1, "ay")})});
+    };
+    BridgeClient& s = started();
+    s.handleMetadataDevices(MetadataEvent{{sensorAt("/1/0")}});
+    const std::int64_t extra = *s.addPlotPane({key("/1/0", 1, 1)});
+    s.handleMetadataDevices(MetadataEvent{{sensorAt("/")}});
+    ASSERT_EQ(s.plotPanes().size(), 2u);
+    EXPECT_EQ(pane(0).columns, (std::set<ColumnKey>{key("/", 1, 0), key("/", 1, 1)}));
+    EXPECT_EQ(s.plotPanes()[1].id, extra);
+    EXPECT_TRUE(s.plotPanes()[1].columns.empty());
+    EXPECT_EQ(s.activeColumns(), (std::set<ColumnKey>{key("/", 1, 0), key("/", 1, 1)}));
+}
+
 TEST_F(PlotPanes, ColumnLookup) {
     const std::vector<DeviceInfo> devices = {
         device("/0", "A", {stream(2, "s", {column("/0", 2, 5, "x")})}),

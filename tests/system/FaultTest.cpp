@@ -282,6 +282,7 @@ TEST_F(SilentDeviceTest, StatusShowsTheLossAndTheSessionKeepsResponding) {
     BridgeClient& client = started();
     client.connectTo(AvailableDevice{QStringLiteral("sim://a"), {}, {}, {}, {}});
     const auto json = [&](const char* line) { client.handleRustEvent(0, QByteArray(line)); };
+    json(R"({"type":"status","state":"connecting","message":"Connecting to sim://a"})");
     json(R"({"type":"status","state":"streaming","message":"Streaming"})");
     json(
         R"({"type":"metadata","devices":[{"url":"sim://a","route":"/","meta":{"serialNumber":"s","firmwareHash":"f","nStreams":1,"sessionId":7,"name":"Hub"},"streams":[{"streamId":1,"name":"imu","nColumns":1,"sampleSize":4,"effectiveSamplingRate":100,"columns":[{"key":{"route":"/","streamId":1,"columnIndex":0},"name":"ax","units":"g","dataType":"f32","description":"","displayValue":null}]}],"rpcs":[{"route":"/","name":"gain","size":1,"permissions":"rw","argType":"u8","readable":true,"writable":true,"persistent":false,"unknown":false,"value":null}]}]})");
