@@ -21,8 +21,12 @@ BoardLayoutSync::BoardLayoutSync(DocumentWindow& window) : QObject(&window), win
     connect(&bridge, &BridgeClient::devicesChanged, this,
             &BoardLayoutSync::restoreForCurrentDevices);
     // The panes a connect or disconnect resets to are no layout of the devices still listed:
-    // nothing is saved until the next device list restores the boards.
-    connect(&bridge, &BridgeClient::connectionReset, this, [this] { restoredSignature_.clear(); });
+    // nothing is saved until the next device list restores the boards. Pane ids start afresh,
+    // so the axis choices of the previous connection's panes go too.
+    connect(&bridge, &BridgeClient::connectionReset, this, [this] {
+        restoredSignature_.clear();
+        window_.replacePaneChoices({}, {});
+    });
     connect(&bridge, &BridgeClient::plotPanesChanged, this,
             &BoardLayoutSync::saveForCurrentDevices);
     connect(&window, &DocumentWindow::rpcSlidersChanged, this,
@@ -48,19 +52,21 @@ void BoardLayoutSync::restoreForCurrentDevices() {
     }
     applying_ = true;
     restoredSignature_ = plan.signature;
-    std::vector<PlotPaneRestoreRequest> requests;
-    for (const auto& pane : plan.panes)
-        requests.push_back(pane.request);
-    const auto ids = bridge.replacePlotPanes(requests);
-    // Pane ids restart with every connection: choices of earlier panes must not pass to the
-    // new panes that reuse their ids.
-    std::map<std::int64_t, VerticalAxisMode> axisModes;
-    std::map<std::int64_t, bool> axisLabels;
-    for (std::size_t i = 0; i < ids.size() && i < plan.panes.size(); ++i) {
-        axisModes[ids[i]] = plan.panes[i].axisMode;
-        axisLabels[ids[i]] = plan.panes[i].showsIndependentAxisLabels;
+    if (plan.replacesPanes) {
+        std::vector<PlotPaneRestoreRequest> requests;
+        for (const auto& pane : plan.panes)
+            requests.push_back(pane.request);
+        const auto ids = bridge.replacePlotPanes(requests);
+        // Pane ids restart with every connection: choices of earlier panes must not pass to the
+        // new panes that reuse their ids.
+        std::map<std::int64_t, VerticalAxisMode> axisModes;
+        std::map<std::int64_t, bool> axisLabels;
+        for (std::size_t i = 0; i < ids.size() && i < plan.panes.size(); ++i) {
+            axisModes[ids[i]] = plan.panes[i].axisMode;
+            axisLabels[ids[i]] = plan.panes[i].showsIndependentAxisLabels;
+        }
+        window_.replacePaneChoices(std::move(axisModes), std::move(axisLabels));
     }
-    window_.replacePaneChoices(std::move(axisModes), std::move(axisLabels));
     window_.setRpcSliders(plan.sliders);
     window_.pruneRPCSliders();
     applying_ = false;

@@ -344,6 +344,7 @@ RestorePlan planRestore(const BoardViewLayoutStore& store, const std::vector<Dev
             anyStreams ? RestorePlan::Outcome::recordOnly : RestorePlan::Outcome::unchanged;
         return plan;
     }
+    plan.replacesPanes = savedPanes > 0;
     plan.sliders = uniqueSliders(plan.sliders);
     plan.outcome = RestorePlan::Outcome::apply;
     return plan;

@@ -109,6 +109,10 @@ struct RestorePlan {
     };
     Outcome outcome = Outcome::unchanged;
     QString signature;
+    // False when the matched boards hold no pane (a board saved while nothing of its device was
+    // plotted, or made by the stream sidebar): the panes the connection has stay, so the device
+    // gets the plot a fresh window gives instead of none.
+    bool replacesPanes = true;
     std::vector<RestoredPane> panes;
     std::vector<RPCSliderConfiguration> sliders;
 };

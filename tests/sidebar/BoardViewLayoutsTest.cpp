@@ -159,10 +159,14 @@ TEST(BoardViewLayouts, RestoreWithoutResolvableColumns) {
               Outcome::recordOnly);
     EXPECT_EQ(BoardViewLayouts::planRestore(store, {probe}, {}, {}, false, "probe#/").outcome,
               Outcome::unchanged);
-    // A board with no saved panes applies: the session ends with no pane.
+    // A board with no saved panes applies its sliders and leaves the panes as they are (the
+    // plot a fresh window gives), never none.
     BoardViewLayoutStore bare;
     bare.boards["probe"];
     const auto plan = BoardViewLayouts::planRestore(bare, {probe}, {}, {}, false, "");
     EXPECT_EQ(plan.outcome, Outcome::apply);
     EXPECT_TRUE(plan.panes.empty());
+    EXPECT_FALSE(plan.replacesPanes);
+    store.boards["probe"].panes.front().columns = {{2, 0}};
+    EXPECT_TRUE(BoardViewLayouts::planRestore(store, {probe}, {}, {}, false, "").replacesPanes);
 }
