@@ -336,6 +336,10 @@ void DocumentWindow::connectCommands() {
             return;
         comeForwardFromOwnPopout();
         bridge_->listDevices(WP::boolValue(defaults(), WP::showAllSerialPorts));
+        // Still shown with how the last attempt ended (it closes itself 0.8 s after
+        // connecting): it stays and offers the devices again, so the keys that follow are its.
+        if (showingDevicePicker_)
+            bridge_->clearConnectionProgress();
         setShowingDevicePicker(true);
     });
     connect(c, &CorvaneCommands::showExportPanel, this, [this](WindowIdentity target) {

@@ -271,3 +271,42 @@ TEST_F(DeviceSwitchTest, ALayoutSavedWithoutPanesStillGivesTheDeviceItsPlot) {
     ASSERT_EQ(stored.boards.count(QStringLiteral("solo sensor")), 1u);
     EXPECT_EQ(stored.boards.at(QStringLiteral("solo sensor")).panes.size(), 1u);
 }
+
+// Ctrl+K while the picker of the connection just made still shows "Connected" (it would close
+// itself 0.8 s after connecting): the picker stays, offers the devices again, and the arrow and
+// Return that follow choose and connect a device there instead of reaching the window behind.
+TEST_F(DeviceSwitchTest, CtrlKWhileThePickerStillSaysConnectedKeepsTheKeysInThePicker) {
+    for (const double after : {0.5, 0.75}) {
+        SCOPED_TRACE(after);
+        DocumentWindow* w = openNew();
+        QApplication::setActiveWindow(w);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        core.listDevices();
+        DevicePicker* card = picker(*w);
+        ASSERT_TRUE(card);
+        press(Qt::Key_Return); // the first row, the demo hub
+        core.connects(demoDevices());
+        stream(core, demoDevices(), after);
+        ASSERT_TRUE(w->isShowingDevicePicker());
+        ASSERT_EQ(card->connectButton()->text(), QStringLiteral("Connected"));
+        const auto plotted = b.plotPanes();
+
+        press(Qt::Key_K, Qt::ControlModifier);
+        core.listDevices();
+        stream(core, demoDevices(), 1.0); // past the moment the picker would have closed
+        ASSERT_TRUE(w->isShowingDevicePicker());
+        DevicePicker* shown = picker(*w);
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(shown->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_TRUE(shown->connectButton()->isEnabled());
+        press(Qt::Key_Down);
+        EXPECT_EQ(shown->controller().selection(), std::optional<QString>(soloURL));
+        EXPECT_EQ(b.plotPanes(), plotted) << "nothing plotted behind the picker";
+        press(Qt::Key_Return);
+        RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+        ASSERT_EQ(runtime.connects.size(), 2u);
+        EXPECT_EQ(runtime.connects[1].url, soloURL);
+        closeWindows();
+    }
+}
