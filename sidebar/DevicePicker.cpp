@@ -187,6 +187,18 @@ bool DevicePicker::moveSelection(const QKeyEvent& event) {
     return true;
 }
 
+void DevicePicker::focusList() {
+    // The editor or row that had the keyboard is gone: the list takes it back, its selection in
+    // view, so Return connects to the row just added or edited instead of Qt handing the focus
+    // to whichever button follows (a row's "Edit URL").
+    if (!scroll_->isEnabled())
+        return;
+    scroll_->setFocus(Qt::OtherFocusReason);
+    if (const auto url = controller_->selection())
+        if (DevicePickerRow* row = rowFor(*url))
+            scroll_->ensureWidgetVisible(row, 0, 0);
+}
+
 bool DevicePicker::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll_ && event->type() == QEvent::KeyPress &&
         moveSelection(*static_cast<QKeyEvent*>(event)))
@@ -267,8 +279,13 @@ void DevicePicker::rebuildList() {
                         controller_->commitAdd(text);
                     else
                         controller_->commitEdit(device, text);
+                    focusList();
                 },
-                [this] { controller_->cancelEditor(); }, listBody_);
+                [this] {
+                    controller_->cancelEditor();
+                    focusList();
+                },
+                listBody_);
             editorFor_ = wantedEditor;
         }
     }
@@ -290,7 +307,10 @@ void DevicePicker::rebuildList() {
         actions.onConnect = [this, device] { controller_->connectDevice(device); };
         if (DevicePickerController::isRemembered(device))
             actions.onEdit = [this, device] { controller_->beginEdit(device); };
-        actions.onForget = [this, device] { controller_->forget(device); };
+        actions.onForget = [this, device] {
+            controller_->forget(device);
+            focusList();
+        };
         row->setDevice(device, std::move(actions));
         row->setSelected(c.selection() == url);
         kept[url] = row;

@@ -50,6 +50,8 @@ private:
     void rebuildList();
     // Up and Down move the list's selection; true when the key was one of them.
     bool moveSelection(const QKeyEvent& event);
+    // Gives the keyboard back to the list after the editor row or a row went away.
+    void focusList();
 
     DevicePickerController* controller_;
     QToolButton* add_ = nullptr;

@@ -162,6 +162,72 @@ TEST_F(KeyboardFocusTest, NothingBehindTheDevicePickerTakesTheKeyboard) {
         EXPECT_NE(row->valueField()->text(), "5") << row->rpc().name.toStdString();
 }
 
+// After the URL editor closes (Add, Save or Escape) or a remembered row is forgotten, the list
+// has the keyboard again with the added or edited row selected: click +, type sim://silent,
+// Return, Return connects to it instead of opening "Edit Device URL" on the row under the focus.
+TEST_F(KeyboardFocusTest, ReturnAfterAddingOrEditingAURLConnectsToIt) {
+    struct Case {
+        const char* what;
+        std::function<void(DevicePicker*)> open; // shows the editor row
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"add", [](DevicePicker* p) { QTest::mouseClick(p->addButton(), Qt::LeftButton); },
+         "sim://silent"},
+        {"edit",
+         [](DevicePicker* p) {
+             QTest::mouseClick(p->rowFor(QStringLiteral("tcp://10.0.0.7:5555"))->editButton(),
+                               Qt::LeftButton);
+         },
+         "sim://solo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentWindow* w = openActive();
+        DevicePicker* picker = pickerOf(w);
+        ASSERT_TRUE(picker);
+        c.open(picker);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(picker->editorRow());
+        QLineEdit* field = picker->editorRow()->field();
+        ASSERT_TRUE(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        press(w, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        auto* list = picker->findChild<QScrollArea*>();
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        EXPECT_EQ(picker->controller().selection(),
+                  std::optional<QString>(QString::fromLatin1(c.typed)));
+        press(w, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(picker->editorRow());
+        EXPECT_EQ(w->bridge().connectionProgress().phase, ConnectionProgress::Phase::connecting);
+        EXPECT_EQ(w->bridge().connectionProgress().deviceURL, QString::fromLatin1(c.typed));
+        delete w;
+    }
+
+    // Escape in the editor and forgetting a row give the keyboard back to the list as well.
+    DocumentWindow* w = openActive();
+    DevicePicker* picker = pickerOf(w);
+    ASSERT_TRUE(picker);
+    auto* list = picker->findChild<QScrollArea*>();
+    QTest::mouseClick(picker->addButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(picker->editorRow());
+    press(w, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(picker->editorRow());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    DevicePickerRow* row = picker->rowFor(QStringLiteral("tcp://10.0.0.7:5555"));
+    ASSERT_TRUE(row);
+    row->forgetButton()->setFocus(Qt::TabFocusReason);
+    press(w, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(picker->rowFor(QStringLiteral("tcp://10.0.0.7:5555")));
+    EXPECT_EQ(QApplication::focusWidget(), list);
+}
+
 // Return (and Enter, and Space) on a focused button press that button: on a remembered row's
 // "Edit URL" it opens the URL editor and connects nothing.
 TEST_F(KeyboardFocusTest, ReturnOrSpaceOnAFocusedButtonPressesIt) {
