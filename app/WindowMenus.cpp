@@ -6,8 +6,10 @@
 #include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
 #include "app/MenuShortcutPriority.h"
+#include "app/ToolbarState.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
+#include "session/BridgeClient.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,6 +111,14 @@ void WindowMenus::install(DocumentWindow& window, DocumentController* controller
     QMenu* device = bar->addMenu(QStringLiteral("&Device"));
     device->addAction(QStringLiteral("Connect to Device..."), QKeySequence(Qt::CTRL | Qt::Key_K), c,
                       [c] { c->postShowDevicePicker(); });
+    // The toolbar's Connect button disconnects while connected; the keyboard gets it here. A
+    // window that is not connected ignores it, as windows ignore other commands that do not
+    // apply to them.
+    device->addAction(QStringLiteral("Disconnect"), w, [w] {
+        if (ToolbarState::shouldConnectButtonDisconnect(w->bridge().isInspectionMode(),
+                                                        w->bridge().linkStatusState()))
+            w->bridge().disconnectDevice();
+    });
     device->addAction(QStringLiteral("Refresh Device List"),
                       QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_R), c,
                       [c] { c->postRefreshDeviceList(); });
@@ -135,6 +145,8 @@ void WindowMenus::install(DocumentWindow& window, DocumentController* controller
     boundToggle(view, QStringLiteral("Show Plot Key"), WP::showPlotKey, false);
 
     QMenu* plot = bar->addMenu(QStringLiteral("&Plot"));
+    // The toolbar's Add Graph for the keyboard; past the most graphs the session adds none.
+    plot->addAction(QStringLiteral("Add Graph"), w, [w] { w->bridge().addPlotPane(); });
     plot->addAction(QStringLiteral("Toggle Pause"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), c,
                     [c] { c->postTogglePlotPause(); });
     setKeyScope(plot->addAction(QStringLiteral("Settings..."),

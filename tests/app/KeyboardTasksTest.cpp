@@ -339,6 +339,44 @@ TEST_F(KeyboardTasksTest, MenuKeysOnASettingButtonOpenItsMenu) {
     EXPECT_TRUE(w->popouts().capturePopout(capture.id()));
 }
 
+// The toolbar's commands that no menu item gave have keys now: Plot > Add Graph and, while
+// connected, Device > Disconnect, reached from the menu bar with Alt, the arrows and Return.
+TEST_F(KeyboardTasksTest, ToolbarCommandsAreReachedFromTheMenuBar) {
+    DocumentWindow* w = openConnected();
+    RecordingRuntime& runtime = runtimeOf();
+    w->bridge().handleStatusEvent(StatusEvent{"streaming", "streaming"});
+    scheduler.runPending();
+    // Opens the menu by its letter, walks down to the item and chooses it.
+    const auto choose = [&](Qt::Key menuLetter, const QString& item) {
+        press(w, menuLetter, Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        for (int i = 0; i < 12 && !(menu->activeAction() && menu->activeAction()->text() == item);
+             ++i)
+            press(menu, Qt::Key_Down);
+        if (!menu->activeAction() || menu->activeAction()->text() != item) {
+            menu->close();
+            return false;
+        }
+        press(menu, Qt::Key_Return);
+        return true;
+    };
+
+    const std::size_t panes = w->bridge().plotPanes().size();
+    ASSERT_TRUE(choose(Qt::Key_P, QStringLiteral("Add Graph")));
+    EXPECT_EQ(w->bridge().plotPanes().size(), panes + 1);
+
+    ASSERT_EQ(runtime.disconnects, 0);
+    ASSERT_TRUE(choose(Qt::Key_D, QStringLiteral("Disconnect")));
+    EXPECT_EQ(runtime.disconnects, 1);
+    // Not connected, the window ignores it, as the toolbar's button then connects instead.
+    w->bridge().handleStatusEvent(StatusEvent{"disconnected", "disconnected"});
+    scheduler.runPending();
+    ASSERT_TRUE(choose(Qt::Key_D, QStringLiteral("Disconnect")));
+    EXPECT_EQ(runtime.disconnects, 1);
+}
+
 // A saved log is sought with the keys: an arrow moves a tenth of the plotted window, Page Up and
 // Page Down the whole window, Home and End to the ends.
 TEST_F(KeyboardTasksTest, ScrubberSeeksByWhatThePlotsShow) {
