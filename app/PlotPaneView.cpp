@@ -12,8 +12,11 @@
 #include "widgets/Divider.h"
 #include "widgets/GraphControls.h"
 #include "widgets/PaletteFollower.h"
+#include "widgets/RailKeys.h"
 #include "widgets/SymbolIcons.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -111,7 +114,33 @@ PlotPaneView::PlotPaneView(DocumentWindow& window, std::int64_t paneId, Place pl
         }
     });
     row->addWidget(close_);
+    // One Tab stop per pane: the arrows walk its controls, the Menu key opens the plot's menu.
+    QList<QWidget*> controls{offset_, labels_, logX_, logY_, fft_};
+    if (popOut_)
+        controls << popOut_;
+    controls << grip_ << close_;
+    railKeys_ = new RailKeys(rail_, controls, [this](const QPoint& at) {
+        PlotCanvas& canvas = host_->canvas();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, canvas.mapFromGlobal(at), at);
+        QCoreApplication::sendEvent(&canvas, &menu);
+    });
+    if (place_ == Place::popout)
+        // A click on the plot takes the focus off the rail, so the rail fades as the pointer
+        // leaves.
+        setFocusPolicy(Qt::ClickFocus);
     rail_->adjustSize();
+}
+
+QWidget* PlotPaneView::railStop() const {
+    return rail_->isVisible() ? railKeys_->stop() : nullptr;
+}
+
+void PlotPaneView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A pop-out opens with nothing focused: the pane holds the focus, so the window does not
+    // hand it to the rail unseen, and the first Tab goes to the rail.
+    if (place_ == Place::popout && window() && !window()->focusWidget())
+        setFocus(Qt::OtherFocusReason);
 }
 
 GraphControlToggleButton* PlotPaneView::toggle(const QString& title) const {

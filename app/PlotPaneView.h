@@ -13,6 +13,7 @@ class GraphControlToggleButton;
 class GraphRailGripMenu;
 class PlotCanvasFrameHost;
 class QToolButton;
+class RailKeys;
 struct PlotPaneSelection;
 
 // One plot pane: its frame host (canvas) and, above it, the fading control rail in the
@@ -34,10 +35,14 @@ public:
     FadingGraphControlPane& rail() const { return *rail_; }
     GraphControlToggleButton* toggle(const QString& title) const;
     GraphRailGripMenu* grip() const { return grip_; }
+    GraphControlActionButton* windowButton() const { return popOut_; }
     QToolButton* closeButton() const { return close_; }
+    // The rail's one Tab stop (the control last used), none while the rail is hidden.
+    QWidget* railStop() const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void placeRail();
@@ -55,6 +60,7 @@ private:
     GraphControlActionButton* popOut_ = nullptr;
     GraphRailGripMenu* grip_;
     QToolButton* close_;
+    RailKeys* railKeys_ = nullptr;
     double railTop_ = 6;
     PlotAreaLayout::PaneFacts facts_;
     int reservation_ = 0;

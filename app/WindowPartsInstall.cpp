@@ -1,5 +1,6 @@
 #include "app/CorvaneDocument.h"
 #include "app/DocumentWindow.h"
+#include "app/PlotPaneView.h"
 #include "app/RecordingGuard.h"
 #include "app/WindowParts.h"
 #include "session/BridgeClient.h"
@@ -11,6 +12,7 @@
 #include "settings/RpcFocusField.h"
 #include "settings/RpcRow.h"
 #include "settings/SettingsSidebarSections.h"
+#include "settings/SettingsWidgets.h"
 #include "settings/TabFocusMonitor.h"
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerController.h"
@@ -26,7 +28,8 @@
 namespace {
 
 // One keyboard-focus value per window, with the Tab cycling that moves it: the search field,
-// then the setting rows' controls (fields, switches and buttons), then the slider value fields.
+// then the setting rows' names and controls (fields, switches and buttons), then the sliders'
+// bounds and value fields, then the plot panes, the capture pane and the log pane.
 struct WindowFocus {
     RpcFocusBinding* binding = nullptr;
     TabFocusMonitor* monitor = nullptr;
@@ -47,11 +50,15 @@ WindowFocus& focusFor(DocumentWindow& window) {
     focus.monitor->setShownTest([value = focus.binding](const RpcFocusField& tag) {
         return FocusValueClaim::shownField(value, tag) != nullptr;
     });
-    // The capture pane's buttons and the log pane's controls close the round, so the keyboard
-    // reaches them from the fields.
+    // The plot panes (one stop each, their rails), the capture pane's buttons and the log pane's
+    // controls close the round, so the keyboard reaches them from the fields.
     DocumentWindow* w = &window;
     focus.monitor->setTrailingStops([w]() -> QList<QWidget*> {
         QList<QWidget*> stops;
+        for (const PlotPaneSelection& pane : w->bridge().plotPanes())
+            for (PlotPaneView* view : w->findChildren<PlotPaneView*>())
+                if (view->paneId() == pane.id && view->window() == w && view->isVisible())
+                    stops << view->railStop();
         for (CaptureResultPane* capture : w->findChildren<CaptureResultPane*>())
             if (capture->window() == w)
                 stops << capture->triggerButton() << capture->autoButton()
@@ -59,6 +66,24 @@ WindowFocus& focusFor(DocumentWindow& window) {
         if (auto* log = w->findChild<LogSidebar*>())
             stops << log->clearButton() << log->list();
         stops.removeAll(nullptr);
+        return stops;
+    });
+    // A setting's name (which adds its slider) before its control; a slider's Min before its
+    // value field, its Max and remove button after it, as they stand on the screen.
+    focus.monitor->setEntryStops([value = focus.binding](const RpcFocusField& entry) {
+        TabFocusMonitor::EntryStops stops;
+        QWidget* field = FocusValueClaim::shownField(value, entry);
+        for (QWidget* up = field; up; up = up->parentWidget()) {
+            if (auto* row = qobject_cast<RpcRow*>(up)) {
+                stops.before << row->nameLabel();
+                break;
+            }
+            if (auto* slider = qobject_cast<RPCSliderControlRow*>(up)) {
+                stops.before << slider->minimumField();
+                stops.after << slider->maximumField() << slider->removeButton();
+                break;
+            }
+        }
         return stops;
     });
     const DocumentWindow* key = &window;

@@ -75,6 +75,7 @@ public:
     SliderValueField* valueField() const { return valueField_; }
     QLineEdit* minimumField() const;
     QLineEdit* maximumField() const;
+    QToolButton* removeButton() const { return remove_; }
     ElidedLabel* nameLabel() const { return name_; }
     const QString& committedValueText() const { return committedValueText_; }
     QStringList menuTitles() const;

@@ -56,6 +56,7 @@ RpcRow::RpcRow(BridgeClient& bridge, RpcFocusBinding* focus, DeferredScheduler& 
     name_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(name_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showMenu(name_->mapToGlobal(at)); });
+    KeyboardContextMenu::install(name_, [this](const QPoint& at) { showMenu(at); });
     connect(name_, &ElidedLabel::clicked, this, [this] {
         if (RpcSettingTerms::isSliderCapable(rpc_) && actions_.onToggleSlider)
             actions_.onToggleSlider(rpc_);

@@ -2,11 +2,14 @@
 
 #include "widgets/FocusRing.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
+
+#include <algorithm>
 
 ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QWidget(parent), mode_(mode) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -36,6 +39,20 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment) {
 void ElidedLabel::setClickable(bool clickable) {
     clickable_ = clickable;
     setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // A button for the keyboard too: Tab reaches it, Space and Return press it.
+    setFocusPolicy(clickable ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void ElidedLabel::keyPressEvent(QKeyEvent* event) {
+    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                       event->key() == Qt::Key_Enter;
+    if (clickable_ && press && !(event->modifiers() & ~Qt::KeypadModifier) && isEnabled()) {
+        if (!event->isAutoRepeat())
+            emit clicked();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ElidedLabel::mouseReleaseEvent(QMouseEvent* event) {
@@ -63,6 +80,21 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     painter.setPen(color_.isValid() ? color_ : palette().color(foregroundRole()));
     const QString shown = fontMetrics().elidedText(text_, mode_, width());
     painter.drawText(rect(), int(alignment_) | Qt::TextSingleLine, shown);
+    QStyleOption option;
+    option.initFrom(this);
+    if (!clickable_ || !FocusRing::shows(option))
+        return;
+    // The ring the other drawn controls show, around the text.
+    const int textWidth = std::min(width(), fontMetrics().horizontalAdvance(shown) + 4);
+    QRect around(0, 0, textWidth, height());
+    if (alignment_ & Qt::AlignRight)
+        around.moveRight(width() - 1);
+    else if (alignment_ & Qt::AlignHCenter)
+        around.moveLeft((width() - textWidth) / 2);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(around).adjusted(1, 1, -1, -1), 3, 3);
 }
 
 SwitchToggle::SwitchToggle(QWidget* parent) : QAbstractButton(parent) {

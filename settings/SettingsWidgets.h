@@ -17,7 +17,8 @@ public:
     void setTextColor(const QColor& color); // invalid: the palette's colour of foregroundRole()
     QColor textColor() const { return color_; }
     void setAlignment(Qt::Alignment alignment);
-    // A clickable label acts as a plain button: a left click emits clicked().
+    // A clickable label acts as a plain button: a left click, or Space or Return while it has
+    // the keyboard focus (Tab reaches it), emits clicked().
     void setClickable(bool clickable);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -28,6 +29,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool clickable_ = false;

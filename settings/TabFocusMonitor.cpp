@@ -41,28 +41,46 @@ bool TabFocusMonitor::handle(QObject* receiver, QKeyEvent* event) {
     } else {
         return false;
     }
-    const qsizetype count = chain_.size();
-    if (count < 2)
+    if (chain_.size() < 2)
         return false;
-    const QList<QWidget*> trailing = trailing_ ? trailing_() : QList<QWidget*>();
-    const qsizetype total = count + trailing.size();
-    qsizetype index = trailing.indexOf(QApplication::focusWidget());
-    if (index >= 0)
-        index += count;
-    else if (focus_->value())
-        index = chain_.indexOf(*focus_->value());
+    // The round: each entry with the controls that go with it, then the trailing controls.
+    struct Stop {
+        std::optional<RpcFocusField> entry;
+        QWidget* widget = nullptr;
+    };
+    QList<Stop> round;
+    for (const RpcFocusField& entry : chain_) {
+        const EntryStops extra = entryStops_ ? entryStops_(entry) : EntryStops{};
+        for (QWidget* widget : extra.before)
+            round << Stop{std::nullopt, widget};
+        round << Stop{entry, nullptr};
+        for (QWidget* widget : extra.after)
+            round << Stop{std::nullopt, widget};
+    }
+    if (trailing_)
+        for (QWidget* widget : trailing_())
+            round << Stop{std::nullopt, widget};
+    const qsizetype total = round.size();
+    QWidget* focused = QApplication::focusWidget();
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < total && index < 0; ++i)
+        if (round[i].widget && round[i].widget == focused)
+            index = i;
+    for (qsizetype i = 0; i < total && index < 0 && focus_->value(); ++i)
+        if (round[i].entry && *round[i].entry == *focus_->value())
+            index = i;
     if (index < 0)
         return false;
     // A hidden field takes no focus: the next shown entry does; with none, Tab passes on.
     for (qsizetype step = 1; step < total; ++step) {
         const qsizetype next = backward ? (index - step + total) % total : (index + step) % total;
-        if (next < count) {
-            if (isShown_ && !isShown_(chain_[next]))
+        if (const auto& entry = round[next].entry) {
+            if (isShown_ && !isShown_(*entry))
                 continue;
-            focus_->setValue(chain_[next]);
+            focus_->setValue(*entry);
             return true;
         }
-        QWidget* stop = trailing[next - count];
+        QWidget* stop = round[next].widget;
         if (!stop || !stop->isVisible() || !stop->isEnabled() ||
             !(stop->focusPolicy() & Qt::TabFocus))
             continue;

@@ -14,9 +14,9 @@ class QKeyEvent;
 // Moves one window's focus value with Tab and Shift-Tab along the window's own chain (search
 // field, setting controls, slider value fields, and around), passing over the entries whose
 // field is not shown. Controls of the window outside the chain that the keyboard must reach
-// too (the log pane's) can follow the chain in the round as trailing stops. It watches the
-// application's key presses and acts only for a Tab pressed in its own window while that window
-// is active; everything else passes on untouched.
+// too can join the round beside an entry (entry stops) or after the chain (trailing stops). It
+// watches the application's key presses and acts only for a Tab pressed in its own window while
+// that window is active; everything else passes on untouched.
 class TabFocusMonitor : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +32,15 @@ public:
     // Controls after the chain's last entry, in order, while the chain goes round (two entries
     // or more); the hidden and disabled ones are passed over.
     void setTrailingStops(std::function<QList<QWidget*>()> stops) { trailing_ = std::move(stops); }
+    // Controls that go with an entry's field, just before and after it in the round (a
+    // setting's name, a slider's bounds); passed over like the trailing stops.
+    struct EntryStops {
+        QList<QWidget*> before;
+        QList<QWidget*> after;
+    };
+    void setEntryStops(std::function<EntryStops(const RpcFocusField&)> stops) {
+        entryStops_ = std::move(stops);
+    }
 
     // True when the key press was consumed.
     bool handle(QObject* receiver, QKeyEvent* event);
@@ -45,4 +54,5 @@ private:
     QList<RpcFocusField> chain_;
     ShownTest isShown_;
     std::function<QList<QWidget*>()> trailing_;
+    std::function<EntryStops(const RpcFocusField&)> entryStops_;
 };

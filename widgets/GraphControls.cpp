@@ -227,6 +227,15 @@ void GraphRailGripMenu::paintEvent(QPaintEvent*) {
     QPainter p(this);
     SymbolIcons::paint(p, QRectF(7, 7, 14, 14), "line.3.horizontal"_symbol,
                        graphControlSecondaryColor(palette()));
+    QStyleOption option;
+    option.initFrom(this);
+    if (!FocusRing::shows(option))
+        return;
+    // The bare grip has no frame of its own: the ring of the rail's buttons, around its symbol.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
 }
 
 namespace {

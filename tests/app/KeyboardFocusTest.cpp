@@ -249,8 +249,9 @@ TEST_F(KeyboardFocusTest, ReturnOrSpaceOnAFocusedButtonPressesIt) {
     }
 }
 
-// A pane's rail is hidden until the pointer is over the pane: Tab through the whole window
-// never lands on one of its controls (the "Close plot" button among them).
+// A pane's rail is hidden until the pointer is over the pane or the keyboard reaches it: Tab
+// through the whole window lands on a rail's controls only at the pane's one stop, and the rail
+// then shows; never on a hidden control (the "Close plot" button among them).
 TEST_F(KeyboardFocusTest, HiddenRailControlsTakeNoFocus) {
     DocumentWindow* w = openActive();
     w->setShowingDevicePicker(false);
@@ -262,25 +263,36 @@ TEST_F(KeyboardFocusTest, HiddenRailControlsTakeNoFocus) {
         if (PlotPaneView* view = w->content().plotArea().stack().paneView(pane.id))
             views.push_back(view);
     ASSERT_EQ(views.size(), 2u);
+    std::set<PlotPaneView*> reached;
     for (int i = 0; i < 60; ++i) {
         press(w, Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
-        for (PlotPaneView* view : views)
-            EXPECT_FALSE(focus && view->rail().isAncestorOf(focus))
+        for (PlotPaneView* view : views) {
+            if (!focus || !view->rail().isAncestorOf(focus))
+                continue;
+            reached.insert(view);
+            EXPECT_EQ(focus, view->railStop())
                 << "Tab " << i + 1 << " reached " << focus->accessibleName().toStdString();
+            EXPECT_NE(focus, view->closeButton()) << "Tab " << i + 1;
+            EXPECT_EQ(view->rail().contentOpacity(), 1.0) << "Tab " << i + 1;
+        }
     }
+    EXPECT_EQ(reached.size(), views.size());
     // Shown under the pointer, the rail's controls are there for the keyboard too: Tab reaches
-    // the first pane's "Close plot" button, and still none of the other pane's hidden rail.
+    // the first pane's rail and the arrows walk it to "Close plot".
     views[0]->rail().setHovering(true);
-    bool reached = false;
-    for (int i = 0; i < 60 && !reached; ++i) {
+    bool onRail = false;
+    for (int i = 0; i < 60 && !onRail; ++i) {
         press(w, Qt::Key_Tab);
-        QWidget* focus = QApplication::focusWidget();
-        reached = focus == views[0]->closeButton();
-        EXPECT_FALSE(focus && views[1]->rail().isAncestorOf(focus))
-            << "Tab " << i + 1 << " reached " << focus->accessibleName().toStdString();
+        onRail = QApplication::focusWidget() == views[0]->railStop();
     }
-    EXPECT_TRUE(reached) << "Tab never reached the shown rail's Close plot button";
+    ASSERT_TRUE(onRail) << "Tab never reached the shown rail";
+    bool onClose = false;
+    for (int i = 0; i < 12 && !onClose; ++i) {
+        press(w, Qt::Key_Right);
+        onClose = QApplication::focusWidget() == views[0]->closeButton();
+    }
+    EXPECT_TRUE(onClose) << "the arrows never reached the shown rail's Close plot button";
 }
 
 namespace {

@@ -5,11 +5,15 @@
 
 #include "app/DocumentContentView.h"
 #include "app/PlotArea.h"
+#include "app/PlotCanvasFrameHost.h"
+#include "app/PlotPaneView.h"
 #include "app/PopoutWindows.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
+#include "plot/PlotCanvas.h"
 #include "settings/CaptureResultPane.h"
 #include "settings/LogSidebar.h"
+#include "settings/RPCSliderControlRow.h"
 #include "settings/RpcRow.h"
 #include "settings/SteppableRPCField.h"
 #include "sidebar/PlotSettingsWindow.h"
@@ -29,9 +33,11 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -195,8 +201,8 @@ TEST_F(KeyboardTasksTest, RowMenuKeysOpenThePlotMenu) {
     EXPECT_EQ(w->bridge().plotPanes().back().columns.size(), 2u);
 }
 
-// Tab from a row goes on as Tab from the search field does (to the first setting's field);
-// Shift-Tab goes back to the search field.
+// Tab from a row goes on as Tab from the search field does (to the first setting: its name,
+// which adds the setting's slider); Shift-Tab goes back to the search field.
 TEST_F(KeyboardTasksTest, TabFromAStreamRowGoesOnFromTheSearchField) {
     DocumentWindow* w = openConnected({makeSetting("/", "gain", "f32", 1.5)});
     StreamSidebar* sidebar = sidebarOf(w);
@@ -205,7 +211,7 @@ TEST_F(KeyboardTasksTest, TabFromAStreamRowGoesOnFromTheSearchField) {
     sidebar->searchField()->setFocus(Qt::ShortcutFocusReason);
     press(w, Qt::Key_Down);
     ASSERT_EQ(press(w, Qt::Key_Down), columnRowOf(w, 0));
-    EXPECT_EQ(press(w, Qt::Key_Tab), gain->valueField());
+    EXPECT_EQ(press(w, Qt::Key_Tab), gain->nameLabel());
 
     sidebar->searchField()->setFocus(Qt::ShortcutFocusReason);
     press(w, Qt::Key_Down);
@@ -213,9 +219,10 @@ TEST_F(KeyboardTasksTest, TabFromAStreamRowGoesOnFromTheSearchField) {
     EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), sidebar->searchField());
 }
 
-// Tab reaches every setting control the keyboard can use, in the order of the rows: fields,
-// writable switches, action and capture buttons; Space on a switch writes it, on a capture
-// button triggers the capture; a read-only switch is passed by.
+// Tab reaches every setting control the keyboard can use, in the order of the rows: the names
+// that add a slider, fields, writable switches, action and capture buttons, then the plot pane;
+// Space on a switch writes it, on a capture button triggers the capture; a read-only switch is
+// passed by.
 TEST_F(KeyboardTasksTest, TabReachesTheSwitchesAndButtonsOfSettings) {
     const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
     DocumentWindow* w =
@@ -234,12 +241,22 @@ TEST_F(KeyboardTasksTest, TabReachesTheSwitchesAndButtonsOfSettings) {
     QWidget* search = sidebarOf(w)->searchField();
     search->setFocus(Qt::ShortcutFocusReason);
     scheduler.runPending();
+    QWidget* gainName = nullptr;
+    for (RpcRow* row : w->findChildren<RpcRow*>())
+        if (row->rpc().name == QStringLiteral("gain"))
+            gainName = row->nameLabel();
+    ASSERT_EQ(w->bridge().plotPanes().size(), 1u);
+    PlotPaneView* pane = w->content().plotArea().stack().paneView(w->bridge().plotPanes()[0].id);
+    ASSERT_TRUE(pane && pane->railStop());
 
+    EXPECT_EQ(press(w, Qt::Key_Tab), gainName);
     EXPECT_EQ(press(w, Qt::Key_Tab), control("gain"));
     EXPECT_EQ(press(w, Qt::Key_Tab), control("fan"));
     EXPECT_EQ(press(w, Qt::Key_Tab), control("calibrate"));
     EXPECT_EQ(press(w, Qt::Key_Tab), control("waveform.capture"));
+    EXPECT_EQ(press(w, Qt::Key_Tab), pane->railStop());
     EXPECT_EQ(press(w, Qt::Key_Tab), search);
+    EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), pane->railStop());
     EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), control("waveform.capture"));
     EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), control("calibrate"));
     EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), control("fan"));
@@ -278,9 +295,13 @@ TEST_F(KeyboardTasksTest, CaptureRailIsUsedWithTheKeys) {
     ASSERT_TRUE(pane);
     EXPECT_EQ(pane->rail()->contentOpacity(), 0.0);
 
-    // In the window: after the setting's button, the pane's Trigger, Auto, Window and Close.
+    // In the window: after the setting's button and the plot pane above the capture, the
+    // capture pane's Trigger, Auto, Window and Close.
     runtime.rpcCalls.clear();
     const QImage unfocused = pane->triggerButton()->grab().toImage();
+    PlotPaneView* plot = w->content().plotArea().stack().paneView(w->bridge().plotPanes()[0].id);
+    ASSERT_TRUE(plot);
+    ASSERT_EQ(press(w, Qt::Key_Tab), plot->railStop());
     ASSERT_EQ(press(w, Qt::Key_Tab), pane->triggerButton());
     EXPECT_EQ(pane->rail()->contentOpacity(), 1.0);
     EXPECT_NE(pane->triggerButton()->grab().toImage(), unfocused);
@@ -320,6 +341,178 @@ TEST_F(KeyboardTasksTest, CaptureRailIsUsedWithTheKeys) {
     EXPECT_TRUE(popoutPane->isAutoCaptureRunning());
     press(popout, Qt::Key_Space);
     EXPECT_FALSE(popoutPane->isAutoEnabled());
+}
+
+namespace {
+
+// Chooses an item of the menu that `open` shows, whether it runs in its own event loop or pops
+// up and returns; false when no menu came or the item was not there enabled.
+bool chooseFromMenuOpenedBy(const QString& item, const std::function<void()>& open) {
+    bool chosen = false;
+    QTimer::singleShot(0, qApp, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            if (action->text() == item && action->isEnabled()) {
+                menu->close();
+                action->trigger();
+                chosen = true;
+                return;
+            }
+        menu->close();
+    });
+    open();
+    QCoreApplication::processEvents();
+    return chosen;
+}
+
+} // namespace
+
+// A plot pane is one Tab stop, in the window and in the plot's own window: its rail shows while
+// it has the focus, the control ringed; the arrows walk Offset, Labels, FFT, Log X, Log Y,
+// Window, Move and Close plot; Space and Return press them; the Menu key opens the plot's menu
+// (Copy View Data). A plot's own window takes the first Tab on its pane.
+TEST_F(KeyboardTasksTest, PlotPaneRailIsUsedWithTheKeys) {
+    DocumentWindow* w = openConnected();
+    RecordingRuntime& runtime = runtimeOf();
+    BridgeClient& bridge = w->bridge();
+    bridge.addPlotPane();
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(bridge.plotPanes().size(), 2u);
+    const std::int64_t first = bridge.plotPanes()[0].id;
+    PlotPaneView* top = w->content().plotArea().stack().paneView(first);
+    PlotPaneView* bottom = w->content().plotArea().stack().paneView(bridge.plotPanes()[1].id);
+    ASSERT_TRUE(top && bottom);
+    QWidget* offset = top->toggle(QStringLiteral("Offset"));
+    top->rail().setHovering(true);
+    const QImage resting = offset->grab().toImage();
+    top->rail().setHovering(false);
+
+    sidebarOf(w)->searchField()->setFocus(Qt::ShortcutFocusReason);
+    scheduler.runPending();
+    QWidget* focus = nullptr;
+    for (int i = 0; i < 20 && !(focus && top->rail().isAncestorOf(focus)); ++i)
+        focus = press(w, Qt::Key_Tab);
+    ASSERT_EQ(focus, offset);
+    EXPECT_EQ(top->rail().contentOpacity(), 1.0);
+    EXPECT_NE(offset->grab().toImage(), resting);
+    // One stop per pane: Tab goes on past the pane to the next one, Shift+Tab back.
+    focus = press(w, Qt::Key_Tab);
+    EXPECT_FALSE(top->rail().isAncestorOf(focus));
+    EXPECT_EQ(top->rail().contentOpacity(), 0.0);
+    for (int i = 0; i < 20 && !(focus && bottom->rail().isAncestorOf(focus)); ++i)
+        focus = press(w, Qt::Key_Tab);
+    EXPECT_EQ(focus, bottom->toggle(QStringLiteral("Offset")));
+    EXPECT_EQ(bottom->rail().contentOpacity(), 1.0);
+    for (int i = 0; i < 20 && !(focus && top->rail().isAncestorOf(focus)); ++i)
+        focus = press(w, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(focus, offset);
+
+    press(w, Qt::Key_Space);
+    EXPECT_EQ(w->effectiveVerticalAxisMode(first), VerticalAxisMode::shared);
+    ASSERT_EQ(press(w, Qt::Key_Right), top->toggle(QStringLiteral("Labels")));
+    press(w, Qt::Key_Return);
+    EXPECT_TRUE(w->independentAxisLabels(first));
+    ASSERT_EQ(press(w, Qt::Key_Right), top->toggle(QStringLiteral("FFT")));
+    press(w, Qt::Key_Space);
+    ASSERT_EQ(bridge.viewConfig(first).mode, PlotMode::fft);
+    // In a spectrum Log X and Log Y stand where Offset and Labels were.
+    ASSERT_EQ(press(w, Qt::Key_Left), top->toggle(QStringLiteral("Log Y")));
+    const bool logY = bridge.viewConfig(first).fftLogY;
+    press(w, Qt::Key_Space);
+    EXPECT_NE(bridge.viewConfig(first).fftLogY, logY);
+    ASSERT_EQ(press(w, Qt::Key_Left), top->toggle(QStringLiteral("Log X")));
+    // Tab leaves the pane; coming back lands on the control last used.
+    press(w, Qt::Key_Tab);
+    ASSERT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), top->toggle(QStringLiteral("Log X")));
+
+    // Move: the grip's menu moves the pane down.
+    press(w, Qt::Key_Right);
+    press(w, Qt::Key_Right);
+    ASSERT_EQ(press(w, Qt::Key_Right), top->windowButton());
+    ASSERT_EQ(press(w, Qt::Key_Right), top->grip());
+    ASSERT_TRUE(
+        chooseFromMenuOpenedBy(QStringLiteral("Move Down"), [&] { press(w, Qt::Key_Space); }));
+    EXPECT_EQ(bridge.plotPanes()[1].id, first);
+
+    // The Menu key opens the plot's menu, whose Copy View Data asks for the pane's data.
+    PlotCanvas& canvas = top->host().canvas();
+    PlotCanvasInputs shown = canvas.inputs();
+    shown.series = {PlotSeries{ColumnKey{QStringLiteral("/"), 1, 0}, QStringLiteral("x")}};
+    canvas.setInputs(shown);
+    top->grip()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(
+        chooseFromMenuOpenedBy(QStringLiteral("Copy View Data"), [&] { press(w, Qt::Key_Menu); }));
+    EXPECT_EQ(runtime.viewDataPanes, std::vector<std::int64_t>{first});
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+
+    // Window pops the plot out; there the first Tab lands on the pane, and Close plot (Left from
+    // the first control goes round to it) closes the plot.
+    top->windowButton()->setFocus(Qt::TabFocusReason);
+    press(w, Qt::Key_Return);
+    PopoutWindow* popout = w->popouts().plotPopout(first);
+    ASSERT_TRUE(popout);
+    popout->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popout));
+    auto* popoutPane = popout->findChild<PlotPaneView*>();
+    ASSERT_TRUE(popoutPane);
+    EXPECT_EQ(popoutPane->rail().contentOpacity(), 0.0);
+    ASSERT_EQ(press(popout, Qt::Key_Tab), popoutPane->toggle(QStringLiteral("Log X")));
+    EXPECT_EQ(popoutPane->rail().contentOpacity(), 1.0);
+    const bool logX = bridge.viewConfig(first).fftLogX;
+    press(popout, Qt::Key_Space);
+    EXPECT_NE(bridge.viewConfig(first).fftLogX, logX);
+    EXPECT_EQ(press(popout, Qt::Key_Tab), popoutPane->toggle(QStringLiteral("Log X")));
+    ASSERT_EQ(press(popout, Qt::Key_Left), popoutPane->closeButton());
+    press(popout, Qt::Key_Return);
+    EXPECT_EQ(bridge.plotPanes().size(), 1u);
+    EXPECT_NE(bridge.plotPanes()[0].id, first);
+}
+
+// A window slider is added, ranged and removed with the keys alone: Tab reaches the setting's
+// name (ringed), Space adds its slider to the tray; in the tray Tab reaches Min, the value field,
+// Max and the remove button in the order they stand, the typed bounds apply, and Return on the
+// remove button takes the slider away.
+TEST_F(KeyboardTasksTest, WindowSliderIsAddedRangedAndRemovedWithTheKeys) {
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 1.5);
+    DocumentWindow* w = openConnected({gain});
+    auto* row = w->findChild<RpcRow*>();
+    ASSERT_TRUE(row);
+    QWidget* name = row->nameLabel();
+    const QImage resting = name->grab().toImage();
+    sidebarOf(w)->searchField()->setFocus(Qt::ShortcutFocusReason);
+    scheduler.runPending();
+
+    ASSERT_EQ(press(w, Qt::Key_Tab), name);
+    EXPECT_NE(name->grab().toImage(), resting);
+    press(w, Qt::Key_Space);
+    ASSERT_EQ(w->rpcSliders().size(), 1u);
+    auto* slider = w->findChild<RPCSliderControlRow*>();
+    ASSERT_TRUE(slider);
+    ASSERT_EQ(press(w, Qt::Key_Tab), row->valueField());
+    ASSERT_EQ(press(w, Qt::Key_Tab), slider->minimumField());
+    slider->minimumField()->selectAll();
+    QTest::keyClicks(slider->minimumField(), QStringLiteral("-4"));
+    ASSERT_EQ(press(w, Qt::Key_Tab), slider->valueField());
+    ASSERT_EQ(press(w, Qt::Key_Tab), slider->maximumField());
+    slider->maximumField()->selectAll();
+    QTest::keyClicks(slider->maximumField(), QStringLiteral("9"));
+    ASSERT_EQ(press(w, Qt::Key_Tab), slider->removeButton());
+    ASSERT_EQ(w->rpcSliders().size(), 1u);
+    EXPECT_EQ(w->rpcSliders().front().minimum, -4.0);
+    EXPECT_EQ(w->rpcSliders().front().maximum, 9.0);
+    // And back the same way.
+    EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), slider->maximumField());
+    EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), slider->valueField());
+    EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), slider->minimumField());
+    press(w, Qt::Key_Tab);
+    press(w, Qt::Key_Tab);
+    ASSERT_EQ(press(w, Qt::Key_Tab), slider->removeButton());
+    press(w, Qt::Key_Return);
+    EXPECT_TRUE(w->rpcSliders().empty());
 }
 
 // The Menu key and Shift+F10 on a setting's button open the setting's menu: on a capture button

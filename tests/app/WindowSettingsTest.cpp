@@ -230,6 +230,7 @@ TEST_F(WindowSettingsTest, FieldFocusedByTabIsScrolledIntoView) {
     EXPECT_TRUE(inView(last->valueField()));
 
     press(Qt::Key_Tab); // the search field
+    press(Qt::Key_Tab); // the first setting's name, which adds its slider
     press(Qt::Key_Tab); // the first setting, scrolled back up
     RpcRow* first = row(focusValue().value()->settingId.section(u'#', 1));
     ASSERT_TRUE(first);
@@ -380,7 +381,8 @@ TEST_F(WindowSettingsTest, SliderRangeFieldsApplyOnlyWhatWasTyped) {
 }
 
 // Once the search field loses the focus to a field outside the chain (a slider's Min field),
-// the window's focus value is none and Tab there is passed on, not taken over by the chain.
+// the window's focus value is none and Tab there goes on from that field (to the slider's value
+// field beside it), not to the field the search field's old value leads to.
 TEST_F(WindowSettingsTest, TabInAFieldOutsideTheChainIsPassedOn) {
     const RpcInfo gain = setting("gain", "f32", JSONValue::number(1.5));
     connectDevice({gain});
@@ -401,7 +403,8 @@ TEST_F(WindowSettingsTest, TabInAFieldOutsideTheChainIsPassedOn) {
 
     QTest::keyClick(minimum, Qt::Key_Tab);
     settle();
-    EXPECT_FALSE(minimum->hasFocus()); // the platform moved the focus on
+    EXPECT_FALSE(minimum->hasFocus());
+    EXPECT_TRUE(sliderRow("gain")->valueField()->hasFocus());
     EXPECT_FALSE(settingField->hasFocus());
     EXPECT_NE(focusValue().value(), RpcFocusField::rpc("/#gain"));
 
@@ -416,6 +419,10 @@ TEST_F(WindowSettingsTest, TabInAFieldOutsideTheChainIsPassedOn) {
     settle();
     EXPECT_EQ(focusValue().value(), RpcFocusField::search());
     QTest::keyClick(searchField(), Qt::Key_Tab);
+    settle();
+    QWidget* name = row("gain")->nameLabel(); // the name that adds or removes the slider
+    EXPECT_TRUE(name->hasFocus());
+    QTest::keyClick(name, Qt::Key_Tab);
     settle();
     EXPECT_EQ(focusValue().value(), RpcFocusField::rpc("/#gain"));
     EXPECT_TRUE(settingField->hasFocus());

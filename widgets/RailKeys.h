@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class FadingGraphControlPane;
+
+// Makes a rail of controls one Tab stop, as a toolbar is: Tab reaches the control last used
+// (the first shown one before any), the arrows move the focus along the shown and enabled
+// controls, Space and Return press them, and the Menu key and Shift+F10 open the menu given.
+// The rail shows while one of its controls has the focus. Lives as a child of the rail.
+class RailKeys final : public QObject {
+    Q_OBJECT
+public:
+    RailKeys(FadingGraphControlPane* rail, QList<QWidget*> controls,
+             std::function<void(const QPoint& globalPosition)> openMenu);
+
+    // The control that takes Tab now; none while no control is shown.
+    QWidget* stop() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QList<QWidget*> reachable() const;
+    void move(QWidget* from, int step);
+    void updateStop();
+
+    FadingGraphControlPane* rail_;
+    QList<QPointer<QWidget>> controls_;
+    QPointer<QWidget> current_;
+};
