@@ -129,6 +129,9 @@ signals:
 
 private:
     enum class CloseAnswer { close, keepOpen, closeOnceSaved };
+    // What a save's end lets happen: its window closes (the close question's Save settled
+    // it), or closes asking again about what was logged during the save (a close asked for
+    // while the save ran).
     enum class AfterSave { nothing, close, closeAsking };
 
     // A save of one document, from its start to its end.
@@ -136,10 +139,10 @@ private:
         DocumentSave* save = nullptr; // the controller's; deleted after its end was settled
         QPointer<ProgressPanel> panel;
         QPointer<QWidget> parent;
-        QString path;          // the file saved into
-        bool setsFilePath;     // Save As: the document takes that file
-        QString errorName;     // how a failure names the document
-        std::uint64_t changes; // the document's changes as the save began
+        QString path;              // the file saved into
+        bool setsFilePath = false; // Save As: the document takes that file
+        QString errorName;         // how a failure names the document
+        std::uint64_t changes = 0; // the document's changes as the save began
         AfterSave then = AfterSave::nothing;
     };
 
