@@ -1,10 +1,12 @@
-# corvane_add_test(<name> [HEADLESS] SOURCES <files...> LIBS <targets...>)
+# corvane_add_test(<name> [HEADLESS] [LOCALE] SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable per area. HEADLESS tests get a QCoreApplication main (no GUI
 # libraries), the others a QApplication on the offscreen platform. Every test runs with
 # user defaults and temporary files in a folder of its own and knows where the simulated
-# core library is (CORVANE_TEST_CORE).
+# core library is (CORVANE_TEST_CORE). LOCALE marks the tests of code that reads or writes
+# numbers or the system's texts: they carry the label "locale", and CI runs them once more in a
+# comma-decimal locale (ctest -L locale).
 function(corvane_add_test name)
-    cmake_parse_arguments(ARG "HEADLESS" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "HEADLESS;LOCALE" "" "SOURCES;LIBS" ${ARGN})
     # main() is compiled into each test so it can set the test's own environment (user
     # defaults and temporary files in a folder of its own, the simulated core's path)
     # before anything reads it.
@@ -27,8 +29,12 @@ function(corvane_add_test name)
     if(TARGET corvane_core)
         add_dependencies(${name} corvane_core)
     endif()
+    set(labels "")
+    if(ARG_LOCALE)
+        set(labels locale)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 180)
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 180 LABELS "${labels}")
 endfunction()

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 // The folder a log file lives in: one of this run's, inside root.
@@ -161,10 +162,12 @@ TEST(VyrLogDocument, DocumentOpensWhenItsTemporaryCopyCannotBeWritten) {
     EXPECT_TRUE(doc->backing->temporaryPath().startsWith(notAFolder + "/"))
         << doc->backing->temporaryPath().toStdString();
     EXPECT_FALSE(QFileInfo::exists(doc->backing->temporaryPath()));
-    EXPECT_EQ(doc->backing->copyFailure(), QStringLiteral("Not a directory"));
+    // The system's own words, in the language the run is in.
+    const QString notADirectory = QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    EXPECT_EQ(doc->backing->copyFailure(), notADirectory);
 
     EXPECT_FALSE(doc->writeTo(source, &error));
-    EXPECT_TRUE(error.contains("Not a directory")) << error.toStdString();
+    EXPECT_TRUE(error.contains(notADirectory)) << error.toStdString();
     EXPECT_EQ(readAll(source), QByteArray("0123456789"));
 }
 

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <limits>
 
 TEST(StatusFormatters, FileSize) {
-    // A comma locale must not leak into the texts.
+    // A comma locale must not leak into the texts; the locale found is restored afterwards.
+    const QLocale found;
+    const auto restore = qScopeGuard([found] { QLocale::setDefault(found); });
     QLocale::setDefault(QLocale(QLocale::German));
     struct Case {
         std::uint64_t bytes;
@@ -21,7 +24,6 @@ TEST(StatusFormatters, FileSize) {
                  {12'345'678'901, "12.35 GB"}};
     for (const Case& c : cases)
         EXPECT_EQ(formatFileSize(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST(StatusFormatters, PlaybackTime) {

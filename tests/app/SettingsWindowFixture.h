@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -45,6 +46,9 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        // Typed numbers are written with a decimal point whatever the machine's locale; the
+        // tests of a comma locale set one themselves.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         UserDefaults::useFile(dir.filePath(QStringLiteral("defaults.json")));
         document = std::make_unique<CorvaneDocument>(VyrLogDocument::makeNew(), QString());
         DocumentWindow::Options options;
@@ -65,6 +69,7 @@ protected:
     void TearDown() override {
         window.reset();
         document.reset();
+        QLocale::setDefault(machineLocale);
     }
 
     // A turn of the event loop: due work, layouts, and the widgets an arrangement left behind go.
@@ -196,6 +201,7 @@ protected:
         settle();
     }
 
+    const QLocale machineLocale;
     QTemporaryDir dir;
     ManualScheduler scheduler;
     CorvaneCommands commands;

@@ -29,8 +29,10 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QPropertyAnimation>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -451,6 +453,10 @@ TEST_F(WindowTest, LogToggleSelectionIsItsAccessibleValue) {
 // The preferences sheet opens wide enough for every control and value: nothing sits past
 // its right edge, and no label or read-out is cut.
 TEST_F(WindowTest, PreferencesSheetShowsEverythingAtItsOpeningSize) {
+    // The read-outs are written as a point-decimal locale writes them, whatever the machine's.
+    const QLocale machineLocale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([machineLocale] { QLocale::setDefault(machineLocale); });
     RealWindowParts parts;
     DocumentWindow* w = openNew();
     w->setShowingDevicePicker(false);

@@ -8,6 +8,7 @@
 #include "plot/PlotTracePalette.h"
 
 #include "PlotTestSupport.h"
+#include "tests/support/DecimalLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@
 namespace {
 
 using Kind = PlotAxisLabel::Kind;
+
+// The labels follow the locale; these tests read them as a point-decimal locale writes them.
+using PlotAxisLabels = PointDecimalLocaleTest;
 
 PlotAxesLayer layerFor(const PlotCanvasInputs& in, QSizeF size) {
     PlotPlanner planner;
@@ -106,7 +110,7 @@ std::size_t count(const std::vector<PlotAxisLabel>& labels, Kind kind) {
 // Y tick labels stand at their ticks' heights. In a pane without an x axis the ticks -1
 // and 1 lie on its very edges, where their labels would be cut: those two are left out
 // rather than moved off their ticks.
-TEST(PlotAxisLabels, EdgeTickLabelsThatWouldBeCutAreLeftOut) {
+TEST_F(PlotAxisLabels, EdgeTickLabelsThatWouldBeCutAreLeftOut) {
     PlotCanvasInputs in = timeSeries({ramp(0, -1, 1, "Wave", "")}, false);
     in.showsXAxisLabels = false;
     in.verticalAxisMode = VerticalAxisMode::shared;
@@ -127,7 +131,7 @@ TEST(PlotAxisLabels, EdgeTickLabelsThatWouldBeCutAreLeftOut) {
 }
 
 // Every y tick label is centred on its tick's screen y, in every kind of pane and size.
-TEST(PlotAxisLabels, YTickLabelsStandAtTheirTicks) {
+TEST_F(PlotAxisLabels, YTickLabelsStandAtTheirTicks) {
     const std::vector<std::pair<const char*, PlotCanvasInputs>> cases = {
         {"small values", timeSeries({ramp(0, 0.0012, 0.0268, "Temp", "K")}, false)},
         {"one wave", timeSeries({ramp(0, -1, 1, "Wave", "V")}, false)},
@@ -168,7 +172,7 @@ TEST(PlotAxisLabels, YTickLabelsStandAtTheirTicks) {
 }
 
 // Where there is room, every text stands where the axis rules put it.
-TEST(PlotAxisLabels, RoomyPanesKeepEveryLabelInItsPlace) {
+TEST_F(PlotAxisLabels, RoomyPanesKeepEveryLabelInItsPlace) {
     const QSizeF size(1100, 420);
     const PlotAxesLayer layer = layerFor(fourLabelledAxes(), size);
     const auto labels = plotAxisLabels(layer);
@@ -198,7 +202,7 @@ TEST(PlotAxisLabels, RoomyPanesKeepEveryLabelInItsPlace) {
 }
 
 // A midpoint that is zero but for rounding reads 0, as a tick there does, not "1.80e-12".
-TEST(PlotAxisLabels, IndependentAxisMiddleThatRoundsToZeroReadsZero) {
+TEST_F(PlotAxisLabels, IndependentAxisMiddleThatRoundsToZeroReadsZero) {
     const QSizeF size(1100, 420);
     const auto labels = plotAxisLabels(layerFor(
         timeSeries({ramp(0, -1.1, 1.1 + 3.6e-12, "Accel X", "g"), ramp(1, 4.9, 5.1, "Supply", "V")},
@@ -214,7 +218,7 @@ TEST(PlotAxisLabels, IndependentAxisMiddleThatRoundsToZeroReadsZero) {
 
 // A text wider than the room its axis has (a counter past a million, on the last of five
 // axes) moves to a free line of its group instead of being left out.
-TEST(PlotAxisLabels, WideTextsMoveToAFreeLine) {
+TEST_F(PlotAxisLabels, WideTextsMoveToAFreeLine) {
     PlotCanvasInputs in = fourLabelledAxes();
     in.series.push_back(ramp(4, 1.19e6, 1.21e6, "Ticks", "count"));
     in.rightAxisReservationCount = 5;
@@ -233,7 +237,7 @@ TEST(PlotAxisLabels, WideTextsMoveToAFreeLine) {
 }
 
 // Every size the window allows, in each mode: nothing cut, nothing covered.
-TEST(PlotAxisLabels, LegibleAtEveryPaneSize) {
+TEST_F(PlotAxisLabels, LegibleAtEveryPaneSize) {
     struct Case {
         const char* name;
         PlotCanvasInputs inputs;
@@ -266,7 +270,7 @@ TEST(PlotAxisLabels, LegibleAtEveryPaneSize) {
 
 // The x title shares its line with the recording-offset text: at any width the two never
 // overprint; with room, the title stands centred under the plot.
-TEST(PlotAxisLabels, XTitleKeepsClearOfTheRecordingOffset) {
+TEST_F(PlotAxisLabels, XTitleKeepsClearOfTheRecordingOffset) {
     PlotCanvasInputs in = timeSeries({ramp(0, -1, 1, "Wave", "V")}, false);
     in.recordingStartSeconds = -400;
     PlotPlanner planner;
@@ -291,7 +295,7 @@ TEST(PlotAxisLabels, XTitleKeepsClearOfTheRecordingOffset) {
 
 // A vertical title longer than the plot is high uses the canvas height beside it before it
 // is cut.
-TEST(PlotAxisLabels, VerticalTitleUsesTheCanvasHeight) {
+TEST_F(PlotAxisLabels, VerticalTitleUsesTheCanvasHeight) {
     PlotCanvasInputs in = timeSeries({ramp(0, -1, 1, "A", "V"), ramp(1, 0, 2, "B", "A")}, false);
     const QString title = QStringLiteral("value (mixed units, independent axes)");
     const double length = PlotTextWidths(PlotStyle::bodyFont()).advance(title);
@@ -309,7 +313,7 @@ TEST(PlotAxisLabels, VerticalTitleUsesTheCanvasHeight) {
 }
 
 // Ticks too dense for a short pane are labelled every other one (or sparser), evenly.
-TEST(PlotAxisLabels, DenseTicksAreThinnedEvenly) {
+TEST_F(PlotAxisLabels, DenseTicksAreThinnedEvenly) {
     PlotCanvasInputs in = spectra();
     const QSizeF size(900, 110);
     const PlotAxesLayer layer = layerFor(in, size);

@@ -2,6 +2,7 @@
 
 #include "session/SettingArgumentParser.h"
 #include "tests/support/CommaDecimalLocale.h"
+#include "tests/support/DecimalLocale.h"
 
 #include <cmath>
 #include <limits>
@@ -12,9 +13,12 @@ std::optional<SettingArgument> parse(const char* type, const char* text) {
     return parseSettingArgument(QString::fromUtf8(type), QString::fromUtf8(text));
 }
 
+// Where the locale writes decimals with a point, a comma is no decimal mark.
+using SettingArgumentPointLocale = PointDecimalLocaleTest;
+
 } // namespace
 
-TEST(SettingArgument, ParseTable) {
+TEST_F(SettingArgumentPointLocale, ParseTable) {
     using A = SettingArgument;
     struct Case {
         const char* type;
@@ -90,7 +94,7 @@ TEST_F(SettingArgumentCommaLocale, AFloatWithTheLocalesDecimalCommaIsRead) {
     EXPECT_EQ(parse("u8", "2,0"), std::nullopt);
 }
 
-TEST(SettingArgument, WhyATextIsNoValue) {
+TEST_F(SettingArgumentPointLocale, WhyATextIsNoValue) {
     struct Case {
         const char* type;
         const char* text;

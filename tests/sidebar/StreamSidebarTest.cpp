@@ -76,6 +76,10 @@ TEST_F(StreamSidebarTest, EmptyStateThenRows) {
 }
 
 TEST_F(StreamSidebarTest, LiveValuesUpdateRowsInPlace) {
+    // Values are written as a point-decimal locale writes them, whatever the machine's.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::shared_ptr<void> restore(nullptr, [saved](void*) { QLocale::setDefault(saved); });
     StreamSidebar sidebar(bridge);
     sidebar.show();
     metadata({probe(1.5)});
