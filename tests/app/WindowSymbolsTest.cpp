@@ -12,6 +12,8 @@
 #include "settings/RpcRow.h"
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerRows.h"
+#include "sidebar/StreamRows.h"
+#include "tests/support/SteppedAnimationDriver.h"
 #include "widgets/GraphControls.h"
 
 #include <QApplication>
@@ -100,6 +102,7 @@ protected:
 
 TEST_F(WindowSymbolsTest, EverySymbolShownIsDrawn) {
     const PlaceholderWarnings placeholders;
+    SteppedAnimationDriver animations; // rails fade in on virtual time
 
     // The picker: a remembered URL (edited, too) and a device found.
     DocumentWindow* w = openNew();
@@ -138,9 +141,23 @@ TEST_F(WindowSymbolsTest, EverySymbolShownIsDrawn) {
     for (const PlotPaneSelection& pane : panes) {
         PlotPaneView* view = w->content().plotArea().stack().paneView(pane.id);
         ASSERT_TRUE(view);
-        view->rail().setHovering(true);
         paintMenu(view->grip()->menu());
     }
+    // Every rail (the plots' and the capture's) as the pointer over it shows it.
+    const QList<FadingGraphControlPane*> rails = w->findChildren<FadingGraphControlPane*>();
+    ASSERT_GE(rails.size(), 3);
+    for (FadingGraphControlPane* rail : rails)
+        rail->setHovering(true);
+    animations.step(1000);
+    paintEverything();
+    // A collapsed stream, and a setting made a favourite.
+    StreamHeaderRow* stream = nullptr;
+    for (StreamHeaderRow* section : w->findChildren<StreamHeaderRow*>())
+        if (section->isVisible())
+            stream = section;
+    ASSERT_TRUE(stream);
+    QTest::mouseClick(stream->disclosureButton(), Qt::LeftButton);
+    scheduler.runPending();
     paintEverything();
     w->windowToolbar().pauseAction()->trigger();
     scheduler.runPending();
@@ -148,6 +165,20 @@ TEST_F(WindowSymbolsTest, EverySymbolShownIsDrawn) {
     const QList<RpcRow*> rows = w->findChildren<RpcRow*>();
     ASSERT_FALSE(rows.isEmpty());
     for (RpcRow* row : rows) {
+        const std::unique_ptr<QMenu> menu(row->makeContextMenu(nullptr));
+        paintMenu(menu.get());
+    }
+    {
+        const std::unique_ptr<QMenu> menu(rows.front()->makeContextMenu(nullptr));
+        QAction* favorite = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Favorite"))
+                favorite = action;
+        ASSERT_TRUE(favorite);
+        favorite->trigger();
+        scheduler.runPending();
+    }
+    for (RpcRow* row : w->findChildren<RpcRow*>()) {
         const std::unique_ptr<QMenu> menu(row->makeContextMenu(nullptr));
         paintMenu(menu.get());
     }
