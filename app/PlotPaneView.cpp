@@ -90,7 +90,7 @@ PlotPaneView::PlotPaneView(DocumentWindow& window, std::int64_t paneId, Place pl
     QFrame* divider = makeDivider(Qt::Vertical);
     divider->setFixedHeight(22);
     row->addWidget(divider);
-    close_ = new QToolButton;
+    close_ = new GraphControlCloseButton;
     close_->setAutoRaise(true);
     close_->setFixedSize(28, 28);
     close_->setIconSize(QSize(18, 18));

@@ -11,6 +11,7 @@
 #include "settings/SliderBoundField.h"
 #include "settings/SliderRules.h"
 #include "settings/SteppableRPCField.h"
+#include "widgets/GraphControls.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QFontDatabase>
@@ -119,7 +120,7 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
         if (!menu.isEmpty())
             menu.exec(name_->mapToGlobal(at));
     });
-    remove_ = new QToolButton(content_);
+    remove_ = new GraphControlCloseButton(content_);
     remove_->setAutoRaise(true);
     remove_->setIcon(SymbolIcons::icon("xmark.circle"_symbol));
     remove_->setToolTip(QStringLiteral("Remove setting slider"));

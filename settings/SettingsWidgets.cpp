@@ -77,24 +77,26 @@ QSize ElidedLabel::minimumSizeHint() const {
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(color_.isValid() ? color_ : palette().color(foregroundRole()));
     const QString shown = fontMetrics().elidedText(text_, mode_, width());
-    painter.drawText(rect(), int(alignment_) | Qt::TextSingleLine, shown);
     QStyleOption option;
     option.initFrom(this);
-    if (!clickable_ || !FocusRing::shows(option))
-        return;
-    // The ring the other drawn controls show, around the text.
-    const int textWidth = std::min(width(), fontMetrics().horizontalAdvance(shown) + 4);
-    QRect around(0, 0, textWidth, height());
-    if (alignment_ & Qt::AlignRight)
-        around.moveRight(width() - 1);
-    else if (alignment_ & Qt::AlignHCenter)
-        around.moveLeft((width() - textWidth) / 2);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(around).adjusted(1, 1, -1, -1), 3, 3);
+    if (clickable_ && FocusRing::shows(option)) {
+        // The text sits at the label's edge, so a ring would cross its first letter: the focus
+        // shows as an accent tint under the text with an accent line beneath it.
+        const int textWidth = std::min(width(), fontMetrics().horizontalAdvance(shown) + 2);
+        QRect under(0, 0, textWidth, height());
+        if (alignment_ & Qt::AlignRight)
+            under.moveRight(width() - 1);
+        else if (alignment_ & Qt::AlignHCenter)
+            under.moveLeft((width() - textWidth) / 2);
+        QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
+        QColor tint = accent;
+        tint.setAlphaF(0.22f);
+        painter.fillRect(under, tint);
+        painter.fillRect(QRect(under.left(), under.bottom() - 1, under.width(), 2), accent);
+    }
+    painter.setPen(color_.isValid() ? color_ : palette().color(foregroundRole()));
+    painter.drawText(rect(), int(alignment_) | Qt::TextSingleLine, shown);
 }
 
 SwitchToggle::SwitchToggle(QWidget* parent) : QAbstractButton(parent) {

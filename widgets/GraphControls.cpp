@@ -223,19 +223,34 @@ void GraphRailGripMenu::setCanMove(bool up, bool down) {
     moveDown_->setEnabled(down);
 }
 
+namespace {
+
+// The ring of the rail's buttons around a bare symbol control (which has no frame of its own),
+// while it has the keyboard focus.
+void paintBareControlRing(QPainter& p, const QWidget* control) {
+    QStyleOption option;
+    option.initFrom(control);
+    if (!FocusRing::shows(option))
+        return;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(control->palette().color(QPalette::Active, QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(control->rect()).adjusted(1, 1, -1, -1), 6, 6);
+}
+
+} // namespace
+
 void GraphRailGripMenu::paintEvent(QPaintEvent*) {
     QPainter p(this);
     SymbolIcons::paint(p, QRectF(7, 7, 14, 14), "line.3.horizontal"_symbol,
                        graphControlSecondaryColor(palette()));
-    QStyleOption option;
-    option.initFrom(this);
-    if (!FocusRing::shows(option))
-        return;
-    // The bare grip has no frame of its own: the ring of the rail's buttons, around its symbol.
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    paintBareControlRing(p, this);
+}
+
+void GraphControlCloseButton::paintEvent(QPaintEvent* event) {
+    QToolButton::paintEvent(event);
+    QPainter p(this);
+    paintBareControlRing(p, this);
 }
 
 namespace {

@@ -75,6 +75,17 @@ private:
     QAction* openWindow_ = nullptr;
 };
 
+// A bare close symbol (a rail's Close plot, a slider row's remove button), ringed as the rail's
+// buttons are while it has the keyboard focus.
+class GraphControlCloseButton final : public QToolButton {
+    Q_OBJECT
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A container that shows its controls only while the pointer is over it (fading in and
 // out over 0.16 s), or always. The faded content keeps its place and size.
 // A rail reachable by the keyboard keeps its faded controls in the Tab chain and shows them

@@ -388,6 +388,8 @@ TEST_F(KeyboardTasksTest, PlotPaneRailIsUsedWithTheKeys) {
     QWidget* offset = top->toggle(QStringLiteral("Offset"));
     top->rail().setHovering(true);
     const QImage resting = offset->grab().toImage();
+    const QImage restingGrip = top->grip()->grab().toImage();
+    const QImage restingClose = top->closeButton()->grab().toImage();
     top->rail().setHovering(false);
 
     sidebarOf(w)->searchField()->setFocus(Qt::ShortcutFocusReason);
@@ -433,6 +435,10 @@ TEST_F(KeyboardTasksTest, PlotPaneRailIsUsedWithTheKeys) {
     press(w, Qt::Key_Right);
     ASSERT_EQ(press(w, Qt::Key_Right), top->windowButton());
     ASSERT_EQ(press(w, Qt::Key_Right), top->grip());
+    EXPECT_NE(top->grip()->grab().toImage(), restingGrip);
+    ASSERT_EQ(press(w, Qt::Key_Right), top->closeButton());
+    EXPECT_NE(top->closeButton()->grab().toImage(), restingClose);
+    ASSERT_EQ(press(w, Qt::Key_Left), top->grip());
     ASSERT_TRUE(
         chooseFromMenuOpenedBy(QStringLiteral("Move Down"), [&] { press(w, Qt::Key_Space); }));
     EXPECT_EQ(bridge.plotPanes()[1].id, first);
@@ -500,7 +506,9 @@ TEST_F(KeyboardTasksTest, WindowSliderIsAddedRangedAndRemovedWithTheKeys) {
     ASSERT_EQ(press(w, Qt::Key_Tab), slider->maximumField());
     slider->maximumField()->selectAll();
     QTest::keyClicks(slider->maximumField(), QStringLiteral("9"));
+    const QImage restingRemove = slider->removeButton()->grab().toImage();
     ASSERT_EQ(press(w, Qt::Key_Tab), slider->removeButton());
+    EXPECT_NE(slider->removeButton()->grab().toImage(), restingRemove);
     ASSERT_EQ(w->rpcSliders().size(), 1u);
     EXPECT_EQ(w->rpcSliders().front().minimum, -4.0);
     EXPECT_EQ(w->rpcSliders().front().maximum, 9.0);
