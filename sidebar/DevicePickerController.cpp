@@ -3,7 +3,6 @@
 #include "core/CorvaneConsole.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
-#include "session/RememberedDeviceURLs.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -220,14 +219,6 @@ void DevicePickerController::commitEdit(const AvailableDevice& device, const QSt
         return;
     debug(QStringLiteral("updateRememberedURL ") + device.url + QStringLiteral(" -> ") + text);
     bridge_.updateRememberedDeviceURL(device.url, text);
-    // The edited row stays selected under its new url, as an added one is, so Return connects
-    // to it rather than to whichever row the list change would fall back on.
-    if (const std::optional<QString> edited = RememberedDeviceURLs::cleaned(text)) {
-        const auto& devices = bridge_.availableDevices();
-        if (std::any_of(devices.begin(), devices.end(),
-                        [&](const AvailableDevice& d) { return d.url == *edited; }))
-            selection_ = *edited;
-    }
     isAddingURL_ = false;
     editingRememberedURL_.reset();
     emit changed();
