@@ -32,6 +32,41 @@ bool hasInfiniteValues(const PlotCanvasInputs& inputs) {
     return false;
 }
 
+// Over many decades the 1-2-5 ticks are too many to read, and their grid lines grey the
+// plot: the major ticks then stand on every step-th power of ten, the step a 1-2-5 number of
+// decades chosen to keep them at most this many.
+constexpr int legibleLogTickCount = 12;
+
+// The step in decades between major ticks over decades first...last; 0 while the 1-2-5
+// ticks, thinned to every other one, are few enough.
+int logDecadeStep(int first, int last) {
+    if ((last - first + 1) * 3 / 2 <= legibleLogTickCount)
+        return 0;
+    auto count = [&](long long step) {
+        const long long from = (first + (first < 0 ? 0 : step - 1)) / step; // ceil(first/step)
+        const long long to = last >= 0 ? last / step : -((-last + step - 1) / step);
+        return to - from + 1;
+    };
+    for (long long magnitude = 1;; magnitude *= 10)
+        for (const long long factor : {1, 2, 5})
+            if (count(magnitude * factor) <= legibleLogTickCount)
+                return int(magnitude * factor);
+}
+
+// Powers of ten over [lo, hi] on every step-th decade, leaving out those in `skip`.
+std::vector<double> decadeTicks(double lo, double hi, int first, int last, int step,
+                                const std::vector<double>& skip = {}) {
+    std::vector<double> ticks;
+    for (int d = first; d <= last; ++d) {
+        if (d % step != 0)
+            continue;
+        const double v = std::pow(10.0, d);
+        if (v >= lo && v <= hi && std::find(skip.begin(), skip.end(), v) == skip.end())
+            ticks.push_back(v);
+    }
+    return ticks;
+}
+
 } // namespace
 
 std::vector<double> plotNiceTicks(double lo, double hi, int targetCount) {
@@ -68,6 +103,8 @@ std::vector<double> plotLogTicks(double lo, double hi) {
         return ticks;
     const int first = int(std::floor(std::log10(lo)));
     const int last = int(std::ceil(std::log10(hi)));
+    if (const int step = logDecadeStep(first, last))
+        return decadeTicks(lo, hi, first, last, step);
     for (int d = first; d <= last; ++d)
         for (const double m : {1.0, 2.0, 5.0}) {
             const double v = m * std::pow(10.0, d);
@@ -104,6 +141,10 @@ std::vector<double> plotLogMinorTicks(double lo, double hi, const std::vector<do
         majorLogs.push_back(safeLog10(m));
     const int first = int(std::floor(std::log10(lo)));
     const int last = int(std::ceil(std::log10(hi)));
+    // Between majors many decades apart, a few powers of ten.
+    if (const int step = logDecadeStep(first, last); step > 1)
+        return plotCappedMinorTicks(
+            decadeTicks(lo, hi, first, last, step % 5 == 0 ? step / 5 : step / 2, majorTicks), 90);
     for (int d = first; d <= last; ++d)
         for (int m = 2; m <= 9; ++m) {
             const double v = m * std::pow(10.0, d);

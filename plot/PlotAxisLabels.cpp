@@ -75,6 +75,48 @@ std::vector<std::size_t> thinned(const std::vector<QRectF>& boxes, const QRectF&
     return {};
 }
 
+// The clearance between an axis line at x and the nearest stroke of a text placed in box.
+double strokeClearance(const TextFont& font, const QString& text, const QRectF& box, double x) {
+    double clearance = std::numeric_limits<double>::infinity();
+    for (const auto& [left, right] : font.widths.inkSpans(text)) {
+        const double a = box.left() + left, b = box.left() + right;
+        clearance = std::min(clearance, x < a ? a - x : (x > b ? x - b : 0.0));
+    }
+    return clearance;
+}
+
+// A label that reaches across other axes (or, pulled in from the canvas's edge, its own),
+// moved by less than a character so that those axes run through the gaps between its
+// letters, not along a stroke that would hide them for the text's whole height. The nearest
+// place that clears them all that `fits` accepts; the box unchanged when it crosses none.
+template <typename Fits>
+QRectF betweenStrokes(const TextFont& font, const QString& text, const QRectF& box,
+                      const std::vector<double>& axisXs, Fits fits) {
+    constexpr double enough = 1.0; // half the line's width and some air
+    const double reach = font.widths.advance(QStringLiteral("0"));
+    QRectF best = box;
+    double bestClearance = -1;
+    for (double step = 0; step <= reach; step += 0.25)
+        for (const double shift : {step, -step}) {
+            if (shift == 0 && step > 0)
+                continue;
+            const QRectF moved = box.translated(shift, 0);
+            double clearance = std::numeric_limits<double>::infinity();
+            for (const double x : axisXs)
+                if (x > moved.left() && x < moved.right())
+                    clearance = std::min(clearance, strokeClearance(font, text, moved, x));
+            if (step == 0 && !std::isfinite(clearance))
+                return box; // crosses no axis
+            if (clearance > bestClearance && (step == 0 || fits(moved))) {
+                if (clearance >= enough)
+                    return moved;
+                bestClearance = clearance;
+                best = moved;
+            }
+        }
+    return best;
+}
+
 QString axisValueText(double value, const QString& units) {
     QString text = plotFormatTick(value);
     if (!units.isEmpty())
@@ -260,10 +302,12 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
                     QRectF box = textBox(digits, text, axisXs[o] + 4, lineY(line), Anchor::leading);
                     if (box.right() > width - 2) // pulled left rather than cut at the edge
                         box.moveRight(width - 2);
-                    if (isFree(box, 1)) {
-                        add(Kind::independentAxis, text, box, colour, canvasColor);
-                        break;
-                    }
+                    if (!isFree(box, 1))
+                        continue;
+                    box = betweenStrokes(digits, text, box, axisXs,
+                                         [&](const QRectF& moved) { return isFree(moved, 1); });
+                    add(Kind::independentAxis, text, box, colour, canvasColor);
+                    break;
                 }
             }
         }
@@ -295,7 +339,7 @@ std::vector<PlotAxisLabel> plotUndrawnTraceNotes(const PlotAxesLayer& layer) {
 }
 
 void drawPlotAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& labels,
-                        std::initializer_list<PlotAxisLabel::Kind> kinds) {
+                        std::initializer_list<PlotAxisLabel::Kind> kinds, PlotLabelPass pass) {
     using Kind = PlotAxisLabel::Kind;
     painter.save();
     for (const PlotAxisLabel& label : labels) {
@@ -305,13 +349,15 @@ void drawPlotAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& lab
                            label.kind == Kind::undrawnTrace;
         painter.setFont(title ? PlotStyle::bodyFont() : PlotStyle::bodyMonospacedDigitsFont());
         constexpr int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip;
-        if (label.halo.isValid()) {
+        if (label.halo.isValid() && pass != PlotLabelPass::letters) {
             // The text drawn a pixel off in each of eight directions: a halo one pixel wide
             // that follows the glyphs, instead of a box that would cut whole lines.
             painter.setPen(label.halo);
             for (const QPointF offset : haloOffsets)
                 painter.drawText(label.rect.translated(offset), flags, label.text);
         }
+        if (pass == PlotLabelPass::halos)
+            continue;
         painter.setPen(label.color);
         if (label.kind == Kind::verticalTitle) {
             // Reads top to bottom.

@@ -36,6 +36,9 @@ std::vector<double> plotIndependentAxisXs(const PlotAxesLayer& layer);
 // in the trace's colour; drawn over the traces.
 std::vector<PlotAxisLabel> plotUndrawnTraceNotes(const PlotAxesLayer& layer);
 
-// Draws the labels of the given kinds.
+// Draws the labels of the given kinds: their halos and their letters, or only one of the two
+// (lines drawn between the passes run on between the letters, unhidden by the halos).
+enum class PlotLabelPass { whole, halos, letters };
 void drawPlotAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& labels,
-                        std::initializer_list<PlotAxisLabel::Kind> kinds);
+                        std::initializer_list<PlotAxisLabel::Kind> kinds,
+                        PlotLabelPass pass = PlotLabelPass::whole);

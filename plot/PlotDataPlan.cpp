@@ -84,6 +84,9 @@ PlotRange FftAxisRangeMemory::idealRange(FftAxisScale scale, double rawLower, do
     double upperDecade = std::pow(10.0, std::ceil(std::log10(u)));
     if (upperDecade <= lowerDecade)
         upperDecade = std::pow(10.0, std::ceil(std::log10(10 * u)));
+    // Above 1e308 the next decade is no number: the axis ends at the largest one.
+    if (!std::isfinite(upperDecade))
+        upperDecade = std::numeric_limits<double>::max();
     return {lowerDecade, upperDecade};
 }
 

@@ -277,18 +277,23 @@ void PlotAxesLayer::drawIndependentAxes(QPainter& painter,
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
     const double top = plotRect.top(), bottom = plotRect.bottom(), mid = plotRect.center().y();
-    for (std::size_t o = 0; o < xs.size(); ++o) {
+    auto penFor = [&](std::size_t o) {
         const PlotIndependentAxisDescriptor& d = descriptor.independentAxes[o];
         const QColor c = traceColors[std::size_t(d.index) % traceColors.size()];
+        return QPen(PlotStyle::withOpacity(c, 0.86), 1.2);
+    };
+    // The ticks go under the labels' halos, which keep them off the letters; the lines go
+    // over the halos, so that an axis a label reaches across runs on between its letters
+    // (which are placed to leave it a gap) instead of stopping for the text's whole height.
+    for (std::size_t o = 0; o < xs.size(); ++o) {
         const double x = xs[o];
-        QPainterPath path;
-        path.moveTo(x, top);
-        path.lineTo(x, bottom);
-        path.moveTo(x - 4, top);
-        path.lineTo(x + 4, top);
-        path.moveTo(x - 4, bottom);
-        path.lineTo(x + 4, bottom);
+        QPainterPath ticks;
+        ticks.moveTo(x - 4, top);
+        ticks.lineTo(x + 4, top);
+        ticks.moveTo(x - 4, bottom);
+        ticks.lineTo(x + 4, bottom);
         // A value written on the middle line begins just right of the axis, where the tick's
         // right half would read as its minus sign: there the tick keeps to the axis' left.
         const QRectF rightHalf(x, mid - 1.5, 8, 3);
@@ -297,14 +302,20 @@ void PlotAxesLayer::drawIndependentAxes(QPainter& painter,
                 return label.kind == PlotAxisLabel::Kind::independentAxis &&
                        label.rect.intersects(rightHalf);
             });
-        path.moveTo(x - 3, mid);
-        path.lineTo(valueBesideTick ? x : x + 3, mid);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(PlotStyle::withOpacity(c, 0.86), 1.2));
-        painter.drawPath(path);
+        ticks.moveTo(x - 3, mid);
+        ticks.lineTo(valueBesideTick ? x : x + 3, mid);
+        painter.setPen(penFor(o));
+        painter.drawPath(ticks);
+    }
+    drawPlotAxisLabels(painter, labels, {PlotAxisLabel::Kind::independentAxis},
+                       PlotLabelPass::halos);
+    for (std::size_t o = 0; o < xs.size(); ++o) {
+        painter.setPen(penFor(o));
+        painter.drawLine(QPointF(xs[o], top), QPointF(xs[o], bottom));
     }
     painter.restore();
-    drawPlotAxisLabels(painter, labels, {PlotAxisLabel::Kind::independentAxis});
+    drawPlotAxisLabels(painter, labels, {PlotAxisLabel::Kind::independentAxis},
+                       PlotLabelPass::letters);
 }
 
 void PlotAxesLayer::drawEmpty(QPainter& painter) const {

@@ -259,10 +259,16 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
         const double beside = std::min(right, clear->left() - 6);
         const LegendColumns c = fitColumns(rows, rowHeight, roomBelow(origin.y()),
                                            beside - origin.x() - 2 * padding, showsValues);
-        if (c.fits || c.labelCap >= 2 * minimumLabelWidth)
+        // Below the controls when the names are whole there and not beside them: the room
+        // there is the plot's whole width.
+        const double belowTop = std::max(origin.y(), clear->bottom() + 3);
+        const bool wholeBelow = !c.fits && fitColumns(rows, rowHeight, roomBelow(belowTop),
+                                                      right - origin.x() - 2 * padding, showsValues)
+                                               .fits;
+        if (c.fits || (c.labelCap >= 2 * minimumLabelWidth && !wholeBelow))
             right = beside;
         else
-            origin.setY(std::max(origin.y(), clear->bottom() + 3));
+            origin.setY(belowTop);
     }
     const LegendColumns columns = fitColumns(rows, rowHeight, roomBelow(origin.y()),
                                              right - origin.x() - 2 * padding, showsValues);

@@ -11,6 +11,7 @@ constexpr qsizetype maxEntries = 4096;
 struct Cache {
     QHash<QString, double> widths;
     QHash<QString, QString> elided;
+    QHash<QString, std::vector<std::pair<double, double>>> ink;
 };
 
 Cache& cacheFor(const QString& fontKey) {
@@ -20,6 +21,8 @@ Cache& cacheFor(const QString& fontKey) {
         cache.widths.clear();
     if (cache.elided.size() > maxEntries)
         cache.elided.clear();
+    if (cache.ink.size() > maxEntries)
+        cache.ink.clear();
     return cache;
 }
 
@@ -45,4 +48,21 @@ QString PlotTextWidths::elided(const QString& text, Qt::TextElideMode mode, doub
     const QString cut = QFontMetricsF(font_).elidedText(text, mode, width);
     cache.elided.insert(key, cut);
     return cut;
+}
+
+std::vector<std::pair<double, double>> PlotTextWidths::inkSpans(const QString& text) const {
+    Cache& cache = cacheFor(fontKey_);
+    if (const auto found = cache.ink.constFind(text); found != cache.ink.cend())
+        return *found;
+    const QFontMetricsF metrics(font_);
+    std::vector<std::pair<double, double>> spans;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QRectF ink = metrics.tightBoundingRect(text.mid(i, 1));
+        if (ink.width() <= 0)
+            continue;
+        const double at = advance(text.left(i));
+        spans.emplace_back(at + ink.left(), at + ink.right());
+    }
+    cache.ink.insert(text, spans);
+    return spans;
 }

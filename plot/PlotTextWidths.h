@@ -3,6 +3,9 @@
 #include <QFont>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 // Widths of the plot's short texts (tick labels, legend rows, axis titles). The same texts
 // come back frame after frame while only their places move, so each width is shaped once
 // and kept, per thread, instead of once per frame per pane.
@@ -13,6 +16,9 @@ public:
     double advance(const QString& text) const;
     // The text cut with an ellipsis to `width`, as QFontMetricsF::elidedText cuts it.
     QString elided(const QString& text, Qt::TextElideMode mode, double width) const;
+    // Where the text's ink lies, character by character, left to right: [left, right] from
+    // the start of its advance. Blanks leave no span.
+    std::vector<std::pair<double, double>> inkSpans(const QString& text) const;
 
 private:
     QFont font_;

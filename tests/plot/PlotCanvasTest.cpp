@@ -194,6 +194,21 @@ TEST_F(CanvasFixture, LegendLabelsUseTheRoomThereIs) {
     const PlotLegendLayout below = plotLegendLayout(in, std::nullopt, QSizeF(448, 288));
     EXPECT_FALSE(below.frame.intersects(*in.legendKeepClear));
     EXPECT_GE(below.labelWidths[0], 80);
+
+    // A pop-out whose controls leave a little less than a name needs beside them: below
+    // them, where the plot's whole width is free, the names are whole.
+    const QString hub = QStringLiteral("Hub Board Temperature of the ambient sensor");
+    in.series = {makeSeries(0, sortedPoints(100), hub, "degC"),
+                 makeSeries(1, sortedPoints(100), QStringLiteral("Hub Board Humidity"), "%")};
+    const double hubWidth = PlotTextWidths(PlotStyle::bodyFont()).advance(hub);
+    const double room = std::max(hubWidth - 12, 170.0); // enough for cut names, not for whole
+    ASSERT_LT(room, hubWidth);
+    const double left = 8 + 8 + 18 + 6 + room + 8 + 6;
+    in.legendKeepClear = QRectF(left, 6, 700 - 12 - left, 40);
+    const PlotLegendLayout popout = plotLegendLayout(in, std::nullopt, QSizeF(700, 400));
+    ASSERT_EQ(popout.labelWidths.size(), 2u);
+    EXPECT_DOUBLE_EQ(popout.labelWidths[0], hubWidth) << "the name is cut";
+    EXPECT_FALSE(popout.frame.intersects(*in.legendKeepClear));
 }
 
 TEST_F(CanvasFixture, CursorReportsOnlyWhenTheSignatureChanges) {
@@ -407,65 +422,87 @@ PlotCanvasInputs fourIndependentAxes(const std::array<std::array<double, 2>, 4>&
 } // namespace
 
 // The labels of independent axes reach across the neighbouring axes (a small voltage, a large
-// current): those axes' lines run on through the gaps between the letters, and the letters
-// keep their own colour, in light and dark appearance alike.
+// current; the demo device's three accelerations and its turn rate, in panes of the widths a
+// window gives them): those axes' lines run on through the gaps between the letters, over
+// most of the text's height, and the letters keep their own colour, in light and dark
+// appearance alike.
 TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
-    const PlotCanvasInputs in = fourIndependentAxes(
+    struct Case {
+        const char* name;
+        PlotCanvasInputs in;
+        int width;
+    };
+    const PlotCanvasInputs wide = fourIndependentAxes(
         {{{-4.02e-6, 3.9e-6}, {1.05e6, 1.16e6}, {-0.8, 0.9}, {21, 24}}}, {"V", "A", "g", "degC"});
-    for (const PlotColorScheme scheme : {PlotColorScheme::light, PlotColorScheme::dark}) {
-        const bool dark = scheme == PlotColorScheme::dark;
-        PlotCanvas canvas;
-        canvas.resize(1000, 320);
-        canvas.setSynchronousRendering(true);
-        canvas.setColorSchemeOverride(scheme);
-        canvas.setInputs(in);
-        const QImage image = canvas.renderImage(1.0).convertToFormat(QImage::Format_RGB32);
-        ASSERT_TRUE(image.save(outputPath(dark ? "plot-axes-dark.png" : "plot-axes-light.png")));
+    const PlotCanvasInputs demo = fourIndependentAxes(
+        {{{-0.95, 1.05}, {-0.533, 0.747}, {0.758, 1.27}, {-1065, 1192}}}, {"g", "g", "g", "mdps"});
+    const Case cases[] = {{"volts and amperes", wide, 1000},
+                          {"demo", demo, 1000},
+                          {"demo", demo, 1243},
+                          {"demo", demo, 1111},
+                          {"demo", demo, 901},
+                          {"demo", demo, 1376}};
+    for (const auto& [name, in, width] : cases)
+        for (const PlotColorScheme scheme : {PlotColorScheme::light, PlotColorScheme::dark}) {
+            const bool dark = scheme == PlotColorScheme::dark;
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(width) +
+                         (dark ? " dark" : " light"));
+            PlotCanvas canvas;
+            canvas.resize(width, 320);
+            canvas.setSynchronousRendering(true);
+            canvas.setColorSchemeOverride(scheme);
+            canvas.setInputs(in);
+            const QImage image = canvas.renderImage(1.0).convertToFormat(QImage::Format_RGB32);
+            if (width == 1000)
+                ASSERT_TRUE(image.save(
+                    outputPath(std::string(name) == "demo"
+                                   ? (dark ? "plot-demo-axes-dark.png" : "plot-demo-axes-light.png")
+                                   : (dark ? "plot-axes-dark.png" : "plot-axes-light.png"))));
 
-        const PlotAxesLayer layer = axesLayerOf(canvas, in, scheme);
-        const std::vector<double> axisXs = plotIndependentAxisXs(layer);
-        const std::vector<PlotAxisLabel> labels = plotAxisLabels(layer);
-        ASSERT_EQ(axisXs.size(), 4u);
-        const QColor canvasColour = PlotStyle::canvas(scheme);
-        auto distance = [](QColor a, QColor b) {
-            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                   std::abs(a.blue() - b.blue());
-        };
-        int crossings = 0;
-        for (const PlotAxisLabel& label : labels) {
-            if (label.kind != PlotAxisLabel::Kind::independentAxis)
-                continue;
-            const QRect box = label.rect.toAlignedRect();
-            // The letters are drawn in the label's colour.
-            int lettered = 0;
-            for (int y = box.top(); y <= box.bottom(); ++y)
-                for (int x = box.left(); x <= box.right(); ++x)
-                    lettered += distance(image.pixelColor(x, y), label.color) < 120;
-            EXPECT_GT(lettered, 10) << label.text.toStdString();
-            for (const double axisX : axisXs) {
-                const int column = int(std::floor(axisX));
-                if (column <= box.left() + 1 || column >= box.right() - 1)
-                    continue; // not one that the text crosses
-                // The axis line as it looks where no text is near.
-                int clear = int(layer.plotRect.top()) + 2;
-                while (std::any_of(labels.begin(), labels.end(), [&](const PlotAxisLabel& l) {
-                    return l.rect.adjusted(-3, -3, 3, 3).contains(axisX, clear);
-                }))
-                    ++clear;
-                ASSERT_LT(clear, layer.plotRect.bottom());
-                const QColor line = image.pixelColor(column, clear);
-                ASSERT_GT(distance(line, canvasColour), 60);
-                int shown = 0;
+            const PlotAxesLayer layer = axesLayerOf(canvas, in, scheme);
+            const std::vector<double> axisXs = plotIndependentAxisXs(layer);
+            const std::vector<PlotAxisLabel> labels = plotAxisLabels(layer);
+            ASSERT_EQ(axisXs.size(), 4u);
+            const QColor canvasColour = PlotStyle::canvas(scheme);
+            auto distance = [](QColor a, QColor b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                       std::abs(a.blue() - b.blue());
+            };
+            int crossings = 0;
+            for (const PlotAxisLabel& label : labels) {
+                if (label.kind != PlotAxisLabel::Kind::independentAxis)
+                    continue;
+                const QRect box = label.rect.toAlignedRect();
+                // The letters are drawn in the label's colour.
+                int lettered = 0;
                 for (int y = box.top(); y <= box.bottom(); ++y)
-                    shown += distance(image.pixelColor(column, y), line) < 60;
-                EXPECT_GE(shown, box.height() / 4)
-                    << label.text.toStdString() << " cuts the axis at x " << axisX
-                    << (dark ? " (dark)" : " (light)");
-                ++crossings;
+                    for (int x = box.left(); x <= box.right(); ++x)
+                        lettered += distance(image.pixelColor(x, y), label.color) < 120;
+                EXPECT_GT(lettered, 10) << label.text.toStdString();
+                for (const double axisX : axisXs) {
+                    const int column = int(std::floor(axisX));
+                    if (column <= box.left() + 1 || column >= box.right() - 1)
+                        continue; // not one that the text crosses
+                    // The axis line as it looks where no text is near.
+                    int clear = int(layer.plotRect.top()) + 2;
+                    while (std::any_of(labels.begin(), labels.end(), [&](const PlotAxisLabel& l) {
+                        return l.rect.adjusted(-3, -3, 3, 3).contains(axisX, clear);
+                    }))
+                        ++clear;
+                    ASSERT_LT(clear, layer.plotRect.bottom());
+                    const QColor line = image.pixelColor(column, clear);
+                    ASSERT_GT(distance(line, canvasColour), 60);
+                    int shown = 0;
+                    for (int y = box.top(); y <= box.bottom(); ++y)
+                        shown += distance(image.pixelColor(column, y), line) < 60;
+                    EXPECT_GE(shown, box.height() / 2)
+                        << label.text.toStdString() << " cuts the axis at x " << axisX
+                        << (dark ? " (dark)" : " (light)");
+                    ++crossings;
+                }
             }
+            EXPECT_GE(crossings, 4); // the wide labels do cross other axes
         }
-        EXPECT_GE(crossings, 4); // the wide labels do cross other axes
-    }
 }
 
 // A value written level with its axis' middle tick reads as itself: between the axis and the
@@ -512,8 +549,54 @@ TEST_F(CanvasFixture, AValueBesideItsMiddleTickReadsWithoutAMinusSign) {
     }
 }
 
+// A spectrum spanning some 600 decades on a log axis: its grid keeps to a few lines that can
+// be told apart (powers of ten, some decades apart) instead of greying the whole plot.
+TEST_F(CanvasFixture, ALogAxisOverManyDecadesKeepsALegibleGrid) {
+    PlotCanvasInputs in;
+    in.mode = PlotMode::fft;
+    in.fftLogX = true;
+    in.fftLogY = true;
+    in.plotRevision = 1;
+    in.showKey = false;
+    std::vector<PlotPoint> points;
+    for (int i = 0; i <= 400; ++i)
+        points.push_back({1 + i * 2.5, std::pow(10.0, -300 + 1.5 * i)});
+    in.series = {makeSeries(0, std::move(points), "Wide", "V")};
+    PlotPlanner planner;
+    const PlotAxisDescriptor d = axisDescriptor(in, planner.computePlan(in));
+    ASSERT_TRUE(d.hasData);
+    ASSERT_TRUE(d.useLogY);
+    ASSERT_GT(std::log10(d.yRange.upper) - std::log10(d.yRange.lower), 590);
+    EXPECT_GE(d.yTicks.size(), 3u);
+    EXPECT_LE(d.yTicks.size(), 12u);
+    EXPECT_LE(d.ySubticks.size(), 90u);
+    for (const double tick : d.yTicks) // powers of ten, labelled as such
+        EXPECT_DOUBLE_EQ(std::pow(10.0, std::round(std::log10(tick))), tick);
+
+    PlotCanvas canvas;
+    canvas.resize(800, 360);
+    canvas.setSynchronousRendering(true);
+    canvas.setColorSchemeOverride(PlotColorScheme::light);
+    canvas.setInputs(in);
+    const QImage image = canvas.renderImage(1.0).convertToFormat(QImage::Format_RGB32);
+    const QRect plot = canvas.plotRect().toRect().adjusted(2, 2, -2, -2);
+    const QColor canvasColour = PlotStyle::canvas(PlotColorScheme::light);
+    // Rows darkened like a major grid line, in a column left of the trace's rise.
+    const int x = plot.left() + plot.width() / 8;
+    int lined = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y) {
+        const QColor p = image.pixelColor(x, y);
+        lined += std::abs(p.red() - canvasColour.red()) +
+                     std::abs(p.green() - canvasColour.green()) +
+                     std::abs(p.blue() - canvasColour.blue()) >
+                 45;
+    }
+    EXPECT_LE(lined, 30) << "of " << plot.height() << " rows";
+}
+
 // Values whose range no axis can hold (near ±1e308, or infinite) leave the plot empty with a
-// word why, in the middle of the plot, in each mode; a constant large value is drawn.
+// word why, in the middle of the plot, in each mode; a constant large value is drawn, and so is
+// a spectrum up to the largest number on a log axis, which ends there.
 TEST_F(CanvasFixture, APlotThatCannotBeDrawnSaysWhy) {
     const auto series = [](int column, std::function<double(int)> y) {
         std::vector<PlotPoint> points;
@@ -529,6 +612,7 @@ TEST_F(CanvasFixture, APlotThatCannotBeDrawnSaysWhy) {
         VerticalAxisMode axes;
         std::vector<PlotSeries> series;
         std::optional<QString> message; // absent: traces drawn
+        bool logY = false;
     };
     const std::vector<Case> cases = {
         {"±1e308, shared axis",
@@ -551,11 +635,28 @@ TEST_F(CanvasFixture, APlotThatCannotBeDrawnSaysWhy) {
          VerticalAxisMode::shared,
          {series(0, alternating(std::numeric_limits<double>::infinity()))},
          tooLarge},
-        {"spectrum of 1e308",
+        {"spectrum of 1.7e308, linear axis: padded beyond the largest number",
          PlotMode::fft,
          VerticalAxisMode::shared,
          {series(0, [](int i) { return 1.7e308 / (i + 1); })},
          tooLarge},
+        {"spectrum of 1.7e308, log axis up to the largest number",
+         PlotMode::fft,
+         VerticalAxisMode::shared,
+         {series(0, [](int i) { return 1.7e308 / (i + 1); })},
+         std::nullopt,
+         true},
+        {"spectrum of 1.5e308, linear axis",
+         PlotMode::fft,
+         VerticalAxisMode::shared,
+         {series(0, [](int i) { return 1.5e308 / (i + 1); })},
+         std::nullopt},
+        {"spectrum of 1.5e308, log axis",
+         PlotMode::fft,
+         VerticalAxisMode::shared,
+         {series(0, [](int i) { return 1.5e308 / (i + 1); })},
+         std::nullopt,
+         true},
         {"constant 101325",
          PlotMode::timeseries,
          VerticalAxisMode::shared,
@@ -582,6 +683,7 @@ TEST_F(CanvasFixture, APlotThatCannotBeDrawnSaysWhy) {
         PlotCanvasInputs in;
         in.mode = c.mode;
         in.verticalAxisMode = c.axes;
+        in.fftLogY = c.logY;
         in.windowSeconds = 10;
         in.plotRevision = 1;
         if (c.mode == PlotMode::timeseries)
