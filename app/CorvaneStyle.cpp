@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QStyleFactory>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionMenuItem>
 
 CorvaneStyle::CorvaneStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -30,6 +31,15 @@ QColor CorvaneStyle::darkControlOutlineColor(const QPalette& palette) {
 
 void CorvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                  QPainter* painter, const QWidget* widget) const {
+    if (element == PE_FrameFocusRect) {
+        // Drawn where Fusion draws its frame, and, as there, for the keyboard's focus only.
+        if (option && painter && (option->state & State_KeyboardFocusChange)) {
+            const auto* frame = qstyleoption_cast<const QStyleOptionFocusRect*>(option);
+            FocusRing::paint(*painter, option->palette, QRectF(option->rect),
+                             frame ? frame->backgroundColor : QColor());
+        }
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     if (!option || !painter || !Theme::paletteIsDark(option->palette))
         return;
@@ -58,6 +68,13 @@ void CorvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         break;
     }
     painter->restore();
+}
+
+void CorvaneStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                      QPainter* painter, const QWidget* widget) const {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control == CC_Slider && option && painter && FocusRing::shows(*option))
+        FocusRing::paint(*painter, option->palette, QRectF(option->rect));
 }
 
 void CorvaneStyle::drawControl(ControlElement element, const QStyleOption* option,

@@ -7,7 +7,9 @@
 // draws them in a fixed translucent black, which vanishes on a dark menu), a push button with
 // the keyboard focus ringed (FocusRing), so it reads apart from the default button, and, on a
 // dark palette, text fields, check boxes and radio buttons outlined in a colour that shows
-// (Fusion outlines them in a shade darker than the window: black on the dark window).
+// (Fusion outlines them in a shade darker than the window: black on the dark window). Every
+// keyboard focus shows as FocusRing's solid ring: Fusion's focus frame (tool buttons, check
+// boxes, list rows) is a translucent tint, and its focused slider only tints the handle's edge.
 class CorvaneStyle final : public QProxyStyle {
     Q_OBJECT
 public:
@@ -17,6 +19,8 @@ public:
                      const QWidget* widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget = nullptr) const override;
 
     // The separator colour for a palette.
     static QColor menuSeparatorColor(const QPalette& palette);

@@ -155,9 +155,24 @@ void DevicePickerLayer::setShown(bool shown, bool animated) {
         placeCard();
         show();
         raise();
-        card_->setFocus();
+        focusFirstStop();
     }
     transitionTo(shown ? 1.0 : 0.0, animated && !isHidden());
+}
+
+void DevicePickerLayer::focusFirstStop() {
+    // The card's first stop (its focus proxy: the picker's device list) takes the keyboard as a
+    // Tab would give it, so its ring shows; one that cannot (a list disabled while an attempt
+    // runs) hands it to the card's first control that can.
+    card_->setFocus(Qt::TabFocusReason);
+    const auto inCard = [this] {
+        QWidget* focus = window()->focusWidget();
+        return focus && (focus == card_ || card_->isAncestorOf(focus));
+    };
+    if (!inCard())
+        focusNextPrevChild(true);
+    if (!inCard())
+        card_->setFocus(Qt::OtherFocusReason);
 }
 
 void DevicePickerLayer::returnFocus() {

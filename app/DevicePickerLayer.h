@@ -43,6 +43,7 @@ protected:
 
 private:
     void placeCard();
+    void focusFirstStop();
     void returnFocus();
     void keepFocusInCard(QWidget* old, QWidget* now);
     void transitionTo(double end, bool animated);

@@ -110,6 +110,14 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
             updateSmoke();
     });
     pickerLayer_ = new DevicePickerLayer(window_, this);
+    // The search over a log's streams comes with them, laid out on a later turn.
+    connect(&window_.bridge(), &BridgeClient::devicesChanged, this, [this] {
+        QPointer<DocumentContentView> self(this);
+        window_.scheduler().post([self] {
+            if (self)
+                self->focusFirstStopIfNone();
+        });
+    });
 
     connect(&window_, &DocumentWindow::windowStateChanged, this,
             &DocumentContentView::updateDetail);
@@ -133,6 +141,23 @@ QWidget* DocumentContentView::restingFocusWidget() const {
             return search;
     }
     return nullptr;
+}
+
+void DocumentContentView::focusFirstStopIfNone() {
+    QWidget* top = window();
+    QWidget* focus = top->focusWidget();
+    if (focus && (focus != firstStopGiven_ || focus == restingFocusWidget()))
+        return;
+    QWidget* first = restingFocusWidget();
+    if (focus && !first)
+        return;
+    for (QWidget* w = top->nextInFocusChain(); !first && w && w != top; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
+            w->isVisibleTo(top) && w->isEnabled())
+            first = w;
+    if (first)
+        first->setFocus(Qt::TabFocusReason);
+    firstStopGiven_ = first;
 }
 
 QWidget* DocumentContentView::makeStreamSidebar() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -40,6 +41,11 @@ public:
     // Where the keyboard goes when an overlay leaves and nothing had it before: the search
     // field of the stream column while it is shown; null otherwise.
     QWidget* restingFocusWidget() const;
+    // A window that has come up with nothing focused (an opened or recovered log, which shows
+    // no picker) starts on its first stop, as Tab would reach it: the resting focus widget, else
+    // the first control that takes Tab. When the devices arrive (a log's streams are read) the
+    // rule runs again, and moves a focus it gave that is still where it put it to the search.
+    void focusFirstStopIfNone();
 
     PlotArea& plotArea() const { return *plotArea_; }
     LogSlideOverPane& logPane() const { return *logPane_; }
@@ -56,6 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPointer<QWidget> firstStopGiven_;
     void updateArrangement();
     void updateMinimumSize();
     void updateDetail();

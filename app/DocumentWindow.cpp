@@ -91,7 +91,7 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
     applyToolbarVisibility();
     restoreFrameOnce();
     confirmDiscardLoggedData = [this] {
-        return DocumentPrompts::askDiscardLoggedData(this, documentTitle());
+        return DocumentPrompts::askDiscardLoggedData(dialogParent(), documentTitle());
     };
 }
 
@@ -146,6 +146,14 @@ void DocumentWindow::showEvent(QShowEvent* event) {
             if (self)
                 self->startDocument();
         });
+    // One turn after the start, once what the start shows is laid out.
+    scheduler_.post([self] {
+        if (self)
+            self->scheduler_.post([self] {
+                if (self)
+                    self->content_->focusFirstStopIfNone();
+            });
+    });
 }
 
 void DocumentWindow::startDocument() {
@@ -681,6 +689,11 @@ void DocumentWindow::comeForwardFromOwnPopout() {
         raise();
         activateWindow();
     }
+}
+
+QWidget* DocumentWindow::dialogParent() {
+    QWidget* active = QApplication::activeWindow();
+    return popouts_->owns(active) ? active : this;
 }
 
 void DocumentWindow::noteOwnWindowActivated() {

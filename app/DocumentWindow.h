@@ -94,6 +94,10 @@ public:
     // This window, or one of its own windows (a pop-out), became active: the commands that go
     // to one window go to this one.
     void noteOwnWindowActivated();
+    // The window a question or note raised by a command of this document goes over: the
+    // pop-out of this window the command came from (the active one), so the answer hands the
+    // keyboard back there; else this window.
+    QWidget* dialogParent();
     // Toolbar's Connect button.
     void activateConnectionButton();
     int rpcSearchFocusRequest() const { return rpcSearchFocusRequest_; }

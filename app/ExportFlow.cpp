@@ -48,7 +48,7 @@ QString whyNoFileCanBeMadeIn(const QString& folder) {
 
 ExportFlow::ExportFlow(DocumentWindow& window) : QObject(&window), window_(window) {
     confirmOverwrite = [this](const QString& path) {
-        QMessageBox box(&window_);
+        QMessageBox box(window_.dialogParent());
         box.setIcon(QMessageBox::Warning);
         box.setTextFormat(Qt::PlainText);
         box.setText(QStringLiteral("\"%1\" already exists. Do you want to replace it?")
@@ -60,7 +60,7 @@ ExportFlow::ExportFlow(DocumentWindow& window) : QObject(&window), window_(windo
         box.setDefaultButton(QMessageBox::Cancel);
         return box.exec() == QMessageBox::Yes;
     };
-    tellNothingToExport = [this] { DocumentPrompts::tellNothingToExport(&window_); };
+    tellNothingToExport = [this] { DocumentPrompts::tellNothingToExport(window_.dialogParent()); };
 }
 
 bool ExportFlow::hasSomethingToExport() {

@@ -13,6 +13,7 @@
 #include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -22,12 +23,32 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
+
+namespace {
+
+// A pop-out is a window of its own for a screen reader, as a document window is (a plain
+// top-level widget would read as a part of some other window).
+QAccessibleInterface* popoutAccessibleFactory(const QString&, QObject* object) {
+    if (auto* popout = qobject_cast<PopoutWindow*>(object))
+        return new QAccessibleWidget(popout, QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
 
 // ---- PopoutWindow ----
 
 PopoutWindow::PopoutWindow(QWidget* content, QSize minimumSize, bool)
     : QWidget(nullptr, Qt::Window), content_(content) {
+    static std::once_flag accessibleAsWindow;
+    std::call_once(accessibleAsWindow,
+                   [] { QAccessible::installFactory(popoutAccessibleFactory); });
+    // One asked for while the plain widget was being made reads as a plain widget: made again.
+    if (QAccessibleInterface* early = QAccessible::queryAccessibleInterface(this);
+        early && early->role() != QAccessible::Window)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
     setAttribute(Qt::WA_DeleteOnClose);
     CloseShortcut::install(*this);
     auto* layout = new QVBoxLayout(this);

@@ -6,7 +6,8 @@
 
 RecordingGuard::RecordingGuard(DocumentWindow& window) : window_(window) {
     confirmReplace = [this] {
-        return DocumentPrompts::askReplaceLoggedData(&window_, window_.document().displayName());
+        return DocumentPrompts::askReplaceLoggedData(window_.dialogParent(),
+                                                     window_.document().displayName());
     };
 }
 

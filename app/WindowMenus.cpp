@@ -85,10 +85,12 @@ void WindowMenus::install(DocumentWindow& window, DocumentController* controller
                                     [controller, w] { controller->openWithDialog(w); }),
                     KeyScope::application);
         file->addSeparator();
-        file->addAction(QStringLiteral("Save"), QKeySequence::Save, w,
-                        [controller, w] { controller->saveDocument(&w->document(), w); });
+        // From a pop-out, the save's questions and notes go over the pop-out.
+        file->addAction(QStringLiteral("Save"), QKeySequence::Save, w, [controller, w] {
+            controller->saveDocument(&w->document(), w->dialogParent());
+        });
         QAction* saveAs = file->addAction(QStringLiteral("Save As..."), w, [controller, w] {
-            controller->saveDocumentAs(&w->document(), w);
+            controller->saveDocumentAs(&w->document(), w->dialogParent());
         });
         // Desktops without a key scheme of their own leave Save As without a key.
         saveAs->setShortcuts(keysOr(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S));

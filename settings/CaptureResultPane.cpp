@@ -286,11 +286,10 @@ void CaptureResultPane::showEvent(QShowEvent* event) {
     onScreen_ = true;
     if (!appeared_) {
         appeared_ = true;
-        // A window that opens with nothing focused would give its first Tab stop, Trigger, the
-        // focus unseen (with the rail hidden); the pane holds it, and the first Tab goes to
-        // Trigger.
+        // A window that opens with nothing focused (the capture's own window) starts on its
+        // first stop, Trigger, as Tab would reach it: the rail shows, the button ringed.
         if (window() && !window()->focusWidget())
-            setFocus(Qt::OtherFocusReason);
+            trigger_->setFocus(Qt::TabFocusReason);
         if (!lookup() && options_.onClose) {
             options_.onClose();
             return;

@@ -86,6 +86,8 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     // The list takes focus like a list view: the arrow keys move its selection.
     scroll_->setFocusPolicy(Qt::StrongFocus);
     KeyboardFocusReveal::install(scroll_);
+    // The card's first stop: focusing the card focuses the list, ringed, with its selection.
+    setFocusProxy(scroll_);
     scroll_->installEventFilter(this);
     listBody_ = new QWidget(scroll_);
     listBody_->setBackgroundRole(QPalette::Base);

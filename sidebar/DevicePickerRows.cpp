@@ -1,8 +1,10 @@
 #include "sidebar/DevicePickerRows.h"
 
+#include "widgets/AccessibleStates.h"
 #include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -114,6 +116,9 @@ void DeviceRouteList::setRoutes(const std::vector<AvailableDeviceRoute>& routes)
 }
 
 DevicePickerRow::DevicePickerRow(QWidget* parent) : QWidget(parent) {
+    // A screen reader reads a row of the device list by its device, and whether it is chosen.
+    AccessibleStates::setRole(this, QAccessible::ListItem);
+    AccessibleStates::setSelected(this, false, false);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 8, 2, 8);
     row->setSpacing(10);
@@ -147,6 +152,12 @@ void DevicePickerRow::setDevice(const AvailableDevice& device, Actions actions) 
     actions_ = std::move(actions);
     label_->setText(device.label);
     url_->setText(device.url);
+    const QString name = device.label.trimmed().isEmpty() ? device.url : device.label;
+    if (accessibleName() != name)
+        setAccessibleName(name);
+    const QString description = name == device.url ? device.detail : device.url;
+    if (accessibleDescription() != description)
+        setAccessibleDescription(description);
     detail_->setText(device.detail);
     detail_->setVisible(!device.detail.isEmpty());
     if (routesChanged)
@@ -161,6 +172,9 @@ void DevicePickerRow::setSelected(bool selected) {
     if (selected_ == selected)
         return;
     selected_ = selected;
+    // Moved by the arrow keys in the focused list, the choice is heard as it moves.
+    const QWidget* focus = QApplication::focusWidget();
+    AccessibleStates::setSelected(this, selected, focus && focus->isAncestorOf(this));
     update();
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/PlotColumnDragPayload.h"
 #include "plot/NumericDisplayPolicy.h"
+#include "widgets/AccessibleStates.h"
 #include "widgets/FocusRing.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/PlainToolTip.h"
@@ -191,6 +192,8 @@ SidebarGroupHeader::SidebarGroupHeader(const QString& title, const QString& symb
 
 StreamHeaderRow::StreamHeaderRow(StreamRowActions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
+    // A row of the stream list, read as checked while its stream is plotted.
+    AccessibleStates::setRole(this, QAccessible::ListItem);
     // The arrow keys move between the rows (the sidebar's StreamListKeys); a click focuses the
     // row too, so the keys go on from where the user clicked.
     setFocusPolicy(Qt::ClickFocus);
@@ -241,10 +244,12 @@ void StreamHeaderRow::setState(const StreamInfo& stream, bool showDetails, bool 
                                    : QStringLiteral("Show stream columns"));
     // A screen reader names the chevron by its stream; the tip says what pressing it does.
     disclosure_->setAccessibleName(stream.name);
+    AccessibleStates::setExpanded(disclosure_, isExpanded);
     setText(name_, stream.name);
     if (accessibleName() != stream.name)
         setAccessibleName(stream.name);
     setAccent(name_, plotState.isPlottedInAnyPlot);
+    AccessibleStates::setChecked(this, plotState.isPlottedInAnyPlot);
     rate_->setVisible(showDetails);
     if (showDetails)
         setText(rate_, NumericDisplayPolicy::fixed(stream.effectiveSamplingRate, 0) +
@@ -317,6 +322,8 @@ bool StreamHeaderRow::eventFilter(QObject* watched, QEvent* event) {
 
 StreamColumnRow::StreamColumnRow(StreamRowActions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
+    // A row of the stream list, read as checked while its column is plotted.
+    AccessibleStates::setRole(this, QAccessible::ListItem);
     setFocusPolicy(Qt::ClickFocus);
     auto* layout =
         new SidebarValueRowLayout(labelMinimumWidth, horizontalSpacing, verticalSpacing, this);
@@ -363,6 +370,7 @@ void StreamColumnRow::setState(const ColumnInfo& column, bool showDetails,
     if (accessibleName() != label_->text())
         setAccessibleName(label_->text());
     setAccent(label_, plotState.isPlottedInAnyPlot);
+    AccessibleStates::setChecked(this, plotState.isPlottedInAnyPlot);
     detail_->setVisible(showDetails);
     setText(detail_, StreamSidebarModel::columnDetailText(column));
     setTip(this, StreamSidebarModel::columnHelpText(column, plotState));

@@ -31,4 +31,16 @@ void paintOverPushButton(QPainter& painter, const QStyleOption& option) {
     painter.restore();
 }
 
+void paint(QPainter& painter, const QPalette& palette, const QRectF& rect,
+           const QColor& background) {
+    const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+    const bool onAccent = background.isValid() && background.rgb() == accent.rgb();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(onAccent ? palette.color(QPalette::HighlightedText) : accent, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), 3, 3);
+    painter.restore();
+}
+
 } // namespace FocusRing

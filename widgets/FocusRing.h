@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QColor>
+
 class QPainter;
+class QPalette;
+class QRectF;
 class QStyleOption;
 
 // The ring that shows which control has the keyboard focus, for controls whose look does not
@@ -15,5 +19,11 @@ bool shows(const QStyleOption& option);
 
 // Draws the ring over a push button drawn with option, when it shows the keyboard focus.
 void paintOverPushButton(QPainter& painter, const QStyleOption& option);
+
+// Draws the ring just inside rect: two pixels of the accent, solid, so it stands apart from
+// what it is drawn over (the base style's translucent focus frame does not); over an area
+// filled with the accent (a selected row) in the highlighted text colour.
+void paint(QPainter& painter, const QPalette& palette, const QRectF& rect,
+           const QColor& background = {});
 
 } // namespace FocusRing

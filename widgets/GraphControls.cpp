@@ -89,18 +89,38 @@ QColor graphControlSecondaryColor(const QPalette& palette) {
 
 namespace {
 
-// Assistive tools read a toggle's title as its name and "On" or "Off" as its value.
+// Assistive tools read a toggle's title as its name, "On" or "Off" as its value and its on
+// state as checked; Press and Toggle flip it as a click does.
 class AccessibleGraphToggle final : public QAccessibleWidget {
 public:
     explicit AccessibleGraphToggle(GraphControlToggleButton* toggle)
         : QAccessibleWidget(toggle, QAccessible::Button) {}
     QString text(QAccessible::Text t) const override {
-        auto* toggle = static_cast<GraphControlToggleButton*>(widget());
         if (t == QAccessible::Value)
-            return toggle->accessibilityValue();
+            return toggle()->accessibilityValue();
         if (t == QAccessible::Name)
-            return toggle->text();
+            return toggle()->text();
         return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = toggle()->isOn();
+        return state;
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction(), toggleAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if ((name == pressAction() || name == toggleAction()) && toggle()->isEnabled())
+            toggle()->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    GraphControlToggleButton* toggle() const {
+        return static_cast<GraphControlToggleButton*>(widget());
     }
 };
 
@@ -136,6 +156,10 @@ void GraphControlToggleButton::setOn(bool on) {
     if (QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, accessibilityValue());
         QAccessible::updateAccessibility(&event);
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent stateEvent(this, changed);
+        QAccessible::updateAccessibility(&stateEvent);
     }
     update();
 }

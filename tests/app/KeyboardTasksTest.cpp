@@ -275,9 +275,9 @@ TEST_F(KeyboardTasksTest, TabReachesTheSwitchesAndButtonsOfSettings) {
 }
 
 // A capture is triggered and captured automatically with the keys alone, in the window's capture
-// pane and in the capture's own window: Tab reaches the rail's buttons, which show while one of
-// them has the focus (each ringed when focused), Space and Return press them; the rail fades
-// again when the focus leaves it.
+// pane and in the capture's own window (which opens on Trigger): Tab reaches the rail's buttons,
+// which show while one of them has the focus (each ringed when focused), Space and Return press
+// them; the rail fades again when the focus leaves it.
 TEST_F(KeyboardTasksTest, CaptureRailIsUsedWithTheKeys) {
     const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
     DocumentWindow* w = openConnected({capture});
@@ -329,9 +329,9 @@ TEST_F(KeyboardTasksTest, CaptureRailIsUsedWithTheKeys) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(popout));
     auto* popoutPane = popout->findChild<CaptureResultPane*>();
     ASSERT_TRUE(popoutPane);
-    EXPECT_EQ(popoutPane->rail()->contentOpacity(), 0.0);
+    // It opens on Trigger, its first stop, with the rail shown.
     runtime.rpcCalls.clear();
-    ASSERT_EQ(press(popout, Qt::Key_Tab), popoutPane->triggerButton());
+    ASSERT_EQ(QApplication::focusWidget(), popoutPane->triggerButton());
     EXPECT_EQ(popoutPane->rail()->contentOpacity(), 1.0);
     press(popout, Qt::Key_Return);
     EXPECT_EQ(runtime.rpcCalls, (std::vector<std::pair<QString, QString>>{captureCall}));

@@ -1,0 +1,244 @@
+// Where the keyboard is when a window comes, that it can be seen there, and where it goes back
+// to after a note: every window starts on a named first stop, every stop is ringed clearly
+// (3:1 against what the ring covers, light and dark), and a note raised from a pop-out hands
+// the keyboard back to that pop-out.
+#include "WindowTestSupport.h"
+
+#include "../support/MessageBoxAnswer.h"
+#include "app/DevicePickerLayer.h"
+#include "app/DocumentContentView.h"
+#include "app/PlotArea.h"
+#include "app/PopoutWindows.h"
+#include "app/Theme.h"
+#include "app/WindowPreferences.h"
+#include "core/UserDefaults.h"
+#include "settings/CaptureResultPane.h"
+#include "settings/RpcRow.h"
+#include "sidebar/DevicePicker.h"
+#include "sidebar/StreamSidebar.h"
+#include "widgets/GraphControls.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double luminance(QRgb colour) {
+    const auto channel = [](int value) {
+        const double v = value / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) +
+           0.0722 * channel(qBlue(colour));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pixels that the focus changed by at least 3:1 against what they are without it.
+int ringPixels(const QImage& focused, const QImage& unfocused) {
+    EXPECT_EQ(focused.size(), unfocused.size());
+    int count = 0;
+    for (int y = 0; y < std::min(focused.height(), unfocused.height()); ++y)
+        for (int x = 0; x < std::min(focused.width(), unfocused.width()); ++x)
+            if (contrast(focused.pixel(x, y), unfocused.pixel(x, y)) >= 3.0)
+                ++count;
+    return count;
+}
+
+// The control as drawn over the colour around it (its rail fades in over real time, so the
+// control itself is drawn, not its faded window).
+QImage over(QWidget* control, const QColor& surroundings) {
+    QImage picture(control->size() * control->devicePixelRatio(), QImage::Format_RGB32);
+    picture.fill(surroundings);
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, control->grab().toImage());
+    return picture;
+}
+
+class FocusSeenTest : public WindowTest {
+protected:
+    RealWindowParts parts;
+
+    void activate(QWidget* window) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QCoreApplication::processEvents();
+    }
+    QWidget* press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        return QApplication::focusWidget();
+    }
+    bool tabTo(QWidget* window, QWidget* target, Qt::KeyboardModifiers modifiers = {}) {
+        for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i)
+            press(window, Qt::Key_Tab, modifiers);
+        return QApplication::focusWidget() == target;
+    }
+    static QString nameOf(QWidget* widget) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+        return element ? element->text(QAccessible::Name) : QString();
+    }
+    void setTheme(const char* theme) {
+        UserDefaults::shared().setValue(WindowPreferences::theme, QString::fromLatin1(theme));
+        QCoreApplication::processEvents();
+    }
+};
+
+const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
+
+} // namespace
+
+// A new window's picker starts on its device list, which says so with its ring; a saved log's
+// window, opened or recovered, starts on its search field; a capture's window on Trigger, with
+// the rail shown. None starts with nothing, or an unnamed pane, focused.
+TEST_F(FocusSeenTest, EveryWindowStartsOnANamedFirstStop) {
+    DocumentWindow* fresh = openNew();
+    fresh->resize(1100, 760);
+    activate(fresh);
+    auto* picker = qobject_cast<DevicePicker*>(fresh->content().pickerLayer().card());
+    ASSERT_TRUE(picker);
+    auto* list = picker->findChild<QScrollArea*>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("Devices"));
+
+    DocumentController controller;
+    openWindowsThrough(controller);
+    QFile log(dir.filePath(QStringLiteral("run.vyr")));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("log");
+    log.close();
+    const QString left =
+        dir.filePath(QStringLiteral("Corvane-0A1B2C3D-0000-4000-8000-00000000F00D.vyr"));
+    ASSERT_TRUE(QFile::copy(log.fileName(), left));
+    for (CorvaneDocument* document :
+         {controller.openDocument(log.fileName()), controller.openRecoveredRecording(left)}) {
+        ASSERT_TRUE(document);
+        auto* w = qobject_cast<DocumentWindow*>(controller.windowFor(document));
+        ASSERT_TRUE(w);
+        scheduler.runPending();
+        activate(w);
+        // The core reads the log and its devices: the search over its streams has the keyboard.
+        w->bridge().handleStatusEvent(
+            StatusEvent{QStringLiteral("inspection"), QStringLiteral("Inspecting")});
+        w->bridge().handleMetadataDevices(MetadataEvent{{makeDevice(QStringLiteral("/"), {})}});
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        auto* sidebar = w->findChild<StreamSidebar*>();
+        ASSERT_TRUE(sidebar);
+        EXPECT_EQ(QApplication::focusWidget(), sidebar->searchField())
+            << document->displayName().toStdString();
+    }
+    closeWindows();
+
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->bridge().handleMetadataDevices(MetadataEvent{{makeDevice(QStringLiteral("/"), {capture})}});
+    scheduler.runPending();
+    w->popOutCapture(capture);
+    scheduler.runPending();
+    PopoutWindow* popout = w->popouts().capturePopout(capture.id());
+    ASSERT_TRUE(popout);
+    activate(popout);
+    auto* pane = popout->findChild<CaptureResultPane*>();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(QApplication::focusWidget(), pane->triggerButton());
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("Trigger"));
+    EXPECT_EQ(pane->rail()->contentOpacity(), 1.0);
+}
+
+// The capture pane's close button and a saved log's playback scrubber, reached with Tab, are
+// ringed by pixels that stand 3:1 or more apart from the same pixels unfocused, all round the
+// control, in the light theme and the dark one.
+TEST_F(FocusSeenTest, FocusRingsStandOutInBothThemes) {
+    Theme::shared().install(); // the application's own style
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        setTheme(theme);
+        DocumentWindow* w = openNew();
+        w->resize(1100, 760);
+        w->setShowingDevicePicker(false);
+        w->bridge().handleMetadataDevices(
+            MetadataEvent{{makeDevice(QStringLiteral("/"), {capture})}});
+        scheduler.runPending();
+        activate(w);
+        RpcRow* row = w->findChild<RpcRow*>();
+        ASSERT_TRUE(row && row->controlButton());
+        row->controlButton()->click();
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        auto* pane = w->findChild<CaptureResultPane*>();
+        ASSERT_TRUE(pane);
+        QToolButton* close = pane->closeButton();
+        ASSERT_TRUE(close);
+        ASSERT_TRUE(tabTo(w, close));
+        const QImage focused = over(close, Theme::shared().canvasColor());
+        // Back to the Window button: the rail stays shown, the close button unfocused.
+        ASSERT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), pane->windowButton());
+        const int perimeter = 2 * (close->width() + close->height());
+        EXPECT_GE(ringPixels(focused, over(close, Theme::shared().canvasColor())), perimeter);
+
+        DocumentWindow* saved = openSaved(QByteArray("log"), QStringLiteral("run.vyr"));
+        saved->resize(1100, 760);
+        activate(saved);
+        saved->bridge().handlePlaybackEvent(PlaybackEvent{0, 600, 600, std::nullopt, std::nullopt});
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        QSlider* scrubber = saved->content().plotArea().findChild<QSlider*>();
+        ASSERT_TRUE(scrubber);
+        ASSERT_TRUE(tabTo(saved, scrubber));
+        const QColor window = scrubber->palette().color(QPalette::Window);
+        const QImage focusedScrubber = over(scrubber, window);
+        scrubber->clearFocus();
+        ASSERT_FALSE(scrubber->hasFocus());
+        EXPECT_GE(ringPixels(focusedScrubber, over(scrubber, window)),
+                  2 * (scrubber->width() + scrubber->height()));
+        closeWindows();
+    }
+    setTheme("system");
+}
+
+// A note raised by a key pressed in a pop-out comes over that pop-out, so that after its OK the
+// keyboard is back in the pop-out, not in the document window behind it.
+TEST_F(FocusSeenTest, ANoteRaisedFromAPopoutReturnsThereAfterOK) {
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->bridge().handleMetadataDevices(MetadataEvent{{makeDevice(QStringLiteral("/"), {capture})}});
+    scheduler.runPending();
+    activate(w);
+    w->popOutCapture(capture);
+    scheduler.runPending();
+    PopoutWindow* popout = w->popouts().capturePopout(capture.id());
+    ASSERT_TRUE(popout);
+    activate(popout);
+    QWidget* parentOfNote = nullptr;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            parentOfNote = box->parentWidget();
+    });
+    watch.start();
+    // File > Export... in a new document: there is nothing to export yet.
+    const auto answer = answerNextMessageBox(QStringLiteral("OK"));
+    press(popout, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(answer->seen);
+    EXPECT_EQ(answer->question, QStringLiteral("There is nothing to export."));
+    // Its window is the pop-out, to which the platform gives the keyboard back when it goes.
+    EXPECT_EQ(parentOfNote, popout);
+}
