@@ -78,7 +78,7 @@ std::vector<std::size_t> thinned(const std::vector<QRectF>& boxes, const QRectF&
 // The clearance between an axis line at x and the nearest stroke of a text placed in box.
 double strokeClearance(const TextFont& font, const QString& text, const QRectF& box, double x) {
     double clearance = std::numeric_limits<double>::infinity();
-    for (const auto& [left, right] : font.widths.inkSpans(text)) {
+    for (const auto& [left, right] : font.widths.strokeSpans(text)) {
         const double a = box.left() + left, b = box.left() + right;
         clearance = std::min(clearance, x < a ? a - x : (x > b ? x - b : 0.0));
     }
@@ -91,7 +91,11 @@ double strokeClearance(const TextFont& font, const QString& text, const QRectF& 
 // place that clears them all that `fits` accepts; the box unchanged when it crosses none.
 template <typename Fits>
 QRectF betweenStrokes(const TextFont& font, const QString& text, const QRectF& box,
-                      const std::vector<double>& axisXs, Fits fits) {
+                      const std::vector<double>& axisXs, std::size_t own, Fits fits) {
+    // Right of its own axis, never nearer than 2 to it; one pulled in from the canvas's edge
+    // over its own axis may move further in.
+    const double leftmost = box.left() < axisXs[own] ? -std::numeric_limits<double>::infinity()
+                                                     : std::min(box.left(), axisXs[own] + 2);
     constexpr double enough = 1.0; // half the line's width and some air
     const double reach = font.widths.advance(QStringLiteral("0"));
     QRectF best = box;
@@ -101,6 +105,8 @@ QRectF betweenStrokes(const TextFont& font, const QString& text, const QRectF& b
             if (shift == 0 && step > 0)
                 continue;
             const QRectF moved = box.translated(shift, 0);
+            if (moved.left() < leftmost)
+                continue;
             double clearance = std::numeric_limits<double>::infinity();
             for (const double x : axisXs)
                 if (x > moved.left() && x < moved.right())
@@ -304,7 +310,7 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
                         box.moveRight(width - 2);
                     if (!isFree(box, 1))
                         continue;
-                    box = betweenStrokes(digits, text, box, axisXs,
+                    box = betweenStrokes(digits, text, box, axisXs, o,
                                          [&](const QRectF& moved) { return isFree(moved, 1); });
                     add(Kind::independentAxis, text, box, colour, canvasColor);
                     break;

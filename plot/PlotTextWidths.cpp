@@ -2,6 +2,10 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
 
 namespace {
 
@@ -50,18 +54,40 @@ QString PlotTextWidths::elided(const QString& text, Qt::TextElideMode mode, doub
     return cut;
 }
 
-std::vector<std::pair<double, double>> PlotTextWidths::inkSpans(const QString& text) const {
+std::vector<std::pair<double, double>> PlotTextWidths::strokeSpans(const QString& text) const {
     Cache& cache = cacheFor(fontKey_);
     if (const auto found = cache.ink.constFind(text); found != cache.ink.cend())
         return *found;
+    // The text drawn four times over, and every column of it whose ink runs over half a
+    // digit's height or more counted as a stroke.
+    constexpr int scale = 4;
     const QFontMetricsF metrics(font_);
+    const double tall = metrics.tightBoundingRect(QStringLiteral("0")).height() / 2;
+    const int width = int(std::ceil(advance(text) * scale)) + 2 * scale;
+    const int height = int(std::ceil(metrics.height() * scale));
     std::vector<std::pair<double, double>> spans;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QRectF ink = metrics.tightBoundingRect(text.mid(i, 1));
-        if (ink.width() <= 0)
-            continue;
-        const double at = advance(text.left(i));
-        spans.emplace_back(at + ink.left(), at + ink.right());
+    if (width > 0 && height > 0) {
+        QImage image(width, height, QImage::Format_Alpha8);
+        image.fill(0);
+        {
+            QPainter painter(&image);
+            painter.scale(scale, scale);
+            painter.setFont(font_);
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(0, metrics.ascent()), text);
+        }
+        bool open = false;
+        for (int x = 0; x < width; ++x) {
+            int inked = 0;
+            for (int y = 0; y < height; ++y)
+                inked += image.constScanLine(y)[x] > 96;
+            const bool stroke = inked >= tall * scale;
+            if (stroke && !open)
+                spans.emplace_back(double(x) / scale, double(x + 1) / scale);
+            else if (stroke)
+                spans.back().second = double(x + 1) / scale;
+            open = stroke;
+        }
     }
     cache.ink.insert(text, spans);
     return spans;

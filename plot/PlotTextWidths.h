@@ -16,9 +16,10 @@ public:
     double advance(const QString& text) const;
     // The text cut with an ellipsis to `width`, as QFontMetricsF::elidedText cuts it.
     QString elided(const QString& text, Qt::TextElideMode mode, double width) const;
-    // Where the text's ink lies, character by character, left to right: [left, right] from
-    // the start of its advance. Blanks leave no span.
-    std::vector<std::pair<double, double>> inkSpans(const QString& text) const;
+    // Where the text's tall strokes lie, left to right: [left, right] from the start of its
+    // advance, where the ink runs over half a digit's height. Blanks and low marks (a minus,
+    // a point, a comma), which a vertical line crossing them leaves mostly unhidden, have none.
+    std::vector<std::pair<double, double>> strokeSpans(const QString& text) const;
 
 private:
     QFont font_;

@@ -185,13 +185,18 @@ TEST_F(PlotAxisLabels, RoomyPanesKeepEveryLabelInItsPlace) {
     ASSERT_EQ(count(labels, Kind::independentAxis), 12u); // three per axis
     const std::vector<double> axes = plotIndependentAxisXs(layer);
     ASSERT_EQ(axes.size(), 4u);
+    const double digitWidth =
+        PlotTextWidths(PlotStyle::bodyMonospacedDigitsFont()).advance(QStringLiteral("0"));
     for (const PlotAxisLabel& l : labels) {
         if (l.kind == Kind::yTick) {
             EXPECT_DOUBLE_EQ(l.rect.left(), plot.right() + 8);
         } else if (l.kind == Kind::xTick && l.text == "-6.00") {
             EXPECT_NEAR(l.rect.center().x(), plot.left() + plot.width() * 0.4, 0.01);
         } else if (l.kind == Kind::independentAxis && l.text.endsWith(" g")) {
-            EXPECT_DOUBLE_EQ(l.rect.left(), axes[0] + 4);
+            // Just right of its axis; moved by less than a digit where that lets a
+            // neighbouring axis pass between its letters.
+            EXPECT_GE(l.rect.left(), axes[0] + 2) << describe(l);
+            EXPECT_LE(l.rect.left(), axes[0] + 4 + digitWidth) << describe(l);
         }
     }
     // The counter's top label is whole, not cut at the right edge.
