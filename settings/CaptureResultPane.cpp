@@ -23,13 +23,16 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
                                      DeferredScheduler& scheduler, QWidget* parent)
     : QWidget(parent), bridge_(bridge), rpcID_(rpcID), options_(std::move(options)),
       scheduler_(scheduler) {
-    setMinimumHeight(180);
+    setMinimumHeight(minimumChartHeight);
     // A click on the chart takes the focus off the rail, so the rail fades as the pointer leaves.
     setFocusPolicy(Qt::ClickFocus);
     const double maximum = options_.maximumHeight;
     setMaximumHeight(std::isfinite(maximum) ? int(std::max(maximum, 260.0)) : QWIDGETSIZE_MAX);
 
-    stack_ = new QStackedLayout(this);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedLayout;
+    column_->addLayout(stack_);
     chart_ = new CapturePlotView(this);
     empty_ = new QWidget(this);
     auto* emptyLayout = new QVBoxLayout(empty_);
@@ -61,7 +64,7 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
     stack_->addWidget(chart_);
     stack_->addWidget(empty_);
 
-    // Over an earlier chart, what went wrong with the latest request.
+    // Above an earlier chart, what went wrong with the latest request.
     notice_ = new QLabel(this);
     notice_->setObjectName(QStringLiteral("captureNotice"));
     notice_->setTextFormat(Qt::PlainText);
@@ -248,15 +251,22 @@ bool CaptureResultPane::isAwaitingAnswerTooLong() {
 }
 
 void CaptureResultPane::placeNotice() {
-    if (notice_->isHidden())
+    if (notice_->isHidden()) {
+        column_->setContentsMargins(0, 0, 0, 0);
+        setMinimumHeight(minimumChartHeight);
         return;
-    // Left of the rail, inside the pane; long texts wrap.
+    }
+    // Left of the rail, inside the pane; long texts wrap. The chart moves down below it, so
+    // that no part of the earlier capture is hidden.
     const int left = 12;
     const int available = std::max(120, width() - left - 24 - rail_->width());
     notice_->setFixedWidth(std::min(available, 420));
     notice_->adjustSize();
     notice_->move(left, 8);
     notice_->raise();
+    const int room = notice_->geometry().bottom() + 1 + 4;
+    column_->setContentsMargins(0, room, 0, 0);
+    setMinimumHeight(std::min(maximumHeight(), minimumChartHeight + room));
 }
 
 void CaptureResultPane::updateTask() {

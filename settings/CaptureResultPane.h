@@ -16,12 +16,13 @@ class CapturePlotView;
 class QLabel;
 class QStackedLayout;
 class QToolButton;
+class QVBoxLayout;
 
 // The pane of one capture setting: its current value as a chart (or "No Capture"), and a rail
 // with Trigger, Auto, and (when the builder offers them) Window, a grip menu and Close.
 // What went wrong is said where the chart would be: a setting no device offers, a capture the
 // device refused (with the device's words), a request left unanswered; over an earlier chart
-// a failure shows as a notice in the pane's top corner.
+// a failure shows as a notice in the pane's top corner, with the chart below it.
 // Automatic capture triggers, waits for the setting's reply counter to move (polled every
 // 20 ms), pauses for the configured delay and goes again; the task restarts whenever the
 // setting id, the switch or the effective delay changes.
@@ -65,6 +66,8 @@ public:
     // How long a capture request may go unanswered before the pane says so.
     static constexpr DeferredScheduler::Duration noAnswerNoticeDelay = std::chrono::seconds(5);
     QSize sizeHint() const override { return {520, 260}; }
+    // The least height of the pane without a notice; a notice adds its own.
+    static constexpr int minimumChartHeight = 180;
 
 signals:
     void autoEnabledToggled(bool enabled);
@@ -94,6 +97,7 @@ private:
     std::optional<CaptureAutoTaskKey> runningKey_;
     std::unique_ptr<CaptureAutoLoop> loop_;
 
+    QVBoxLayout* column_ = nullptr; // the notice's room above the chart, then the stack
     QStackedLayout* stack_ = nullptr;
     CapturePlotView* chart_ = nullptr;
     QWidget* empty_ = nullptr;

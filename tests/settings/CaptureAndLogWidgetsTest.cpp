@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QPainter>
 #include <QSignalSpy>
@@ -136,6 +137,21 @@ TEST_F(CaptureAndLogTest, AutoCaptureLoopThroughThePane) {
     EXPECT_EQ(session.reads().size(), 5);
 }
 
+namespace {
+
+// The notice over an earlier chart stands above it, hiding none of it; the chart keeps room
+// to draw.
+void expectChartClearOfNotice(CaptureResultPane& pane) {
+    pane.layout()->activate();
+    const QRect chart = pane.chart()->geometry();
+    EXPECT_LE(pane.notice()->geometry().bottom(), chart.top())
+        << "the notice covers the chart's top " << chart.top();
+    EXPECT_GT(chart.height(), 120);
+    EXPECT_EQ(chart.bottom(), pane.rect().bottom());
+}
+
+} // namespace
+
 // A capture that fails says so and why, in the window's pane and in a pop-out alike; over an
 // earlier chart the failure shows as a notice; a later success clears it.
 TEST_F(CaptureAndLogTest, FailedCaptureSaysWhyWhereTheChartWouldBe) {
@@ -187,9 +203,10 @@ TEST_F(CaptureAndLogTest, FailedCaptureSaysWhyWhereTheChartWouldBe) {
     EXPECT_EQ(pane.notice()->text(),
               QStringLiteral("The latest capture failed: Capture failed: sensor busy\nThe chart "
                              "shows an earlier capture."));
-    // Clear of the rail, inside the pane.
+    // Clear of the rail, inside the pane, above the chart: the earlier capture stays whole.
     EXPECT_FALSE(pane.notice()->geometry().intersects(pane.rail()->geometry()));
     EXPECT_TRUE(pane.rect().contains(pane.notice()->geometry()));
+    expectChartClearOfNotice(pane);
 
     answer(std::nullopt);
     EXPECT_TRUE(pane.notice()->isHidden());
@@ -229,6 +246,7 @@ TEST_F(CaptureAndLogTest, UnansweredCaptureIsSaidAfterFiveSeconds) {
     EXPECT_TRUE(pane.notice()->isVisibleTo(&pane));
     EXPECT_TRUE(pane.notice()->text().startsWith(
         QStringLiteral("The device has not answered the capture request")));
+    expectChartClearOfNotice(pane);
 }
 
 // A setting that no connected device offers any more: the pop-out keeps its pane and says so.
