@@ -163,8 +163,9 @@ QSlider* steppedSlider(int steps, QWidget* parent) {
     return slider;
 }
 
+// Written out with grouped digits like the line count ("1,000,000", not "1e+06").
 QString localeNumber(double value) {
-    return QLocale().toString(value, 'g', QLocale::FloatingPointShortest);
+    return QLocale().toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
 void setFieldText(QLineEdit* field, const QString& text) {

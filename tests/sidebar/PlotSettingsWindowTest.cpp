@@ -85,6 +85,22 @@ TEST_F(PlotSettingsWindowTest, EditsStoreClampedValuesAndReachTheSession) {
     EXPECT_EQ(window.yHysteresisReadout()->text(), "95%");
 }
 
+// Every number field writes its value out with grouped digits, as the line count does: the
+// largest precision reads "1,000,000", not "1e+06".
+TEST_F(PlotSettingsWindowTest, NumberFieldsGroupTheirDigits) {
+    PlotSettingsWindow window(bridge);
+    enter(window.floatPrecisionField(), "5000000");
+    EXPECT_EQ(window.floatPrecisionField()->text(), "1,000,000");
+    enter(window.floatPrecisionField(), "123456.25");
+    EXPECT_EQ(window.floatPrecisionField()->text(), "123,456.25");
+    enter(window.floatPrecisionField(), "0.0001");
+    EXPECT_EQ(window.floatPrecisionField()->text(), "0.001");
+    enter(window.defaultWindowField(), "5000");
+    EXPECT_EQ(window.defaultWindowField()->text(), "1,000");
+    enter(window.scrollbackField(), "5000000");
+    EXPECT_EQ(window.scrollbackField()->text(), "100,000");
+}
+
 TEST_F(PlotSettingsWindowTest, ScrollbackTrimsTheLog) {
     for (int i = 0; i < 5; ++i)
         bridge.appendLogMessage("/", i, QString("line %1").arg(i));
