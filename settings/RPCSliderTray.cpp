@@ -11,6 +11,9 @@ RPCSliderTray::RPCSliderTray(BridgeClient& bridge, RpcFocusBinding* focus,
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(12, 8, 12, 8);
     layout_->setSpacing(6);
+    // As high as its rows and padding: the rows' sliders would otherwise make it take a share
+    // of a plot area that has nothing else to show.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::AlternateBase);
 }

@@ -15,6 +15,8 @@
 #include "app/WindowToolbar.h"
 #include "core/PlotColumnDragPayload.h"
 #include "plot/PlotCanvas.h"
+#include "settings/RPCSliderControlRow.h"
+#include "settings/RPCSliderTray.h"
 #include "sidebar/PlotSettingsWindow.h"
 #include "tests/support/PaintCounter.h"
 #include "tests/support/SteppedAnimationDriver.h"
@@ -781,6 +783,37 @@ TEST_F(WindowTest, PlotAreaRegions) {
     EXPECT_EQ(area.regionOrder(), (QStringList{"plots", "divider", "tray"}));
     w->toggleRPCSlider(gain);
     EXPECT_EQ(area.regionOrder(), QStringList{"plots"});
+}
+
+// A slider tray is as high as its rows and its padding, alone in the plot area (between the
+// free space above and below it) as under a plot.
+TEST_F(WindowTest, ASliderTrayIsAsHighAsItsRows) {
+    RealWindowParts parts;
+    DocumentWindow* w = openNew();
+    w->resize(1280, 845);
+    BridgeClient& b = w->bridge();
+    PlotArea& area = w->content().plotArea();
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 1);
+    b.handleMetadataDevices(MetadataEvent{{makeDevice("/", {gain})}});
+    b.removeAllPlotPanes();
+    w->toggleRPCSlider(gain);
+    scheduler.runPending();
+    for (const bool alone : {true, false}) {
+        SCOPED_TRACE(alone ? "alone" : "under a plot");
+        if (!alone) {
+            b.addPlotPane();
+            scheduler.runPending();
+        }
+        ASSERT_EQ(area.shouldUseSliderOnlyPlotArea(), alone);
+        QCoreApplication::sendPostedEvents();
+        auto* tray = area.findChild<RPCSliderTray*>();
+        ASSERT_NE(tray, nullptr);
+        const QList<RPCSliderControlRow*> rows = tray->findChildren<RPCSliderControlRow*>();
+        ASSERT_EQ(rows.size(), 1);
+        ASSERT_TRUE(tray->isVisible());
+        EXPECT_EQ(tray->height(), rows[0]->height() + 16);
+        EXPECT_EQ(rows[0]->geometry().top(), 8);
+    }
 }
 
 TEST_F(WindowTest, ToolbarFollowsPanesAndClosingAPaneForgetsItsChoices) {
