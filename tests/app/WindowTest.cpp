@@ -805,13 +805,16 @@ TEST_F(WindowTest, ASliderTrayIsAsHighAsItsRows) {
             scheduler.runPending();
         }
         ASSERT_EQ(area.shouldUseSliderOnlyPlotArea(), alone);
-        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        QTest::qWait(50);
         auto* tray = area.findChild<RPCSliderTray*>();
         ASSERT_NE(tray, nullptr);
         const QList<RPCSliderControlRow*> rows = tray->findChildren<RPCSliderControlRow*>();
         ASSERT_EQ(rows.size(), 1);
         ASSERT_TRUE(tray->isVisible());
-        EXPECT_EQ(tray->height(), rows[0]->height() + 16);
+        EXPECT_EQ(rows[0]->height(), rows[0]->sizeHint().height());
+        EXPECT_EQ(tray->height(), rows[0]->height() + 16)
+            << "in a plot area " << area.height() << " high";
         EXPECT_EQ(rows[0]->geometry().top(), 8);
     }
 }
