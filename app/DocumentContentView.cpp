@@ -5,6 +5,7 @@
 #include "app/LogSlideOverPane.h"
 #include "app/PlotArea.h"
 #include "app/SmokeOverlay.h"
+#include "app/StatusBarVisibility.h"
 #include "app/WindowParts.h"
 #include "app/WindowPreferences.h"
 #include "app/WindowStatusBar.h"
@@ -86,6 +87,7 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
     statusDivider_ = divider(detail_);
     detailLayout->addWidget(statusDivider_);
     statusBar_ = new WindowStatusBar(window_, detail_);
+    statusBarVisibility_ = new StatusBarVisibility(window_.bridge(), this);
     detailLayout->addWidget(statusBar_);
     detailTitle_ = detail_;
 
@@ -121,11 +123,8 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
 
     connect(&window_, &DocumentWindow::windowStateChanged, this,
             &DocumentContentView::updateDetail);
-    connect(&window_.bridge(), &BridgeClient::statusStateChanged, this, [this] {
-        if (WP::statusBarShown(defaults(), window_.bridge().statusState()) ==
-            statusBar_->isHidden())
-            updateDetail();
-    });
+    connect(statusBarVisibility_, &StatusBarVisibility::shownChanged, this,
+            &DocumentContentView::updateDetail);
     connect(&window_, &DocumentWindow::devicePickerShownChanged, this,
             [this](bool shown) { pickerLayer_->setShown(shown); });
     pickerLayer_->setShown(window_.isShowingDevicePicker(), false);
@@ -229,7 +228,7 @@ void DocumentContentView::updateMinimumSize() {
 }
 
 void DocumentContentView::updateDetail() {
-    const bool statusShown = WP::statusBarShown(defaults(), window_.bridge().statusState());
+    const bool statusShown = statusBarVisibility_->shown();
     statusDivider_->setVisible(statusShown);
     statusBar_->setVisible(statusShown);
     logPane_->setShown(WP::interfaceVisibility(defaults(), WP::showLogPanel));

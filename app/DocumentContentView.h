@@ -7,6 +7,7 @@
 
 class DevicePickerLayer;
 class SmokeOverlay;
+class StatusBarVisibility;
 class DocumentWindow;
 class LogSlideOverPane;
 class PlotArea;
@@ -50,6 +51,7 @@ public:
     PlotArea& plotArea() const { return *plotArea_; }
     LogSlideOverPane& logPane() const { return *logPane_; }
     WindowStatusBar& statusBar() const { return *statusBar_; }
+    StatusBarVisibility& statusBarVisibility() const { return *statusBarVisibility_; }
     DevicePickerLayer& pickerLayer() const { return *pickerLayer_; }
     SmokeOverlay& smokeOverlay() const { return *smoke_; }
     QSplitter& splitter() const { return *splitter_; }
@@ -85,6 +87,7 @@ private:
     PlotArea* plotArea_ = nullptr;
     LogSlideOverPane* logPane_ = nullptr;
     QWidget* statusDivider_ = nullptr;
+    StatusBarVisibility* statusBarVisibility_ = nullptr;
     WindowStatusBar* statusBar_ = nullptr;
     DevicePickerLayer* pickerLayer_ = nullptr;
     SmokeOverlay* smoke_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/CorvaneDocument.h"
 #include "app/DocumentSave.h"
+#include "app/PanelFolder.h"
 #include "app/ProgressPanel.h"
 #include "app/SavePanel.h"
 
@@ -51,8 +52,12 @@ DocumentController::Prompts defaultPrompts() {
         return dialog.selectedFiles().constFirst();
     };
     prompts.chooseOpenPaths = [](QWidget* parent) {
-        return QFileDialog::getOpenFileNames(parent, QStringLiteral("Open"), QString(),
-                                             vyrFilter + QStringLiteral(";;All Files (*)"));
+        const QStringList chosen =
+            QFileDialog::getOpenFileNames(parent, QStringLiteral("Open"), PanelFolder::start(),
+                                          vyrFilter + QStringLiteral(";;All Files (*)"));
+        if (!chosen.isEmpty())
+            PanelFolder::remember(chosen.constFirst());
+        return chosen;
     };
     prompts.showError = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox box(parent);

@@ -5,6 +5,7 @@
 #include "app/DocumentWindow.h"
 #include "app/ExportNaming.h"
 #include "app/LogCopyJob.h"
+#include "app/PanelFolder.h"
 #include "app/SavePanel.h"
 #include "session/BridgeClient.h"
 
@@ -91,7 +92,7 @@ void ExportFlow::showPanel() {
     if (!hasSomethingToExport())
         return;
     const QString folder = window_.filePath().isEmpty()
-                               ? QDir::homePath()
+                               ? PanelFolder::start()
                                : QFileInfo(window_.filePath()).absolutePath();
     auto* dialog = new SavePanel(
         &window_, QStringLiteral("Export"), QDir(folder).filePath(exportDefaultFilename()),

@@ -7,15 +7,46 @@
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 
 #include <algorithm>
 
 namespace WP = WindowPreferences;
+
+// The pane's shadow over the plots at its leading edge. A widget of its own, so the pane
+// stays opaque: a plot frame under the pane then repaints neither the pane nor its log
+// (a shadow effect on the pane itself drew and blurred the whole pane with every frame);
+// only this narrow gradient is drawn again over each frame.
+class LogPaneShadow final : public QWidget {
+public:
+    static constexpr int width = 24;
+    explicit LogPaneShadow(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void setDark(bool dark) {
+        dark_ = dark;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const int strongest = int(255 * (dark_ ? 0.34 : 0.16));
+        QLinearGradient fade(0, 0, width, 0);
+        fade.setColorAt(0, QColor(0, 0, 0, 0));
+        fade.setColorAt(0.6, QColor(0, 0, 0, strongest / 3));
+        fade.setColorAt(1, QColor(0, 0, 0, strongest));
+        QPainter(this).fillRect(event->rect(), fade);
+    }
+
+private:
+    bool dark_ = false;
+};
 
 LogSlideOverPane::LogSlideOverPane(DocumentWindow& window, QWidget* parent)
     : QWidget(parent), window_(window) {
@@ -42,10 +73,9 @@ LogSlideOverPane::LogSlideOverPane(DocumentWindow& window, QWidget* parent)
     body_->setParent(this);
     row->addWidget(body_, 1);
 
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(18 * 2);
-    shadow->setOffset(-8, 0);
-    setGraphicsEffect(shadow);
+    // Filled whole by paintEvent: what lies under the pane is never drawn for it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    shadow_ = new LogPaneShadow(parent);
     animation_ = new QPropertyAnimation(this, "geometry", this);
     animation_->setDuration(160);
     animation_->setEasingCurve(QEasingCurve::InOutQuad);
@@ -75,14 +105,13 @@ void LogSlideOverPane::setShown(bool shown) {
     if (shown == shown_)
         return;
     shown_ = shown;
-    const bool dark = window_.isDark();
-    auto* shadow = static_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
-    shadow->setColor(QColor(0, 0, 0, int(255 * (dark ? 0.34 : 0.16))));
+    shadow_->setDark(window_.isDark());
     animation_->stop();
     if (shown) {
         setGeometry(targetGeometry(false));
         show();
         raise();
+        shadow_->stackUnder(this);
     }
     animation_->setStartValue(geometry());
     animation_->setEndValue(targetGeometry(shown));
@@ -96,8 +125,37 @@ void LogSlideOverPane::place() {
         setGeometry(targetGeometry(shown_));
 }
 
+void LogSlideOverPane::placeShadow() {
+    shadow_->setGeometry(x() - LogPaneShadow::width, y(), LogPaneShadow::width, height());
+    shadow_->setVisible(!isHidden());
+}
+
+void LogSlideOverPane::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    placeShadow();
+}
+
+void LogSlideOverPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeShadow();
+}
+
+void LogSlideOverPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placeShadow();
+}
+
+void LogSlideOverPane::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    placeShadow();
+}
+
 void LogSlideOverPane::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), window_.isDark() ? QColor::fromRgbF(0.085f, 0.087f, 0.094f)
                                         : QColor::fromRgbF(0.955f, 0.955f, 0.96f));
+}
+
+QWidget& LogSlideOverPane::shadow() const {
+    return *shadow_;
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class DocumentWindow;
+class LogPaneShadow;
 class QPropertyAnimation;
 class SidebarResizeHandle;
 
@@ -22,15 +23,24 @@ public:
     static double paneWidth(double storedWidth);
     SidebarResizeHandle& handle() const { return *handle_; }
 
+    // The shadow the pane casts over the plots at its leading edge.
+    QWidget& shadow() const;
+
 protected:
     void paintEvent(QPaintEvent*) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QRect targetGeometry(bool shown) const;
+    void placeShadow();
 
     DocumentWindow& window_;
     SidebarResizeHandle* handle_;
     QWidget* body_;
     QPropertyAnimation* animation_;
+    LogPaneShadow* shadow_;
     bool shown_ = false;
 };

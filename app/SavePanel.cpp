@@ -1,12 +1,24 @@
 #include "app/SavePanel.h"
 
+#include "app/PanelFolder.h"
+
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 
+namespace {
+
+// A bare suggested name goes into the panels' start folder, not the current directory.
+QString placed(const QString& path) {
+    return QFileInfo(path).isRelative() ? PanelFolder::startPath(path) : path;
+}
+
+} // namespace
+
 SavePanel::SavePanel(QWidget* parent, const QString& caption, const QString& path, QString refusal)
-    : QFileDialog(parent, caption, path), refusal_(std::move(refusal)) {
+    : QFileDialog(parent, caption, placed(path)), refusal_(std::move(refusal)) {
     setAcceptMode(QFileDialog::AcceptSave);
+    connect(this, &QFileDialog::fileSelected, this, &PanelFolder::remember);
     // A suggestion the panel would refuse is offered without its quotation marks.
     if (const QString suggested = QFileInfo(path).fileName(); suggested.contains(QLatin1Char('"')))
         selectFile(QString(suggested).remove(QLatin1Char('"')));

@@ -3,9 +3,11 @@
 #include "app/CloseShortcut.h"
 #include "app/CorvaneCommands.h"
 #include "app/CorvaneDocument.h"
+#include "app/DocumentContentView.h"
 #include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
 #include "app/MenuShortcutPriority.h"
+#include "app/StatusBarVisibility.h"
 #include "app/ToolbarState.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
@@ -66,6 +68,16 @@ QAction* boundToggle(QMenu* menu, const QString& title, const QString& key, bool
     QObject::connect(&defaults(), &UserDefaults::changed, action,
                      [action, read](const QString&) { action->setChecked(read()); });
     return action;
+}
+
+// Checked while this window's bar shows, a failure's included, so unchecking always hides it.
+void statusBarToggle(QMenu* menu, StatusBarVisibility& visibility) {
+    QAction* action = menu->addAction(QStringLiteral("Show Status Bar"));
+    action->setCheckable(true);
+    action->setChecked(visibility.shown());
+    QObject::connect(action, &QAction::triggered, &visibility,
+                     [&visibility](bool checked) { visibility.setWanted(checked); });
+    QObject::connect(&visibility, &StatusBarVisibility::shownChanged, action, &QAction::setChecked);
 }
 
 } // namespace
@@ -137,7 +149,7 @@ void WindowMenus::install(DocumentWindow& window, DocumentController* controller
     view->addSeparator();
     boundToggle(view, QStringLiteral("Show Toolbar"), WP::showToolbar, true,
                 QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
-    boundToggle(view, QStringLiteral("Show Status Bar"), WP::showStatusBar, true);
+    statusBarToggle(view, window.content().statusBarVisibility());
     boundToggle(view, QStringLiteral("Show Streams Sidebar"), WP::showStreamSidebar, true,
                 QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
     boundToggle(view, QStringLiteral("Show Log Pane"), WP::showLogPanel, true);

@@ -71,10 +71,6 @@ bool interfaceVisibility(const UserDefaults& defaults, const QString& storageKey
     return boolValue(defaults, storageKey);
 }
 
-bool statusBarShown(const UserDefaults& defaults, const QString& statusState) {
-    return statusState == u"error" || interfaceVisibility(defaults, showStatusBar);
-}
-
 void setInterfaceVisibility(UserDefaults& defaults, const QString& storageKey, bool value) {
     defaults.setValue(distractionFree, false);
     defaults.setValue(storageKey, value);

@@ -48,11 +48,6 @@ void migrateLegacyRightSidebarMode(UserDefaults& defaults);
 bool interfaceVisibility(const UserDefaults& defaults, const QString& storageKey);
 void setInterfaceVisibility(UserDefaults& defaults, const QString& storageKey, bool value);
 
-// The status bar follows its switch, and shows itself whatever the switches say while the
-// session's state is "error": a failure (a log that cannot be read, a device that stopped
-// sending, a failed export) is told nowhere else.
-bool statusBarShown(const UserDefaults& defaults, const QString& statusState);
-
 // The window's side of a distraction-free switch-off: toolbar and stream column come back.
 void applyDistractionFreeChange(UserDefaults& defaults, bool wasOn, bool isOn);
 

@@ -14,6 +14,7 @@
 #include "app/WindowToolbar.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/LogProgress.h"
 #include "tests/support/MessageBoxAnswer.h"
 #include "tests/support/UserSteps.h"
 #include "widgets/StatusFormatters.h"
@@ -68,7 +69,7 @@ TEST_F(WindowTest, SwitchingLoggingOffAsksBeforeUnsavedDataIsDiscarded) {
     ASSERT_TRUE(logButton);
     const QString temp = w->document().value().backing->temporaryPath();
     writeFile(temp, "logged samples"); // what the core wrote
-    w->bridge().handleLogProgressEvent(LogProgressEvent{1, 14});
+    w->bridge().handleLogProgressEvent(logProgress(1, 14));
     ASSERT_TRUE(w->document().isModified());
 
     // The Log toggle asks; keeping on logging changes nothing.
@@ -102,7 +103,7 @@ TEST_F(WindowTest, SwitchingLoggingOffWithEverythingSavedAsksNothing) {
     w->setDataLoggingEnabled(true);
     w->setDataLoggingEnabled(false); // nothing logged yet
     w->setDataLoggingEnabled(true);
-    w->bridge().handleLogProgressEvent(LogProgressEvent{1, 14});
+    w->bridge().handleLogProgressEvent(logProgress(1, 14));
     w->document().clearChanges(); // saved
     w->setDataLoggingEnabled(false);
     EXPECT_EQ(asked, 0);
@@ -184,7 +185,7 @@ TEST_F(WindowTest, LoggingAgainAfterTheCoreEndedItAsksBeforeTheRecordingIsReplac
     const QString temp = w->document().value().backing->temporaryPath();
     w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("logging"), QStringLiteral("")});
     writeFile(temp, "logged samples"); // what the core wrote before the disk filled up
-    w->bridge().handleLogProgressEvent(LogProgressEvent{1, 14});
+    w->bridge().handleLogProgressEvent(logProgress(1, 14));
     w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("streaming"), QStringLiteral("")});
     ASSERT_FALSE(w->isDataLoggingEnabled());
     ASSERT_FALSE(logButton->isChecked());
@@ -370,7 +371,7 @@ TEST_F(WindowTest, SaveOnAFullDiskSaysWhyAndKeepsTheFileItWasToReplace) {
         auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
         ASSERT_TRUE(switchLoggingOnWithTheToggle(*w));
         writeFile(document->value().backing->temporaryPath(), QByteArray(c.logged, 'v'));
-        w->bridge().handleLogProgressEvent(LogProgressEvent{1, quint64(c.logged)});
+        w->bridge().handleLogProgressEvent(logProgress(1, quint64(c.logged)));
         ASSERT_TRUE(document->isModified());
         QAction* save = menuAction(*w, QStringLiteral("Save"));
         ASSERT_TRUE(save);
@@ -435,7 +436,7 @@ TEST_F(WindowTest, SavingALargeLogLeavesTheOtherWindowsWorking) {
         auto* otherWindow = static_cast<DocumentWindow*>(controller.windowFor(other));
         ASSERT_TRUE(switchLoggingOnWithTheToggle(*w));
         writeFile(document->value().backing->temporaryPath(), log);
-        w->bridge().handleLogProgressEvent(LogProgressEvent{1, quint64(log.size())});
+        w->bridge().handleLogProgressEvent(logProgress(1, quint64(log.size())));
         ASSERT_TRUE(document->isModified());
 
         // The copy waits until the test has looked at both windows.
@@ -522,7 +523,7 @@ TEST_F(WindowTest, LogoutWhileSavingStopsTheSaveAndThenCloses) {
     ASSERT_TRUE(switchLoggingOnWithTheToggle(*w));
     const QString recording = document->value().backing->temporaryPath();
     writeFile(recording, QByteArray(300 * 1024, 'v'));
-    w->bridge().handleLogProgressEvent(LogProgressEvent{1, 300 * 1024});
+    w->bridge().handleLogProgressEvent(logProgress(1, 300 * 1024));
 
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();

@@ -18,6 +18,7 @@
 #include "settings/RPCSliderControlRow.h"
 #include "settings/RPCSliderTray.h"
 #include "sidebar/PlotSettingsWindow.h"
+#include "tests/support/LogProgress.h"
 #include "tests/support/PaintCounter.h"
 #include "tests/support/SteppedAnimationDriver.h"
 
@@ -163,7 +164,7 @@ TEST_F(WindowTest, EditedMarkRisesOnlyWhileLogging) {
     DocumentWindow* w = openNew();
     CorvaneDocument& doc = w->document();
     EXPECT_FALSE(doc.isModified());
-    w->bridge().handleLogProgressEvent(LogProgressEvent{1, 10});
+    w->bridge().handleLogProgressEvent(logProgress(1, 10));
     EXPECT_EQ(doc.value().changeRevision, 0u);
     EXPECT_FALSE(doc.isModified());
 
@@ -174,8 +175,8 @@ TEST_F(WindowTest, EditedMarkRisesOnlyWhileLogging) {
     EXPECT_TRUE(runtimeOf().loggingCalls[0].first);
     EXPECT_EQ(runtimeOf().loggingCalls[0].second, std::optional<QString>(temp));
     const std::uint64_t before = doc.value().changeRevision;
-    w->bridge().handleLogProgressEvent(LogProgressEvent{2, 20});
-    w->bridge().handleLogProgressEvent(LogProgressEvent{3, 30});
+    w->bridge().handleLogProgressEvent(logProgress(2, 20));
+    w->bridge().handleLogProgressEvent(logProgress(3, 30));
     EXPECT_EQ(doc.value().changeRevision, before + 2);
     EXPECT_TRUE(doc.isModified());
 
@@ -195,7 +196,7 @@ TEST_F(WindowTest, EditedMarkRisesOnlyWhileLogging) {
     EXPECT_TRUE(doc.isModified());
     scheduler.runPending();
     EXPECT_FALSE(doc.isModified());
-    w->bridge().handleLogProgressEvent(LogProgressEvent{4, 40});
+    w->bridge().handleLogProgressEvent(logProgress(4, 40));
     EXPECT_FALSE(doc.isModified());
 }
 
@@ -693,6 +694,47 @@ TEST_F(WindowTest, SmokeLeavesThePartsItDoesNotCoverAlone) {
     EXPECT_EQ(beside.paints, 0);
 }
 
+// The log pane slides over the plots; a plot frame under it repaints the plot, not the pane
+// and its log, so the open pane adds next to nothing to live plotting.
+TEST_F(WindowTest, PlotFramesUnderTheOpenLogPaneLeaveThePaneUnpainted) {
+    RealWindowParts parts;
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->resize(1200, 800);
+    BridgeClient& b = w->bridge();
+    b.removeAllPlotPanes();
+    b.addPlotPane();
+    SteppedAnimationDriver display;
+    menuAction(*w, QStringLiteral("Show Log Pane"))->trigger();
+    for (int i = 0; i < 20; ++i) {
+        display.step(16);
+        QCoreApplication::processEvents();
+    }
+    LogSlideOverPane& pane = w->content().logPane();
+    ASSERT_TRUE(pane.isVisible());
+    QList<PlotCanvas*> canvases = w->findChildren<PlotCanvas*>();
+    canvases.removeIf([](PlotCanvas* canvas) { return !canvas->isVisible(); });
+    ASSERT_EQ(canvases.size(), 1);
+    PlotCanvas* canvas = canvases.front();
+    const QRect under(canvas->mapTo(w, QPoint(0, 0)), canvas->size());
+    ASSERT_TRUE(under.intersects(QRect(pane.mapTo(w, QPoint(0, 0)), pane.size())));
+
+    PaintCounter plot, overlay;
+    canvas->installEventFilter(&plot);
+    pane.installEventFilter(&overlay);
+    for (QWidget* part : pane.findChildren<QWidget*>())
+        part->installEventFilter(&overlay);
+    for (int frame = 0; frame < 10; ++frame) {
+        canvas->update();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(plot.paints, 10);
+    EXPECT_EQ(overlay.paints, 0);
+    // Its shadow still falls on the plots beside it.
+    EXPECT_TRUE(pane.shadow().isVisible());
+    EXPECT_EQ(pane.shadow().geometry().right() + 1, pane.geometry().left());
+}
+
 // A new window starts the core and asks for the device list; the start-up text goes once the
 // list is there. A list that arrives later (a refresh) leaves any other status alone.
 TEST_F(WindowTest, StartingTextGoesWhenTheDeviceListArrives) {
@@ -715,6 +757,60 @@ TEST_F(WindowTest, StartingTextGoesWhenTheDeviceListArrives) {
     w->bridge().handleDeviceList(DeviceListEvent{{demo}});
     EXPECT_EQ(status->text(), QStringLiteral("On"));
     EXPECT_EQ(w->bridge().statusState(), QStringLiteral("streaming"));
+}
+
+// View > Show Status Bar hides the bar a failure holds up, whether the bar was switched on,
+// off, or distraction-free hid it; a later failure shows it again and the menu follows.
+TEST_F(WindowTest, ShowStatusBarFromTheMenuHidesTheBarAFailureShows) {
+    struct Case {
+        const char* setup;
+        bool barOn;
+        bool distractionFree;
+    };
+    const Case cases[] = {
+        {"bar switched on", true, false},
+        {"bar switched off", false, false},
+        {"distraction-free", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup);
+        UserDefaults::shared().setValue(WP::showStatusBar, c.barOn);
+        UserDefaults::shared().setValue(WP::distractionFree, c.distractionFree);
+        DocumentWindow* w = openNew();
+        w->setShowingDevicePicker(false);
+        WindowStatusBar& bar = w->content().statusBar();
+        QAction* toggle = menuAction(*w, QStringLiteral("Show Status Bar"));
+        ASSERT_NE(toggle, nullptr);
+        w->bridge().handleErrorEvent({QStringLiteral("Device stopped sending: sim://demo")});
+        ASSERT_TRUE(bar.isVisibleTo(w));
+        EXPECT_TRUE(toggle->isChecked());
+
+        toggle->trigger();
+        EXPECT_FALSE(bar.isVisibleTo(w));
+        EXPECT_FALSE(toggle->isChecked());
+        // Hiding a failure's bar leaves distraction-free as it was, and the wish stored for
+        // after it.
+        EXPECT_EQ(WP::boolValue(UserDefaults::shared(), WP::showStatusBar),
+                  c.distractionFree && c.barOn);
+        EXPECT_EQ(WP::boolValue(UserDefaults::shared(), WP::distractionFree), c.distractionFree);
+
+        w->bridge().handleErrorEvent({QStringLiteral("Could not write /x.csv")});
+        EXPECT_TRUE(bar.isVisibleTo(w));
+        EXPECT_TRUE(toggle->isChecked());
+        w->bridge().handleStatusEvent({QStringLiteral("connecting"), QStringLiteral("...")});
+        EXPECT_FALSE(bar.isVisibleTo(w));
+        EXPECT_FALSE(toggle->isChecked());
+    }
+    // Distraction-free chosen while a failure shows the bar hides it too.
+    UserDefaults::shared().setValue(WP::distractionFree, false);
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->bridge().handleErrorEvent({QStringLiteral("Device stopped sending: sim://demo")});
+    ASSERT_TRUE(w->content().statusBar().isVisibleTo(w));
+    menuAction(*w, QStringLiteral("Distraction-Free"))->trigger();
+    EXPECT_FALSE(w->content().statusBar().isVisibleTo(w));
+    EXPECT_FALSE(menuAction(*w, QStringLiteral("Show Status Bar"))->isChecked());
+    UserDefaults::shared().setValue(WP::distractionFree, false);
 }
 
 // ---- Sliders and capture ----
