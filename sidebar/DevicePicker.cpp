@@ -10,6 +10,7 @@
 #include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,6 +19,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -230,7 +233,18 @@ void DevicePicker::keyPressEvent(QKeyEvent* event) {
 void DevicePicker::refresh() {
     auto& c = *controller_;
     rebuildList();
+    // A list disabled during a connection attempt hands the keyboard to the next button; when the
+    // attempt ends it takes the keyboard back, so the arrows move the selection again instead of
+    // walking the buttons.
+    const bool wasEnabled = scroll_->isEnabled();
+    if (wasEnabled && !c.isListEnabled())
+        listHadFocus_ = scroll_->hasFocus();
     scroll_->setEnabled(c.isListEnabled());
+    if (!wasEnabled && scroll_->isEnabled() && std::exchange(listHadFocus_, false)) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || isAncestorOf(focus))
+            focusList();
+    }
     add_->setEnabled(c.isAddEnabled());
     refresh_->setEnabled(c.isRefreshEnabled());
     logToggle_->setEnabled(c.areTogglesEnabled());

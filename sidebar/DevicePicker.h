@@ -70,4 +70,5 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* connect_ = nullptr;
     bool appeared_ = false;
+    bool listHadFocus_ = false; // the list had the keyboard when an attempt disabled it
 };

@@ -8,6 +8,7 @@
 #include "sidebar/LineLimitedLabel.h"
 #include "tests/support/ShownToolTip.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -438,4 +439,41 @@ TEST(DevicePickerRows, EditorCommitRules) {
     EXPECT_EQ(committed, QStringList{"tcp://b:2"});
     row.setInitialURL("tcp://c:3");
     EXPECT_EQ(row.field()->text(), "tcp://c:3");
+}
+
+// A failed attempt gives the keyboard back to the list that had it: the arrows move the
+// selection again and Return connects the chosen row, instead of the arrows walking the buttons
+// the focus fell to while the list was disabled and Return opening a row's URL editor.
+TEST_F(DevicePickerTest, AFailedAttemptGivesTheListItsKeysBack) {
+    picker->show();
+    picker->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
+    list({device("sim://a"), device("sim://b")});
+
+    QTest::mouseClick(picker->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(picker->editorRow());
+    QTest::keyClicks(picker->editorRow()->field(), "tcp://localhost:5555");
+    QTest::keyClick(picker->editorRow()->field(), Qt::Key_Return);
+    auto* listView = picker->findChild<QScrollArea*>();
+    ASSERT_TRUE(listView);
+    ASSERT_EQ(QApplication::focusWidget(), listView);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(connects.size(), 1u);
+    EXPECT_EQ(connects[0].url, "tcp://localhost:5555");
+
+    status("connecting");
+    EXPECT_FALSE(listView->isEnabled());
+    bridge->handleErrorEvent(ErrorEvent{"Connection refused"});
+    EXPECT_EQ(bridge->connectionProgress().phase, ConnectionProgress::Phase::failed);
+    ASSERT_TRUE(listView->isEnabled());
+
+    EXPECT_EQ(QApplication::focusWidget(), listView);
+    const QString first = controller->selection().value_or(QString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_NE(controller->selection().value_or(QString()), first);
+    const QString chosen = controller->selection().value_or(QString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(picker->editorRow());
+    ASSERT_EQ(connects.size(), 2u);
+    EXPECT_EQ(connects[1].url, chosen);
 }
