@@ -17,8 +17,14 @@ public:
     std::optional<bool> expanded, checked, selected;
 };
 
+// Marks has no meta-object of its own, so findChild (qobject_cast) would take any child for it.
 Marks* marksOf(const QObject* control) {
-    return control ? control->findChild<Marks*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!control)
+        return nullptr;
+    for (QObject* child : control->children())
+        if (auto* marks = dynamic_cast<Marks*>(child))
+            return marks;
+    return nullptr;
 }
 
 class MarkedControl final : public QAccessibleWidget {
