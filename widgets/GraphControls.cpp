@@ -334,8 +334,15 @@ void FadingGraphControlPane::setReachableByKeyboard() {
     reachableByKeyboard_ = true;
     // Shown at no opacity, the controls stay Tab stops; the focus on one of them shows them all.
     content_->show();
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { setFocusInside(now && content_->isAncestorOf(now)); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        setFocusInside(now && content_->isAncestorOf(now));
+    });
+}
+
+// The focus leaves the controls while QWidget tears them down, after this part of the pane is
+// gone: the watch must end first.
+FadingGraphControlPane::~FadingGraphControlPane() {
+    disconnect(focusWatch_);
 }
 
 void FadingGraphControlPane::setFocusInside(bool inside) {

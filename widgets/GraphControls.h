@@ -94,6 +94,7 @@ class FadingGraphControlPane final : public QWidget {
     Q_OBJECT
 public:
     explicit FadingGraphControlPane(bool alwaysVisible, QWidget* parent = nullptr);
+    ~FadingGraphControlPane() override;
     QHBoxLayout* row() const { return row_; }
     bool isHovering() const { return hovering_; }
     void setAlwaysVisible(bool always);
@@ -115,6 +116,7 @@ private:
     bool hovering_ = false;
     bool reachableByKeyboard_ = false;
     bool focusInside_ = false;
+    QMetaObject::Connection focusWatch_;
     QWidget* content_;
     QHBoxLayout* row_;
     QGraphicsOpacityEffect* effect_;
