@@ -136,6 +136,7 @@ TEST_F(WindowTest, LoggingOffInASavedDocumentHoldsTheSavedLogAgain) {
         writeFile(recording, saved); // what the core logged
         w->bridge().handleLogProgressEvent(LogProgressEvent{1, quint64(size)});
         QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(processEventsUntil([&] { return !controller.isSaving(document); }));
         ASSERT_EQ(document->filePath(), target);
         ASSERT_EQ(readAll(target), saved);
         const QByteArray recorded = saved + QByteArray(200'000, 'm'); // logged after the save
@@ -169,6 +170,7 @@ TEST_F(WindowTest, LoggingOffInASavedDocumentHoldsTheSavedLogAgain) {
         target = dir.filePath(QStringLiteral("demo2.vyr"));
         QApplication::setActiveWindow(w);
         QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(processEventsUntil([&] { return !controller.isSaving(document); }));
         ASSERT_EQ(document->filePath(), target);
         EXPECT_EQ(readAll(target), saved);
         closeWindows();
