@@ -76,9 +76,10 @@ std::vector<std::size_t> thinned(const std::vector<QRectF>& boxes, const QRectF&
 }
 
 // The clearance between an axis line at x and the nearest stroke of a text placed in box.
-double strokeClearance(const TextFont& font, const QString& text, const QRectF& box, double x) {
+double strokeClearance(const std::vector<std::pair<double, double>>& strokes, const QRectF& box,
+                       double x) {
     double clearance = std::numeric_limits<double>::infinity();
-    for (const auto& [left, right] : font.widths.strokeSpans(text)) {
+    for (const auto& [left, right] : strokes) {
         const double a = box.left() + left, b = box.left() + right;
         clearance = std::min(clearance, x < a ? a - x : (x > b ? x - b : 0.0));
     }
@@ -98,6 +99,7 @@ QRectF betweenStrokes(const TextFont& font, const QString& text, const QRectF& b
                                                      : std::min(box.left(), axisXs[own] + 2);
     constexpr double enough = 1.0; // half the line's width and some air
     const double reach = font.widths.advance(QStringLiteral("0"));
+    const auto strokes = font.widths.strokeSpans(text);
     QRectF best = box;
     double bestClearance = -1;
     for (double step = 0; step <= reach; step += 0.25)
@@ -110,7 +112,7 @@ QRectF betweenStrokes(const TextFont& font, const QString& text, const QRectF& b
             double clearance = std::numeric_limits<double>::infinity();
             for (const double x : axisXs)
                 if (x > moved.left() && x < moved.right())
-                    clearance = std::min(clearance, strokeClearance(font, text, moved, x));
+                    clearance = std::min(clearance, strokeClearance(strokes, moved, x));
             if (step == 0 && !std::isfinite(clearance))
                 return box; // crosses no axis
             if (clearance > bestClearance && (step == 0 || fits(moved))) {
