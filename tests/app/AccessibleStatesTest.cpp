@@ -34,22 +34,6 @@ protected:
     RealWindowParts parts;
 };
 
-DeviceInfo deviceWithStream(std::vector<RpcInfo> rpcs = {}) {
-    DeviceInfo device = makeDevice(QStringLiteral("/"), std::move(rpcs));
-    StreamInfo stream;
-    stream.streamId = 1;
-    stream.name = QStringLiteral("Motion");
-    stream.nColumns = 1;
-    stream.columns.push_back(ColumnInfo{{QStringLiteral("/"), 1, 0},
-                                        QStringLiteral("x"),
-                                        {},
-                                        QStringLiteral("f32"),
-                                        {},
-                                        std::nullopt});
-    device.streams.push_back(stream);
-    return device;
-}
-
 } // namespace
 
 // A stream's chevron reads expanded or collapsed as it shows the columns; the stream and column
@@ -58,7 +42,7 @@ TEST_F(AccessibleStatesTest, StreamRowsSayWhetherTheyArePlottedAndExpanded) {
     DocumentWindow* w = openNew();
     w->resize(1100, 760);
     w->setShowingDevicePicker(false);
-    w->bridge().handleMetadataDevices(MetadataEvent{{deviceWithStream()}});
+    w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice()}});
     scheduler.runPending();
     QCoreApplication::processEvents();
     auto* sidebar = w->findChild<StreamSidebar*>();
@@ -156,7 +140,7 @@ TEST_F(AccessibleStatesTest, AutoButtonIsACheckedToggleAndPopoutsAreWindows) {
     DocumentWindow* w = openNew();
     w->setShowingDevicePicker(false);
     const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
-    w->bridge().handleMetadataDevices(MetadataEvent{{deviceWithStream({capture})}});
+    w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({capture})}});
     scheduler.runPending();
     w->popOutCapture(capture);
     scheduler.runPending();

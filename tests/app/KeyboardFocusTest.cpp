@@ -67,23 +67,6 @@ protected:
     }
 };
 
-// A device with one stream of one column, as the metadata event lists it.
-DeviceInfo deviceWithStream(std::vector<RpcInfo> rpcs = {}) {
-    DeviceInfo device = makeDevice(QStringLiteral("/"), std::move(rpcs));
-    StreamInfo stream;
-    stream.streamId = 1;
-    stream.name = QStringLiteral("Motion");
-    stream.nColumns = 1;
-    stream.columns.push_back(ColumnInfo{{QStringLiteral("/"), 1, 0},
-                                        QStringLiteral("x"),
-                                        {},
-                                        QStringLiteral("f32"),
-                                        {},
-                                        std::nullopt});
-    device.streams.push_back(stream);
-    return device;
-}
-
 } // namespace
 
 // While the picker is shown, Tab and Shift-Tab go round the picker's own controls and never
@@ -335,7 +318,7 @@ TEST_F(KeyboardFocusTest, FocusedControlsShowIt) {
 
     w->setShowingDevicePicker(false);
     // First without settings: Tab then goes through the window's controls in their order.
-    w->bridge().handleMetadataDevices(MetadataEvent{{deviceWithStream()}});
+    w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice()}});
     scheduler.runPending();
     QCoreApplication::processEvents();
     auto* row = w->findChild<StreamHeaderRow*>();
@@ -347,7 +330,7 @@ TEST_F(KeyboardFocusTest, FocusedControlsShowIt) {
 
     // A setting's on/off switch, one of the window's Tab stops: a ring around the switch.
     w->bridge().handleMetadataDevices(
-        MetadataEvent{{deviceWithStream({makeSetting("/", "enabled", "bool")})}});
+        MetadataEvent{{oneColumnDevice({makeSetting("/", "enabled", "bool")})}});
     scheduler.runPending();
     QCoreApplication::processEvents();
     QAbstractButton* toggle = nullptr;
@@ -434,7 +417,7 @@ TEST_F(KeyboardFocusTest, AfterConnectTheSearchFieldHasTheFocus) {
     ASSERT_EQ(bridge.connectionProgress().phase, ConnectionProgress::Phase::connecting);
     for (const char* state : {"connected", "discovering", "metadata"})
         bridge.handleStatusEvent(StatusEvent{state, state});
-    bridge.handleMetadataDevices(MetadataEvent{{deviceWithStream()}});
+    bridge.handleMetadataDevices(MetadataEvent{{oneColumnDevice()}});
     bridge.handleStatusEvent(StatusEvent{"streaming", "streaming"});
     scheduler.advance(std::chrono::seconds(1));
     QCoreApplication::processEvents();
@@ -453,7 +436,7 @@ TEST_F(KeyboardFocusTest, SavedLogWindowTabStopsAreVisibleControls) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     ASSERT_TRUE(w->bridge().isInspectionMode());
-    w->bridge().handleMetadataDevices(MetadataEvent{{deviceWithStream()}});
+    w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice()}});
     scheduler.runPending();
     QCoreApplication::processEvents();
     auto* sidebar = w->findChild<StreamSidebar*>();

@@ -58,22 +58,9 @@ private:
 
 // A device with a stream of one column and settings of each kind of control.
 DeviceInfo richDevice() {
-    DeviceInfo device = makeDevice(
-        QStringLiteral("/"),
-        {makeSetting("/", "gain", "f32", 1.5), makeSetting("/", "enabled", "bool"),
-         makeSetting("/", "reset", "unit"), makeSetting("/", "data.capture", "capture")});
-    StreamInfo stream;
-    stream.streamId = 1;
-    stream.name = QStringLiteral("Motion");
-    stream.nColumns = 1;
-    stream.columns.push_back(ColumnInfo{{QStringLiteral("/"), 1, 0},
-                                        QStringLiteral("x"),
-                                        {},
-                                        QStringLiteral("f32"),
-                                        {},
-                                        std::nullopt});
-    device.streams.push_back(stream);
-    return device;
+    return oneColumnDevice({makeSetting("/", "gain", "f32", 1.5),
+                            makeSetting("/", "enabled", "bool"), makeSetting("/", "reset", "unit"),
+                            makeSetting("/", "data.capture", "capture")});
 }
 
 class WindowSymbolsTest : public WindowTest {

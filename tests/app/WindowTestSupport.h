@@ -173,6 +173,23 @@ inline DeviceInfo makeDevice(const QString& route, std::vector<RpcInfo> rpcs) {
     return device;
 }
 
+// A device at "/" with one stream of one f32 column "x", and the given settings.
+inline DeviceInfo oneColumnDevice(std::vector<RpcInfo> rpcs = {}) {
+    DeviceInfo device = makeDevice(QStringLiteral("/"), std::move(rpcs));
+    StreamInfo stream;
+    stream.streamId = 1;
+    stream.name = QStringLiteral("Motion");
+    stream.nColumns = 1;
+    stream.columns.push_back(ColumnInfo{{QStringLiteral("/"), 1, 0},
+                                        QStringLiteral("x"),
+                                        {},
+                                        QStringLiteral("f32"),
+                                        {},
+                                        std::nullopt});
+    device.streams.push_back(stream);
+    return device;
+}
+
 // The application's real window parts while it lives; the placeholders come back after.
 struct RealWindowParts {
     WindowParts saved = WindowParts::shared();
