@@ -8,6 +8,7 @@
 #include <locale.h>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -103,6 +104,12 @@ std::optional<double> parseCommaDecimal(const QString& text) {
     return parseCDouble(pointed);
 }
 
+// The argument made in place: one moved out of a temporary variant reads to GCC's flow
+// analysis (the sanitized -O1 build) as a string that may be unset.
+template <typename T> std::optional<SettingArgument> argument(T&& value) {
+    return std::optional<SettingArgument>(std::in_place, std::forward<T>(value));
+}
+
 } // namespace
 
 std::optional<double> parseCDouble(const QString& qtext) {
@@ -152,30 +159,30 @@ std::optional<SettingArgument> parseSettingArgument(const QString& base, const Q
         return std::nullopt;
     if (base == u"bool") {
         if (auto value = parseBoolArgument(trimmed))
-            return SettingArgument(*value);
+            return argument(*value);
         return std::nullopt;
     }
     if (isFloatType(base)) {
         if (auto value = parseCDouble(trimmed))
-            return SettingArgument(*value);
+            return argument(*value);
         if (auto value = parseCommaDecimal(trimmed))
-            return SettingArgument(*value);
+            return argument(*value);
         return std::nullopt;
     }
     if (isSignedType(base)) {
         if (auto value = parseSigned(trimmed.toStdString()))
-            return SettingArgument(*value);
+            return argument(*value);
         return std::nullopt;
     }
     if (isUnsignedType(base)) {
         if (auto value = parseUnsigned(trimmed.toStdString()))
-            return SettingArgument(*value);
+            return argument(*value);
         return std::nullopt;
     }
     // "string" and every other type: the trimmed text.
     if (trimmed.isEmpty())
         return std::nullopt;
-    return SettingArgument(trimmed);
+    return argument(trimmed);
 }
 
 QString unreadableSettingTextReason(const QString& base, const QString& text) {

@@ -52,7 +52,7 @@ PlotTraceLayer paneLayer() {
     layer.traceColors = {QColor("#3B8F6D"), QColor("#497FC2"), QColor("#B8753B"), QColor("#B35F73"),
                          QColor("#7E69B4")};
     layer.series = makeSeries(2 * 1600, 10);
-    layer.plan = PlotDataPlan{{0, 10}, {-1.4, 1.4}, {}, false, false, true};
+    layer.plan = PlotDataPlan{{0, 10}, {-1.4, 1.4}, {}, false, false, true, {}};
     layer.mode = PlotMode::timeseries;
     layer.effectiveAxisMode = VerticalAxisMode::shared;
     return layer;
@@ -266,7 +266,7 @@ void BM_CursorSearch(benchmark::State& state) {
     PlotCanvasInputs inputs;
     inputs.series = makeSeries(100'000, 100);
     inputs.verticalAxisMode = VerticalAxisMode::shared;
-    const PlotDataPlan plan{{0, 100}, {-1.4, 1.4}, {}, false, false, true};
+    const PlotDataPlan plan{{0, 100}, {-1.4, 1.4}, {}, false, false, true, {}};
     const std::vector<QColor> colors{Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta};
     const QRectF rect = plotRectangle(inputs, paneSize);
     double x = rect.left();

@@ -134,14 +134,14 @@ TEST_F(WindowTest, LoggingOffInASavedDocumentHoldsTheSavedLogAgain) {
         const QString recording = document->value().backing->temporaryPath();
         const QByteArray saved(size, 's');
         writeFile(recording, saved); // what the core logged
-        w->bridge().handleLogProgressEvent(LogProgressEvent{1, quint64(size)});
+        w->bridge().handleLogProgressEvent(logProgress(1, quint64(size)));
         QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(processEventsUntil([&] { return !controller.isSaving(document); }));
         ASSERT_EQ(document->filePath(), target);
         ASSERT_EQ(readAll(target), saved);
         const QByteArray recorded = saved + QByteArray(200'000, 'm'); // logged after the save
         writeFile(recording, recorded);
-        w->bridge().handleLogProgressEvent(LogProgressEvent{2, quint64(recorded.size())});
+        w->bridge().handleLogProgressEvent(logProgress(2, quint64(recorded.size())));
         ASSERT_TRUE(document->isModified());
 
         auto discard = answerNextMessageBox(QStringLiteral("Discard Logged Data"));
@@ -149,7 +149,7 @@ TEST_F(WindowTest, LoggingOffInASavedDocumentHoldsTheSavedLogAgain) {
         EXPECT_TRUE(discard->seen);
         ASSERT_FALSE(w->isDataLoggingEnabled());
         // The core's last word on the stopped recording comes after.
-        w->bridge().handleLogProgressEvent(LogProgressEvent{3, quint64(recorded.size())});
+        w->bridge().handleLogProgressEvent(logProgress(3, quint64(recorded.size())));
         scheduler.runPending();
         EXPECT_FALSE(document->isModified());
         EXPECT_EQ(w->content().statusBar().logSize()->text(), formatFileSize(quint64(size)));

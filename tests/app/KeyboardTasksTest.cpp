@@ -446,7 +446,8 @@ TEST_F(KeyboardTasksTest, PlotPaneRailIsUsedWithTheKeys) {
     // The Menu key opens the plot's menu, whose Copy View Data asks for the pane's data.
     PlotCanvas& canvas = top->host().canvas();
     PlotCanvasInputs shown = canvas.inputs();
-    shown.series = {PlotSeries{ColumnKey{QStringLiteral("/"), 1, 0}, QStringLiteral("x")}};
+    shown.series = {
+        PlotSeries{ColumnKey{QStringLiteral("/"), 1, 0}, QStringLiteral("x"), QString()}};
     canvas.setInputs(shown);
     top->grip()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(

@@ -6,6 +6,7 @@
 #include "app/ExportFlow.h"
 #include "app/WindowToolbar.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/LogProgress.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -95,7 +96,7 @@ protected:
             return nullptr;
         QTest::mouseClick(toggle, Qt::LeftButton);
         writeFile(temporaryLog(*w), "logged samples"); // what the core wrote
-        w->bridge().handleLogProgressEvent(LogProgressEvent{1, 14});
+        w->bridge().handleLogProgressEvent(logProgress(1, 14));
         EXPECT_TRUE(w->isDataLoggingEnabled());
         EXPECT_TRUE(w->document().isModified());
         return w;

@@ -64,6 +64,13 @@ public:
     }
 };
 
+// Waits for a state the next picture needs; a wait that runs out is said, so a picture
+// taken too early is known as such.
+template <typename Condition> void waitFor(const char* what, int ms, Condition condition) {
+    if (!QTest::qWaitFor(condition, ms))
+        std::fprintf(stderr, "gave up waiting for %s after %d ms\n", what, ms);
+}
+
 void save(QWidget* w, const QString& name) {
     QTest::qWait(300);
     const QString path = QDir(outDir).filePath(name);
@@ -113,11 +120,9 @@ int main(int argc, char** argv) {
         unreachable.url = QStringLiteral("tcp://a-device-with-a-rather-long-host-name.example."
                                          "invalid:5555/and/a/path/that/goes/on/for/a/while");
         picker->controller().connectDevice(unreachable);
-        QTest::qWaitFor(
-            [&] {
-                return w->bridge().connectionProgress().phase == ConnectionProgress::Phase::failed;
-            },
-            5000);
+        waitFor("the failed attempt", 5000, [&] {
+            return w->bridge().connectionProgress().phase == ConnectionProgress::Phase::failed;
+        });
         save(w, "01b-picker-failed.png");
         w->bridge().clearConnectionProgress();
     }
@@ -127,13 +132,14 @@ int main(int argc, char** argv) {
     BridgeClient& b = w->bridge();
     const QString demo = QStringLiteral("sim://demo");
     if (auto* picker = w->findChild<DevicePicker*>()) {
-        QTest::qWaitFor([&] { return picker->rowFor(demo) != nullptr; }, 10000);
+        waitFor("the demo row", 10000, [&] { return picker->rowFor(demo) != nullptr; });
         if (DevicePickerRow* row = picker->rowFor(demo)) {
             QTest::mouseClick(row, Qt::LeftButton);
             QTest::keyClick(picker, Qt::Key_Return);
         }
     }
-    QTest::qWaitFor([&] { return !b.devices().empty() && !w->isShowingDevicePicker(); }, 10000);
+    waitFor("the connection", 10000,
+            [&] { return !b.devices().empty() && !w->isShowingDevicePicker(); });
     QTest::qWait(2500);
     save(w, "02a-first-connection.png");
     w->setDataLoggingEnabled(true);
@@ -218,12 +224,12 @@ int main(int argc, char** argv) {
         {[](CorvaneDocument*, QWidget*) { return DocumentController::SaveAnswer::discard; },
          [&](QWidget*, const QString&) { return saved; }, nullptr, nullptr});
     documents.saveDocument(doc, w);
-    QTest::qWaitFor([&] { return !documents.isSaving(doc); },
-                    60000); // a large log is saved in the background
+    waitFor("the save", 60000,
+            [&] { return !documents.isSaving(doc); }); // a large log is saved in the background
     w->exportFlow().handleExportDestination(QDir(outDir).filePath("run.csv"));
-    QTest::qWaitFor([&] { return b.statusState() != "exporting"; }, 20000);
+    waitFor("the export", 20000, [&] { return b.statusState() != "exporting"; });
     w->exportFlow().handleExportDestination(QDir(outDir).filePath("run.h5"));
-    QTest::qWaitFor([&] { return b.statusState() != "exporting"; }, 20000);
+    waitFor("the export", 20000, [&] { return b.statusState() != "exporting"; });
     std::fprintf(stderr, "export status: %s (%s)\n", qPrintable(b.status()),
                  qPrintable(b.statusState()));
     save(w, "04-after-export.png");
@@ -236,7 +242,7 @@ int main(int argc, char** argv) {
     if (inspected) {
         auto* iw = static_cast<DocumentWindow*>(documents.windowFor(inspected));
         iw->resize(1400, 900);
-        QTest::qWaitFor([&] { return iw->bridge().playbackEnd() > 0; }, 10000);
+        waitFor("the opened log", 10000, [&] { return iw->bridge().playbackEnd() > 0; });
         QTest::qWait(2000);
         save(iw, "05-inspect.png");
         auto* slider = iw->findChild<QSlider*>();

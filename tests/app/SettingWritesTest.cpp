@@ -624,8 +624,9 @@ TEST_F(SettingWritesTest, ReturnInAPreferencesFieldKeepsTheWindowAndItsKeys) {
         startRecording();
         pressInWindow(sheet, Qt::Key_Return);
         EXPECT_TRUE(c.applied());
-        if (c.leftInField)
+        if (c.leftInField) {
             EXPECT_EQ(field->text(), c.leftInField);
+        }
         EXPECT_TRUE(sheet->isVisible());
 
         // The next key goes to the window in front: the sheet, or the document window once the

@@ -13,6 +13,7 @@
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/StreamRows.h"
+#include "tests/support/LogProgress.h"
 #include "tests/support/SteppedAnimationDriver.h"
 #include "widgets/GraphControls.h"
 
@@ -121,7 +122,7 @@ TEST_F(WindowSymbolsTest, EverySymbolShownIsDrawn) {
     ASSERT_TRUE(log);
     log->trigger();
     w->setDataLoggingEnabled(true);
-    w->bridge().handleLogProgressEvent(LogProgressEvent{1, 14});
+    w->bridge().handleLogProgressEvent(logProgress(1, 14));
     scheduler.runPending();
     const std::vector<PlotPaneSelection> panes = w->bridge().plotPanes();
     ASSERT_EQ(panes.size(), 2u);

@@ -98,7 +98,7 @@ TEST(PlotAxisDescriptor, TimeSeriesAndEmptyDescriptors) {
     PlotCanvasInputs in;
     in.windowSeconds = 0;
     in.series = {rampSeries(0, 0, 1)};
-    PlotDataPlan plan{{4, 5}, {0, 1}, {}, false, false, true};
+    PlotDataPlan plan{{4, 5}, {0, 1}, {}, false, false, true, {}};
     const auto d = axisDescriptor(in, plan);
     EXPECT_TRUE(d.hasData);
     EXPECT_EQ(d.xRange, (PlotRange{-1e-6, 0}));
@@ -115,7 +115,7 @@ TEST(PlotAxisDescriptor, TimeSeriesAndEmptyDescriptors) {
 TEST(PlotAxisDescriptor, IndependentAxesSkipSeriesWithoutData) {
     PlotCanvasInputs in;
     in.series = {rampSeries(0, 0, 1), rampSeries(1, 5, 6)};
-    PlotDataPlan plan{{0, 9}, {0, 10}, {{in.series[1].key, {4, 7}}}, false, false, true};
+    PlotDataPlan plan{{0, 9}, {0, 10}, {{in.series[1].key, {4, 7}}}, false, false, true, {}};
     EXPECT_EQ(axisYRange(in, plan), (PlotRange{4, 7}));
     const auto axes = independentAxisDescriptors(in, plan);
     ASSERT_EQ(axes.size(), 1u);

@@ -293,8 +293,9 @@ TEST_F(PlotAxisLabels, XTitleKeepsClearOfTheRecordingOffset) {
         const auto labels = plotAxisLabels(layer);
         for (const PlotAxisLabel& l : labels)
             EXPECT_FALSE(l.rect.intersects(offset)) << w << ": " << describe(l);
-        if (w >= 448)
+        if (w >= 448) {
             EXPECT_EQ(count(labels, Kind::xTitle), 1u) << w;
+        }
     }
 }
 

@@ -453,11 +453,12 @@ TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
             canvas.setColorSchemeOverride(scheme);
             canvas.setInputs(in);
             const QImage image = canvas.renderImage(1.0).convertToFormat(QImage::Format_RGB32);
-            if (width == 1000)
+            if (width == 1000) {
                 ASSERT_TRUE(image.save(
                     outputPath(std::string(name) == "demo"
                                    ? (dark ? "plot-demo-axes-dark.png" : "plot-demo-axes-light.png")
                                    : (dark ? "plot-axes-dark.png" : "plot-axes-light.png"))));
+            }
 
             const PlotAxesLayer layer = axesLayerOf(canvas, in, scheme);
             const std::vector<double> axisXs = plotIndependentAxisXs(layer);
@@ -693,8 +694,9 @@ TEST_F(CanvasFixture, APlotThatCannotBeDrawnSaysWhy) {
         PlotPlanner planner;
         const PlotAxisDescriptor descriptor = axisDescriptor(in, planner.computePlan(in));
         EXPECT_EQ(!descriptor.hasData, c.message.has_value()) << c.name;
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(descriptor.emptyText, *c.message) << c.name;
+        }
 
         PlotCanvas canvas;
         canvas.resize(600, 300);

@@ -93,7 +93,7 @@ TEST_F(CursorFixture, EqualDistancesGoToTheEarlierPoint) {
     for (int i = 0; i < 26; ++i)
         points.push_back({i * 0.5, double(i)});
     inputs.series = {makeSeries(0, points)};
-    const PlotDataPlan plan{{0, 12.5}, {0, 25}, {}, false, false, true};
+    const PlotDataPlan plan{{0, 12.5}, {0, 25}, {}, false, false, true, {}};
     // The middle of the rectangle is exactly 6.25: 6.0 and 6.5 are equally near.
     const QPointF middle(rect().left() + rect().width() / 2, 50);
     const auto selection = cursorSelection(inputs, size, middle, plan, colors);
@@ -104,7 +104,7 @@ TEST_F(CursorFixture, EqualDistancesGoToTheEarlierPoint) {
 TEST_F(CursorFixture, LogAxisNeverChoosesNonPositiveX) {
     inputs.mode = PlotMode::fft;
     inputs.series = {makeSeries(0, {{-1, 5}, {0, 5}, {10, 2}, {100, 3}})};
-    const PlotDataPlan plan{{0.001, 1000}, {1, 10}, {}, true, false, true};
+    const PlotDataPlan plan{{0.001, 1000}, {1, 10}, {}, true, false, true, {}};
     const auto selection = cursorSelection(inputs, size, QPointF(rect().left(), 50), plan, colors);
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->values[0].yText.toStdString(), "2");
@@ -123,7 +123,7 @@ TEST_F(CursorFixture, TextsAndEdges) {
     EXPECT_EQ(formatCursorY(2.5e5, "").toStdString(), "2.5000e+05");
 
     inputs.series = {makeSeries(0, {{100, 1}, {105, 2}, {110, 3}})};
-    const PlotDataPlan plan{{100, 110}, {0, 4}, {}, false, false, true};
+    const PlotDataPlan plan{{100, 110}, {0, 4}, {}, false, false, true, {}};
     auto right = cursorSelection(inputs, size, QPointF(rect().right(), 40), plan, colors);
     ASSERT_TRUE(right);
     EXPECT_EQ(right->xText.toStdString(), "0.000 s");
@@ -135,7 +135,7 @@ TEST_F(CursorFixture, TextsAndEdges) {
 
 TEST_F(CursorFixture, SignatureIgnoresTheCursorTime) {
     inputs.series = {makeSeries(0, {{0, 1}, {10, 2}}), makeSeries(1, {{0, 3}, {10, 4}})};
-    const PlotDataPlan plan{{0, 10}, {0, 5}, {}, false, false, true};
+    const PlotDataPlan plan{{0, 10}, {0, 5}, {}, false, false, true, {}};
     const auto a = cursorSelection(inputs, size, at(plan, 1), plan, colors);
     const auto b = cursorSelection(inputs, size, at(plan, 2), plan, colors);
     ASSERT_TRUE(a && b);

@@ -61,7 +61,7 @@ TEST(PlotLayers, TraceLayerRedrawRule) {
     PlotTraceLayer a;
     a.revision = 3;
     a.canvasSize = {100, 100};
-    a.plan = PlotDataPlan{{0, 1}, {0, 1}, {}, false, false, true};
+    a.plan = PlotDataPlan{{0, 1}, {0, 1}, {}, false, false, true, {}};
     PlotTraceLayer b = a;
     b.series = {rampSeries(0, 0, 1)}; // series and colours are not compared
     b.traceColors = {Qt::red};
@@ -125,7 +125,7 @@ TEST(PlotLayers, RecordingOffsetText) {
     QLocale::setDefault(QLocale("en_US"));
     PlotCanvasInputs in;
     in.recordingStartSeconds = 60;
-    PlotDataPlan plan{{62.5, 72.5}, {0, 1}, {}, false, false, true};
+    PlotDataPlan plan{{62.5, 72.5}, {0, 1}, {}, false, false, true, {}};
     EXPECT_EQ(recordingOffsetText(in, plan), QString("+ 12.50 s"));
     plan.xRange = {40, 50};
     EXPECT_EQ(recordingOffsetText(in, plan), QString("+ 0.00 s"));
@@ -144,7 +144,8 @@ TEST(PlotLayers, IndependentTraceUsesItsOwnRange) {
     layer.series = {makeSeries(0, {{0, 0}, {1, 1}}), makeSeries(1, {{0, 100}, {1, 200}})};
     layer.plan = PlotDataPlan{
         {0, 1}, {0, 200}, {{layer.series[0].key, {0, 1}}, {layer.series[1].key, {100, 200}}},
-        false,  false,    true};
+        false,  false,    true,
+        {}};
     const QImage image = PlotTraceRenderer::renderNow(layer, 1);
     // The blue trace (drawn last) covers the red one on the diagonal.
     const QColor middle = image.pixelColor(100, 50);
@@ -163,7 +164,7 @@ PlotTraceLayer oneTraceLayer(QSizeF size, std::size_t points) {
     layer.plotRect = {QPointF(0, 0), size};
     layer.traceColors = {Qt::red};
     layer.series = {makeSeries(0, sortedPoints(points))};
-    layer.plan = PlotDataPlan{{0, 20}, {-1, 1}, {}, false, false, true};
+    layer.plan = PlotDataPlan{{0, 20}, {-1, 1}, {}, false, false, true, {}};
     return layer;
 }
 

@@ -45,7 +45,7 @@ PlotTraceLayer sampleLayer(QSizeF size) {
         b.push_back({i / 20.0, std::cos(i / 7.0)});
     }
     layer.series = {makeSeries(0, a), makeSeries(1, b)};
-    layer.plan = PlotDataPlan{{0, 10}, {-1.2, 1.2}, {}, false, false, true};
+    layer.plan = PlotDataPlan{{0, 10}, {-1.2, 1.2}, {}, false, false, true, {}};
     return layer;
 }
 
@@ -171,8 +171,9 @@ TEST(PlotDragFiles, LeftoversOfEarlierRunsGoOnceADayOld) {
         EXPECT_TRUE(pdf.open(QIODevice::WriteOnly));
         pdf.write("%PDF-1.4");
         pdf.close();
-        if (withSubfolder)
+        if (withSubfolder) {
             EXPECT_TRUE(root.mkdir(name + "/inner"));
+        }
         const qint64 changed = now.toSecsSinceEpoch() - ageHours * 3600;
         const utimbuf times{time_t(changed), time_t(changed)};
         EXPECT_EQ(::utime(QFile::encodeName(root.filePath(name)).constData(), &times), 0);

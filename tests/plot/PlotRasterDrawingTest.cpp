@@ -162,7 +162,7 @@ PlotTraceLayer singleTraceLayer(std::vector<PlotPoint> points) {
     layer.canvasSize = QSizeF(150, 60);
     layer.plotRect = QRectF(10.5, 8, 120, 44);
     layer.traceColors = {QColor::fromRgba(ink)};
-    layer.plan = PlotDataPlan{{0, 10}, {-1, 1}, {}, false, false, true};
+    layer.plan = PlotDataPlan{{0, 10}, {-1, 1}, {}, false, false, true, {}};
     layer.series = {PlotSeries{ColumnKey{QStringLiteral("/"), 1, 0},
                                QStringLiteral("S"),
                                {},

@@ -248,8 +248,9 @@ TEST(PreviewPlot, ValueLabelsKeepTheirSignClearOfTheTitle) {
             at += marker.size();
         }
         EXPECT_EQ(labels, 5) << c.name;
-        if (c.moves)
+        if (c.moves) {
             EXPECT_LT(titleX, 14) << c.name;
+        }
     }
 }
 

@@ -236,8 +236,9 @@ TEST(SimCoreLog, LogDamagedInTheMiddleSaysHowFarItWasRead) {
     bool inspecting = false;
     for (const auto& e : core.snapshot()) {
         inspecting = inspecting || isStatus(e, "inspection");
-        if (e.json().value("type") == "error")
+        if (e.json().value("type") == "error") {
             EXPECT_TRUE(inspecting);
+        }
     }
     auto playback = core.waitForJson("playback");
     ASSERT_TRUE(playback);

@@ -1278,7 +1278,7 @@ TEST_F(ApplicationEndToEnd, ConnectingAgainAsksBeforeTheRecordingIsReplaced) {
     QTest::mouseClick(picker->connectButton(), Qt::LeftButton);
     EXPECT_TRUE(cancel->seen);
     EXPECT_EQ(bridge.connectionProgress().phase, ConnectionProgress::Phase::idle);
-    const qint64 grown = bridge.logBytes();
+    const quint64 grown = bridge.logBytes();
     ASSERT_TRUE(waitFor([&] { return bridge.logBytes() > grown; }, slowEvent))
         << describe(bridge).toStdString();
     EXPECT_TRUE(logged().startsWith(before)) << "the recording was replaced";

@@ -297,8 +297,9 @@ TEST(VyrMalformed, UnreadablePiecesAreSkippedAndTheRestOpens) {
         const std::string leftOut = c.leftOut;
         EXPECT_EQ(reader.skippedPackets(), leftOut.empty() ? 0u : 1u) << c.what;
         EXPECT_EQ(reader.firstSkipped().substr(0, leftOut.size()), leftOut) << c.what;
-        if (!leftOut.empty())
+        if (!leftOut.empty()) {
             EXPECT_NE(reader.firstSkipped().find(" at byte "), std::string::npos) << c.what;
+        }
     }
 }
 
