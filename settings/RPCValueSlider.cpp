@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,6 +102,45 @@ std::vector<SliderTickMark> RPCValueSlider::ticks() const {
     return SliderTicks::sliderTicks(lower_, upper_, metrics.trackWidth(), formatter_, step_);
 }
 
+QFont RPCValueSlider::labelFont() const {
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.75);
+    small.setStyleHint(QFont::Monospace);
+    return small;
+}
+
+std::vector<RPCValueSlider::DrawnLabel> RPCValueSlider::drawnLabels() const {
+    return drawnLabels(ticks());
+}
+
+std::vector<RPCValueSlider::DrawnLabel>
+RPCValueSlider::drawnLabels(const std::vector<SliderTickMark>& tickMarks) const {
+    const SliderTrackMetrics metrics{double(width())};
+    const QFontMetricsF text(labelFont(), this);
+    std::vector<DrawnLabel> drawn;
+    for (const SliderTickMark& tick : tickMarks) {
+        if (!tick.label)
+            continue;
+        const QString shown = text.elidedText(*tick.label, Qt::ElideRight, 48);
+        const double textWidth = text.horizontalAdvance(shown);
+        // The text within its 48-point frame, at the side the tick's place gives it.
+        const double frameLeft = metrics.labelFrameX(tick.value, lower_, upper_) - 24;
+        double left = frameLeft + (48 - textWidth) / 2;
+        switch (metrics.labelAlignment(tick.value, lower_, upper_)) {
+        case SliderTrackMetrics::LabelAlignment::leading:
+            left = frameLeft;
+            break;
+        case SliderTrackMetrics::LabelAlignment::trailing:
+            left = frameLeft + 48 - textWidth;
+            break;
+        case SliderTrackMetrics::LabelAlignment::center:
+            break;
+        }
+        drawn.push_back({shown, QRectF(left, 34 - 8, textWidth, 16)});
+    }
+    return drawn;
+}
+
 double RPCValueSlider::snapped(double x) const {
     return SliderTicks::snappedValue(x, SliderTrackMetrics{double(width())}, lower_, upper_, step_);
 }
@@ -128,33 +168,12 @@ void RPCValueSlider::paintEvent(QPaintEvent*) {
         painter.fillRect(QRectF(x - 0.5, 22 - height / 2, 1, height), color);
     }
 
-    QFont labelFont = font();
-    labelFont.setPointSizeF(labelFont.pointSizeF() * 0.75);
-    labelFont.setStyleHint(QFont::Monospace);
-    painter.setFont(labelFont);
     QColor labelColor = secondary;
     labelColor.setAlphaF(0.7);
     painter.setPen(labelColor);
-    for (const auto& tick : tickMarks) {
-        if (!tick.label)
-            continue;
-        const double centre = metrics.labelFrameX(tick.value, lower_, upper_);
-        const QRectF frame(centre - 24, 34 - 8, 48, 16);
-        int alignment = Qt::AlignVCenter;
-        switch (metrics.labelAlignment(tick.value, lower_, upper_)) {
-        case SliderTrackMetrics::LabelAlignment::leading:
-            alignment |= Qt::AlignLeft;
-            break;
-        case SliderTrackMetrics::LabelAlignment::trailing:
-            alignment |= Qt::AlignRight;
-            break;
-        case SliderTrackMetrics::LabelAlignment::center:
-            alignment |= Qt::AlignHCenter;
-            break;
-        }
-        painter.drawText(frame, alignment | Qt::TextSingleLine,
-                         painter.fontMetrics().elidedText(*tick.label, Qt::ElideRight, 48));
-    }
+    painter.setFont(labelFont());
+    for (const DrawnLabel& label : drawnLabels(tickMarks))
+        painter.drawText(label.box, Qt::AlignCenter | Qt::TextSingleLine, label.text);
 
     const QPointF thumb(metrics.x(value_, lower_, upper_), 11);
     painter.setPen(Qt::NoPen);

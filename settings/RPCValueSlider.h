@@ -28,6 +28,12 @@ public:
     bool isDragging() const { return dragging_; }
     // The ticks for the current width.
     std::vector<SliderTickMark> ticks() const;
+    // The tick labels as drawn: each text (cut to its frame) and the box it covers, ascending.
+    struct DrawnLabel {
+        QString text;
+        QRectF box;
+    };
+    std::vector<DrawnLabel> drawnLabels() const;
 
     QSize sizeHint() const override { return {300, 42}; }
     QSize minimumSizeHint() const override { return {60, 42}; }
@@ -44,6 +50,8 @@ protected:
 
 private:
     double snapped(double x) const;
+    QFont labelFont() const;
+    std::vector<DrawnLabel> drawnLabels(const std::vector<SliderTickMark>& tickMarks) const;
     void updateAccessibleValue();
 
     double value_ = 0;

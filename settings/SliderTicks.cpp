@@ -193,28 +193,31 @@ std::vector<std::pair<double, QString>> labels(const std::vector<double>& majors
                                                const LabelFormatter& formatter) {
     const double gap = trackWidth < 360 ? 56 : (trackWidth < 720 ? 50 : 44);
     const SliderTrackMetrics metrics{trackWidth + 16};
+    // Labels keep the gap between the places they are drawn at: an end's label stands beside
+    // its tick (after the first, before the last), not centred under it.
+    const auto place = [&](double value) { return metrics.labelFrameX(value, lower, upper); };
     std::vector<std::pair<double, QString>> out;
     QSet<QString> used;
-    double lastX = -std::numeric_limits<double>::infinity();
-    bool anyLabelled = false;
-    std::vector<bool> labelled(majors.size(), false);
-    for (std::size_t i = 0; i < majors.size(); ++i) {
-        const double px = metrics.x(majors[i], lower, upper);
-        if (anyLabelled && px - lastX < gap)
+    // Every value but the upper end, from the lower end up.
+    const std::size_t walked = majors.size() > 1 ? majors.size() - 1 : majors.size();
+    for (std::size_t i = 0; i < walked; ++i) {
+        if (!out.empty() && place(majors[i]) - place(out.back().first) < gap)
             continue;
         const QString text = formatter(majors[i]);
         if (used.contains(text))
             continue;
         used.insert(text);
         out.emplace_back(majors[i], text);
-        labelled[i] = true;
-        lastX = px;
-        anyLabelled = true;
     }
-    if (!majors.empty() && !labelled.back()) {
+    // The upper end is always labelled (unless its text is taken); an inner label closer to it
+    // than the gap gives way, as it would to the lower end.
+    if (majors.size() > 1) {
         const QString text = formatter(majors.back());
-        if (!used.contains(text))
+        if (!used.contains(text)) {
+            if (out.size() > 1 && place(majors.back()) - place(out.back().first) < gap)
+                out.pop_back();
             out.emplace_back(majors.back(), text);
+        }
     }
     return out;
 }

@@ -51,7 +51,8 @@ std::vector<double> majorTickValues(double lower, double upper, double step,
                                     std::optional<double> valueStep = std::nullopt);
 std::vector<double> minorTickValues(double lower, double upper, double majorStep, double trackWidth,
                                     std::optional<double> valueStep = std::nullopt);
-// Pairs of (major value, label text), ascending by value.
+// Pairs of (major value, label text), ascending by value: both ends, and between them the
+// values whose labels keep the gap to their neighbours' where they are drawn.
 std::vector<std::pair<double, QString>> labels(const std::vector<double>& majors, double lower,
                                                double upper, double trackWidth,
                                                const LabelFormatter& formatter);

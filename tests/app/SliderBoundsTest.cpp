@@ -177,6 +177,59 @@ TEST_F(SliderBoundsTest, IntegerSliderLabelsStandUnderTheirValues) {
     }
 }
 
+// An i16 slider over the whole range of its type, -32768 ... 32767, keeps its labels apart,
+// its ends' labels too ("30,00032,767" ran together at the tray's end), in the tray of a new
+// window and of one as wide as the screen, and in the slider's own window as it opens, widened
+// and at its narrowest.
+TEST_F(SliderBoundsTest, TheEndLabelsOfAWholeI16RangeKeepApartFromTheirNeighbours) {
+    struct Case {
+        const char* where;
+        bool inOwnWindow;
+        int windowWidth; // 0: as it opens
+    };
+    const Case cases[] = {
+        {"tray of a new window", false, 1280},
+        {"tray of a window as wide as the screen", false, 1600},
+        {"slider window as it opens", true, 0},
+        {"widened slider window", true, 1300},
+        {"slider window at its narrowest", true, 360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        connectDevice({setting("offset", "i16", JSONValue::number(0))});
+        if (!c.inOwnWindow) {
+            window->resize(c.windowWidth, 820);
+            settle();
+        }
+        RPCSliderControlRow* row = openSlider("offset", c.inOwnWindow);
+        ASSERT_TRUE(row);
+        if (c.inOwnWindow && c.windowWidth > 0) {
+            row->window()->resize(c.windowWidth, 200);
+            settle();
+        }
+        enterInto(row->minimumField(), localeNumber(-32768));
+        enterInto(row->maximumField(), localeNumber(32767));
+        ASSERT_EQ(row->slider()->lower(), -32768);
+        ASSERT_EQ(row->slider()->upper(), 32767);
+
+        const auto labels = row->slider()->drawnLabels();
+        ASSERT_GE(labels.size(), 3u) << row->slider()->width();
+        EXPECT_EQ(labels.front().text, "-32,768");
+        EXPECT_EQ(labels.back().text, "32,767");
+        for (std::size_t i = 1; i < labels.size(); ++i)
+            EXPECT_GE(labels[i].box.left() - labels[i - 1].box.right(), 4)
+                << "at the slider's width " << row->slider()->width() << ": \""
+                << labels[i - 1].text.toStdString() << "\" runs into \""
+                << labels[i].text.toStdString() << "\"";
+
+        if (c.inOwnWindow)
+            window->popouts().closeSliderPopouts({});
+        else
+            window->toggleRPCSlider(*window->bridge().rpc(QStringLiteral("/"), "offset"));
+        settle();
+    }
+}
+
 // Where the locale writes 2,5, "2.5" typed into a slider's Min or Max is said in the status bar
 // with the form the field takes; the bound stays. "2,5" is taken and ends the message.
 TEST_F(SliderBoundsTest, ABoundTextThatIsNoNumberIsSaid) {

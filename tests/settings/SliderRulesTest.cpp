@@ -72,16 +72,25 @@ TEST(SliderTicks, TickTables) {
     ticks = SliderTicks::sliderTicks(-5, 5, 300, plainLabel);
     expectNear(valuesOf(ticks, Kind::major), {-5, 0, 5});
 
-    // 0...3.3 at T = 484: step 0.5; the last value is labelled despite the gap.
+    // 0...3.3 at T = 484: step 0.5; both ends are labelled, and the labels next to them give
+    // way where they would crowd an end's label, drawn beside its tick: 0.5 (49 points after
+    // the middle of 0's label, the gap is 50) and 3 (20 points before 3.3's).
     ticks = SliderTicks::sliderTicks(0, 3.3, 484, plainLabel);
     expectNear(valuesOf(ticks, Kind::major), {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.3});
-    EXPECT_NEAR(labelledValues(ticks).back(), 3.3, 1e-12);
-    EXPECT_NEAR(labelledValues(ticks)[labelledValues(ticks).size() - 2], 3.0, 1e-12);
+    expectNear(labelledValues(ticks), {0, 1, 1.5, 2, 2.5, 3.3});
 
-    // 0.1...0.7 at T = 300: step 0.2; 0.2 crowds 0.1; 0.7 is labelled as the last.
+    // 0.1...0.7 at T = 300: step 0.2; 0.2 crowds 0.1; 0.6 crowds 0.7, which is labelled as the
+    // end.
     ticks = SliderTicks::sliderTicks(0.1, 0.7, 300, plainLabel);
     expectNear(valuesOf(ticks, Kind::major), {0.1, 0.2, 0.4, 0.6, 0.7});
-    expectNear(labelledValues(ticks), {0.1, 0.4, 0.6, 0.7});
+    expectNear(labelledValues(ticks), {0.1, 0.4, 0.7});
+
+    // An i16 setting's whole range, -32768...32767, at T = 959 (the tray of a new window):
+    // 30000 would be drawn into the label of 32767 ("30,00032,767"), as -30000 into that of
+    // -32768; both give way to the ends.
+    ticks = SliderTicks::sliderTicks(-32768, 32767, 959, integerLabel, 1.0);
+    expectNear(labelledValues(ticks), {-32768, -25000, -20000, -15000, -10000, -5000, 0, 5000,
+                                       10000, 15000, 20000, 25000, 32767});
 
     // 0...1 of an integer setting (value step 1): ticks only where the values are, both
     // labelled, none between.
