@@ -1,11 +1,15 @@
 #include "core/UserDefaults.h"
 
+#include "core/UserDefaultsWriter.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <iterator>
 
 namespace {
 
@@ -46,6 +50,14 @@ std::unique_ptr<UserDefaults>& instance() {
     return shared;
 }
 
+// The key as QSettings stores it: backslashes as slashes, no empty sections.
+QString normalizedKey(const QString& key) {
+    return QString(key)
+        .replace(QLatin1Char('\\'), QLatin1Char('/'))
+        .split(QLatin1Char('/'), Qt::SkipEmptyParts)
+        .join(QLatin1Char('/'));
+}
+
 bool isNumber(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Double:
@@ -63,11 +75,25 @@ bool isNumber(const QVariant& v) {
 } // namespace
 
 UserDefaults::UserDefaults(const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    settings_ = std::make_unique<QSettings>(path, jsonFormat());
+    load(path);
 }
 
+// The writer writes what is still queued before it goes.
 UserDefaults::~UserDefaults() = default;
+
+void UserDefaults::load(const QString& path) {
+    // The last file's changes are written before it is left.
+    writer_.reset();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    path_ = path;
+    values_.clear();
+    {
+        const QSettings file(path, jsonFormat());
+        for (const QString& key : file.allKeys())
+            values_.insert(key, file.value(key));
+    }
+    writer_ = std::make_unique<UserDefaultsWriter>(path, jsonFormat());
+}
 
 UserDefaults& UserDefaults::shared() {
     auto& shared = instance();
@@ -83,39 +109,45 @@ void UserDefaults::useFile(const QString& path) {
         return;
     }
     // Keep the object (windows hold connections to it); swap what it reads and writes.
-    const QStringList before = shared->settings_->allKeys();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    shared->settings_ = std::make_unique<QSettings>(path, jsonFormat());
-    QStringList keys = before + shared->settings_->allKeys();
+    const QStringList before = shared->values_.keys();
+    shared->load(path);
+    QStringList keys = before + shared->values_.keys();
     keys.removeDuplicates();
     for (const QString& key : keys)
         emit shared->changed(key);
 }
 
 QString UserDefaults::filePath() const {
-    return settings_->fileName();
+    return path_;
 }
 
 bool UserDefaults::contains(const QString& key) const {
-    return settings_->contains(key);
+    return values_.contains(normalizedKey(key));
 }
 
 QVariant UserDefaults::value(const QString& key) const {
-    return settings_->value(key);
+    return values_.value(normalizedKey(key));
 }
 
 void UserDefaults::setValue(const QString& key, const QVariant& value) {
-    if (settings_->contains(key) && settings_->value(key) == value &&
-        settings_->value(key).typeId() == value.typeId())
+    const QString k = normalizedKey(key);
+    if (const auto it = values_.constFind(k);
+        it != values_.cend() && *it == value && it->typeId() == value.typeId())
         return;
-    settings_->setValue(key, value);
+    values_.insert(k, value);
+    writer_->setValue(k, value);
     emit changed(key);
 }
 
 void UserDefaults::remove(const QString& key) {
-    if (!settings_->contains(key))
+    const QString k = normalizedKey(key);
+    if (!values_.contains(k))
         return;
-    settings_->remove(key);
+    // As QSettings removes it: the key and every key beneath it.
+    const QString beneath = k + QLatin1Char('/');
+    for (auto it = values_.begin(); it != values_.end();)
+        it = it.key() == k || it.key().startsWith(beneath) ? values_.erase(it) : std::next(it);
+    writer_->remove(k);
     emit changed(key);
 }
 
@@ -159,5 +191,5 @@ QStringList UserDefaults::stringListValue(const QString& key, const QStringList&
 }
 
 void UserDefaults::sync() {
-    settings_->sync();
+    writer_->flush();
 }

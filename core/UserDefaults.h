@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -7,11 +8,12 @@
 
 #include <memory>
 
-class QSettings;
+class UserDefaultsWriter;
 
 // The process-wide user defaults: QSettings over a JSON file, so values keep their types
 // (a stored bool reads back as a bool, a number as a number). Every window shares the one
-// object and hears every change through changed(key).
+// object and hears every change through changed(key). Reads and changes are served from memory
+// at once; the file is written on a thread of its own (see UserDefaultsWriter).
 //
 // Typed reads are strict: an absent key or a value of another type gives the fallback.
 class UserDefaults final : public QObject {
@@ -34,6 +36,7 @@ public:
     QString stringValue(const QString& key, const QString& fallback) const;
     QStringList stringListValue(const QString& key, const QStringList& fallback) const;
 
+    // Blocks until every change is in the file.
     void sync();
 
 signals:
@@ -46,5 +49,10 @@ public:
     ~UserDefaults() override;
 
 private:
-    std::unique_ptr<QSettings> settings_;
+    // Reads the file at path and writes later changes into it.
+    void load(const QString& path);
+
+    QString path_;
+    QMap<QString, QVariant> values_;
+    std::unique_ptr<UserDefaultsWriter> writer_;
 };
