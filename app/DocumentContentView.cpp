@@ -75,7 +75,6 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
 
     detail_ = new QWidget(splitter_);
     detail_->setObjectName(QStringLiteral("detail"));
-    detail_->setMinimumSize(detailMinimumWidth, detailMinimumHeight);
     auto* detailLayout = new QVBoxLayout(detail_);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
@@ -212,17 +211,18 @@ void DocumentContentView::updateArrangement() {
     updateMinimumSize();
 }
 
-// The window's minimum follows from its content's: a split window cannot shrink below its
-// detail area plus the stream column (when shown), so plots are laid out, never cut.
+// The window shrinks to the content's minimum before it leaves a small screen: the detail
+// area keeps its minimum width while the stream column can give way (down to its own
+// minimum), and gives way itself below that; the compact arrangement takes over at 500.
 void DocumentContentView::updateMinimumSize() {
-    int width = contentMinimumWidth;
-    if (arrangement_ == Arrangement::split) {
-        int split = detailMinimumWidth;
-        if (!streamColumn_->isHidden() && splitter_->sizes().value(0) > 0)
-            split += streamColumn_->minimumWidth() + splitter_->handleWidth();
-        width = std::max(width, split);
-    }
-    const QSize minimum(width, std::max(contentMinimumHeight, detailMinimumHeight));
+    const bool columnShown = arrangement_ == Arrangement::split && !streamColumn_->isHidden() &&
+                             splitter_->sizes().value(0) > 0;
+    const int room =
+        width() - (columnShown ? streamColumn_->minimumWidth() + splitter_->handleWidth() : 0);
+    const int detailWidth = std::clamp(room, 0, detailMinimumWidth);
+    if (detail_->minimumWidth() != detailWidth)
+        detail_->setMinimumWidth(detailWidth);
+    const QSize minimum(contentMinimumWidth, 0);
     if (minimumSize() != minimum)
         setMinimumSize(minimum);
 }

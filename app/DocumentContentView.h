@@ -23,10 +23,10 @@ public:
     explicit DocumentContentView(DocumentWindow& window);
 
     enum class Arrangement { compact, split };
-    // The whole content at least (the compact arrangement's bound) and the detail area at
-    // least; the split arrangement needs the detail plus the stream column while it shows.
+    // The whole window's minimum (its bars included), and the detail area's width while the
+    // window has room for it beside the stream column's minimum.
     static constexpr int contentMinimumWidth = 360, contentMinimumHeight = 640;
-    static constexpr int detailMinimumWidth = 700, detailMinimumHeight = 640;
+    static constexpr int detailMinimumWidth = 700;
     Arrangement arrangement() const { return arrangement_; }
     // Compact while the stream column is wanted and the width is finite and at most 500.
     static Arrangement arrangementFor(double width, bool distractionFree, bool showStreamSidebar);

@@ -30,7 +30,6 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -71,6 +70,9 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
     addToolBar(Qt::TopToolBarArea, toolbar_);
     content_ = new DocumentContentView(*this);
     setCentralWidget(content_);
+    // Menus, toolbar and content together; the content's parts give way down to it.
+    setMinimumSize(DocumentContentView::contentMinimumWidth,
+                   DocumentContentView::contentMinimumHeight);
     WindowMenus::install(*this, controller_, commands_);
 
     connectSession();
@@ -645,19 +647,15 @@ void DocumentWindow::restoreFrameOnce() {
         return;
     frameRestored_ = true;
     const QString saved = defaults().stringValue(WP::frameAutosaveName, QString());
-    if (saved.isEmpty() || !restoreGeometry(QByteArray::fromBase64(saved.toLatin1()))) {
-        // Room for the plots, within what the screen leaves free (its title bar too) on a
-        // small or scaled screen, and never below what the window's content needs.
-        QSize size(1280, 820);
-        if (const QScreen* shown = screen())
-            size =
-                size.boundedTo(shown->availableGeometry().size() - QSize(0, WindowCascade::step));
-        resize(size.expandedTo(minimumSizeHint()));
-    }
+    // Room for the plots; stepping aside fits it on the screen's free area.
+    if (saved.isEmpty() || !restoreGeometry(QByteArray::fromBase64(saved.toLatin1())))
+        resize(QSize(1280, 820).expandedTo(minimumSize()));
     // Every document window shares the saved frame: one opened while another shows it steps
-    // aside instead of hiding that one.
+    // aside instead of hiding that one. A frame saved on a larger screen, or a step past the
+    // screen's edges, shrinks the window (down to its minimum) and moves it back on.
     WindowCascade::stepAside(
-        *this, [](const QWidget& other) { return qobject_cast<const DocumentWindow*>(&other); });
+        *this, [](const QWidget& other) { return qobject_cast<const DocumentWindow*>(&other); },
+        true);
 }
 
 void DocumentWindow::saveFrame() {

@@ -48,7 +48,6 @@ QWidget* placeholder(const QString& text) {
 
 StackedPlots::StackedPlots(DocumentWindow& window, QWidget* parent)
     : QWidget(parent), window_(window) {
-    setMinimumSize(520, 360);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 

@@ -21,6 +21,9 @@ class StackedPlots final : public QWidget {
     Q_OBJECT
 public:
     explicit StackedPlots(DocumentWindow& window, QWidget* parent = nullptr);
+    // Asked for, not required: on a small screen the plots give way with the window instead
+    // of being cut at its edge.
+    QSize sizeHint() const override { return {520, 360}; }
     void refresh();
     PlotPaneView* paneView(std::int64_t paneId) const;
     std::vector<std::int64_t> orderedPaneIds() const { return order_; }

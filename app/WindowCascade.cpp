@@ -57,28 +57,53 @@ QPoint WindowCascade::place(const QRect& frame, const std::vector<QPoint>& openT
     return cascade(frame.topLeft(), openTopLefts, available, QSize(step * 4, step * 4), free);
 }
 
-void WindowCascade::stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer) {
+QRect WindowCascade::fit(const QRect& frame, QSize minimum, const QRect& available) {
+    if (!available.isValid())
+        return frame;
+    const auto axis = [](int start, int length, int least, int from, int room) {
+        // Shrink toward the far edge first, then move back. A window whose minimum is longer
+        // than the screen keeps its place as far as its title bar stays on the screen.
+        start = std::max(start, from);
+        length = std::max(least, std::min(length, from + room - start));
+        const int reach = length <= room ? length : std::min(room, 4 * step);
+        start = std::max(from, std::min(start, from + room - reach));
+        return std::pair(start, length);
+    };
+    const auto [x, width] =
+        axis(frame.x(), frame.width(), minimum.width(), available.x(), available.width());
+    const auto [y, height] =
+        axis(frame.y(), frame.height(), minimum.height(), available.y(), available.height());
+    return QRect(x, y, width, height);
+}
+
+void WindowCascade::stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer,
+                              bool fitToScreen) {
     // Client-area positions on both sides: a window not shown yet knows no frame, so windows
     // of a kind are placed (restored, centred) by their client area, and compared by it.
     std::vector<QPoint> open;
     // The desktop's window frame, as an open window of the kind wears it: the client areas
     // keep that much inside the screen, so a window placed at its top-left keeps its title
-    // bar on the screen.
-    QMargins decoration;
+    // bar on the screen. The last frame seen stands in while no open window knows its own
+    // yet (the first window, or windows shown at once from the command line).
+    static QMargins decoration(0, step, 0, 0);
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget != &window && widget->isVisible() && isPeer(*widget)) {
             open.push_back(widget->geometry().topLeft());
             const QRect outer = widget->frameGeometry();
             const QRect inner = widget->geometry();
-            decoration = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                                  outer.right() - inner.right(), outer.bottom() - inner.bottom());
+            if (outer != inner)
+                decoration =
+                    QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
         }
     const QRect frame = window.geometry();
     const QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect clientArea = screen ? screen->availableGeometry() - decoration : QRect();
-    const QPoint topLeft = place(frame, open, clientArea);
-    if (topLeft != frame.topLeft())
-        window.setGeometry(QRect(topLeft, frame.size()));
+    QRect placed(place(frame, open, clientArea), frame.size());
+    if (fitToScreen)
+        placed = fit(placed, window.minimumSize(), clientArea);
+    if (placed != frame)
+        window.setGeometry(placed);
 }

@@ -21,8 +21,14 @@ inline constexpr int step = 28;
 // `frame` and the open windows' corners are client areas, and `available` the part of the
 // screen their client areas may take (the screen less the window frame's margins).
 QPoint place(const QRect& frame, const std::vector<QPoint>& openTopLefts, const QRect& available);
+// The client area `frame` moved and shrunk (not below `minimum`) so that it lies inside
+// `available` (client areas, as above); a window whose minimum does not fit keeps its
+// title bar there.
+QRect fit(const QRect& frame, QSize minimum, const QRect& available);
 // Moves a window that is about to be shown clear of the visible top-level windows that
-// `isPeer` accepts.
-void stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer);
+// `isPeer` accepts; with `fitToScreen`, also shrinks and moves it onto its screen's free
+// area, frame included.
+void stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer,
+               bool fitToScreen = false);
 
 } // namespace WindowCascade

@@ -10,6 +10,7 @@
 #include "app/LogFileCopy.h"
 #include "app/PopoutWindows.h"
 #include "app/ProgressPanel.h"
+#include "app/WindowCascade.h"
 #include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
 #include "tests/support/FileBytes.h"
@@ -974,13 +975,84 @@ TEST_F(WindowTest, AFirstWindowFitsTheScreen) {
     closeWindows();
 }
 
+// On a screen narrower than the window's usual size (the offscreen screen is 800 x 600, as a
+// 1366 x 768 screen at a scale of 1.7), every window keeps its frame on the screen's free area
+// across: the content gives way down to 360 x 640 with the stream column shown, a frame saved
+// on a larger screen shrinks onto it, and windows opened at once (from the command line) keep
+// their frames across it.
+TEST_F(WindowTest, WindowsShrinkToTheScreenBeforeLeavingIt) {
+    RealWindowParts parts;
+    DocumentController controller;
+    openWindowsThrough(controller);
+    auto* first = static_cast<DocumentWindow*>(controller.windowFor(controller.newDocument()));
+    scheduler.runPending();
+    ASSERT_TRUE(first->screen());
+    const QRect area = first->screen()->availableGeometry();
+    ASSERT_LT(area.width(), 921) << "the screen is as narrow as the issue's";
+    // Across the screen whole (where a window is placed on it is the placement's table in
+    // WindowCascadeTest: the offscreen platform moves a window by its own frame as it shows).
+    const auto across = [&](const QWidget& w) { return w.width() <= area.width(); };
+    EXPECT_TRUE(across(*first)) << first->width();
+    EXPECT_EQ(first->minimumSize(), QSize(360, 640));
+
+    struct Case {
+        QSize size;
+        DocumentContentView::Arrangement arrangement;
+        int detailWidth; // 0: no detail shown
+    };
+    const Case cases[] = {
+        {QSize(360, 640), DocumentContentView::Arrangement::compact, 0},
+        {QSize(700, 640), DocumentContentView::Arrangement::split, 700 - 221},
+        {QSize(1000, 700), DocumentContentView::Arrangement::split, 1000 - 221 - 59},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        first->resize(c.size);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        DocumentContentView& content = first->content();
+        EXPECT_EQ(first->size(), c.size);
+        EXPECT_EQ(content.arrangement(), c.arrangement);
+        EXPECT_LE(content.geometry().right(), c.size.width() - 1);
+        EXPECT_LE(content.geometry().bottom(), c.size.height() - 1);
+        if (c.detailWidth == 0)
+            continue;
+        ASSERT_TRUE(content.streamColumn()->isVisible());
+        EXPECT_GE(content.streamColumn()->width(), 220);
+        EXPECT_LE(content.detail()->geometry().right(), content.width() - 1);
+        EXPECT_GE(content.detail()->width(), std::min(c.detailWidth, 700));
+    }
+
+    // A frame saved on a larger screen comes back on this one.
+    first->setGeometry(QRect(QPoint(300, 200), QSize(1280, 820)));
+    ASSERT_TRUE(first->close());
+    auto* restored = controller.windowFor(controller.newDocument());
+    scheduler.runPending();
+    EXPECT_TRUE(across(*restored)) << restored->width();
+    ASSERT_TRUE(restored->close());
+
+    // Five windows at once, as five logs on the command line.
+    for (int i = 0; i < 5; ++i)
+        controller.newDocument();
+    scheduler.runPending();
+    int shown = 0;
+    for (CorvaneDocument* document : controller.documents()) {
+        QWidget* window = controller.windowFor(document);
+        if (!window || !window->isVisible())
+            continue;
+        ++shown;
+        EXPECT_TRUE(across(*window)) << window->width();
+    }
+    EXPECT_EQ(shown, 5);
+    closeWindows();
+}
+
 TEST_F(WindowTest, NewWindowsStepAsideFromOpenOnes) {
     DocumentController controller;
     openWindowsThrough(controller);
     CorvaneDocument* first = controller.newDocument();
     scheduler.runPending();
     auto* firstWindow = static_cast<DocumentWindow*>(controller.windowFor(first));
-    firstWindow->setGeometry(QRect(QPoint(100, 80), QSize(900, 640)));
+    firstWindow->setGeometry(QRect(QPoint(100, 80), QSize(500, 640)));
     QAction* newWindow = menuAction(*firstWindow, QStringLiteral("New"));
     ASSERT_TRUE(newWindow);
 

@@ -77,3 +77,37 @@ TEST(WindowCascade, AWindowLargerThanTheScreenKeepsItsTitleBarOnIt) {
     const QRect nearEdge(QPoint(100, 900), QSize(2560, 1640));
     EXPECT_EQ(WindowCascade::place(nearEdge, {QPoint(100, 900)}, screen), screen.topLeft());
 }
+
+// A window placed past the screen's free area shrinks there, down to its minimum, and moves
+// back on; one whose minimum does not fit keeps its title bar on the screen.
+TEST(WindowCascade, AWindowShrinksOntoTheScreenDownToItsMinimum) {
+    const QSize minimum(360, 640);
+    // Client areas: 1366 x 768 less a frame of 1, 20, 1, 5; 1600 x 1000 at a scale of 2 less
+    // a 28 high title bar.
+    const QRect small(1, 20, 1364, 743);
+    const QRect scaled(0, 28, 800, 472);
+    struct Case {
+        const char* name;
+        QRect frame;
+        QRect available;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"a fourth cascaded window", QRect(99, 77, 1280, 740), small, QRect(99, 77, 1266, 686)},
+        {"a frame saved on a larger screen", QRect(300, 200, 1280, 820), small,
+         QRect(300, 123, 1065, 640)},
+        {"a frame whose title bar is above the screen", QRect(0, 0, 800, 700), small,
+         QRect(1, 20, 800, 700)},
+        {"a frame past the right edge", QRect(900, 100, 800, 650), small,
+         QRect(900, 100, 465, 650)},
+        {"a screen shorter than the minimum", QRect(0, 0, 922, 714), scaled,
+         QRect(0, 28, 800, 640)},
+        {"a place near that screen's bottom", QRect(100, 450, 500, 640), scaled,
+         QRect(100, 388, 500, 640)},
+        {"a frame that fits", QRect(40, 60, 700, 650), small, QRect(40, 60, 700, 650)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WindowCascade::fit(c.frame, minimum, c.available), c.expected);
+    }
+}

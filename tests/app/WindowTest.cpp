@@ -400,9 +400,10 @@ TEST_F(WindowTest, LayoutFollowsTheSharedDefaults) {
     EXPECT_TRUE(content.statusBar().isVisibleTo(w));
 }
 
-// The detail area is never narrower than 700 nor lower than 640: the window stops there
-// (plus the stream column while it shows) instead of cutting the plots.
-TEST_F(WindowTest, DetailAreaKeepsItsMinimumSize) {
+// Below the detail area's 700 beside the stream column, the columns give way instead of the
+// window stopping at 921: the stream column keeps its 220 and the plots are laid out in what
+// is left, down to the window's 360 x 640.
+TEST_F(WindowTest, DetailAreaGivesWayToASmallWindow) {
     DocumentWindow* w = openNew();
     w->setShowingDevicePicker(false);
     DocumentContentView& content = w->content();
@@ -412,9 +413,9 @@ TEST_F(WindowTest, DetailAreaKeepsItsMinimumSize) {
     };
     struct Case {
         bool streamColumn;
-        int minimumWindowWidth;
+        int detailWidth;
     };
-    for (const Case c : {Case{true, 700 + 220 + 1}, Case{false, 700}}) {
+    for (const Case c : {Case{true, 600 - 220 - 1}, Case{false, 600}}) {
         UserDefaults::shared().setValue(WP::showStreamSidebar, c.streamColumn);
         scheduler.runPending();
         w->resize(1200, 900);
@@ -423,10 +424,9 @@ TEST_F(WindowTest, DetailAreaKeepsItsMinimumSize) {
         settle();
         SCOPED_TRACE(c.streamColumn ? "with the stream column" : "without the stream column");
         EXPECT_EQ(content.arrangement(), DocumentContentView::Arrangement::split);
-        EXPECT_EQ(w->width(), c.minimumWindowWidth);
-        EXPECT_EQ(content.detail()->width(), 700);
-        EXPECT_GE(content.detail()->height(), 640);
-        EXPECT_GE(content.height(), 640);
+        EXPECT_EQ(w->size(), QSize(600, 640));
+        EXPECT_EQ(content.detail()->width(), c.detailWidth);
+        EXPECT_LE(content.detail()->geometry().right(), content.width() - 1);
         // The plots are laid out in the detail area, not cut by it.
         EXPECT_EQ(content.plotArea().width(), content.detail()->width());
     }
