@@ -64,7 +64,7 @@ constexpr QPoint shadowOffset(0, 12);
 QWidget* placeholderCard(DocumentWindow& window) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("devicePickerPlaceholder"));
-    card->setFixedSize(520, 420);
+    card->setMaximumSize(520, 420);
     card->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(card);
     auto* title = new QLabel(QStringLiteral("Connect Device"), card);
@@ -251,12 +251,16 @@ double DevicePickerLayer::drawnOpacity() const {
 void DevicePickerLayer::placeCard() {
     if (!card_)
         return;
-    QSize size = card_->sizeHint();
-    if (card_->minimumSize().isValid())
-        size = size.expandedTo(card_->minimumSize());
-    if (card_->maximumWidth() < QWIDGETSIZE_MAX || card_->maximumHeight() < QWIDGETSIZE_MAX)
-        size = size.boundedTo(card_->maximumSize());
-    size = size.boundedTo(this->size() - QSize(24, 24));
+    // A card of a set size says so by its maximum. In a smaller window it gives way, down to
+    // what its controls need, so that its buttons stay in the window.
+    QSize size = card_->sizeHint().expandedTo(card_->minimumSize());
+    if (card_->maximumWidth() < QWIDGETSIZE_MAX)
+        size.setWidth(card_->maximumWidth());
+    if (card_->maximumHeight() < QWIDGETSIZE_MAX)
+        size.setHeight(card_->maximumHeight());
+    size = size.boundedTo(this->size() - QSize(24, 24))
+               .expandedTo(card_->minimumSizeHint())
+               .expandedTo(card_->minimumSize());
     card_->setGeometry(
         QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     update();

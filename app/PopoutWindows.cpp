@@ -206,9 +206,11 @@ PopoutWindow* PopoutWindows::open(std::map<Key, QPointer<PopoutWindow>>& kind, c
     made_.erase(std::remove(made_.begin(), made_.end(), nullptr), made_.end());
     made_.emplace_back(popout);
     popout->setWindowTitle(title);
-    // Every pop-out opens centred: one opened while another is there steps aside from it.
+    // Every pop-out opens centred: one opened while another is there steps aside from it. On a
+    // small screen it shrinks to stay on it, as document windows do.
     WindowCascade::stepAside(
-        *popout, [](const QWidget& other) { return qobject_cast<const PopoutWindow*>(&other); });
+        *popout, [](const QWidget& other) { return qobject_cast<const PopoutWindow*>(&other); },
+        true);
     popout->onClose = [this, &kind, key, isPlot] {
         kind.erase(key);
         if (isPlot)

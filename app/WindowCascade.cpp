@@ -1,12 +1,14 @@
 #include "app/WindowCascade.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMargins>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -57,23 +59,133 @@ QPoint WindowCascade::place(const QRect& frame, const std::vector<QPoint>& openT
     return cascade(frame.topLeft(), openTopLefts, available, QSize(step * 4, step * 4), free);
 }
 
-QRect WindowCascade::fit(const QRect& frame, QSize minimum, const QRect& available) {
+QRect WindowCascade::arrange(const QRect& frame, QSize minimum,
+                             const std::vector<QPoint>& openTopLefts, const QRect& available) {
     if (!available.isValid())
-        return frame;
-    const auto axis = [](int start, int length, int least, int from, int room) {
-        // Shrink toward the far edge first, then move back. A window whose minimum is longer
-        // than the screen keeps its place as far as its title bar stays on the screen.
-        start = std::max(start, from);
-        length = std::max(least, std::min(length, from + room - start));
-        const int reach = length <= room ? length : std::min(room, 4 * step);
-        start = std::max(from, std::min(start, from + room - reach));
-        return std::pair(start, length);
+        return QRect(place(frame, openTopLefts, available), frame.size());
+    const QSize least = minimum.boundedTo(available.size());
+    const QSize wanted = frame.size().boundedTo(available.size()).expandedTo(least);
+    // The window at `at` as large as it may be there, or an invalid size where even its
+    // minimum would run past the far edges.
+    const auto sizedAt = [&](QPoint at) {
+        const QSize size = wanted.boundedTo(
+            QSize(available.right() + 1 - at.x(), available.bottom() + 1 - at.y()));
+        return size.width() >= std::max(least.width(), 1) &&
+                       size.height() >= std::max(least.height(), 1)
+                   ? size
+                   : QSize();
     };
-    const auto [x, width] =
-        axis(frame.x(), frame.width(), minimum.width(), available.x(), available.width());
-    const auto [y, height] =
-        axis(frame.y(), frame.height(), minimum.height(), available.y(), available.height());
-    return QRect(x, y, width, height);
+    // Where it was, moved back onto the screen as far as it ran off (a frame saved on a
+    // larger screen keeps as much of its size as this one allows).
+    QPoint at(std::clamp(frame.x(), available.left(), available.right() + 1 - wanted.width()),
+              std::clamp(frame.y(), available.top(), available.bottom() + 1 - wanted.height()));
+    int round = 0;
+    // Each open window can push the new one at most once a round.
+    for (std::size_t tries = 0; tries < 4 * (openTopLefts.size() + 1); ++tries) {
+        if (!lies(at, openTopLefts))
+            return QRect(at, sizedAt(at));
+        QPoint next = at + QPoint(step, step);
+        if (!sizedAt(next).isValid()) {
+            next = available.topLeft() + QPoint(step * round++, 0);
+            if (!sizedAt(next).isValid()) {
+                next = available.topLeft();
+                round = 1;
+            }
+        }
+        at = next;
+    }
+    return QRect(available.topLeft(), wanted);
+}
+
+namespace {
+
+using WindowCascade::Desktop;
+
+std::optional<Desktop>& desktopForTesting() {
+    static std::optional<Desktop> desktop;
+    return desktop;
+}
+
+// The frame the desktop has drawn around a shown window; none before it has.
+std::optional<QMargins> drawnFrame(const QWidget& window) {
+    if (const std::optional<Desktop>& injected = desktopForTesting())
+        return window.isVisible() ? std::optional(injected->frame) : std::nullopt;
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    if (outer == inner)
+        return std::nullopt;
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+// The desktop's window frame as last drawn: the client areas keep that much inside the
+// screen, so a window placed at its top-left keeps its title bar on the screen. Until one is
+// drawn (the first window, or windows shown at once from the command line), a title bar of a
+// step and thin borders.
+constexpr QMargins frameGuessed(WindowCascade::step / 4, WindowCascade::step,
+                                WindowCascade::step / 4, WindowCascade::step / 4);
+QMargins& expectedFrame() {
+    static QMargins frame = frameGuessed;
+    return frame;
+}
+
+QRect screenArea(const QWidget& window) {
+    if (const std::optional<Desktop>& injected = desktopForTesting())
+        return injected->available;
+    const QScreen* screen = QGuiApplication::screenAt(window.geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// Shrinks and moves a window onto `clientArea`, its minimum giving way to a smaller screen.
+void fitWindow(QWidget& window, const std::vector<QPoint>& open, const QRect& clientArea) {
+    if (clientArea.isValid()) {
+        const QSize least = window.minimumSize().boundedTo(clientArea.size());
+        if (least != window.minimumSize())
+            window.setMinimumSize(least);
+    }
+    const QRect frame = window.geometry();
+    const QRect placed = WindowCascade::arrange(frame, window.minimumSize(), open, clientArea);
+    if (placed != frame)
+        window.setGeometry(placed);
+}
+
+// Once the desktop has drawn the frame of a window placed by the frame expected (by the
+// window's first paint), a larger frame than that moves the window back onto the screen.
+class FrameCheck final : public QObject {
+public:
+    FrameCheck(QWidget& window, QMargins expected) : QObject(&window), expected_(expected) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint)
+            return false;
+        watched->removeEventFilter(this);
+        deleteLater();
+        auto& window = *static_cast<QWidget*>(watched);
+        const std::optional<QMargins> frame = drawnFrame(window);
+        if (!frame)
+            return false;
+        expectedFrame() = *frame;
+        const bool larger = frame->left() > expected_.left() || frame->top() > expected_.top() ||
+                            frame->right() > expected_.right() ||
+                            frame->bottom() > expected_.bottom();
+        const QRect area = screenArea(window);
+        if (larger && area.isValid() && !area.contains(window.geometry() + *frame))
+            fitWindow(window, {}, area - *frame);
+        return false;
+    }
+
+private:
+    QMargins expected_;
+};
+
+} // namespace
+
+void WindowCascade::setDesktopForTesting(std::optional<Desktop> desktop) {
+    desktopForTesting() = std::move(desktop);
+    expectedFrame() = frameGuessed; // it has drawn none yet
 }
 
 void WindowCascade::stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer,
@@ -81,29 +193,22 @@ void WindowCascade::stepAside(QWidget& window, const std::function<bool(const QW
     // Client-area positions on both sides: a window not shown yet knows no frame, so windows
     // of a kind are placed (restored, centred) by their client area, and compared by it.
     std::vector<QPoint> open;
-    // The desktop's window frame, as an open window of the kind wears it: the client areas
-    // keep that much inside the screen, so a window placed at its top-left keeps its title
-    // bar on the screen. The last frame seen stands in while no open window knows its own
-    // yet (the first window, or windows shown at once from the command line).
-    static QMargins decoration(0, step, 0, 0);
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget != &window && widget->isVisible() && isPeer(*widget)) {
             open.push_back(widget->geometry().topLeft());
-            const QRect outer = widget->frameGeometry();
-            const QRect inner = widget->geometry();
-            if (outer != inner)
-                decoration =
-                    QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+            if (const std::optional<QMargins> frame = drawnFrame(*widget))
+                expectedFrame() = *frame;
         }
-    const QRect frame = window.geometry();
-    const QScreen* screen = QGuiApplication::screenAt(frame.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect clientArea = screen ? screen->availableGeometry() - decoration : QRect();
-    QRect placed(place(frame, open, clientArea), frame.size());
-    if (fitToScreen)
-        placed = fit(placed, window.minimumSize(), clientArea);
-    if (placed != frame)
-        window.setGeometry(placed);
+    const QRect area = screenArea(window);
+    const QRect clientArea = area.isValid() ? area - expectedFrame() : QRect();
+    if (!fitToScreen) {
+        const QRect frame = window.geometry();
+        const QPoint topLeft = place(frame, open, clientArea);
+        if (topLeft != frame.topLeft())
+            window.setGeometry(QRect(topLeft, frame.size()));
+        return;
+    }
+    fitWindow(window, open, clientArea);
+    if (!window.isVisible())
+        window.installEventFilter(new FrameCheck(window, expectedFrame()));
 }

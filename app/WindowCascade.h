@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -21,13 +23,29 @@ inline constexpr int step = 28;
 // `frame` and the open windows' corners are client areas, and `available` the part of the
 // screen their client areas may take (the screen less the window frame's margins).
 QPoint place(const QRect& frame, const std::vector<QPoint>& openTopLefts, const QRect& available);
-// The client area `frame` moved and shrunk (not below `minimum`) so that it lies inside
-// `available` (client areas, as above); a window whose minimum does not fit keeps its
-// title bar there.
-QRect fit(const QRect& frame, QSize minimum, const QRect& available);
+
+// Where a window that may shrink goes, and how large it is (client areas, as above): `frame`
+// shrunk onto `available` (not below `minimum`, which itself gives way to a smaller
+// `available`), then stepped aside from the open windows, shrinking further to stay whole on
+// `available`. Where a step would need it smaller than its minimum, it starts again at the
+// top-left (a step further right each time round, while that is taken).
+QRect arrange(const QRect& frame, QSize minimum, const std::vector<QPoint>& openTopLefts,
+              const QRect& available);
+
+// What the desktop gives windows: the screen's free area, and the frame it draws around a
+// window once the window is shown (title bar included).
+struct Desktop {
+    QRect available;
+    QMargins frame;
+};
+// Tests stand in for the desktop (the offscreen platform draws no frames); empty restores
+// the real one.
+void setDesktopForTesting(std::optional<Desktop> desktop);
+
 // Moves a window that is about to be shown clear of the visible top-level windows that
-// `isPeer` accepts; with `fitToScreen`, also shrinks and moves it onto its screen's free
-// area, frame included.
+// `isPeer` accepts; with `fitToScreen`, also shrinks it (its minimum giving way to a screen
+// smaller than that) to keep its whole frame on the screen's free area, and moves it back
+// when the desktop draws a larger frame than the last one it drew.
 void stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer,
                bool fitToScreen = false);
 

@@ -54,7 +54,10 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
                        " border: 1px solid palette(mid); }"
                        " #DevicePickerList { border: 2px solid transparent; border-radius: 6px; }"
                        " #DevicePickerList:focus { border-color: palette(highlight); }"));
-    setFixedWidth(DevicePickerController::cardWidth);
+    // Its size, unless the window is smaller: then it gives way (its list scrolls) so that
+    // its buttons stay in the window.
+    setMaximumWidth(DevicePickerController::cardWidth);
+    resize(DevicePickerController::cardWidth, height());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -262,7 +265,10 @@ void DevicePicker::refresh() {
     connect_->setEnabled(c.isConnectEnabled());
     progressBox_->setVisible(!c.isIdle());
     progress_->setProgress(c.bridge().connectionProgress());
-    setFixedHeight(c.cardHeight());
+    if (maximumHeight() != c.cardHeight()) {
+        setMaximumHeight(c.cardHeight());
+        resize(width(), c.cardHeight());
+    }
 }
 
 void DevicePicker::rebuildList() {

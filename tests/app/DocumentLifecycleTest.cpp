@@ -1046,6 +1046,102 @@ TEST_F(WindowTest, WindowsShrinkToTheScreenBeforeLeavingIt) {
     closeWindows();
 }
 
+// Under a window manager that draws a 20 high title bar, every window keeps its whole frame on
+// the screen's free area: a first window, four from Ctrl+N (each a step aside from the last),
+// one restored from a frame saved on a larger screen, five logs opened at once from the
+// command line, and, at 1600 x 1000 shown at a scale of 2 (800 x 500), a window whose
+// minimum height is more than the screen has.
+TEST_F(WindowTest, EveryWindowKeepsItsFrameOnTheScreen) {
+    const QMargins frame(1, 20, 1, 5);
+    const QRect small(0, 0, 1366, 768), large(0, 0, 1600, 1000), scaled(0, 0, 800, 500);
+    StandInDesktop desktop({small, frame});
+    DocumentController controller;
+    openWindowsThrough(controller);
+    const auto shownWindows = [&] {
+        std::vector<QWidget*> shown;
+        for (CorvaneDocument* document : controller.documents())
+            if (QWidget* window = controller.windowFor(document); window && window->isVisible())
+                shown.push_back(window);
+        return shown;
+    };
+    // Every shown window's frame on the screen, and no two of them at one place.
+    const auto expectWholeAndApart = [&](const QRect& screen) {
+        const std::vector<QWidget*> shown = shownWindows();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QRect outer = shown[i]->geometry() + frame;
+            EXPECT_TRUE(screen.contains(outer))
+                << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_GE((shown[i]->pos() - shown[j]->pos()).manhattanLength(), 28) << j;
+        }
+        return shown.size();
+    };
+    // Shown and framed by the desktop.
+    const auto settle = [&] {
+        scheduler.runPending();
+        QApplication::processEvents();
+    };
+    const auto closeAll = [&] {
+        for (QWidget* window : shownWindows())
+            ASSERT_TRUE(window->close());
+    };
+
+    auto* first = static_cast<DocumentWindow*>(controller.windowFor(controller.newDocument()));
+    settle();
+    QAction* newWindow = menuAction(*first, QStringLiteral("New"));
+    ASSERT_TRUE(newWindow);
+    ASSERT_EQ(newWindow->shortcut(), QKeySequence::New);
+    for (int i = 0; i < 4; ++i) {
+        newWindow->trigger();
+        settle();
+    }
+    EXPECT_EQ(expectWholeAndApart(small), 5u);
+    closeAll();
+
+    // A frame saved on a larger screen, the window opened again after the screen shrank.
+    desktop.set({large, frame});
+    controller.windowFor(controller.newDocument())->setGeometry(QRect(300, 150, 1280, 820));
+    settle();
+    closeAll();
+    desktop.set({small, frame});
+    controller.newDocument();
+    settle();
+    EXPECT_EQ(expectWholeAndApart(small), 1u);
+    closeAll();
+
+    // Five logs from the command line, opened at once.
+    for (int i = 0; i < 5; ++i) {
+        const QString path = dir.filePath(QStringLiteral("run%1.vyr").arg(i));
+        writeFile(path, "");
+        ASSERT_TRUE(controller.openDocument(path));
+    }
+    settle();
+    EXPECT_EQ(expectWholeAndApart(small), 5u);
+    closeAll();
+
+    // The minimum height gives way to a screen lower than it.
+    desktop.set({scaled, frame});
+    auto* low = controller.windowFor(controller.newDocument());
+    settle();
+    EXPECT_EQ(expectWholeAndApart(scaled), 1u);
+    EXPECT_EQ(low->minimumWidth(), 360);
+    EXPECT_LE(low->minimumHeight(), 500 - 25);
+    EXPECT_EQ(low->height(), low->minimumHeight()) << "as high as the screen lets it be";
+    closeAll();
+
+    // A desktop whose frames are larger than the last ones drawn (another window manager):
+    // the window framed goes back on the screen.
+    const QMargins larger(4, 40, 4, 8);
+    desktop.set({small, larger});
+    auto* framed = controller.windowFor(controller.newDocument());
+    settle();
+    const QRect outer = framed->geometry() + larger;
+    EXPECT_TRUE(small.contains(outer)) << outer.x() << "," << outer.y();
+
+    closeWindows();
+}
+
 TEST_F(WindowTest, NewWindowsStepAsideFromOpenOnes) {
     DocumentController controller;
     openWindowsThrough(controller);

@@ -78,36 +78,55 @@ TEST(WindowCascade, AWindowLargerThanTheScreenKeepsItsTitleBarOnIt) {
     EXPECT_EQ(WindowCascade::place(nearEdge, {QPoint(100, 900)}, screen), screen.topLeft());
 }
 
-// A window placed past the screen's free area shrinks there, down to its minimum, and moves
-// back on; one whose minimum does not fit keeps its title bar on the screen.
-TEST(WindowCascade, AWindowShrinksOntoTheScreenDownToItsMinimum) {
+// A window that may shrink keeps its whole frame on the screen's free area: it shrinks there
+// (its minimum giving way to a screen smaller than that) and steps aside from open windows,
+// shrinking further as it goes, until a step would need it below its minimum; it then starts
+// again at the top-left, a step further right each time round.
+TEST(WindowCascade, AWindowThatMayShrinkStaysWholeOnTheScreen) {
     const QSize minimum(360, 640);
     // Client areas: 1366 x 768 less a frame of 1, 20, 1, 5; 1600 x 1000 at a scale of 2 less
-    // a 28 high title bar.
+    // a frame of 1, 10, 1, 3.
     const QRect small(1, 20, 1364, 743);
-    const QRect scaled(0, 28, 800, 472);
+    const QRect scaled(1, 10, 798, 487);
+    const QRect usual(QPoint(0, 0), QSize(1280, 820));
     struct Case {
         const char* name;
         QRect frame;
+        std::vector<QPoint> open;
         QRect available;
         QRect expected;
     };
     const Case cases[] = {
-        {"a fourth cascaded window", QRect(99, 77, 1280, 740), small, QRect(99, 77, 1266, 686)},
-        {"a frame saved on a larger screen", QRect(300, 200, 1280, 820), small,
-         QRect(300, 123, 1065, 640)},
-        {"a frame whose title bar is above the screen", QRect(0, 0, 800, 700), small,
-         QRect(1, 20, 800, 700)},
-        {"a frame past the right edge", QRect(900, 100, 800, 650), small,
-         QRect(900, 100, 465, 650)},
-        {"a screen shorter than the minimum", QRect(0, 0, 922, 714), scaled,
-         QRect(0, 28, 800, 640)},
-        {"a place near that screen's bottom", QRect(100, 450, 500, 640), scaled,
-         QRect(100, 388, 500, 640)},
-        {"a frame that fits", QRect(40, 60, 700, 650), small, QRect(40, 60, 700, 650)},
+        {"a first window, its frame unknown", usual, {}, small, QRect(1, 20, 1280, 743)},
+        {"a second", QRect(1, 20, 1280, 743), {{1, 20}}, small, QRect(29, 48, 1280, 715)},
+        {"a fifth: no room for a step",
+         QRect(1, 20, 1280, 743),
+         {{1, 20}, {29, 48}, {57, 76}, {85, 104}},
+         small,
+         QRect(29, 20, 1280, 743)},
+        {"a sixth",
+         QRect(1, 20, 1280, 743),
+         {{1, 20}, {29, 48}, {57, 76}, {85, 104}, {29, 20}},
+         small,
+         QRect(57, 48, 1280, 715)},
+        {"a frame saved on a larger screen",
+         QRect(300, 200, 1280, 820),
+         {},
+         small,
+         QRect(85, 20, 1280, 743)},
+        {"a frame past the bottom right",
+         QRect(900, 400, 800, 650),
+         {},
+         small,
+         QRect(565, 113, 800, 650)},
+        {"a frame that fits", QRect(40, 60, 700, 650), {}, small, QRect(40, 60, 700, 650)},
+        {"a screen lower than the minimum", usual, {}, scaled, QRect(1, 10, 798, 487)},
+        {"a second on it", QRect(1, 10, 798, 487), {{1, 10}}, scaled, QRect(29, 10, 770, 487)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(WindowCascade::fit(c.frame, minimum, c.available), c.expected);
+        const QRect placed = WindowCascade::arrange(c.frame, minimum, c.open, c.available);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_TRUE(c.available.contains(placed));
     }
 }

@@ -17,6 +17,7 @@
 #include "plot/PlotCanvas.h"
 #include "settings/RPCSliderControlRow.h"
 #include "settings/RPCSliderTray.h"
+#include "sidebar/DevicePicker.h"
 #include "sidebar/PlotSettingsWindow.h"
 #include "tests/support/LogProgress.h"
 #include "tests/support/PaintCounter.h"
@@ -35,6 +36,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -158,6 +160,42 @@ TEST_F(WindowTest, DevicePickerLayerScalesAndFadesInAndOut) {
     EXPECT_DOUBLE_EQ(layer.drawnScale(), 1.0);
     EXPECT_DOUBLE_EQ(layer.drawnOpacity(), 1.0);
     EXPECT_TRUE(layer.isVisible());
+}
+
+// The picker card keeps its 520 x 420 where the window has room, and gives way in a window
+// at its minimum width or on a screen at a scale of 2, so that Connect stays in the window.
+TEST_F(WindowTest, DevicePickerCardFitsASmallWindow) {
+    RealWindowParts parts;
+    StandInDesktop desktop({QRect(0, 0, 800, 500), QMargins(1, 20, 1, 5)});
+    DocumentWindow* w = openNew();
+    QApplication::processEvents(); // framed by the desktop
+    DevicePickerLayer& layer = w->content().pickerLayer();
+    ASSERT_TRUE(layer.isShown());
+    auto* card = qobject_cast<DevicePicker*>(layer.card());
+    ASSERT_TRUE(card);
+    struct Case {
+        QSize window;
+        QSize card; // empty: as wide and high as the window leaves
+    };
+    for (const Case c : {Case{QSize(1280, 820), QSize(520, 420)}, Case{QSize(360, 640), {}},
+                         Case{QSize(798, 475), {}}}) {
+        SCOPED_TRACE(c.window.width());
+        w->resize(c.window);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        ASSERT_EQ(w->size(), c.window);
+        const QRect inWindow(card->mapTo(w, QPoint(0, 0)), card->size());
+        if (!c.card.isEmpty()) {
+            EXPECT_EQ(card->size(), c.card);
+        }
+        EXPECT_TRUE(layer.rect().contains(card->geometry()));
+        EXPECT_TRUE(w->rect().contains(inWindow));
+        QPushButton* connect = card->connectButton();
+        const QRect button(connect->mapTo(w, QPoint(0, 0)), connect->size());
+        EXPECT_TRUE(connect->isVisible());
+        EXPECT_TRUE(inWindow.contains(button));
+        EXPECT_GE(connect->width(), connect->minimumSizeHint().width());
+    }
 }
 
 TEST_F(WindowTest, EditedMarkRisesOnlyWhileLogging) {

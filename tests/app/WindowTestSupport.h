@@ -4,6 +4,7 @@
 #include "app/CorvaneDocument.h"
 #include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
+#include "app/WindowCascade.h"
 #include "app/WindowParts.h"
 #include "core/DeferredScheduler.h"
 #include "core/RustRuntime.h"
@@ -195,6 +196,15 @@ struct RealWindowParts {
     WindowParts saved = WindowParts::shared();
     RealWindowParts() { installWindowParts(); }
     ~RealWindowParts() { WindowParts::shared() = saved; }
+};
+
+// The desktop a test stands in for while it lives (the offscreen platform draws no frames).
+struct StandInDesktop {
+    explicit StandInDesktop(const WindowCascade::Desktop& desktop) { set(desktop); }
+    ~StandInDesktop() { WindowCascade::setDesktopForTesting(std::nullopt); }
+    void set(const WindowCascade::Desktop& desktop) {
+        WindowCascade::setDesktopForTesting(desktop);
+    }
 };
 
 // The item of the window's menu bar with this text.
