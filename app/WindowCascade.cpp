@@ -152,7 +152,9 @@ void fitWindow(QWidget& window, const std::vector<QPoint>& open, const QRect& cl
 }
 
 // Once the desktop has drawn the frame of a window placed by the frame expected (by the
-// window's first paint), a larger frame than that moves the window back onto the screen.
+// window's first paint), a window placed at the free area's left or top edge goes to that
+// edge of the area the frame drawn leaves (so that the next window steps aside from it
+// there), and a larger frame than expected moves the window back onto the screen.
 class FrameCheck final : public QObject {
 public:
     FrameCheck(QWidget& window, QMargins expected) : QObject(&window), expected_(expected) {}
@@ -168,12 +170,23 @@ protected:
         if (!frame)
             return false;
         expectedFrame() = *frame;
+        const QRect area = screenArea(window);
+        if (!area.isValid() || *frame == expected_)
+            return false;
+        const QRect expectedArea = area - expected_;
+        const QRect drawnArea = area - *frame;
+        QRect placed = window.geometry();
+        if (placed.left() == expectedArea.left())
+            placed.moveLeft(drawnArea.left());
+        if (placed.top() == expectedArea.top())
+            placed.moveTop(drawnArea.top());
+        if (placed != window.geometry())
+            window.setGeometry(placed);
         const bool larger = frame->left() > expected_.left() || frame->top() > expected_.top() ||
                             frame->right() > expected_.right() ||
                             frame->bottom() > expected_.bottom();
-        const QRect area = screenArea(window);
-        if (larger && area.isValid() && !area.contains(window.geometry() + *frame))
-            fitWindow(window, {}, area - *frame);
+        if (larger && !area.contains(placed + *frame))
+            fitWindow(window, {}, drawnArea);
         return false;
     }
 

@@ -44,8 +44,9 @@ void setDesktopForTesting(std::optional<Desktop> desktop);
 
 // Moves a window that is about to be shown clear of the visible top-level windows that
 // `isPeer` accepts; with `fitToScreen`, also shrinks it (its minimum giving way to a screen
-// smaller than that) to keep its whole frame on the screen's free area, and moves it back
-// when the desktop draws a larger frame than the last one it drew.
+// smaller than that) to keep its whole frame on the screen's free area; once the desktop has
+// drawn its frame, a frame other than the last one drawn moves it to the edges it was placed
+// at, and back onto the screen.
 void stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer,
                bool fitToScreen = false);
 

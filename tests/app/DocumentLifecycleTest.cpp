@@ -1052,7 +1052,7 @@ TEST_F(WindowTest, WindowsShrinkToTheScreenBeforeLeavingIt) {
 // command line, and, at 1600 x 1000 shown at a scale of 2 (800 x 500), a window whose
 // minimum height is more than the screen has.
 TEST_F(WindowTest, EveryWindowKeepsItsFrameOnTheScreen) {
-    const QMargins frame(1, 20, 1, 5);
+    QMargins frame(1, 20, 1, 5);
     const QRect small(0, 0, 1366, 768), large(0, 0, 1600, 1000), scaled(0, 0, 800, 500);
     StandInDesktop desktop({small, frame});
     DocumentController controller;
@@ -1072,8 +1072,15 @@ TEST_F(WindowTest, EveryWindowKeepsItsFrameOnTheScreen) {
             const QRect outer = shown[i]->geometry() + frame;
             EXPECT_TRUE(screen.contains(outer))
                 << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
-            for (std::size_t j = 0; j < i; ++j)
-                EXPECT_GE((shown[i]->pos() - shown[j]->pos()).manhattanLength(), 28) << j;
+            // A step apart on one axis at least (a platform may shift a window by its border).
+            const QPoint at = shown[i]->geometry().topLeft();
+            for (std::size_t j = 0; j < i; ++j) {
+                const QPoint other = shown[j]->geometry().topLeft();
+                EXPECT_GE(std::max(std::abs(at.x() - other.x()), std::abs(at.y() - other.y())),
+                          28 - 4)
+                    << j << ": " << at.x() << "," << at.y() << " and " << other.x() << ","
+                    << other.y();
+            }
         }
         return shown.size();
     };
@@ -1120,14 +1127,17 @@ TEST_F(WindowTest, EveryWindowKeepsItsFrameOnTheScreen) {
     EXPECT_EQ(expectWholeAndApart(small), 5u);
     closeAll();
 
-    // The minimum height gives way to a screen lower than it.
+    // The minimum height gives way to a screen lower than it; its title bar is half as high.
+    frame = QMargins(1, 10, 1, 3);
     desktop.set({scaled, frame});
-    auto* low = controller.windowFor(controller.newDocument());
+    auto* low = static_cast<DocumentWindow*>(controller.windowFor(controller.newDocument()));
     settle();
-    EXPECT_EQ(expectWholeAndApart(scaled), 1u);
     EXPECT_EQ(low->minimumWidth(), 360);
-    EXPECT_LE(low->minimumHeight(), 500 - 25);
+    EXPECT_LE(low->minimumHeight(), 500 - 13);
     EXPECT_EQ(low->height(), low->minimumHeight()) << "as high as the screen lets it be";
+    menuAction(*low, QStringLiteral("New"))->trigger();
+    settle();
+    EXPECT_EQ(expectWholeAndApart(scaled), 2u);
     closeAll();
 
     // A desktop whose frames are larger than the last ones drawn (another window manager):
