@@ -429,6 +429,8 @@ void DocumentWindow::showPreferencesSheet() {
     WindowMenus::lendKeys(*this, *sheet, WindowMenus::LentKeys::applicationWide);
     preferencesSheet_ = sheet;
     connect(sheet, &QObject::destroyed, this, [this] { showingPlotSettings_ = false; });
+    // Its page scrolls: on a low screen it shrinks to stay on it whole.
+    WindowCascade::centreOver(*sheet, *this);
     sheet->show();
 }
 

@@ -225,3 +225,11 @@ void WindowCascade::stepAside(QWidget& window, const std::function<bool(const QW
     if (!window.isVisible())
         window.installEventFilter(new FrameCheck(window, expectedFrame()));
 }
+
+void WindowCascade::centreOver(QWidget& window, const QWidget& over) {
+    QRect placed(QPoint(), window.size());
+    placed.moveCenter(over.geometry().center());
+    window.setGeometry(placed);
+    stepAside(
+        window, [](const QWidget&) { return false; }, true);
+}

@@ -50,4 +50,8 @@ void setDesktopForTesting(std::optional<Desktop> desktop);
 void stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer,
                bool fitToScreen = false);
 
+// Centres a window that is about to be shown over `over` (a sheet over its document
+// window), shrunk onto the screen's free area as `stepAside` fits a window.
+void centreOver(QWidget& window, const QWidget& over);
+
 } // namespace WindowCascade

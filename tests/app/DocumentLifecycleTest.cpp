@@ -13,6 +13,7 @@
 #include "app/WindowCascade.h"
 #include "app/WindowStatusBar.h"
 #include "app/WindowToolbar.h"
+#include "sidebar/PlotSettingsWindow.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LogProgress.h"
@@ -1050,10 +1051,12 @@ TEST_F(WindowTest, WindowsShrinkToTheScreenBeforeLeavingIt) {
 // the screen's free area: a first window, four from Ctrl+N (each a step aside from the last),
 // one restored from a frame saved on a larger screen, five logs opened at once from the
 // command line, and, at 1600 x 1000 shown at a scale of 2 (800 x 500), a window whose
-// minimum height is more than the screen has.
+// minimum height is more than the screen has, its pop-out and its settings sheet.
 TEST_F(WindowTest, EveryWindowKeepsItsFrameOnTheScreen) {
-    QMargins frame(1, 20, 1, 5);
+    // Borders as wide as the offscreen platform keeps clear at the screen's edge.
+    QMargins frame(2, 20, 2, 5);
     const QRect small(0, 0, 1366, 768), large(0, 0, 1600, 1000), scaled(0, 0, 800, 500);
+    RealWindowParts parts;
     StandInDesktop desktop({small, frame});
     DocumentController controller;
     openWindowsThrough(controller);
@@ -1128,7 +1131,7 @@ TEST_F(WindowTest, EveryWindowKeepsItsFrameOnTheScreen) {
     closeAll();
 
     // The minimum height gives way to a screen lower than it; its title bar is half as high.
-    frame = QMargins(1, 10, 1, 3);
+    frame = QMargins(2, 10, 2, 3);
     desktop.set({scaled, frame});
     auto* low = static_cast<DocumentWindow*>(controller.windowFor(controller.newDocument()));
     settle();
@@ -1138,6 +1141,23 @@ TEST_F(WindowTest, EveryWindowKeepsItsFrameOnTheScreen) {
     menuAction(*low, QStringLiteral("New"))->trigger();
     settle();
     EXPECT_EQ(expectWholeAndApart(scaled), 2u);
+    // Its pop-outs and its settings sheet too.
+    const std::int64_t pane = *low->bridge().addPlotPane();
+    low->popOutPlot(pane);
+    low->setShowingPlotSettings(true);
+    settle();
+    auto* sheet = low->findChild<PlotSettingsWindow*>();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    PopoutWindow* popout = low->popouts().plotPopout(pane);
+    ASSERT_TRUE(popout && popout->isVisible());
+    for (const QWidget* other : {static_cast<QWidget*>(sheet), static_cast<QWidget*>(popout)}) {
+        const QRect outer = other->geometry() + frame;
+        EXPECT_TRUE(scaled.contains(outer))
+            << other->windowTitle().toStdString() << ": " << outer.x() << "," << outer.y() << " "
+            << outer.width() << "x" << outer.height();
+    }
+    sheet->close();
+    popout->close();
     closeAll();
 
     // A desktop whose frames are larger than the last ones drawn (another window manager):
