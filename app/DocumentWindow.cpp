@@ -656,8 +656,7 @@ void DocumentWindow::restoreFrameOnce() {
     // aside instead of hiding that one. A frame saved on a larger screen, or a step past the
     // screen's edges, shrinks the window (down to its minimum) and moves it back on.
     WindowCascade::stepAside(
-        *this, [](const QWidget& other) { return qobject_cast<const DocumentWindow*>(&other); },
-        true);
+        *this, [](const QWidget& other) { return qobject_cast<const DocumentWindow*>(&other); });
 }
 
 void DocumentWindow::saveFrame() {

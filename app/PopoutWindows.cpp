@@ -209,8 +209,7 @@ PopoutWindow* PopoutWindows::open(std::map<Key, QPointer<PopoutWindow>>& kind, c
     // Every pop-out opens centred: one opened while another is there steps aside from it. On a
     // small screen it shrinks to stay on it, as document windows do.
     WindowCascade::stepAside(
-        *popout, [](const QWidget& other) { return qobject_cast<const PopoutWindow*>(&other); },
-        true);
+        *popout, [](const QWidget& other) { return qobject_cast<const PopoutWindow*>(&other); });
     popout->onClose = [this, &kind, key, isPlot] {
         kind.erase(key);
         if (isPlot)

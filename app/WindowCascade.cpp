@@ -201,8 +201,7 @@ void WindowCascade::setDesktopForTesting(std::optional<Desktop> desktop) {
     expectedFrame() = frameGuessed; // it has drawn none yet
 }
 
-void WindowCascade::stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer,
-                              bool fitToScreen) {
+void WindowCascade::stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer) {
     // Client-area positions on both sides: a window not shown yet knows no frame, so windows
     // of a kind are placed (restored, centred) by their client area, and compared by it.
     std::vector<QPoint> open;
@@ -214,13 +213,6 @@ void WindowCascade::stepAside(QWidget& window, const std::function<bool(const QW
         }
     const QRect area = screenArea(window);
     const QRect clientArea = area.isValid() ? area - expectedFrame() : QRect();
-    if (!fitToScreen) {
-        const QRect frame = window.geometry();
-        const QPoint topLeft = place(frame, open, clientArea);
-        if (topLeft != frame.topLeft())
-            window.setGeometry(QRect(topLeft, frame.size()));
-        return;
-    }
     fitWindow(window, open, clientArea);
     if (!window.isVisible())
         window.installEventFilter(new FrameCheck(window, expectedFrame()));
@@ -230,6 +222,5 @@ void WindowCascade::centreOver(QWidget& window, const QWidget& over) {
     QRect placed(QPoint(), window.size());
     placed.moveCenter(over.geometry().center());
     window.setGeometry(placed);
-    stepAside(
-        window, [](const QWidget&) { return false; }, true);
+    stepAside(window, [](const QWidget&) { return false; });
 }

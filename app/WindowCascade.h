@@ -38,17 +38,16 @@ struct Desktop {
     QRect available;
     QMargins frame;
 };
-// Tests stand in for the desktop (the offscreen platform draws no frames); empty restores
-// the real one.
+// Tests stand in for the desktop (the offscreen platform draws no title bars); empty
+// restores the real one.
 void setDesktopForTesting(std::optional<Desktop> desktop);
 
 // Moves a window that is about to be shown clear of the visible top-level windows that
-// `isPeer` accepts; with `fitToScreen`, also shrinks it (its minimum giving way to a screen
-// smaller than that) to keep its whole frame on the screen's free area; once the desktop has
-// drawn its frame, a frame other than the last one drawn moves it to the edges it was placed
-// at, and back onto the screen.
-void stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer,
-               bool fitToScreen = false);
+// `isPeer` accepts, and shrinks it (its minimum giving way to a screen smaller than that) to
+// keep its whole frame on the screen's free area; once the desktop has drawn its frame, a
+// frame other than the last one drawn moves it to the edges it was placed at, and back onto
+// the screen.
+void stepAside(QWidget& window, const std::function<bool(const QWidget&)>& isPeer);
 
 // Centres a window that is about to be shown over `over` (a sheet over its document
 // window), shrunk onto the screen's free area as `stepAside` fits a window.
