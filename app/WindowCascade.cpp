@@ -205,12 +205,16 @@ void WindowCascade::stepAside(QWidget& window, const std::function<bool(const QW
     // Client-area positions on both sides: a window not shown yet knows no frame, so windows
     // of a kind are placed (restored, centred) by their client area, and compared by it.
     std::vector<QPoint> open;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget != &window && widget->isVisible() && isPeer(*widget)) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget == &window || !widget->isVisible())
+            continue;
+        if (isPeer(*widget))
             open.push_back(widget->geometry().topLeft());
+        // The desktop frames every plain window alike, of this kind or another.
+        if (widget->windowType() == Qt::Window)
             if (const std::optional<QMargins> frame = drawnFrame(*widget))
                 expectedFrame() = *frame;
-        }
+    }
     const QRect area = screenArea(window);
     const QRect clientArea = area.isValid() ? area - expectedFrame() : QRect();
     fitWindow(window, open, clientArea);
