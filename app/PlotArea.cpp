@@ -12,13 +12,17 @@
 #include "session/BridgeClient.h"
 #include "widgets/Divider.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -49,6 +53,44 @@ QWidget* placeholder(const QString& text) {
 StackedPlots::StackedPlots(DocumentWindow& window, QWidget* parent)
     : QWidget(parent), window_(window) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    scroll_ = new QScrollBar(Qt::Vertical, this);
+    scroll_->setObjectName(QStringLiteral("plotStackScrollBar"));
+    scroll_->hide();
+    connect(scroll_, &QScrollBar::valueChanged, this, [this] { layoutPanes(); });
+    // The keyboard may reach a pane scrolled out of sight: it is brought into view.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { showFocusedPane(now); });
+}
+
+void StackedPlots::showFocusedPane(QWidget* focused) {
+    if (!focused || !scroll_->isVisible() || !isAncestorOf(focused))
+        return;
+    for (const auto& [id, view] : views_) {
+        if (view != focused && !view->isAncestorOf(focused))
+            continue;
+        const QRect place = view->geometry();
+        if (place.top() < 0)
+            scroll_->setValue(scroll_->value() + place.top());
+        else if (place.bottom() >= height())
+            scroll_->setValue(scroll_->value() +
+                              std::min(place.top(), place.bottom() + 1 - height()));
+        return;
+    }
+}
+
+void StackedPlots::wheelEvent(QWheelEvent* event) {
+    // What the plots leave of the wheel (the up and down of it) scrolls the stack.
+    if (!scroll_->isVisible() || event->angleDelta().y() == 0) {
+        event->ignore();
+        return;
+    }
+    const int before = scroll_->value();
+    if (!event->pixelDelta().isNull())
+        scroll_->setValue(before - event->pixelDelta().y());
+    else
+        scroll_->setValue(before - event->angleDelta().y() * scroll_->singleStep() / 120);
+    event->setAccepted(scroll_->value() != before);
 }
 
 PlotPaneView* StackedPlots::paneView(std::int64_t paneId) const {
@@ -137,14 +179,34 @@ void StackedPlots::layoutPanes(bool animated) {
              int(std::min<std::size_t>(bridge.plotFrames().series(pane, 5).size(), 5))});
     }
     const auto insets = PlotAreaLayout::paneAxisInsets(facts, bridge.plotTimeOriginSeconds());
-    const double paneHeight = PlotAreaLayout::paneHeight(height(), insets);
+    std::vector<double> minimums;
+    for (const PlotAreaLayout::PaneFacts& pane : facts)
+        minimums.push_back(PlotAreaLayout::minimumPlotHeight(pane));
+    const std::vector<int> heights = PlotAreaLayout::paneHeights(height(), insets, minimums);
     const int reservation = PlotAreaLayout::sharedRightAxisReservationCount(facts);
-    double y = 0;
+
+    const std::vector<int> least = PlotAreaLayout::paneHeights(0, insets, minimums);
+    const int needed = std::accumulate(least.begin(), least.end(), 0);
+    const int contentHeight = std::accumulate(heights.begin(), heights.end(), 0);
+    const bool scrolls = contentHeight > height();
+    int paneWidth = width();
+    {
+        const QSignalBlocker quiet(scroll_);
+        scroll_->setRange(0, scrolls ? contentHeight - height() : 0);
+        scroll_->setPageStep(std::max(1, height()));
+        scroll_->setSingleStep(40);
+    }
+    scroll_->setVisible(scrolls);
+    if (scrolls) {
+        paneWidth -= scroll_->sizeHint().width();
+        scroll_->setGeometry(paneWidth, 0, width() - paneWidth, height());
+        scroll_->raise();
+    }
+    int y = -scroll_->value();
     for (std::size_t i = 0; i < panes.size(); ++i) {
         PlotPaneView* view = views_.at(panes[i].id);
-        const double h = paneHeight + insets[i];
-        const QRect target(0, int(std::lround(y)), width(),
-                           int(std::lround(y + h)) - int(std::lround(y)));
+        const int h = heights[i];
+        const QRect target(0, y, paneWidth, h);
         QPointer<QPropertyAnimation>& move = moves_[panes[i].id];
         if (move && move->state() == QAbstractAnimation::Running) {
             move->setEndValue(target); // a layout pass during the move retargets it
@@ -162,6 +224,8 @@ void StackedPlots::layoutPanes(bool animated) {
         view->update(panes[i], int(i), int(panes.size()), reservation, insets[i]);
         y += h;
     }
+    minimumPanesHeight_ = needed;
+    emit panesLaidOut();
 }
 
 void StackedPlots::resizeEvent(QResizeEvent*) {
@@ -201,6 +265,7 @@ PlotArea::PlotArea(DocumentWindow& window, QWidget* parent) : QWidget(parent), w
     connect(&window_, &DocumentWindow::captureStateChanged, this, schedule);
     connect(&window_, &DocumentWindow::paneChoicesChanged, this, schedule);
     connect(&window_.popouts(), &PopoutWindows::plotPopoutsChanged, this, schedule);
+    connect(stack_, &StackedPlots::panesLaidOut, this, [this] { shareHeight(); });
     connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == WindowPreferences::showPlotKey || key == WindowPreferences::distractionFree)
             refresh();
@@ -288,6 +353,26 @@ void PlotArea::refresh() {
     trayDivider_->setVisible(!sliderOnly && hasTray && (hasPanes || hasCapture));
     topSpacer_->setVisible(sliderOnly);
     bottomSpacer_->setVisible(sliderOnly || (!hasTray && !hasPanes));
+}
+
+void PlotArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    shareHeight();
+}
+
+// The capture pane gives way to the plot panes, down to its own least height, before the
+// panes have to scroll.
+void PlotArea::shareHeight() {
+    if (!capture_)
+        return;
+    int most = 360;
+    if (stack_->isVisibleTo(this)) {
+        const int least = std::min(
+            most, std::max(capture_->minimumHeight(), capture_->minimumSizeHint().height()));
+        const int spare = stack_->height() + capture_->height() - stack_->minimumPanesHeight();
+        most = std::clamp(spare, least, most);
+    }
+    capture_->setMaximumHeight(most);
 }
 
 QStringList PlotArea::regionOrder() const {

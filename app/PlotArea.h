@@ -13,6 +13,7 @@ class PlaybackScrubber;
 class PlotPaneView;
 class QFrame;
 class QPropertyAnimation;
+class QScrollBar;
 class QVBoxLayout;
 
 // The stack of visible plot panes with its label bands and shared right-axis reservation.
@@ -34,14 +35,26 @@ public:
     // Views still fading out after their pane was closed.
     std::vector<PlotPaneView*> closingViews() const;
 
+    // Height the panes need at their least (label bands included), and the scroll bar shown
+    // while the stack is given less: the panes keep that height and the stack scrolls.
+    int minimumPanesHeight() const { return minimumPanesHeight_; }
+    QScrollBar& scrollBar() const { return *scroll_; }
+
+signals:
+    void panesLaidOut();
+
 protected:
     void resizeEvent(QResizeEvent*) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void layoutPanes(bool animated = false);
     void fadeOut(PlotPaneView* view);
+    void showFocusedPane(QWidget* focused);
 
     DocumentWindow& window_;
+    QScrollBar* scroll_;
+    int minimumPanesHeight_ = 0;
     std::map<std::int64_t, PlotPaneView*> views_;
     std::vector<std::int64_t> order_;
     std::optional<std::int64_t> closingPaneId_;
@@ -65,9 +78,13 @@ public:
     // The order of the shown regions, for tests: "scrubber", "plots", "capture", "tray", "spacer".
     QStringList regionOrder() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuildCapture();
     void rebuildTray();
+    void shareHeight();
 
     DocumentWindow& window_;
     QVBoxLayout* layout_;

@@ -42,6 +42,45 @@ double paneHeight(double totalHeight, const std::vector<double>& insets) {
     return std::max(1.0, (totalHeight - sum) / n);
 }
 
+double minimumPlotHeight(const PaneFacts& pane) {
+    const int rows = std::clamp(pane.seriesCount, 1, 5);
+    return std::max(88.0, 19.0 + 22.0 * rows - 6);
+}
+
+std::vector<int> paneHeights(int totalHeight, const std::vector<double>& insets,
+                             const std::vector<double>& minimumPlotHeights) {
+    const std::size_t n = insets.size();
+    double available = totalHeight;
+    for (double inset : insets)
+        available -= inset;
+    // Panes whose equal share would fall below their least height keep that height; the
+    // others share the rest equally.
+    std::vector<bool> held(n, false);
+    double share = 0;
+    for (bool changed = true; changed;) {
+        changed = false;
+        double rest = available;
+        std::size_t sharing = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            held[i] ? rest -= minimumPlotHeights[i] : ++sharing;
+        share = sharing ? rest / double(sharing) : 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!held[i] && share < minimumPlotHeights[i])
+                held[i] = changed = true;
+    }
+    std::vector<int> heights;
+    heights.reserve(n);
+    // Rounded at the running sum, so no pixel is lost and none is counted twice.
+    double y = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double next =
+            y + (held[i] ? minimumPlotHeights[i] : std::max(1.0, share)) + insets[i];
+        heights.push_back(int(std::lround(next)) - int(std::lround(y)));
+        y = next;
+    }
+    return heights;
+}
+
 double plotControlTrailingInset(const PaneFacts& pane, double width,
                                 int rightAxisReservationCount) {
     int n = rightAxisReservationCount;

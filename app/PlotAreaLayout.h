@@ -26,6 +26,17 @@ std::vector<double> paneAxisInsets(const std::vector<PaneFacts>& panes,
 int sharedRightAxisReservationCount(const std::vector<PaneFacts>& panes);
 // Equal share of the height after the label bands are taken out (at least 1).
 double paneHeight(double totalHeight, const std::vector<double>& insets);
+// The least height of a pane above its label band: its control rail (at most 12 + 40 from
+// the top) with a one-row legend under it (3 + 32), and at least the legend's rows in one
+// column (3 + 16 + 22 a row), so that the legend neither spills over the tick labels and
+// titles around the plot nor spreads across the data.
+double minimumPlotHeight(const PaneFacts& pane);
+// Whole-pixel heights of the panes (label bands included): the equal share, a pane's least
+// height where the share is below it (the others share what is left). They add up to the
+// height exactly while the least heights fit (remainder pixels go to the panes); otherwise
+// every pane keeps its least height and the stack is taller than the height.
+std::vector<int> paneHeights(int totalHeight, const std::vector<double>& insets,
+                             const std::vector<double>& minimumPlotHeights);
 // Distance of a pane's control rail from the trailing edge.
 double plotControlTrailingInset(const PaneFacts& pane, double width, int rightAxisReservationCount);
 // Extra space above the plot rectangle, and the rail's distance from the top.

@@ -260,12 +260,15 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
         const LegendColumns c = fitColumns(rows, rowHeight, roomBelow(origin.y()),
                                            beside - origin.x() - 2 * padding, showsValues);
         // Below the controls when the names are whole there and not beside them: the room
-        // there is the plot's whole width.
+        // there is the plot's whole width. A row must fit there, or the legend would spill
+        // over the tick labels and titles under the plot.
         const double belowTop = std::max(origin.y(), clear->bottom() + 3);
-        const bool wholeBelow = !c.fits && fitColumns(rows, rowHeight, roomBelow(belowTop),
-                                                      right - origin.x() - 2 * padding, showsValues)
-                                               .fits;
-        if (c.fits || (c.labelCap >= 2 * minimumLabelWidth && !wholeBelow))
+        const bool rowFitsBelow = roomBelow(belowTop) >= rowHeight;
+        const bool wholeBelow = !c.fits && rowFitsBelow &&
+                                fitColumns(rows, rowHeight, roomBelow(belowTop),
+                                           right - origin.x() - 2 * padding, showsValues)
+                                    .fits;
+        if (c.fits || !rowFitsBelow || (c.labelCap >= 2 * minimumLabelWidth && !wholeBelow))
             right = beside;
         else
             origin.setY(belowTop);

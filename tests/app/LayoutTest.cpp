@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 using namespace PlotAreaLayout;
 
@@ -40,6 +41,47 @@ TEST(PlotAreaLayout, LabelBandsAndPaneHeights) {
 
     EXPECT_EQ(paneHeight(10, {50, 62}), 1); // never below 1
     EXPECT_EQ(paneHeight(300, {}), 300);
+}
+
+// The panes share the height in whole pixels with none left over, each keeping its least
+// height (one with a longer legend keeps more) while the others share the rest.
+TEST(PlotAreaLayout, PaneHeightsShareTheHeightWholeAboveTheLeastHeights) {
+    const double least = minimumPlotHeight(ts(1));
+    EXPECT_EQ(minimumPlotHeight(ts(3)), least);
+    EXPECT_GT(minimumPlotHeight(fft(5)), minimumPlotHeight(fft(4)));
+    EXPECT_GT(minimumPlotHeight(fft(4)), least);
+    EXPECT_EQ(minimumPlotHeight(ts(7)), minimumPlotHeight(ts(5)));
+
+    const auto sum = [](const std::vector<int>& heights) {
+        return std::accumulate(heights.begin(), heights.end(), 0);
+    };
+    struct Case {
+        int height;
+        std::vector<double> insets;
+        std::vector<double> minimums;
+    };
+    const double tall = minimumPlotHeight(fft(4));
+    for (const Case& c : {Case{601, {0, 0, 62}, {least, least, least}},
+                          Case{792, {50, 0, 0, 0, 62}, {tall, least, least, least, least}},
+                          Case{493, {50, 0, 0, 62}, {tall, least, least, least}},
+                          Case{300, {50, 0, 0, 0, 62}, {tall, least, least, least, least}}}) {
+        SCOPED_TRACE(c.height);
+        const std::vector<int> heights = paneHeights(c.height, c.insets, c.minimums);
+        ASSERT_EQ(heights.size(), c.insets.size());
+        double needed = 0;
+        for (std::size_t i = 0; i < heights.size(); ++i) {
+            EXPECT_GE(heights[i], c.minimums[i] + c.insets[i]);
+            needed += c.minimums[i] + c.insets[i];
+        }
+        EXPECT_EQ(sum(heights), needed <= c.height ? c.height : int(needed));
+    }
+    // While the least heights hold, the share is the equal one.
+    const std::vector<int> even = paneHeights(600, {0, 0, 62}, {least, least, least});
+    EXPECT_EQ(even, (std::vector<int>{179, 180, 241}));
+    // The spectrum keeps room for its legend's four rows; the others share what is left.
+    const std::vector<int> mixed = paneHeights(493, {50, 0, 0, 62}, {tall, least, least, least});
+    EXPECT_EQ(mixed[0], std::lround(tall) + 50);
+    EXPECT_NEAR(mixed[1], (493 - 112 - tall) / 3, 1);
 }
 
 TEST(PlotAreaLayout, RightAxisReservationAndRailInsets) {

@@ -209,6 +209,19 @@ TEST_F(CanvasFixture, LegendLabelsUseTheRoomThereIs) {
     ASSERT_EQ(popout.labelWidths.size(), 2u);
     EXPECT_DOUBLE_EQ(popout.labelWidths[0], hubWidth) << "the name is cut";
     EXPECT_FALSE(popout.frame.intersects(*in.legendKeepClear));
+
+    // A spectrum pane too short for a row under its controls: the legend stays beside them,
+    // over the plot, instead of covering the tick labels and the title under it.
+    PlotCanvasInputs spectrum = fiveTraces(PlotMode::fft);
+    spectrum.series.resize(4);
+    for (PlotSeries& s : spectrum.series)
+        s.label = QStringLiteral("Motion Sensor imu.") + s.label;
+    spectrum.legendKeepClear = QRectF(420, 6, 390, 40);
+    const QSizeF shortPane(900, 100);
+    const QRectF plot = plotRectangle(spectrum, shortPane);
+    ASSERT_LT(plot.height(), spectrum.legendKeepClear->bottom() + 3 + 2 * 8 + 16);
+    const PlotLegendLayout overPlot = plotLegendLayout(spectrum, std::nullopt, shortPane);
+    EXPECT_LE(overPlot.frame.bottom(), plot.bottom());
 }
 
 TEST_F(CanvasFixture, CursorReportsOnlyWhenTheSignatureChanges) {
