@@ -10,6 +10,7 @@
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
+#include "session/PlotFrameStore.h"
 #include "widgets/Divider.h"
 
 #include <QApplication>
@@ -58,6 +59,8 @@ StackedPlots::StackedPlots(DocumentWindow& window, QWidget* parent)
     scroll_->setObjectName(QStringLiteral("plotStackScrollBar"));
     scroll_->hide();
     connect(scroll_, &QScrollBar::valueChanged, this, [this] { layoutPanes(); });
+    connect(&window_.bridge().plotFrames(), &PlotFrameStore::changed, this,
+            [this] { followFrames(); });
     // The keyboard may reach a pane scrolled out of sight: it is brought into view.
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { showFocusedPane(now); });
@@ -164,13 +167,18 @@ void StackedPlots::refresh() {
     layoutPanes(animated);
 }
 
-void StackedPlots::layoutPanes(bool animated) {
-    BridgeClient& bridge = window_.bridge();
+std::vector<PlotPaneSelection> StackedPlots::shownPanes() const {
     std::vector<PlotPaneSelection> panes;
     for (std::int64_t id : order_)
-        for (const PlotPaneSelection& pane : bridge.plotPanes())
+        for (const PlotPaneSelection& pane : window_.bridge().plotPanes())
             if (pane.id == id)
                 panes.push_back(pane);
+    return panes;
+}
+
+std::vector<PlotAreaLayout::PaneFacts>
+StackedPlots::paneFacts(const std::vector<PlotPaneSelection>& panes) const {
+    BridgeClient& bridge = window_.bridge();
     std::vector<PlotAreaLayout::PaneFacts> facts;
     for (const PlotPaneSelection& pane : panes) {
         facts.push_back(
@@ -178,6 +186,21 @@ void StackedPlots::layoutPanes(bool animated) {
              window_.independentAxisLabels(pane.id),
              int(std::min<std::size_t>(bridge.plotFrames().series(pane, 5).size(), 5))});
     }
+    return facts;
+}
+
+void StackedPlots::followFrames() {
+    // A frame that gives a pane its first traces, takes its last or changes its mode changes
+    // its label band and least height; other frames leave the layout alone.
+    if (paneFacts(shownPanes()) != laidOut_)
+        layoutPanes();
+}
+
+void StackedPlots::layoutPanes(bool animated) {
+    BridgeClient& bridge = window_.bridge();
+    const std::vector<PlotPaneSelection> panes = shownPanes();
+    const std::vector<PlotAreaLayout::PaneFacts> facts = paneFacts(panes);
+    laidOut_ = facts;
     const auto insets = PlotAreaLayout::paneAxisInsets(facts, bridge.plotTimeOriginSeconds());
     std::vector<double> minimums;
     for (const PlotAreaLayout::PaneFacts& pane : facts)
@@ -369,7 +392,13 @@ void PlotArea::shareHeight() {
     if (stack_->isVisibleTo(this)) {
         const int least = std::min(
             most, std::max(capture_->minimumHeight(), capture_->minimumSizeHint().height()));
-        const int spare = stack_->height() + capture_->height() - stack_->minimumPanesHeight();
+        // The room the stack and the capture share: what the other regions leave.
+        int room = height();
+        for (int i = 0; i < layout_->count(); ++i)
+            if (QWidget* w = layout_->itemAt(i)->widget();
+                w && w != stack_ && w != capture_ && !w->isHidden())
+                room -= w->height();
+        const int spare = room - stack_->minimumPanesHeight();
         most = std::clamp(spare, least, most);
     }
     capture_->setMaximumHeight(most);

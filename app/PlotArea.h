@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PlotAreaLayout.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -51,10 +53,15 @@ private:
     void layoutPanes(bool animated = false);
     void fadeOut(PlotPaneView* view);
     void showFocusedPane(QWidget* focused);
+    void followFrames();
+    std::vector<PlotPaneSelection> shownPanes() const;
+    std::vector<PlotAreaLayout::PaneFacts>
+    paneFacts(const std::vector<PlotPaneSelection>& panes) const;
 
     DocumentWindow& window_;
     QScrollBar* scroll_;
     int minimumPanesHeight_ = 0;
+    std::vector<PlotAreaLayout::PaneFacts> laidOut_;
     std::map<std::int64_t, PlotPaneView*> views_;
     std::vector<std::int64_t> order_;
     std::optional<std::int64_t> closingPaneId_;

@@ -13,7 +13,9 @@ std::vector<double> paneAxisInsets(const std::vector<PaneFacts>& panes,
     for (std::size_t i = 0; i < panes.size(); ++i) {
         const bool fft = panes[i].displayedMode == PlotMode::fft;
         const bool last = i + 1 == panes.size();
-        if (fft)
+        if (panes[i].seriesCount == 0)
+            insets.push_back(0); // nothing to label: the band would stay an empty strip
+        else if (fft)
             insets.push_back(50);
         else if (last)
             insets.push_back(hasOrigin ? 62 : 50);

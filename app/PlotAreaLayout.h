@@ -17,9 +17,11 @@ struct PaneFacts {
     VerticalAxisMode verticalAxisMode = VerticalAxisMode::independent; // window's choice
     bool labelsOn = false; // the pane's entry in independentAxisLabelVisibility
     int seriesCount = 0;   // series of the newest frame, at most 5
+    bool operator==(const PaneFacts&) const = default;
 };
 
-// Height of the x-axis label band under each pane (the canvas's bottom margin).
+// Height of the x-axis label band under each pane (the canvas's bottom margin); a pane
+// without traces has none.
 std::vector<double> paneAxisInsets(const std::vector<PaneFacts>& panes,
                                    std::optional<double> plotTimeOriginSeconds);
 // The right axis columns every pane reserves so the plots line up.

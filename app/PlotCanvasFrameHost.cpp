@@ -49,6 +49,9 @@ PlotCanvasInputs PlotCanvasFrameHost::canvasInputs(const Inputs& in, const PlotF
         out.showsIndependentAxisLabels = in.showsIndependentAxisLabels;
         out.showsXAxisLabels = in.showsTimeseriesXAxisLabels;
     }
+    // A pane without traces has no labels to show, so its plot takes the band as well.
+    if (out.series.empty())
+        out.showsXAxisLabels = false;
     out.windowSeconds = in.windowSeconds;
     out.viewportEnd = frames.viewportEnd(in.pane);
     out.plotRevision = frame ? frame->revision : 0;

@@ -78,6 +78,13 @@ struct Case {
 
 class ShortPanesTest : public WindowTest, public ::testing::WithParamInterface<Case> {};
 
+// Lets the window's layouts run to their end: the capture pane's room follows the panes'
+// least heights in a later pass than the one that laid the panes out.
+void settle() {
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+}
+
 // Every pane's legend stays over its plot, in one column, clear of the labels under and
 // beside the plot, with the pane's controls shown.
 void expectLegendsInsideThePlots(StackedPlots& stack) {
@@ -138,8 +145,7 @@ TEST_P(ShortPanesTest, PanesKeepTheirLegendsInsideTheirPlotsAndShareTheHeight) {
             1, frameFor(pane.id, std::vector<ColumnKey>(pane.columns.begin(), pane.columns.end()),
                         pane.id == top));
     scheduler.runPending();
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+    settle();
 
     PlotArea& area = w->content().plotArea();
     const std::vector<std::int64_t> order = stack.orderedPaneIds();
@@ -203,3 +209,45 @@ INSTANTIATE_TEST_SUITE_P(DemoHubIn1280x845, ShortPanesTest,
                                            Case{"FourPanesTrayAndCapture", 4, true},
                                            Case{"FivePanesTrayAndCapture", 5, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Panes added by Add Graph start without traces: with nothing to label, the last one keeps
+// no label band under its plot (no empty strip at the bottom of the window); its first traces
+// bring the band and the labels.
+TEST_F(WindowTest, PanesWithoutTracesLeaveNoEmptyStripUnderTheLast) {
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->resize(1280, 845);
+    BridgeClient& b = w->bridge();
+    b.handleMetadataDevices(
+        MetadataEvent{demoHub(makeSetting(hub, "led.brightness", "u8", 128),
+                              makeSetting(hub, "waveform.capture", "capture"))});
+    scheduler.runPending();
+    b.removeAllPlotPanes();
+    ASSERT_TRUE(b.addPlotPane(imu));
+    QAction* addGraph = w->windowToolbar().addGraphAction();
+    for (int i = 0; i < 4; ++i)
+        addGraph->trigger();
+    ASSERT_EQ(b.plotPanes().size(), 5u);
+    const std::int64_t top = b.plotPanes().front().id, last = b.plotPanes().back().id;
+    b.handleRustEvent(1, frameFor(top, imu, false));
+    settle();
+
+    StackedPlots& stack = w->content().plotArea().stack();
+    ASSERT_NE(stack.paneView(last), nullptr);
+    PlotPaneView& lastPane = *stack.paneView(last);
+    const PlotCanvas& canvas = lastPane.host().canvas();
+    EXPECT_TRUE(canvas.inputs().series.empty());
+    EXPECT_EQ(lastPane.geometry().bottom(), stack.height() - 1);
+    EXPECT_DOUBLE_EQ(canvas.plotRect().bottom(), canvas.height());
+
+    // The first traces of the last pane: its band comes back, the stack still filled.
+    b.setColumns({power[0]}, last, true);
+    b.handleRustEvent(1, frameFor(last, {power[0]}, false));
+    settle();
+    ASSERT_EQ(canvas.inputs().series.size(), 1u);
+    EXPECT_TRUE(canvas.inputs().showsXAxisLabels);
+    EXPECT_EQ(lastPane.geometry().bottom(), stack.height() - 1);
+    EXPECT_LE(canvas.plotRect().bottom(), canvas.height() - 50);
+    const PlotCanvas& topCanvas = stack.paneView(top)->host().canvas();
+    EXPECT_GE(topCanvas.plotRect().height(), canvas.plotRect().height() - 1);
+}
