@@ -16,8 +16,10 @@
 #include "widgets/GraphControls.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -196,6 +198,20 @@ TEST_P(ShortPanesTest, PanesKeepTheirLegendsInsideTheirPlotsAndShareTheHeight) {
             QCoreApplication::sendEvent(&stack, &passedOn);
         }
         EXPECT_EQ(stack.paneView(order.back())->geometry().bottom(), stack.height() - 1);
+
+        // Shift+Tab from the last pane's controls back to the first pane's brings it into view.
+        QWidget* lastStop = stack.paneView(order.back())->railStop();
+        ASSERT_NE(lastStop, nullptr);
+        lastStop->setFocus(Qt::TabFocusReason);
+        ASSERT_LT(stack.paneView(order.front())->y(), 0);
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            QTest::keyClick(w->windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
+            QCoreApplication::processEvents();
+        }
+        QWidget* firstStop = stack.paneView(order.front())->railStop();
+        ASSERT_NE(firstStop, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), firstStop);
+        EXPECT_EQ(stack.paneView(order.front())->y(), 0);
     } else {
         EXPECT_FALSE(scrolls);
         EXPECT_EQ(stack.paneView(order.front())->y(), 0);
