@@ -181,10 +181,12 @@ StackedPlots::paneFacts(const std::vector<PlotPaneSelection>& panes) const {
     BridgeClient& bridge = window_.bridge();
     std::vector<PlotAreaLayout::PaneFacts> facts;
     for (const PlotPaneSelection& pane : panes) {
-        facts.push_back(
-            {bridge.plotMode(pane), window_.effectiveVerticalAxisMode(pane.id),
-             window_.independentAxisLabels(pane.id),
-             int(std::min<std::size_t>(bridge.plotFrames().series(pane, 5).size(), 5))});
+        // Read with every frame: the count alone, no copy of the series.
+        const PlotFrameStore::FrameState* frame = bridge.plotFrames().frame(pane.id);
+        const std::size_t series = frame ? frame->series.size() : 0;
+        facts.push_back({bridge.plotMode(pane), window_.effectiveVerticalAxisMode(pane.id),
+                         window_.independentAxisLabels(pane.id),
+                         int(std::min<std::size_t>(series, 5))});
     }
     return facts;
 }
