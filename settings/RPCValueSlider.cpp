@@ -42,6 +42,11 @@ private:
     RPCValueSlider* slider() const { return static_cast<RPCValueSlider*>(widget()); }
 };
 
+// A label text as drawn: cut to its 48-point frame.
+QString shownText(const QFontMetricsF& text, const QString& label) {
+    return text.elidedText(label, Qt::ElideRight, 48);
+}
+
 QAccessibleInterface* accessibleSliderFactory(const QString&, QObject* object) {
     if (auto* slider = qobject_cast<RPCValueSlider*>(object))
         return new AccessibleValueSlider(slider);
@@ -99,7 +104,12 @@ void RPCValueSlider::updateAccessibleValue() {
 
 std::vector<SliderTickMark> RPCValueSlider::ticks() const {
     const SliderTrackMetrics metrics{double(width())};
-    return SliderTicks::sliderTicks(lower_, upper_, metrics.trackWidth(), formatter_, step_);
+    const QFontMetricsF text(labelFont(), this);
+    const auto drawnWidth = [&](const QString& label) {
+        return text.horizontalAdvance(shownText(text, label));
+    };
+    return SliderTicks::sliderTicks(lower_, upper_, metrics.trackWidth(), formatter_, step_,
+                                    drawnWidth);
 }
 
 QFont RPCValueSlider::labelFont() const {
@@ -121,22 +131,10 @@ RPCValueSlider::drawnLabels(const std::vector<SliderTickMark>& tickMarks) const 
     for (const SliderTickMark& tick : tickMarks) {
         if (!tick.label)
             continue;
-        const QString shown = text.elidedText(*tick.label, Qt::ElideRight, 48);
-        const double textWidth = text.horizontalAdvance(shown);
-        // The text within its 48-point frame, at the side the tick's place gives it.
-        const double frameLeft = metrics.labelFrameX(tick.value, lower_, upper_) - 24;
-        double left = frameLeft + (48 - textWidth) / 2;
-        switch (metrics.labelAlignment(tick.value, lower_, upper_)) {
-        case SliderTrackMetrics::LabelAlignment::leading:
-            left = frameLeft;
-            break;
-        case SliderTrackMetrics::LabelAlignment::trailing:
-            left = frameLeft + 48 - textWidth;
-            break;
-        case SliderTrackMetrics::LabelAlignment::center:
-            break;
-        }
-        drawn.push_back({shown, QRectF(left, 34 - 8, textWidth, 16)});
+        const QString shown = shownText(text, *tick.label);
+        const auto [left, right] =
+            metrics.labelTextSpan(tick.value, lower_, upper_, text.horizontalAdvance(shown));
+        drawn.push_back({shown, QRectF(left, 34 - 8, right - left, 16)});
     }
     return drawn;
 }

@@ -102,6 +102,23 @@ double SliderTrackMetrics::labelFrameX(double value, double lower, double upper)
     return std::clamp(px, 24.0, std::max(24.0, width - 24));
 }
 
+std::pair<double, double> SliderTrackMetrics::labelTextSpan(double value, double lower,
+                                                            double upper, double textWidth) const {
+    const double frameLeft = labelFrameX(value, lower, upper) - 24;
+    double left = frameLeft + (48 - textWidth) / 2;
+    switch (labelAlignment(value, lower, upper)) {
+    case LabelAlignment::leading:
+        left = frameLeft;
+        break;
+    case LabelAlignment::trailing:
+        left = frameLeft + 48 - textWidth;
+        break;
+    case LabelAlignment::center:
+        break;
+    }
+    return {left, left + textWidth};
+}
+
 QString SliderTickMark::id() const {
     std::array<char, 64> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
@@ -120,6 +137,41 @@ size_t qHash(const SliderTickMark& tick, size_t seed) {
 }
 
 namespace SliderTicks {
+
+namespace {
+
+// An end's label stands beside its tick rather than centred under it, so the gap kept between
+// ticks does not keep its text clear of its neighbour's: where the two texts would come closer
+// than this, the neighbour gives way and the end keeps its label.
+constexpr double minimumTextGap = 4;
+
+void clearEndTexts(std::vector<std::pair<double, QString>>& labelled,
+                   const std::vector<double>& majors, const SliderTrackMetrics& metrics,
+                   double lower, double upper, const TextWidth& textWidth) {
+    if (labelled.size() < 2)
+        return;
+    const auto isEnd = [&](double value) {
+        return value == majors.front() || value == majors.back();
+    };
+    const auto touch = [&](const std::pair<double, QString>& left,
+                           const std::pair<double, QString>& right) {
+        const double leftEnd =
+            metrics.labelTextSpan(left.first, lower, upper, textWidth(left.second)).second;
+        const double rightStart =
+            metrics.labelTextSpan(right.first, lower, upper, textWidth(right.second)).first;
+        return rightStart - leftEnd < minimumTextGap;
+    };
+    // The first label is always the lower end's.
+    while (labelled.size() > 1 && !isEnd(labelled[1].first) && touch(labelled[0], labelled[1]))
+        labelled.erase(labelled.begin() + 1);
+    if (labelled.back().first != majors.back())
+        return;
+    while (labelled.size() > 1 && !isEnd(labelled[labelled.size() - 2].first) &&
+           touch(labelled[labelled.size() - 2], labelled.back()))
+        labelled.erase(labelled.end() - 2);
+}
+
+} // namespace
 
 int targetMajorSegmentCount(double trackWidth) {
     const double divisor = trackWidth < 360 ? 74 : (trackWidth < 720 ? 62 : 52);
@@ -190,41 +242,42 @@ std::vector<double> minorTickValues(double lower, double upper, double majorStep
 
 std::vector<std::pair<double, QString>> labels(const std::vector<double>& majors, double lower,
                                                double upper, double trackWidth,
-                                               const LabelFormatter& formatter) {
+                                               const LabelFormatter& formatter,
+                                               const TextWidth& textWidth) {
     const double gap = trackWidth < 360 ? 56 : (trackWidth < 720 ? 50 : 44);
     const SliderTrackMetrics metrics{trackWidth + 16};
-    // Labels keep the gap between the places they are drawn at: an end's label stands beside
-    // its tick (after the first, before the last), not centred under it.
-    const auto place = [&](double value) { return metrics.labelFrameX(value, lower, upper); };
     std::vector<std::pair<double, QString>> out;
     QSet<QString> used;
-    // Every value but the upper end, from the lower end up.
-    const std::size_t walked = majors.size() > 1 ? majors.size() - 1 : majors.size();
-    for (std::size_t i = 0; i < walked; ++i) {
-        if (!out.empty() && place(majors[i]) - place(out.back().first) < gap)
+    double lastX = -std::numeric_limits<double>::infinity();
+    bool anyLabelled = false;
+    std::vector<bool> labelled(majors.size(), false);
+    for (std::size_t i = 0; i < majors.size(); ++i) {
+        const double px = metrics.x(majors[i], lower, upper);
+        if (anyLabelled && px - lastX < gap)
             continue;
         const QString text = formatter(majors[i]);
         if (used.contains(text))
             continue;
         used.insert(text);
         out.emplace_back(majors[i], text);
+        labelled[i] = true;
+        lastX = px;
+        anyLabelled = true;
     }
-    // The upper end is always labelled (unless its text is taken); an inner label closer to it
-    // than the gap gives way, as it would to the lower end.
-    if (majors.size() > 1) {
+    if (!majors.empty() && !labelled.back()) {
         const QString text = formatter(majors.back());
-        if (!used.contains(text)) {
-            if (out.size() > 1 && place(majors.back()) - place(out.back().first) < gap)
-                out.pop_back();
+        if (!used.contains(text))
             out.emplace_back(majors.back(), text);
-        }
     }
+    if (textWidth)
+        clearEndTexts(out, majors, metrics, lower, upper, textWidth);
     return out;
 }
 
 std::vector<SliderTickMark> sliderTicks(double lower, double upper, double trackWidth,
                                         const LabelFormatter& formatter,
-                                        std::optional<double> valueStep) {
+                                        std::optional<double> valueStep,
+                                        const TextWidth& textWidth) {
     const double span = upper - lower;
     if (!positiveFinite(trackWidth) || !positiveFinite(span))
         return {};
@@ -244,7 +297,7 @@ std::vector<SliderTickMark> sliderTicks(double lower, double upper, double track
         if (!coveredByMajor)
             ticks.push_back({v, std::nullopt, SliderTickMark::Kind::minor});
     }
-    const auto labelled = labels(majors, lower, upper, trackWidth, formatter);
+    const auto labelled = labels(majors, lower, upper, trackWidth, formatter, textWidth);
     for (double v : majors) {
         std::optional<QString> label;
         for (const auto& [value, text] : labelled) {

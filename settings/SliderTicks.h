@@ -19,6 +19,10 @@ struct SliderTrackMetrics {
     double x(double value, double lower, double upper) const;
     LabelAlignment labelAlignment(double value, double lower, double upper) const;
     double labelFrameX(double value, double lower, double upper) const;
+    // Left and right of a label text that wide as drawn in its frame: from the tick at the
+    // start, up to the tick at the end, centred in the frame elsewhere.
+    std::pair<double, double> labelTextSpan(double value, double lower, double upper,
+                                            double textWidth) const;
 };
 
 struct SliderTickMark {
@@ -41,6 +45,8 @@ size_t qHash(const SliderTickMark& tick, size_t seed = 0);
 namespace SliderTicks {
 
 using LabelFormatter = std::function<QString(double)>;
+// The width a label text takes where it is drawn (the slider measures it in its label font).
+using TextWidth = std::function<double(const QString&)>;
 
 int targetMajorSegmentCount(double trackWidth);
 double majorStep(double span, int segmentCount);
@@ -51,15 +57,18 @@ std::vector<double> majorTickValues(double lower, double upper, double step,
                                     std::optional<double> valueStep = std::nullopt);
 std::vector<double> minorTickValues(double lower, double upper, double majorStep, double trackWidth,
                                     std::optional<double> valueStep = std::nullopt);
-// Pairs of (major value, label text), ascending by value: both ends, and between them the
-// values whose labels keep the gap to their neighbours' where they are drawn.
+// Pairs of (major value, label text), ascending by value: the values whose ticks keep the
+// label gap, and the last value. Given text widths, a label whose text would touch that of an
+// end's label next to it is dropped; the ends keep theirs.
 std::vector<std::pair<double, QString>> labels(const std::vector<double>& majors, double lower,
                                                double upper, double trackWidth,
-                                               const LabelFormatter& formatter);
+                                               const LabelFormatter& formatter,
+                                               const TextWidth& textWidth = {});
 std::vector<double> uniqueSorted(std::vector<double> values, double tolerance);
 std::vector<SliderTickMark> sliderTicks(double lower, double upper, double trackWidth,
                                         const LabelFormatter& formatter,
-                                        std::optional<double> valueStep = std::nullopt);
+                                        std::optional<double> valueStep = std::nullopt,
+                                        const TextWidth& textWidth = {});
 // The value for a pointer x in an area of the metrics' width, snapped to step when above 0.
 double snappedValue(double x, const SliderTrackMetrics& metrics, double lower, double upper,
                     std::optional<double> step);

@@ -5,6 +5,8 @@
 #include "settings/SliderSendLimiter.h"
 #include "settings/SliderTicks.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +22,9 @@ QString plainLabel(double v) {
 }
 QString integerLabel(double v) {
     return QString::number(std::round(v), 'f', 0);
+}
+QString groupedLabel(double v) {
+    return QLocale(QLocale::English).toString(qlonglong(std::llround(v)));
 }
 
 std::vector<double> valuesOf(const std::vector<SliderTickMark>& ticks, Kind kind) {
@@ -72,25 +77,15 @@ TEST(SliderTicks, TickTables) {
     ticks = SliderTicks::sliderTicks(-5, 5, 300, plainLabel);
     expectNear(valuesOf(ticks, Kind::major), {-5, 0, 5});
 
-    // 0...3.3 at T = 484: step 0.5; both ends are labelled, and the labels next to them give
-    // way where they would crowd an end's label, drawn beside its tick: 0.5 (49 points after
-    // the middle of 0's label, the gap is 50) and 3 (20 points before 3.3's).
+    // 0...3.3 at T = 484: step 0.5; the last value is labelled despite the gap.
     ticks = SliderTicks::sliderTicks(0, 3.3, 484, plainLabel);
     expectNear(valuesOf(ticks, Kind::major), {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.3});
-    expectNear(labelledValues(ticks), {0, 1, 1.5, 2, 2.5, 3.3});
+    expectNear(labelledValues(ticks), {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.3});
 
-    // 0.1...0.7 at T = 300: step 0.2; 0.2 crowds 0.1; 0.6 crowds 0.7, which is labelled as the
-    // end.
+    // 0.1...0.7 at T = 300: step 0.2; 0.2 crowds 0.1; 0.7 is labelled as the last.
     ticks = SliderTicks::sliderTicks(0.1, 0.7, 300, plainLabel);
     expectNear(valuesOf(ticks, Kind::major), {0.1, 0.2, 0.4, 0.6, 0.7});
-    expectNear(labelledValues(ticks), {0.1, 0.4, 0.7});
-
-    // An i16 setting's whole range, -32768...32767, at T = 959 (the tray of a new window):
-    // 30000 would be drawn into the label of 32767 ("30,00032,767"), as -30000 into that of
-    // -32768; both give way to the ends.
-    ticks = SliderTicks::sliderTicks(-32768, 32767, 959, integerLabel, 1.0);
-    expectNear(labelledValues(ticks), {-32768, -25000, -20000, -15000, -10000, -5000, 0, 5000,
-                                       10000, 15000, 20000, 25000, 32767});
+    expectNear(labelledValues(ticks), {0.1, 0.4, 0.6, 0.7});
 
     // 0...1 of an integer setting (value step 1): ticks only where the values are, both
     // labelled, none between.
@@ -103,6 +98,43 @@ TEST(SliderTicks, TickTables) {
     EXPECT_TRUE(SliderTicks::sliderTicks(3, 3, 300, plainLabel).empty());
     EXPECT_TRUE(SliderTicks::sliderTicks(0, 1, std::numeric_limits<double>::infinity(), plainLabel)
                     .empty());
+}
+
+// Given the drawn width of the texts, a label whose text would touch that of an end's label
+// beside it gives way; short texts keep every label of the gap rule, and the ends keep theirs.
+TEST(SliderTicks, EndLabelsKeepTheirTextsClearOfTheirNeighbours) {
+    // The labelled values, given texts of that many points a character (none: the gap alone).
+    const auto labelled = [](double lower, double upper, double trackWidth,
+                             const SliderTicks::LabelFormatter& formatter,
+                             std::optional<double> valueStep, std::optional<double> perCharacter) {
+        SliderTicks::TextWidth textWidth;
+        if (perCharacter)
+            textWidth = [=](const QString& text) { return *perCharacter * double(text.size()); };
+        return labelledValues(
+            SliderTicks::sliderTicks(lower, upper, trackWidth, formatter, valueStep, textWidth));
+    };
+    const auto none = std::nullopt;
+
+    // 0...3.3 at T = 484: short texts keep every label ("3" ends 20 points before "3.3"
+    // begins); long ones drop 3 ("3" over 442...454, "3.3" over 456...492), not the end.
+    expectNear(labelled(0, 3.3, 484, plainLabel, none, 6), {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.3});
+    expectNear(labelled(0, 3.3, 484, plainLabel, none, 12), {0, 0.5, 1, 1.5, 2, 2.5, 3.3});
+    expectNear(labelled(0.1, 0.7, 300, plainLabel, none, 6), {0.1, 0.4, 0.6, 0.7});
+
+    // An i16 setting's whole range in the tray of a new window (T = 959): the gap alone labels
+    // 30000, 41 points before 32767, whose label ends at its tick ("30,00032,767").
+    const std::vector<double> wholeI16 = {-32768, -25000, -20000, -15000, -10000, -5000, 0,
+                                          5000,   10000,  15000,  20000,  25000,  32767};
+    std::vector<double> withThirties = wholeI16;
+    withThirties.insert(withThirties.end() - 1, 30000);
+    expectNear(labelled(-32768, 32767, 959, groupedLabel, 1.0, none), withThirties);
+    expectNear(labelled(-32768, 32767, 959, groupedLabel, 1.0, 7), wholeI16);
+
+    // Wider (T = 1284), the gap alone labels -30000 too, 54 points after -32768, whose label
+    // begins at its tick ("-32,768" over 8...57, "-30,000" over 38...87).
+    withThirties.insert(withThirties.begin() + 1, -30000);
+    expectNear(labelled(-32768, 32767, 1284, groupedLabel, 1.0, none), withThirties);
+    expectNear(labelled(-32768, 32767, 1284, groupedLabel, 1.0, 7), wholeI16);
 }
 
 TEST(SliderTicks, TicksAreStrictlyOrdered) {
