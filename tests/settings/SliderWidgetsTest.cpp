@@ -108,6 +108,31 @@ TEST_F(SliderWidgetsTest, SliderWidgetDragSnapsAndReportsEditing) {
     EXPECT_EQ(editing, (std::vector<bool>{true, false}));
 }
 
+// A short label beside an end's keeps its place: only texts that would touch give way, so
+// 0 ... 3.3 keeps 0.5 and 3, and 0.1 ... 0.7 keeps 0.6, drawn in the slider's own font.
+TEST_F(SliderWidgetsTest, ShortLabelsBesideTheEndsKeepTheirPlaces) {
+    struct Case {
+        double lower;
+        double upper;
+        int width;
+        const char* drawn; // the texts, one space apart
+    };
+    const Case cases[] = {
+        {0, 3.3, 500, "0 0.5 1 1.5 2 2.5 3 3.3"}, // track 484
+        {0.1, 0.7, 316, "0.1 0.4 0.6 0.7"},       // track 300
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.upper);
+        RPCValueSlider slider;
+        slider.resize(c.width, 42);
+        slider.setRange(c.lower, c.upper);
+        QStringList drawn;
+        for (const RPCValueSlider::DrawnLabel& label : slider.drawnLabels())
+            drawn << label.text;
+        EXPECT_EQ(drawn.join(QLatin1Char(' ')).toStdString(), c.drawn);
+    }
+}
+
 TEST_F(SliderWidgetsTest, ReadOnlySettingIsNeverWritten) {
     session.setDevices(
         {makeDevice("/", {makeRpc("/", "level", "f64", true, false, JSONValue::number(2))})});
