@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cstdlib>
 #include <iterator>
 
 namespace {
@@ -93,6 +94,16 @@ void UserDefaults::load(const QString& path) {
             values_.insert(key, file.value(key));
     }
     writer_ = std::make_unique<UserDefaultsWriter>(path, jsonFormat());
+    // The writer's last changes go out while Qt's settings machinery still exists: registered
+    // after the reading above built it, this runs before its statics are destroyed.
+    static const bool stopsAtExit = [] {
+        std::atexit([] {
+            if (auto& shared = instance())
+                shared->writer_.reset();
+        });
+        return true;
+    }();
+    (void)stopsAtExit;
 }
 
 UserDefaults& UserDefaults::shared() {
@@ -135,7 +146,8 @@ void UserDefaults::setValue(const QString& key, const QVariant& value) {
         it != values_.cend() && *it == value && it->typeId() == value.typeId())
         return;
     values_.insert(k, value);
-    writer_->setValue(k, value);
+    if (writer_)
+        writer_->setValue(k, value);
     emit changed(key);
 }
 
@@ -147,7 +159,8 @@ void UserDefaults::remove(const QString& key) {
     const QString beneath = k + QLatin1Char('/');
     for (auto it = values_.begin(); it != values_.end();)
         it = it.key() == k || it.key().startsWith(beneath) ? values_.erase(it) : std::next(it);
-    writer_->remove(k);
+    if (writer_)
+        writer_->remove(k);
     emit changed(key);
 }
 
@@ -191,5 +204,6 @@ QStringList UserDefaults::stringListValue(const QString& key, const QStringList&
 }
 
 void UserDefaults::sync() {
-    writer_->flush();
+    if (writer_)
+        writer_->flush();
 }

@@ -41,8 +41,9 @@ void UserDefaultsWriter::flush() {
 }
 
 void UserDefaultsWriter::run() {
-    // The settings object is this thread's alone; it reads the file as it starts.
-    auto settings = std::make_unique<QSettings>(path_, format_);
+    // The settings object is this thread's alone, made once there is something to write (a
+    // writer that never writes touches no Qt state, whenever the process ends).
+    std::unique_ptr<QSettings> settings;
     std::unique_lock hold(lock_);
     for (;;) {
         wake_.wait(hold, [this] { return ending_ || !changes_.empty(); });
@@ -53,6 +54,8 @@ void UserDefaultsWriter::run() {
                                   std::make_move_iterator(changes_.end()));
         changes_.clear();
         hold.unlock();
+        if (!settings)
+            settings = std::make_unique<QSettings>(path_, format_);
         for (const Change& change : batch) {
             if (change.removal)
                 settings->remove(change.key);

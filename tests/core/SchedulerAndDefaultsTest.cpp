@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -71,4 +72,21 @@ TEST(UserDefaults, KeepsTypesAndSignalsChanges) {
     d.remove("view.number");
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toString(), "view.number");
+}
+
+// The defaults file is written on a thread of its own: a process that ends right after a change
+// still ends cleanly, with the change in its file, however far that thread had got.
+TEST(UserDefaults, AChangeMadeJustBeforeTheProcessEndsReachesTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    for (int round = 0; round < 25; ++round) {
+        QProcess run;
+        run.start(QStringLiteral(CORVANE_DEFAULTS_WRITE_AND_END),
+                  {path, QStringLiteral("view.round"), QString::number(round)});
+        ASSERT_TRUE(run.waitForFinished(30000)) << "round " << round;
+        ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << "round " << round;
+        ASSERT_EQ(run.exitCode(), 0) << "round " << round;
+        UserDefaults::useFile(path);
+        EXPECT_EQ(UserDefaults::shared().doubleValue("view.round", -1), round);
+    }
 }
