@@ -29,7 +29,8 @@ TEST_F(Logging, SwitchingOnAndOff) {
     EXPECT_TRUE(runtime->loggingCalls[0].first);
     s.handleLogProgressEvent(LogProgressEvent{7, 99, {}, 1.0, 2.0, 3.0, 4});
     s.setLogging(true, std::nullopt);
-    EXPECT_EQ(runtime->loggingCalls.back(), std::make_pair(false, std::optional<QString>()));
+    EXPECT_FALSE(runtime->loggingCalls.back().first);
+    EXPECT_FALSE(runtime->loggingCalls.back().second);
     EXPECT_EQ(s.logBytes(), 0u);
     EXPECT_EQ(s.logPackets(), 0u);
     EXPECT_FALSE(s.logStartSeconds());

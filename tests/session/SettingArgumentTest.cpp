@@ -13,6 +13,11 @@ std::optional<SettingArgument> parse(const char* type, const char* text) {
     return parseSettingArgument(QString::fromUtf8(type), QString::fromUtf8(text));
 }
 
+// Out of line: built inline in the tables below, GCC takes the variant's string for uninitialised.
+[[gnu::noinline]] std::optional<SettingArgument> some(SettingArgument value) {
+    return std::optional<SettingArgument>(std::in_place, std::move(value));
+}
+
 // Where the locale writes decimals with a point, a comma is no decimal mark.
 using SettingArgumentPointLocale = PointDecimalLocaleTest;
 
@@ -25,42 +30,42 @@ TEST_F(SettingArgumentPointLocale, ParseTable) {
         const char* text;
         std::optional<A> expected;
     };
-    const std::vector<Case> cases = {
+    const Case cases[] = {
         {"unit", "1", std::nullopt},
         {"", "anything", std::nullopt},
-        {"bool", " Yes ", A(true)},
-        {"bool", "OFF", A(false)},
-        {"bool", "1", A(true)},
+        {"bool", " Yes ", some(A(true))},
+        {"bool", "OFF", some(A(false))},
+        {"bool", "1", some(A(true))},
         {"bool", "maybe", std::nullopt},
-        {"string", "  word  ", A(QStringLiteral("word"))},
+        {"string", "  word  ", some(A(QStringLiteral("word")))},
         {"string", "   ", std::nullopt},
-        {"custom<x>", " t ", A(QStringLiteral("t"))},
-        {"f64", "1.5", A(1.5)},
-        {"f32", "-2e3", A(-2000.0)},
-        {"f64", "+.5", A(0.5)},
-        {"f64", "0x1.8p1", A(3.0)},
-        {"f64", "-0X10", A(-16.0)},
+        {"custom<x>", " t ", some(A(QStringLiteral("t")))},
+        {"f64", "1.5", some(A(1.5))},
+        {"f32", "-2e3", some(A(-2000.0))},
+        {"f64", "+.5", some(A(0.5))},
+        {"f64", "0x1.8p1", some(A(3.0))},
+        {"f64", "-0X10", some(A(-16.0))},
         {"f64", "1,5", std::nullopt},
         {"f64", "1e", std::nullopt},
         {"f64", "0x", std::nullopt},
         {"f64", "+-1", std::nullopt},
         {"f64", "", std::nullopt},
         {"f64", "abc", std::nullopt},
-        {"i16", " 42 ", A(std::int64_t(42))},
-        {"i8", "300", A(std::int64_t(300))},
-        {"i64", "+7", A(std::int64_t(7))},
-        {"i64", "-9223372036854775808", A(std::numeric_limits<std::int64_t>::min())},
+        {"i16", " 42 ", some(A(std::int64_t(42)))},
+        {"i8", "300", some(A(std::int64_t(300)))},
+        {"i64", "+7", some(A(std::int64_t(7)))},
+        {"i64", "-9223372036854775808", some(A(std::numeric_limits<std::int64_t>::min()))},
         {"i64", "9223372036854775808", std::nullopt},
         {"i32", "4.2", std::nullopt},
         {"i32", "12345678901234567890", std::nullopt},
         {"i32", "0x10", std::nullopt},
         {"i32", "-", std::nullopt},
-        {"u8", "-0", A(std::uint64_t(0))},
-        {"u8", "-000", A(std::uint64_t(0))},
+        {"u8", "-0", some(A(std::uint64_t(0)))},
+        {"u8", "-000", some(A(std::uint64_t(0)))},
         {"u8", "-1", std::nullopt},
-        {"u64", "18446744073709551615", A(std::numeric_limits<std::uint64_t>::max())},
+        {"u64", "18446744073709551615", some(A(std::numeric_limits<std::uint64_t>::max()))},
         {"u64", "18446744073709551616", std::nullopt},
-        {"u16", "+5", A(std::uint64_t(5))},
+        {"u16", "+5", some(A(std::uint64_t(5)))},
         {"u16", "٣", std::nullopt}, // not an ASCII digit
     };
     for (const Case& c : cases)
@@ -80,6 +85,11 @@ TEST_F(SettingArgumentCommaLocale, FloatSpecialFormsIgnoreTheLocale) {
     EXPECT_EQ(parseCDouble(QStringLiteral("1e999")), std::numeric_limits<double>::infinity());
     EXPECT_EQ(parseCDouble(QStringLiteral("-1e999")), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(parseCDouble(QStringLiteral("1e-999")), 0.0);
+}
+
+// Out of line: built inline in the tables below, GCC takes the variant's string for uninitialised.
+[[gnu::noinline]] std::optional<SettingArgument> some(SettingArgument value) {
+    return std::optional<SettingArgument>(std::in_place, std::move(value));
 }
 
 // Where the locale writes decimals with a comma, a float written so is read; whole numbers and
