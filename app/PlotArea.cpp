@@ -62,8 +62,13 @@ StackedPlots::StackedPlots(DocumentWindow& window, QWidget* parent)
     connect(&window_.bridge().plotFrames(), &PlotFrameStore::changed, this,
             [this] { followFrames(); });
     // The keyboard may reach a pane scrolled out of sight: it is brought into view.
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { showFocusedPane(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget*, QWidget* now) { showFocusedPane(now); });
+}
+
+// The focus moves while QWidget tears the panes down: the watch ends before that.
+StackedPlots::~StackedPlots() {
+    disconnect(focusWatch_);
 }
 
 void StackedPlots::showFocusedPane(QWidget* focused) {

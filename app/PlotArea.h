@@ -24,6 +24,7 @@ class StackedPlots final : public QWidget {
     Q_OBJECT
 public:
     explicit StackedPlots(DocumentWindow& window, QWidget* parent = nullptr);
+    ~StackedPlots() override;
     // Asked for, not required: on a small screen the plots give way with the window instead
     // of being cut at its edge.
     QSize sizeHint() const override { return {520, 360}; }
@@ -66,6 +67,7 @@ private:
     std::vector<std::int64_t> order_;
     std::optional<std::int64_t> closingPaneId_;
     std::map<std::int64_t, QPointer<QPropertyAnimation>> moves_;
+    QMetaObject::Connection focusWatch_;
 };
 
 // The window's plot area: the playback scrubber while inspecting, the stacked plots, the
