@@ -2,6 +2,7 @@
 
 #include "widgets/FocusRing.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,9 +11,55 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <mutex>
+
+namespace {
+
+// A clickable label reads as a button a screen reader can press; a plain one as a widget.
+class AccessibleElidedLabel final : public QAccessibleWidget {
+public:
+    explicit AccessibleElidedLabel(ElidedLabel* label) : QAccessibleWidget(label) {}
+
+    QAccessible::Role role() const override {
+        return label()->isClickable() ? QAccessible::Button : QAccessibleWidget::role();
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (label()->isClickable())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            label()->press();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    ElidedLabel* label() const { return static_cast<ElidedLabel*>(widget()); }
+};
+
+QAccessibleInterface* accessibleElidedLabelFactory(const QString&, QObject* object) {
+    if (auto* label = qobject_cast<ElidedLabel*>(object))
+        return new AccessibleElidedLabel(label);
+    return nullptr;
+}
+
+} // namespace
 
 ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QWidget(parent), mode_(mode) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    static std::once_flag factoryInstalled;
+    std::call_once(factoryInstalled,
+                   [] { QAccessible::installFactory(accessibleElidedLabelFactory); });
+}
+
+void ElidedLabel::press() {
+    if (clickable_ && isEnabled())
+        emit clicked();
 }
 
 void ElidedLabel::setText(const QString& text) {
@@ -44,11 +91,11 @@ void ElidedLabel::setClickable(bool clickable) {
 }
 
 void ElidedLabel::keyPressEvent(QKeyEvent* event) {
-    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-                       event->key() == Qt::Key_Enter;
-    if (clickable_ && press && !(event->modifiers() & ~Qt::KeypadModifier) && isEnabled()) {
+    const bool pressKey = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                          event->key() == Qt::Key_Enter;
+    if (clickable_ && pressKey && !(event->modifiers() & ~Qt::KeypadModifier) && isEnabled()) {
         if (!event->isAutoRepeat())
-            emit clicked();
+            press();
         event->accept();
         return;
     }

@@ -20,6 +20,9 @@ public:
     // A clickable label acts as a plain button: a left click, or Space or Return while it has
     // the keyboard focus (Tab reaches it), emits clicked().
     void setClickable(bool clickable);
+    bool isClickable() const { return clickable_; }
+    // What a click does, for the keyboard and a screen reader's Press as well.
+    void press();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -1,13 +1,14 @@
 // What a screen reader reads of the states of a window's controls, built with the application's
 // real parts: whether a stream is plotted and shown expanded, which device the picker has chosen
 // (and where a move of the choice went), whether Auto capture is on and how to press it, and
-// that a pop-out is a window.
+// that a pop-out is a window; that a setting name adding a slider is a button.
 #include "WindowTestSupport.h"
 
 #include "app/DevicePickerLayer.h"
 #include "app/DocumentContentView.h"
 #include "app/PopoutWindows.h"
 #include "settings/CaptureResultPane.h"
+#include "settings/RpcRow.h"
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/StreamRows.h"
@@ -175,4 +176,35 @@ TEST_F(AccessibleStatesTest, AutoButtonIsACheckedToggleAndPopoutsAreWindows) {
     QAccessibleInterface* plotWindow = readerOf(plot);
     ASSERT_TRUE(plotWindow);
     EXPECT_EQ(plotWindow->role(), QAccessible::Window);
+}
+
+// A setting's name that adds its slider reads as a button, and its Press action adds the slider
+// as a click does, then takes it away again.
+TEST_F(AccessibleStatesTest, SettingNameThatAddsASliderIsAButtonWithPress) {
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->bridge().handleMetadataDevices(
+        MetadataEvent{{oneColumnDevice({makeSetting("/", "gain", "f32", 1.5)})}});
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    auto* row = w->findChild<RpcRow*>();
+    ASSERT_TRUE(row);
+    QAccessibleInterface* name = readerOf(row->nameLabel());
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->role(), QAccessible::Button);
+    EXPECT_EQ(name->text(QAccessible::Name), QStringLiteral("gain"));
+    QAccessibleActionInterface* actions = name->actionInterface();
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    ASSERT_TRUE(w->rpcSliders().empty());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    scheduler.runPending();
+    EXPECT_EQ(w->rpcSliders().size(), 1u);
+    row = w->findChild<RpcRow*>();
+    ASSERT_TRUE(row);
+    name = readerOf(row->nameLabel());
+    ASSERT_TRUE(name && name->actionInterface());
+    name->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    scheduler.runPending();
+    EXPECT_TRUE(w->rpcSliders().empty());
 }
