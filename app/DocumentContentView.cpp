@@ -147,7 +147,7 @@ void DocumentContentView::focusFirstStopIfNone() {
     if (focus && (focus != firstStopGiven_ || focus == restingFocusWidget()))
         return;
     QWidget* first = restingFocusWidget();
-    if (focus && !first)
+    if (focus && focus != this && !first)
         return;
     for (QWidget* w = top->nextInFocusChain(); !first && w && w != top; w = w->nextInFocusChain())
         if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
@@ -156,6 +156,13 @@ void DocumentContentView::focusFirstStopIfNone() {
     if (first)
         first->setFocus(Qt::TabFocusReason);
     firstStopGiven_ = first;
+}
+
+void DocumentContentView::holdFocusUntilFirstStop() {
+    if (window()->focusWidget())
+        return;
+    setFocus(Qt::OtherFocusReason);
+    firstStopGiven_ = this;
 }
 
 QWidget* DocumentContentView::makeStreamSidebar() {

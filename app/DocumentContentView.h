@@ -47,6 +47,9 @@ public:
     // the first control that takes Tab. When the devices arrive (a log's streams are read) the
     // rule runs again, and moves a focus it gave that is still where it put it to the search.
     void focusFirstStopIfNone();
+    // Until the first stop is known the view itself holds the focus, so that activating the
+    // window does not hand it to the first control of the Tab chain.
+    void holdFocusUntilFirstStop();
 
     PlotArea& plotArea() const { return *plotArea_; }
     LogSlideOverPane& logPane() const { return *logPane_; }

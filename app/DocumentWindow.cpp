@@ -143,6 +143,7 @@ void DocumentWindow::showEvent(QShowEvent* event) {
     }
     WP::normalizePersistedSidebarWidths(defaults());
     content_->applyStreamSplitVisibilityFromPreferences();
+    content_->holdFocusUntilFirstStop();
     if (!didStartDocument_)
         scheduler_.post([self] {
             if (self)

@@ -242,3 +242,32 @@ TEST_F(FocusSeenTest, ANoteRaisedFromAPopoutReturnsThereAfterOK) {
     // Its window is the pop-out, to which the platform gives the keyboard back when it goes.
     EXPECT_EQ(parentOfNote, popout);
 }
+
+// The desktop activates a log's window as it comes, before its streams are laid out: the
+// keyboard still goes to the search field once they are, not to the first control the
+// activation found in the Tab chain (a plot rail's button, shown without its ring).
+TEST_F(FocusSeenTest, ALogWindowActivatedBeforeItsStreamsAreLaidOutStartsOnItsSearch) {
+    DocumentController controller;
+    openWindowsThrough(controller);
+    QFile log(dir.filePath(QStringLiteral("run.vyr")));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("log");
+    log.close();
+    CorvaneDocument* document = controller.openDocument(log.fileName());
+    ASSERT_TRUE(document);
+    auto* w = qobject_cast<DocumentWindow*>(controller.windowFor(document));
+    ASSERT_TRUE(w);
+    w->resize(1100, 760);
+    activate(w);
+    scheduler.runPending();
+    w->bridge().handleStatusEvent(
+        StatusEvent{QStringLiteral("inspection"), QStringLiteral("Inspecting")});
+    w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice()}});
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    auto* sidebar = w->findChild<StreamSidebar*>();
+    ASSERT_TRUE(sidebar);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->searchField())
+        << (QApplication::focusWidget() ? nameOf(QApplication::focusWidget()).toStdString()
+                                        : std::string("nothing"));
+}
