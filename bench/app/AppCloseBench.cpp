@@ -8,6 +8,7 @@
 // /tmp) and removed at the end. An export runs for $CORVANE_BENCH_EXPORT_MS (default 2000,
 // long enough to have written a file whose blocks take the file system a while to free)
 // before it is stopped.
+#include "AppBenchSupport.h"
 #include "app/ApplicationSetup.h"
 #include "app/CorvaneDocument.h"
 #include "app/DocumentController.h"
@@ -35,42 +36,14 @@
 
 namespace {
 
+using AppBench::inspecting;
+using AppBench::processEventsUntil;
+using AppBench::scratch;
+
 using Clock = std::chrono::steady_clock;
 
-QTemporaryDir& scratch() {
-    static QTemporaryDir dir(
-        QDir(QDir::tempPath()).filePath(QStringLiteral("app-close-bench-XXXXXX")));
-    return dir;
-}
-
 const QString& largeLog() {
-    static const QString path = [] {
-        if (const QString given = qEnvironmentVariable("CORVANE_BENCH_LOG"); !given.isEmpty())
-            return given;
-        const QString log = scratch().filePath(QStringLiteral("large.vyr"));
-        const char* text = std::getenv("CORVANE_BENCH_LOG_MB");
-        const std::uint64_t megabytes = text && *text ? std::strtoull(text, nullptr, 10) : 512;
-        if (!LargeVyrLog::write(log.toStdString(), megabytes << 20, 100'000))
-            std::fprintf(stderr, "could not write %s\n", qPrintable(log));
-        return log;
-    }();
-    return path;
-}
-
-// Runs the event loop until `done` holds or `seconds` passed; false on a timeout.
-bool processEventsUntil(const std::function<bool()>& done, double seconds = 120) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-bool inspecting(const BridgeClient& bridge) {
-    return bridge.statusState() == QStringLiteral("inspection") && bridge.playbackEnd() > 0;
+    return AppBench::largeLog(512);
 }
 
 // Moves the playback position back and forth over the log, as a scrubber drag does.
@@ -214,11 +187,5 @@ BENCHMARK(BM_SaveAsLargeLogMainThreadStall)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UserDefaults::useFile(scratch().filePath(QStringLiteral("defaults.json")));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return AppBench::runBenchmarks(argc, argv);
 }

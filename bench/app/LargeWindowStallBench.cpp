@@ -6,6 +6,7 @@
 // The log is $CORVANE_BENCH_LOG when set, else one of $CORVANE_BENCH_LOG_MB megabytes (default
 // 1024, just past the default smoke threshold), written once to $TMPDIR (else /tmp) and removed
 // at the end. Offscreen unless QT_QPA_PLATFORM says otherwise (xcb shows real windows).
+#include "AppBenchSupport.h"
 #include "app/ApplicationSetup.h"
 #include "app/CorvaneDocument.h"
 #include "app/DocumentController.h"
@@ -43,38 +44,14 @@
 
 namespace {
 
+using AppBench::inspecting;
+using AppBench::processEventsUntil;
+using AppBench::scratch;
+
 using Clock = std::chrono::steady_clock;
 
-QTemporaryDir& scratch() {
-    static QTemporaryDir dir(
-        QDir(QDir::tempPath()).filePath(QStringLiteral("large-window-bench-XXXXXX")));
-    return dir;
-}
-
 const QString& largeLog() {
-    static const QString path = [] {
-        if (const QString given = qEnvironmentVariable("CORVANE_BENCH_LOG"); !given.isEmpty())
-            return given;
-        const QString log = scratch().filePath(QStringLiteral("large.vyr"));
-        const char* text = std::getenv("CORVANE_BENCH_LOG_MB");
-        const std::uint64_t megabytes = text && *text ? std::strtoull(text, nullptr, 10) : 1024;
-        if (!LargeVyrLog::write(log.toStdString(), megabytes << 20, 100'000))
-            std::fprintf(stderr, "could not write %s\n", qPrintable(log));
-        return log;
-    }();
-    return path;
-}
-
-// Runs the event loop until `done` holds or `seconds` passed; false on a timeout.
-bool processEventsUntil(const std::function<bool()>& done, double seconds = 120) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
+    return AppBench::largeLog(1024);
 }
 
 void processEventsFor(double seconds) {
@@ -114,10 +91,6 @@ private:
     Clock::time_point from_ = Clock::time_point::max();
     double longest_ = 0;
 };
-
-bool inspecting(const BridgeClient& bridge) {
-    return bridge.statusState() == QStringLiteral("inspection") && bridge.playbackEnd() > 0;
-}
 
 // The large log in a window of its own, its temporary copy made and its view drawn.
 struct LargeWindow {
@@ -288,11 +261,5 @@ BENCHMARK(BM_ViewToggleStall)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UserDefaults::useFile(scratch().filePath(QStringLiteral("defaults.json")));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return AppBench::runBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // of the main thread, with the smoke and, for the floor, without it; and the bare drawing of
 // one frame's 84 puffs into an image of that size.
 //   smoke_bench [--benchmark_filter=...]
+#include "AppBenchSupport.h"
 #include "app/ApplicationSetup.h"
 #include "app/CorvaneDocument.h"
 #include "app/DocumentController.h"
@@ -26,13 +27,10 @@
 
 namespace {
 
+using AppBench::scratch;
+
 constexpr int width = 1200;
 constexpr int height = 800;
-
-QTemporaryDir& scratch() {
-    static QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("smoke-bench-XXXXXX")));
-    return dir;
-}
 
 double threadSeconds() {
     timespec now{};
@@ -101,11 +99,5 @@ BENCHMARK(BM_WindowSecondOfFrames)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UserDefaults::useFile(scratch().filePath(QStringLiteral("defaults.json")));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return AppBench::runBenchmarks(argc, argv);
 }

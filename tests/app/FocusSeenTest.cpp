@@ -4,6 +4,7 @@
 // the keyboard back to that pop-out.
 #include "WindowTestSupport.h"
 
+#include "../support/FileBytes.h"
 #include "../support/MessageBoxAnswer.h"
 #include "app/DevicePickerLayer.h"
 #include "app/DocumentContentView.h"
@@ -93,6 +94,12 @@ protected:
         QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
         return element ? element->text(QAccessible::Name) : QString();
     }
+    // A saved log for the windows to open (the core stand-in reads no bytes of it).
+    QString savedLog() {
+        const QString path = dir.filePath(QStringLiteral("run.vyr"));
+        writeFile(path, "log");
+        return path;
+    }
     void setTheme(const char* theme) {
         UserDefaults::shared().setValue(WindowPreferences::theme, QString::fromLatin1(theme));
         QCoreApplication::processEvents();
@@ -119,15 +126,12 @@ TEST_F(FocusSeenTest, EveryWindowStartsOnANamedFirstStop) {
 
     DocumentController controller;
     openWindowsThrough(controller);
-    QFile log(dir.filePath(QStringLiteral("run.vyr")));
-    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-    log.write("log");
-    log.close();
+    const QString log = savedLog();
     const QString left =
         dir.filePath(QStringLiteral("Corvane-0A1B2C3D-0000-4000-8000-00000000F00D.vyr"));
-    ASSERT_TRUE(QFile::copy(log.fileName(), left));
+    ASSERT_TRUE(QFile::copy(log, left));
     for (CorvaneDocument* document :
-         {controller.openDocument(log.fileName()), controller.openRecoveredRecording(left)}) {
+         {controller.openDocument(log), controller.openRecoveredRecording(left)}) {
         ASSERT_TRUE(document);
         auto* w = qobject_cast<DocumentWindow*>(controller.windowFor(document));
         ASSERT_TRUE(w);
@@ -249,11 +253,8 @@ TEST_F(FocusSeenTest, ANoteRaisedFromAPopoutReturnsThereAfterOK) {
 TEST_F(FocusSeenTest, ALogWindowActivatedBeforeItsStreamsAreLaidOutStartsOnItsSearch) {
     DocumentController controller;
     openWindowsThrough(controller);
-    QFile log(dir.filePath(QStringLiteral("run.vyr")));
-    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-    log.write("log");
-    log.close();
-    CorvaneDocument* document = controller.openDocument(log.fileName());
+    const QString log = savedLog();
+    CorvaneDocument* document = controller.openDocument(log);
     ASSERT_TRUE(document);
     auto* w = qobject_cast<DocumentWindow*>(controller.windowFor(document));
     ASSERT_TRUE(w);
