@@ -135,8 +135,11 @@ protected:
     static void saveAs(DocumentWindow* w) {
         press(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     }
-    // The panel a save shows over its window, whatever kind of dialog it is.
+    // The panel a save shows over its window, whatever kind of dialog it is (none once the window
+    // is gone).
     static QDialog* panelOf(DocumentWindow* w) {
+        if (!w)
+            return nullptr;
         for (auto* panel : w->findChildren<QDialog*>())
             if (panel->isVisible() && panel->windowModality() == Qt::WindowModal &&
                 !qobject_cast<QMessageBox*>(panel))
@@ -146,6 +149,11 @@ protected:
     static QString noteOf(QDialog* panel) {
         auto* ours = qobject_cast<ProgressPanel*>(panel);
         return ours ? ours->note() : QString();
+    }
+    // Whether the save of the document ended. A condition polled while the steps wait may run
+    // after its window closed and its document went, on a slow machine long after the save ended.
+    bool saveEnded(const QPointer<CorvaneDocument>& document) const {
+        return !document || !controller.isSaving(document);
     }
     QString savedPath(DocumentWindow* w) const {
         return dir.filePath(QFileInfo(w->document().filePath()).fileName());
@@ -183,7 +191,8 @@ TEST_F(SaveEndTest, ASaveWhoseEndArrivesWithItsProgressEndsInTheApplicationsLoop
                    EXPECT_TRUE(ours && ours->text() == QStringLiteral("Saving \"big.vyr\"…"));
                });
     steps.then([&] { copies.finish(0); });
-    steps.when([&] { return !controller.isSaving(&w->document()); }, "the save ended", [&] {});
+    const QPointer<CorvaneDocument> document = &w->document();
+    steps.when([&] { return saveEnded(document); }, "the save ended", [&] {});
     ASSERT_TRUE(steps.run());
     EXPECT_EQ(endLevel, ownLevel) << "the save ended inside a loop of its own";
     EXPECT_FALSE(panel) << "the panel stays after its save";
@@ -217,8 +226,8 @@ TEST_F(SaveEndTest, OverlappingSavesInTwoWindowsEachEndInTheirOwnWindow) {
                    EXPECT_TRUE(panelOf(second));
                });
     steps.then([&] { copies.finish(1); });
-    steps.when([&] { return !controller.isSaving(&second->document()); }, "the second save ended",
-               [&] {});
+    const QPointer<CorvaneDocument> secondDocument = &second->document();
+    steps.when([&] { return saveEnded(secondDocument); }, "the second save ended", [&] {});
     ASSERT_TRUE(steps.run());
     EXPECT_EQ(second->windowTitle(), QStringLiteral("second.vyr.saved.vyr[*]"));
     EXPECT_FALSE(panelOf(second));
@@ -259,14 +268,14 @@ TEST_F(SaveEndTest, QuitOrCloseDuringASaveHappensOnceTheSaveEnded) {
                              c.key, Qt::ControlModifier);
                    });
         steps.then([&] {
-            EXPECT_TRUE(saving->isVisible()) << "the window waits for its save";
-            EXPECT_TRUE(other->isVisible());
+            EXPECT_TRUE(saving && saving->isVisible()) << "the window waits for its save";
+            EXPECT_TRUE(other && other->isVisible());
             ASSERT_TRUE(panelOf(saving));
             EXPECT_EQ(noteOf(panelOf(saving)), QString::fromUtf8(c.note));
             copies.finish(0);
         });
-        steps.when([&] { return !controller.isSaving(&saving->document()); }, "the save ended",
-                   [&] {});
+        const QPointer<CorvaneDocument> savingDocument = &saving->document();
+        steps.when([&] { return saveEnded(savingDocument); }, "the save ended", [&] {});
         ASSERT_TRUE(steps.run());
         QTest::qWait(1); // the close comes on the next turn
         EXPECT_FALSE(saving && saving->isVisible());
@@ -389,7 +398,7 @@ TEST_F(SaveEndTest, QuitGoesOnWithTheNextQuestionOnceItsSaveEnded) {
                    EXPECT_EQ(asked, QStringList{QStringLiteral("first.vyr")});
                    EXPECT_EQ(noteOf(panelOf(first)),
                              QStringLiteral("Corvane quits once the save has ended."));
-                   EXPECT_TRUE(second->isVisible());
+                   EXPECT_TRUE(second && second->isVisible());
                    copies.finish(0);
                });
     steps.when([&] { return controller.documents().empty(); }, "every window closed", [&] {});
@@ -432,7 +441,8 @@ TEST_F(SaveEndTest, QuitWaitingForASaveAsksOnlyOnceAQuestionUpMeanwhileIsAnswere
                    first = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                    copies.finish(0);
                });
-    steps.when([&] { return !controller.isSaving(&saving->document()); }, "the save ended", [&] {});
+    const QPointer<CorvaneDocument> savingDocument = &saving->document();
+    steps.when([&] { return saveEnded(savingDocument); }, "the save ended", [&] {});
     steps.then([&] {
         EXPECT_EQ(questionsUp(), 1) << "Quit asked over the question that was up";
         EXPECT_TRUE(saving && saving->isVisible()) << "Quit went on under the question";
