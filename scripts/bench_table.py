@@ -65,6 +65,9 @@ def main(paths):
     for path in paths:
         try:
             for binary, b, floor in rows(path):
+                if b.get("error_occurred"):
+                    print(f"{binary:<20} {b['name'][:48]:<48} failed: {b.get('error_message', '')}")
+                    continue
                 time, extra = fmt(b)
                 floor_text, ratio = "", ""
                 if floor:

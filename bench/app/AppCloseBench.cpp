@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -128,8 +127,9 @@ void BM_SaveAsLargeLogMainThreadStall(benchmark::State& state) {
     DocumentController documents;
     DocumentController::Prompts prompts;
     prompts.chooseSavePath = [&](QWidget*, const QString&) { return destination; };
-    prompts.showError = [](QWidget*, const QString&, const QString& text) {
-        std::fprintf(stderr, "save failed: %s\n", qPrintable(text));
+    QString error; // what the last save's message said
+    prompts.showError = [&error](QWidget*, const QString& title, const QString& text) {
+        error = title + QLatin1Char(' ') + text;
     };
     documents.setPrompts(prompts);
     setUpDocumentWindows(documents);
@@ -157,16 +157,29 @@ void BM_SaveAsLargeLogMainThreadStall(benchmark::State& state) {
         ticks.start();
         const auto start = Clock::now();
         last = start;
+        error.clear();
         bool saved = documents.saveDocumentAs(document, window);
-        // A large log's save runs on, the main thread handling events meanwhile.
-        if (!saved && documents.isSaving(document))
-            saved = processEventsUntil([&] { return !documents.isSaving(document); }) &&
-                    document->filePath() == QFileInfo(destination).absoluteFilePath();
+        // A large log's save runs on, the main thread handling events meanwhile; the bound
+        // only ends a save that never does (a large save on a busy disk takes a while).
+        constexpr double saveBoundSeconds = 600;
+        bool ranOut = false;
+        if (!saved && documents.isSaving(document)) {
+            saved =
+                processEventsUntil([&] { return !documents.isSaving(document); }, saveBoundSeconds);
+            ranOut = !saved;
+        }
+        saved = saved && document->filePath() == QFileInfo(destination).absoluteFilePath();
         const auto end = Clock::now();
         longest = std::max(longest, std::chrono::duration<double>(end - last).count());
         ticks.stop();
         if (!saved) {
-            state.SkipWithError("the save failed");
+            const QString why =
+                ranOut ? QStringLiteral("it still ran %1 s after it began (a busy disk?)")
+                             .arg(saveBoundSeconds)
+                : !error.isEmpty() ? error
+                                   : QStringLiteral("the document names \"%1\", not \"%2\"")
+                                         .arg(document->filePath(), destination);
+            state.SkipWithError(("the save failed: " + why.toStdString()).c_str());
             break;
         }
         saveSeconds += std::chrono::duration<double>(end - start).count();

@@ -24,6 +24,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -38,6 +40,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -151,10 +154,52 @@ private:
     std::thread thread_;
 };
 
+// Answers what a Save As shows while nobody watches the benchmark: the save panel gets the
+// destination and its own accept (as its Save button), once; any message box (the panel's
+// replace question, a save's error) is closed, its text kept to say why the save failed.
+class SaveAsAnswers {
+public:
+    explicit SaveAsAnswers(QString destination) : destination_(std::move(destination)) {
+        poll_.setInterval(10);
+        QObject::connect(&poll_, &QTimer::timeout, [this] { answer(); });
+        poll_.start();
+    }
+    // The moment the panel was accepted; empty until then.
+    std::optional<Clock::time_point> accepted() const { return accepted_; }
+    const QString& message() const { return message_; }
+    std::function<void(Clock::time_point)> onAccept;
+
+private:
+    void answer() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            message_ = (box->text() + QLatin1Char(' ') + box->informativeText()).trimmed();
+            box->reject();
+            return;
+        }
+        auto* panel = qobject_cast<QFileDialog*>(modal);
+        if (!panel || accepted_)
+            return;
+        panel->selectFile(destination_);
+        accepted_ = Clock::now();
+        if (onAccept)
+            onAccept(*accepted_);
+        static_cast<QDialog*>(panel)->accept(); // the panel's own accept, as its Save button
+    }
+
+    QString destination_;
+    QTimer poll_;
+    std::optional<Clock::time_point> accepted_;
+    QString message_;
+};
+
 // Save As through the real save panel: the panel is accepted with a new file's name as soon as
 // it shows. Manual time: the longest stall from the accept until the save's panel shows (the
 // start); counter "copy_stall_ms": the longest while the copy runs on; "save_ms": the whole save.
-// Alone (0) or while a large save in another window writes to the disk (1).
+// Alone (0) or while a large save in another window writes to the disk (1). A save that fails
+// ends the benchmark with the reason.
 void BM_SaveAsStartStall(benchmark::State& state) {
     LargeWindow large;
     if (!large.open()) {
@@ -164,40 +209,52 @@ void BM_SaveAsStartStall(benchmark::State& state) {
     std::optional<BackgroundSaves> saving;
     if (state.range(0))
         saving.emplace();
+    // Bounds only a save that never ends; a large save on a busy disk takes a while.
+    constexpr double saveBoundSeconds = 600;
     double copyStall = 0, saveSeconds = 0;
     int round = 0;
     for (auto _ : state) {
-        const QString destination = scratch().filePath(QStringLiteral("saved-%1.vyr").arg(++round));
+        // A new file each time: one already there would make the panel ask to replace it.
+        const QString destination =
+            scratch().filePath(QStringLiteral("saved-%1-%2.vyr").arg(state.range(0)).arg(++round));
+        QFile::remove(destination);
+        const auto removeSaved = qScopeGuard([&destination] { QFile::remove(destination); });
         StallWatch watch;
-        Clock::time_point accepted{};
-        QTimer accept;
-        accept.setInterval(10);
-        QObject::connect(&accept, &QTimer::timeout, [&] {
-            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!panel || !panel->isVisible())
-                return;
-            accept.stop();
-            panel->selectFile(destination);
-            accepted = Clock::now();
-            watch.since(accepted);
-            static_cast<QDialog*>(panel)->accept(); // the panel's own accept, as its Save button
-        });
-        accept.start();
+        SaveAsAnswers answers(destination);
+        answers.onAccept = [&watch](Clock::time_point at) { watch.since(at); };
         bool saved = large.documents.saveDocumentAs(large.document, large.window);
         const double startStall = watch.longestSeconds();
         const auto started = Clock::now();
         watch.since(started);
-        if (!saved && large.documents.isSaving(large.document))
-            saved = processEventsUntil([&] { return !large.documents.isSaving(large.document); });
-        saved = saved && large.document->filePath() == QFileInfo(destination).absoluteFilePath();
+        bool ranOut = false;
+        if (!saved && large.documents.isSaving(large.document)) {
+            saved = processEventsUntil([&] { return !large.documents.isSaving(large.document); },
+                                       saveBoundSeconds);
+            ranOut = !saved && large.documents.isSaving(large.document);
+            // A failed save's message comes right behind its end.
+            processEventsFor(0.1);
+        }
+        const QString savedAs = large.document->filePath();
+        saved = saved && answers.message().isEmpty() &&
+                savedAs == QFileInfo(destination).absoluteFilePath();
         copyStall = std::max(copyStall, watch.longestSeconds());
         if (!saved) {
-            state.SkipWithError("the save failed");
+            QString why;
+            if (!answers.accepted())
+                why = QStringLiteral("the save panel was never accepted");
+            else if (ranOut)
+                why = QStringLiteral("the save still ran %1 s after it began (a busy disk?)")
+                          .arg(saveBoundSeconds);
+            else if (!answers.message().isEmpty())
+                why = QStringLiteral("a message showed: ") + answers.message();
+            else
+                why = QStringLiteral("the document names \"%1\", not the chosen \"%2\"")
+                          .arg(savedAs, destination);
+            state.SkipWithError(("the save failed: " + why.toStdString()).c_str());
             break;
         }
-        saveSeconds += std::chrono::duration<double>(Clock::now() - accepted).count();
+        saveSeconds += std::chrono::duration<double>(Clock::now() - *answers.accepted()).count();
         state.SetIterationTime(startStall);
-        QFile::remove(destination);
         processEventsFor(1);
     }
     state.counters["copy_stall_ms"] = copyStall * 1000;
