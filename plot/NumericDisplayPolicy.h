@@ -10,7 +10,17 @@
 namespace NumericDisplayPolicy {
 
 QString fixed(double value, int fractionDigits);
+// At most maximumDigits significant digits, written out where that fits (fitsWrittenOut of
+// the rounded value), else in the exponent form (3.403e+38): never digits of the double's
+// binary expansion beyond the significant ones.
 QString significant(double value, int maximumDigits);
+// Whether a number is shown written out: zero, or a magnitude from 1e-4 up to below 1e9.
+// Beyond that its digits do not fit the labels and fields that show numbers, and from 2^53
+// on they would be the double's binary expansion rather than digits anyone sent.
+bool fitsWrittenOut(double value);
+// A number in a field the user edits in the locale's form: the shortest text that reads back
+// as the value where it fits written out, else significant(value, 4).
+QString editable(double value);
 int significantDigits(double precisionPPM);
 QString rpcFloat(double value, double precisionPPM);
 

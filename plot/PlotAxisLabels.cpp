@@ -172,7 +172,10 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
                                                    [&](auto& p) { return overlaps(p, box, gap); });
     };
 
-    // X tick labels under the plot, the end ones pulled inside the frame.
+    // X tick labels under the plot, centred on their ticks; one that would reach past the
+    // frame (a tick at or near either end) is pulled inside it. Left where it is, a label
+    // near the edge would leave the canvas, and the thinning below would then find no
+    // stride that keeps the first label, dropping every number of the axis.
     if (d.showsXAxisLabels) {
         const double left = plot.left() + 3, right = plot.right() - 3;
         std::vector<QRectF> boxes;
@@ -181,11 +184,13 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
             const double x = mapValue(tick, d.xRange, d.useLogX, plot.left(), plot.width(), false);
             if (!std::isfinite(x))
                 continue;
-            const Anchor anchor =
-                x <= left ? Anchor::leading : (x >= right ? Anchor::trailing : Anchor::centre);
-            const double at = std::clamp(x, left, right);
             texts.push_back(plotFormatTick(tick));
-            boxes.push_back(textBox(digits, texts.back(), at, plot.bottom() + 14, anchor));
+            QRectF box = textBox(digits, texts.back(), x, plot.bottom() + 14, Anchor::centre);
+            if (box.left() < left)
+                box.moveLeft(left);
+            else if (box.right() > right)
+                box.moveRight(right);
+            boxes.push_back(box);
         }
         for (std::size_t i : thinned(boxes, canvas, 8))
             add(Kind::xTick, texts[i], boxes[i], secondary);

@@ -21,12 +21,21 @@ std::string svgNumber(double value) {
     return cFormatFixed(value, 2);
 }
 
-// Where v lies between lo and hi (0 at lo, 1 at hi), finite even for extreme ranges.
+// Where v lies between lo and hi (0 at lo, 1 at hi), finite even for extreme ranges. A span
+// beyond the largest double is measured in halves: divided by an infinite span, every value
+// would land on lo.
 double fraction(double v, double lo, double hi) {
-    double f = (v - lo) / (hi - lo);
-    if (!std::isfinite(f))
-        f = (v * 0.5 - lo * 0.5) / (hi * 0.5 - lo * 0.5); // the span overflowed
+    double f = std::isfinite(hi - lo) ? (v - lo) / (hi - lo)
+                                      : (v * 0.5 - lo * 0.5) / (hi * 0.5 - lo * 0.5);
     return std::isfinite(f) ? f : 0;
+}
+
+// The value at the fraction t from `from` towards `to` (from + (to - from) x t), also where
+// the span between them exceeds the largest double.
+double valueAt(double from, double to, double t) {
+    if (std::isfinite(to - from))
+        return from + (to - from) * t;
+    return from * (1 - t) + to * t;
 }
 
 // Room for the value labels, which stand right-aligned at x 50, and the rotated value-axis
@@ -47,7 +56,7 @@ constexpr double kTitleDescent = 3; // and this far right
 constexpr double kGap = 0.5;
 
 std::string valueLabel(const VYRClosedRange& y, double t) {
-    return VYRPreviewSummary::formatNumber(y.upperBound - (y.upperBound - y.lowerBound) * t);
+    return VYRPreviewSummary::formatNumber(valueAt(y.upperBound, y.lowerBound, t));
 }
 
 double labelWidth(const std::string& label) {
@@ -91,7 +100,7 @@ std::string gridLines(const VYRClosedRange& x, const VYRClosedRange& y, bool val
                    "\" y2=\"318.00\"/>\n<text class=\"tick-label\" x=\"" + xText +
                    "\" y=\"342.00\" text-anchor=\"middle\">" +
                    escapeHTML(VYRPreviewSummary::formatNumber(
-                       (x.lowerBound + (x.upperBound - x.lowerBound) * t) - x.lowerBound)) +
+                       valueAt(x.lowerBound, x.upperBound, t) - x.lowerBound)) +
                    "</text>";
         }
     }

@@ -40,6 +40,8 @@ BridgeClient::~BridgeClient() {
         scheduler_.cancel(token);
     if (pendingStreamDisplayFlush_)
         scheduler_.cancel(*pendingStreamDisplayFlush_);
+    if (pendingStreamDisplaySettle_)
+        scheduler_.cancel(*pendingStreamDisplaySettle_);
     // Destroys the core's runtime (no callback after that), then closes the library.
     runtime_.reset();
 }

@@ -336,8 +336,10 @@ private:
         JSONValue value;
     };
     struct StreamDisplayValue {
-        double value = 0;
-        Clock updatedAt{};
+        double value = 0;  // smoothed: what the read-out shows
+        Clock updatedAt{}; // when the last value arrived
+        double sent = 0;   // the last value the device sent
+        Clock sentSince{}; // since when it has sent that value
     };
 
     // Stores a published property, then announces it (every assignment, as the views expect).
@@ -460,6 +462,8 @@ private:
     void updateSmoothedStreamDisplayValue(double value, const ColumnKey& key, Clock now);
     void scheduleStreamDisplayFlush(Clock delay);
     void flushPendingStreamDisplayValues();
+    void settleStreamDisplayValues();
+    void publishLastSentStreamValues();
     std::int64_t flushStreamDisplayValues(Clock now);
     static bool updateColumnDisplayValue(double value, const ColumnKey& key,
                                          std::vector<DeviceInfo>& devices);
@@ -547,6 +551,7 @@ private:
     std::map<ColumnKey, StreamDisplayValue> streamDisplayValues_;
     std::optional<Clock> lastStreamDisplayPublishAt_;
     std::optional<DeferredScheduler::Token> pendingStreamDisplayFlush_;
+    std::optional<DeferredScheduler::Token> pendingStreamDisplaySettle_;
     bool shouldRetryAllSerialAfterStrictDiscovery_ = false;
     std::uint64_t nextConnectionAttemptID_ = 1;
     std::set<QString> connectionRPCReadbackRequestIDs_;

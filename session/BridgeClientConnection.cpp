@@ -103,6 +103,7 @@ void BridgeClient::disconnectDevice() {
     setIsInspectionMode(false);
     setRpcCacheNeedsReload(false);
     clearRPCReadbackState();
+    publishLastSentStreamValues(); // the rows stay: each shows what its column last sent
     clearStreamDisplayValues();
     connectionRPCReadbackRequestIDs_.clear();
     setConnectionProgress(ConnectionProgress::resting());

@@ -11,6 +11,11 @@ namespace {
 
 constexpr auto publishSpacing = std::chrono::milliseconds(200);
 constexpr double smoothingSeconds = 0.4;
+// A value the device has kept sending (or was the last it sent) for this long is shown as it
+// is: the smoothing would approach it for ever (a button released long ago would read
+// 8.26e-06, a counter that stopped 25.433 where it sent 49). By then less than 1% of the
+// way is left, so the read-out does not visibly jump.
+constexpr auto settleAfter = std::chrono::seconds(2);
 
 } // namespace
 
@@ -25,6 +30,9 @@ void BridgeClient::handleStreamValuesEvent(const StreamValuesEvent& event,
     markConnectionStreamValues(std::int64_t(event.values.size()));
     for (const StreamValueEvent& value : event.values)
         updateSmoothedStreamDisplayValue(value.value, value.key, now);
+    if (!pendingStreamDisplaySettle_ && !streamDisplayValues_.empty())
+        pendingStreamDisplaySettle_ =
+            scheduleGuarded(settleAfter, [this] { settleStreamDisplayValues(); });
     std::int64_t published = 0;
     if (!streamDisplayValues_.empty()) {
         if (lastStreamDisplayPublishAt_ && now - *lastStreamDisplayPublishAt_ < publishSpacing)
@@ -39,10 +47,14 @@ void BridgeClient::handleStreamValuesEvent(const StreamValuesEvent& event,
 void BridgeClient::updateSmoothedStreamDisplayValue(double value, const ColumnKey& key, Clock now) {
     const auto it = streamDisplayValues_.find(key);
     if (it == streamDisplayValues_.end()) {
-        streamDisplayValues_.emplace(key, StreamDisplayValue{value, now});
+        streamDisplayValues_.emplace(key, StreamDisplayValue{value, now, value, now});
         return;
     }
     StreamDisplayValue& entry = it->second;
+    if (!(value == entry.sent)) {
+        entry.sent = value;
+        entry.sentSince = now;
+    }
     const double dt = std::chrono::duration<double>(now - entry.updatedAt).count();
     entry.updatedAt = now;
     // A saved log's values change only where the playback position moves: blending them
@@ -66,6 +78,44 @@ void BridgeClient::flushPendingStreamDisplayValues() {
     pendingStreamDisplayFlush_.reset();
     if (!streamDisplayValues_.empty())
         flushStreamDisplayValues(scheduler_.now());
+}
+
+// Shows every value the device has not changed for settleAfter as it is, and checks again
+// when the next one will have stayed that long.
+void BridgeClient::settleStreamDisplayValues() {
+    pendingStreamDisplaySettle_.reset();
+    const Clock now = scheduler_.now();
+    bool settled = false;
+    std::optional<Clock> next;
+    for (auto& [key, display] : streamDisplayValues_) {
+        if (display.value == display.sent || !std::isfinite(display.sent))
+            continue;
+        const Clock due = display.sentSince + settleAfter;
+        if (due <= now) {
+            display.value = display.sent;
+            settled = true;
+        } else if (!next || due < *next) {
+            next = due;
+        }
+    }
+    if (next)
+        pendingStreamDisplaySettle_ =
+            scheduleGuarded(*next - now, [this] { settleStreamDisplayValues(); });
+    if (!settled)
+        return;
+    if (lastStreamDisplayPublishAt_ && now - *lastStreamDisplayPublishAt_ < publishSpacing)
+        scheduleStreamDisplayFlush(publishSpacing - (now - *lastStreamDisplayPublishAt_));
+    else
+        flushStreamDisplayValues(now);
+}
+
+// Every read-out at the value its column last sent, written now (the stream has ended).
+void BridgeClient::publishLastSentStreamValues() {
+    if (streamDisplayValues_.empty())
+        return;
+    for (auto& [key, display] : streamDisplayValues_)
+        display.value = display.sent;
+    flushStreamDisplayValues(scheduler_.now());
 }
 
 std::int64_t BridgeClient::flushStreamDisplayValues(Clock now) {
@@ -101,6 +151,10 @@ void BridgeClient::clearStreamDisplayValues() {
     if (pendingStreamDisplayFlush_) {
         scheduler_.cancel(*pendingStreamDisplayFlush_);
         pendingStreamDisplayFlush_.reset();
+    }
+    if (pendingStreamDisplaySettle_) {
+        scheduler_.cancel(*pendingStreamDisplaySettle_);
+        pendingStreamDisplaySettle_.reset();
     }
     streamDisplayValues_.clear();
     lastStreamDisplayPublishAt_.reset();

@@ -552,8 +552,12 @@ void RPCSliderControlRow::refreshView() {
     slider_->setStep(integer ? std::optional<double>(1.0) : std::nullopt);
     if (integer)
         // Whole numbers in the locale's form, as the Min and Max fields below show them.
-        slider_->setLabelFormatter(
-            [](double v) { return NumericDisplayPolicy::fixed(std::round(v), 0); });
+        slider_->setLabelFormatter([](double v) {
+            const double whole = std::round(v);
+            return NumericDisplayPolicy::fitsWrittenOut(whole)
+                       ? NumericDisplayPolicy::fixed(whole, 0)
+                       : NumericDisplayPolicy::significant(whole, 4);
+        });
     else
         slider_->setLabelFormatter(
             [](double v) { return NumericDisplayPolicy::significant(v, 4); });

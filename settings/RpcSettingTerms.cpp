@@ -1,6 +1,7 @@
 #include "settings/RpcSettingTerms.h"
 
 #include "core/RpcModel.h"
+#include "plot/NumericDisplayPolicy.h"
 #include "settings/CNumberText.h"
 
 #include <QStringList>
@@ -96,6 +97,11 @@ QString valueText(const RpcInfo& rpc, const JSONValue& value) {
 QString fixedRPCFloatText(double value) {
     if (std::isfinite(value) && std::fabs(value) < 0.0005)
         value = 0.0;
+    // Three decimals of a number too large to write out would be digits of the double's
+    // binary expansion (340282346638528859811704183484516925440.000): four significant
+    // digits in the exponent form instead.
+    if (std::isfinite(value) && !NumericDisplayPolicy::fitsWrittenOut(value))
+        return CNumberText::general(value, 4);
     return CNumberText::fixed(value, 3);
 }
 

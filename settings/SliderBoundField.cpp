@@ -1,5 +1,6 @@
 #include "settings/SliderBoundField.h"
 
+#include "plot/NumericDisplayPolicy.h"
 #include "settings/FocusValueClaim.h"
 #include "widgets/LocaleNumberInput.h"
 
@@ -16,7 +17,7 @@ SliderBoundField::SliderBoundField(const QString& title, const QString& help, QW
 }
 
 void SliderBoundField::showValue(double value) {
-    valueText_ = QLocale().toString(value, 'f', QLocale::FloatingPointShortest);
+    valueText_ = NumericDisplayPolicy::editable(value);
     if (!isEdited())
         show(valueText_);
 }

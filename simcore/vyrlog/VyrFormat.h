@@ -86,6 +86,26 @@ inline constexpr std::size_t maxRoutingBytes = 8;
 inline constexpr std::size_t samplePayloadHeaderBytes = 4; // 24-bit sample number, segment id
 inline constexpr std::uint32_t sampleNumberLimit = 1u << 24;
 
+// The time of the sample with number `sampleNumber` (from 0) in a segment: its own count of
+// rate periods since the segment's start, over the rate, as the device stamps it. One
+// division of whole numbers, so the time is the double nearest to the instant sent (43.105,
+// where the rounded period times the count plus the start gives 43.105000000000004). The
+// rate and the decimation are not 0.
+inline double sampleTime(std::uint32_t startTime, std::uint32_t samplingRate,
+                         std::uint32_t decimation, std::uint64_t sampleNumber) {
+    using Wide = unsigned __int128;
+    const Wide periods =
+        Wide(startTime) * samplingRate + (Wide(sampleNumber) + 1) * Wide(decimation);
+    const double rate = static_cast<double>(samplingRate);
+    constexpr Wide exact = Wide(1) << 53; // whole numbers a double holds exactly
+    if (periods <= exact)
+        return static_cast<double>(static_cast<std::uint64_t>(periods)) / rate;
+    // Beyond that: the whole seconds, then the rest of a second.
+    const auto whole = static_cast<std::uint64_t>(periods / samplingRate);
+    const auto rest = static_cast<std::uint64_t>(periods % samplingRate);
+    return static_cast<double>(whole) + static_cast<double>(rest) / rate;
+}
+
 // Width in bytes of a type code: its high nibble (also for unknown codes).
 constexpr int typeWidth(std::uint8_t code) {
     return code >> 4;

@@ -62,21 +62,16 @@ struct Stream {
     std::optional<std::size_t> offsetOf(std::uint8_t index) const;
     void addPacket(const PacketRef& packet);
 
-    double ratio(const PacketRef& p) const {
-        const Segment& s = segments[p.segment];
-        return static_cast<double>(s.decimation) / static_cast<double>(s.samplingRate);
-    }
-    // Time of record i of a packet, computed as the log format prescribes.
+    // Time of record i of a packet: the sample's own number of rate periods since the
+    // segment's start, over the rate, as the device stamps it.
     double time(const PacketRef& p, std::size_t i) const {
-        return timeOf(p.sampleNumber, i, ratio(p),
-                      static_cast<double>(segments[p.segment].startTime));
+        return timeOf(segments[p.segment], p.sampleNumber, i);
     }
     // Times of records [first, first + count) of a packet, each as time() gives it.
     void times(const PacketRef& p, std::size_t first, std::size_t count, double* out) const {
-        const double r = ratio(p);
-        const double start = static_cast<double>(segments[p.segment].startTime);
+        const Segment& segment = segments[p.segment];
         for (std::size_t i = 0; i < count; ++i)
-            out[i] = timeOf(p.sampleNumber, first + i, r, start);
+            out[i] = timeOf(segment, p.sampleNumber, first + i);
     }
     double firstTimeOf(const PacketRef& p) const { return time(p, 0); }
     double lastTimeOf(const PacketRef& p) const { return time(p, p.recordCount - 1u); }
@@ -84,9 +79,9 @@ struct Stream {
     VyrStreamInfo summary() const;
 
 private:
-    static double timeOf(std::uint32_t sampleNumber, std::size_t i, double ratio, double start) {
-        const double s = static_cast<double>(static_cast<std::uint64_t>(sampleNumber) + i) + 1;
-        return s * ratio + start;
+    static double timeOf(const Segment& segment, std::uint32_t sampleNumber, std::size_t i) {
+        return VyrFormat::sampleTime(segment.startTime, segment.samplingRate, segment.decimation,
+                                     static_cast<std::uint64_t>(sampleNumber) + i);
     }
 };
 

@@ -419,8 +419,7 @@ double VyrLogWriter::nextSampleTime(VyrStreamHandle stream) const {
     if (stream >= d->streams.size())
         return NAN;
     const StreamState& s = d->streams[stream];
-    const double ratio = static_cast<double>(s.decimation) / static_cast<double>(s.samplingRate);
-    return (static_cast<double>(s.sampleNumber) + 1) * ratio + static_cast<double>(s.segmentStart);
+    return VyrFormat::sampleTime(s.segmentStart, s.samplingRate, s.decimation, s.sampleNumber);
 }
 
 bool VyrLogWriter::flush() {

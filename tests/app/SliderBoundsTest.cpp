@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -226,6 +227,68 @@ TEST_F(SliderBoundsTest, TheEndLabelsOfAWholeI16RangeKeepApartFromTheirNeighbour
             window->popouts().closeSliderPopouts({});
         else
             window->toggleRPCSlider(*window->bridge().rpc(QStringLiteral("/"), "offset"));
+        settle();
+    }
+}
+
+// A number too large to write out shows with at most four significant digits in the
+// exponent form, never as the digits of the double's binary expansion ("340,299,…",
+// "…484516925440.000"): solo's gain slider with Max 1e40, which the f32 setting caps at
+// 3.4e38, in the tray and in the slider's own window, in English and in German; its labels,
+// its Min and Max fields, and its value field once the slider is dragged to the top.
+TEST_F(SliderBoundsTest, NumbersTooLargeToWriteOutShowFourSignificantDigits) {
+    // Significant digits and length of a shown number: at most four, and short enough to fit.
+    const auto readsShort = [](const QString& text) {
+        const qsizetype e = text.indexOf(u'e');
+        QString digits;
+        for (const QChar c : e < 0 ? text : text.left(e))
+            if (c.isDigit())
+                digits += c;
+        while (digits.startsWith(u'0'))
+            digits.remove(0, 1);
+        while (digits.endsWith(u'0'))
+            digits.chop(1);
+        return digits.size() <= 4 && text.size() <= 10;
+    };
+    struct Case {
+        const char* name;
+        QLocale locale;
+        bool inOwnWindow;
+        QString maximum;  // as typed
+        QString expected; // the Max field then
+    };
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const Case cases[] = {
+        {"tray, English", english, false, QStringLiteral("1e40"), QStringLiteral("3.403e+38")},
+        {"slider window, English", english, true, QStringLiteral("1e40"),
+         QStringLiteral("3.403e+38")},
+        {"tray, German", german, false, QStringLiteral("1e40"), QStringLiteral("3,403e+38")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocale::setDefault(c.locale);
+        connectDevice({setting("gain", "f32", JSONValue::number(1.5)),
+                       setting("gain.max", "f32", JSONValue::number(10))});
+        RPCSliderControlRow* row = openSlider("gain", c.inOwnWindow);
+        ASSERT_TRUE(row);
+        enterInto(row->maximumField(), c.maximum);
+        EXPECT_FLOAT_EQ(float(row->slider()->upper()), std::numeric_limits<float>::max());
+        EXPECT_EQ(row->maximumField()->text(), c.expected);
+        EXPECT_TRUE(readsShort(row->minimumField()->text()))
+            << row->minimumField()->text().toStdString();
+        const auto labels = row->slider()->drawnLabels();
+        ASSERT_GE(labels.size(), 2u);
+        for (const auto& label : labels)
+            EXPECT_TRUE(readsShort(label.text)) << label.text.toStdString();
+
+        dragTo(row->slider(), row->slider()->width() + 40);
+        EXPECT_EQ(row->valueField()->text(), QStringLiteral("3.403e+38"));
+
+        if (c.inOwnWindow)
+            window->popouts().closeSliderPopouts({});
+        else
+            window->toggleRPCSlider(*window->bridge().rpc(QStringLiteral("/"), "gain"));
         settle();
     }
 }

@@ -48,6 +48,16 @@ TEST(NumericDisplayPolicy, FixedAndSignificantFollowTheLocale) {
         {"en_US", -0.0, 6, true, "0"},
         {"en_US", 0.000123456789, 3, true, "0.000123"},
         {"en_US", -99.99999, 3, true, "-100"},
+        // Too large or too small to write out: the exponent form, never the digits of the
+        // double's binary expansion (340,282,346,638,528,859,811,704,183,484,516,925,440).
+        {"en_US", 3.4028234663852886e38, 4, true, "3.403e+38"},
+        {"de_DE", 3.4028234663852886e38, 4, true, "3,403e+38"},
+        {"en_US", 2e37, 4, true, "2e+37"},
+        {"en_US", -1.99999e37, 4, true, "-2e+37"},
+        {"en_US", 999'900'000, 4, true, "999,900,000"},
+        {"en_US", 1e9, 4, true, "1e+09"},
+        {"en_US", 0.0001, 4, true, "0.0001"},
+        {"en_US", 0.0000123456, 4, true, "1.235e-05"},
     };
     for (const Case& c : cases) {
         LocaleScope scope(c.locale);

@@ -281,6 +281,54 @@ TEST(PreviewPlot, NoNonFiniteNumberReachesTheSvg) {
     EXPECT_TRUE(contains(svg, "<polyline class=\"trace\" points=\""));
 }
 
+// Values near the largest double stand where they belong, and every value label reads as a
+// number: the column 0, 1e308, -1e308, 0, 5e307, -5e307, 0 spans -1.12e308 ... 1.12e308 after
+// padding, so 0 stands in the middle and 5e307 above it; the labels read 1.12e+308 at the top,
+// 0 in the middle and -1.12e+308 at the bottom.
+TEST(PreviewPlot, ValuesNearTheLargestDoubleStandWhereTheyBelong) {
+    struct Case {
+        const char* name;
+        std::vector<double> values; // in units of 1e308, one per second
+        double span;                // the padded range is -span ... span (units of 1e308)
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"near the largest double",
+         {0, 1, -1, 0, 0.5, -0.5, 0},
+         1.12,
+         {"1.12e+308", "5.6e+307", "0", "-5.6e+307", "-1.12e+308"}},
+        {"at the largest double, the range clamped",
+         {0, 1.7, -1.7, 0},
+         std::numeric_limits<double>::max() / 1e308,
+         {"1.8e+308", "8.99e+307", "0", "-8.99e+307", "-1.8e+308"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VYRPlotPreview plot = plotWith(0);
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            plot.points.push_back({double(i), c.values[i] * 1e308});
+        plot.totalSamples = std::int64_t(c.values.size());
+        plot.windowStart = 0;
+        const std::string svg = summaryWith(plot).plotHTML();
+        std::vector<std::string> labels;
+        std::size_t at = 0;
+        while ((at = svg.find("text-anchor=\"end\">", at)) != std::string::npos) {
+            at += 18;
+            labels.push_back(svg.substr(at, svg.find('<', at) - at));
+        }
+        EXPECT_EQ(labels, c.labels);
+        std::string trace = between(svg, "points=\"", "\"");
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            const std::size_t comma = trace.find(',');
+            const std::size_t end = std::min(trace.find(' '), trace.size());
+            const double y = number(trace.substr(comma + 1, end - comma - 1));
+            const double expected = (1 - (c.values[i] + c.span) / (2 * c.span)) * 298 + 20;
+            EXPECT_NEAR(y, expected, 0.006) << "value " << c.values[i] << "e308";
+            trace.erase(0, end + 1);
+        }
+    }
+}
+
 TEST(PreviewPlot, MarkupInNamesIsEscaped) {
     VYRPlotPreview plot = plotWith(2);
     plot.route = "/<1>";

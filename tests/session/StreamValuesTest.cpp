@@ -71,7 +71,7 @@ TEST_F(StreamValues, ReadoutsChangeAtMostFiveTimesASecond) {
     ASSERT_GE(writes.size(), 5u);
     for (std::size_t i = 1; i < writes.size(); ++i)
         EXPECT_GE(writes[i] - writes[i - 1], 0.2 - 1e-9) << i;
-    EXPECT_LE(scheduler.pendingCount(), 1u);
+    EXPECT_LE(scheduler.pendingCount(), 2u); // one write, and the check for values that stay
 }
 
 TEST_F(StreamValues, SameColumnTwiceAndNonFiniteValues) {
@@ -103,14 +103,54 @@ TEST_F(StreamValues, UnknownColumnsAndUnchangedFlushes) {
     EXPECT_EQ(devicesChanged.count(), 1);
 }
 
-TEST_F(StreamValues, DisconnectCancelsAScheduledWrite) {
+// Disconnecting ends the stream: the scheduled write goes, and the read-outs, which stay with
+// the devices, show what each column last sent rather than a value on the way to it.
+TEST_F(StreamValues, DisconnectLeavesTheLastValuesSent) {
     BridgeClient& s = withDevice();
-    values({{ax, 1}});
+    values({{ax, 1}, {ay, 5}});
     scheduler.advanceSeconds(0.05);
-    values({{ax, 2}});
+    values({{ax, 2}, {ay, 5}});
     s.disconnectDevice();
-    scheduler.advanceSeconds(1);
-    EXPECT_EQ(shown(0), 1.0);
+    EXPECT_EQ(shown(0), 2.0);
+    EXPECT_EQ(shown(1), 5.0);
+    QSignalSpy devicesChanged(&s, &BridgeClient::devicesChanged);
+    scheduler.advanceSeconds(5);
+    EXPECT_EQ(devicesChanged.count(), 0) << "nothing scheduled outlives the connection";
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+// Smoothed while values arrive, a read-out settles on the value the device last sent once
+// that value stays: when the stream stops (a counter that sent 49 reads 49, not 25.433), and
+// when a column keeps sending one value (a released button reads 0, never 8.26e-06).
+TEST_F(StreamValues, ReadoutsSettleOnTheLastValueSent) {
+    struct Case {
+        const char* name;
+        std::vector<double> sent; // one value every 50 ms on ax
+        bool keepsSending;        // the last value again every 50 ms afterwards
+    };
+    const Case cases[] = {
+        {"counter that stops", {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 49}, false},
+        {"button released and held", {1, 1, 1, 1, 1, 0}, true},
+        {"button pressed, then the stream stops", {0, 0, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BridgeClient& s = withDevice();
+        for (const double v : c.sent) {
+            values({{ax, v}});
+            scheduler.advanceSeconds(0.05);
+        }
+        scheduler.advanceSeconds(0.2);
+        ASSERT_TRUE(shown(0));
+        EXPECT_NE(*shown(0), c.sent.back()) << "smoothed while values arrive";
+        for (int i = 0; i < 60; ++i) { // three seconds
+            if (c.keepsSending)
+                values({{ax, c.sent.back()}});
+            scheduler.advanceSeconds(0.05);
+        }
+        EXPECT_EQ(shown(0), c.sent.back());
+        s.disconnectDevice();
+    }
 }
 
 TEST_F(StreamValues, EmptyEventWritesPendingValues) {

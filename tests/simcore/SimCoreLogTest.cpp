@@ -379,6 +379,35 @@ TEST(SimCoreLog, ExportsCsvAndHdf5WithAResultEvent) {
         << failed->json().value("error").toString().toStdString();
 }
 
+// The CSV of a demo log gives each sample time as the device sent it, a whole number of its
+// stream's periods (1/200 s at most here: three decimals at most), with no rounding tail such
+// as 0.17500000000000002.
+TEST(SimCoreLog, CsvTimesReadAsSent) {
+    QTemporaryDir dir;
+    const std::string path = recordLog(dir, 800);
+    SimCore core;
+    const std::string output = dir.filePath("times.csv").toStdString();
+    core.exportLog(core.runtime(), "TIMES", path.c_str(), output.c_str(), 0);
+    auto result = core.waitFor([](const ReceivedEvent& e) {
+        return e.json().value("type") == "exportResult" && e.json().value("requestId") == "TIMES";
+    });
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(result->json().value("ok").toBool());
+    QFile csv(QString::fromStdString(output));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    int rows = 0;
+    const QRegularExpression sent(QStringLiteral("^\\d+(\\.\\d{1,3})?$"));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const QString time = QString::fromUtf8(lines[i].left(lines[i].indexOf(',')));
+        EXPECT_TRUE(sent.match(time).hasMatch()) << "row " << i << ": " << time.toStdString();
+        ++rows;
+    }
+    EXPECT_GT(rows, 100);
+}
+
 TEST(SimCoreLog, LiveViewDataCopiesThePaneWindow) {
     SimCore core;
     core.connectDemo();

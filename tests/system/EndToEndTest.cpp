@@ -28,6 +28,7 @@
 #include "core/DeferredScheduler.h"
 #include "core/PlotColumnDragPayload.h"
 #include "plot/PlotCanvas.h"
+#include "plot/PlotStyle.h"
 #include "settings/CaptureResultPane.h"
 #include "settings/RpcRow.h"
 #include "settings/SettingsSidebarSections.h"
@@ -63,6 +64,7 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <charconv>
@@ -852,6 +854,68 @@ TEST_F(ApplicationEndToEnd, PlotAndCursorReadTheValuesTheStreamColumnShows) {
         EXPECT_NEAR(*read, expected.at(value.id).first, expected.at(value.id).second)
             << value.yText.toStdString();
     }
+}
+
+// Every window length the wheel reaches shows the numbers of the time axis: on the live demo
+// hub, from the ten seconds a new window starts with, Ctrl + wheel down notch by notch to the
+// longest window (four notches, 15.24 s, put the first tick so near the plot's left edge that
+// its number would leave the canvas, and every number went), then up to the shortest.
+TEST_F(ApplicationEndToEnd, TimeAxisNumbersStayAtEveryZoomNotch) {
+    UserDefaults::shared().setValue(QStringLiteral("view.defaultWindowSeconds"), 10.0);
+    DocumentWindow* window = nullptr;
+    ASSERT_TRUE(startWithNewDocument(*app, window));
+    ASSERT_TRUE(connectThroughPicker(*window));
+    BridgeClient& bridge = window->bridge();
+    ASSERT_EQ(bridge.plotPanes().size(), 1u);
+    const std::int64_t paneId = bridge.plotPanes().front().id;
+    ASSERT_TRUE(waitFor([&] {
+        return paneView(*window, paneId) &&
+               !paneView(*window, paneId)->host().canvas().inputs().series.empty();
+    }));
+    PlotCanvas& canvas = paneView(*window, paneId)->host().canvas();
+    ASSERT_EQ(canvas.inputs().windowSeconds, 10.0);
+
+    // The ink of the numbers under the plot: pixels of the tick labels' band that stand out
+    // from the canvas behind them.
+    const auto tickNumberInk = [&] {
+        const QImage image = canvas.renderImage(1.0).convertToFormat(QImage::Format_RGB32);
+        const QRectF plot = canvas.plotRect();
+        const QColor background = PlotStyle::canvas(canvas.colorScheme());
+        int ink = 0;
+        for (int y = int(plot.bottom()) + 8; y <= int(plot.bottom()) + 20; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                ink += std::abs(c.red() - background.red()) +
+                           std::abs(c.green() - background.green()) +
+                           std::abs(c.blue() - background.blue()) >
+                       120;
+            }
+        return ink;
+    };
+    const auto notch = [&](int angle) {
+        const QPointF at = canvas.plotRect().center();
+        QWheelEvent wheel(at, canvas.mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&canvas, &wheel);
+        return waitFor(
+            [&] { return canvas.inputs().windowSeconds == bridge.viewConfig().windowSeconds; });
+    };
+    std::set<double> seen;
+    for (const int angle : {-120, 120}) {
+        for (int i = 0; i < 80; ++i) {
+            const double before = bridge.viewConfig().windowSeconds;
+            ASSERT_TRUE(notch(angle));
+            const double now = bridge.viewConfig().windowSeconds;
+            if (now == before)
+                break; // the longest or the shortest window
+            seen.insert(now);
+            EXPECT_GT(tickNumberInk(), 40) << "no numbers under a window of " << now << " s";
+        }
+    }
+    EXPECT_EQ(*seen.rbegin(), 1000.0);
+    EXPECT_EQ(*seen.begin(), 1.0);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                            [](double w) { return std::abs(w - 10 / std::pow(0.9, 4)) < 1e-9; }));
 }
 
 // A value typed into a setting's row that the device refuses: the refusal is recorded and the

@@ -371,6 +371,30 @@ TEST_F(LiveSessionTest, SilentDeviceIsReportedAndTheSessionKeepsResponding) {
     EXPECT_EQ(client.errors().count(loss), 1);
 }
 
+// Once the silent sensor stops, its read-outs settle on the values it last sent: the sample
+// counter, which sent 0 to 49 in its one second at 50 Hz, reads 49, and the push button reads
+// 0 or 1, as a bool column does.
+TEST_F(LiveSessionTest, SilentSensorsReadoutsSettleOnTheLastValuesSent) {
+    BridgeClient& client = session();
+    client.connectTo(AvailableDevice{
+        QStringLiteral("sim://silent"), QStringLiteral("Silent"), QStringLiteral("sim"), {}, {}});
+    ASSERT_TRUE(waitFor([&] { return client.statusState() == u"error"; }))
+        << describe(client).toStdString();
+    const auto readout = [&](const QString& name) -> std::optional<double> {
+        for (const DeviceInfo& device : client.devices())
+            for (const StreamInfo& stream : device.streams)
+                for (const ColumnInfo& column : stream.columns)
+                    if (column.name == name)
+                        return column.displayValue;
+        return std::nullopt;
+    };
+    EXPECT_TRUE(waitFor([&] { return readout(QStringLiteral("ticks")) == 49.0; }))
+        << readout(QStringLiteral("ticks")).value_or(-1);
+    const std::optional<double> button = readout(QStringLiteral("button"));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(*button == 0 || *button == 1) << *button;
+}
+
 // ---- An export into a folder that cannot be written -----------------------------------------
 
 TEST_F(LiveSessionTest, ExportToReadOnlyFolderFailsClearlyAndKeepsTheSource) {

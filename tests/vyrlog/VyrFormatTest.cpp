@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -69,6 +70,29 @@ TEST(VyrFormat, WriteRoundsClampsAndRoundTrips) {
         std::uint8_t bytes[8] = {};
         VyrFormat::writeValue(c.code, c.in, bytes);
         EXPECT_EQ(*VyrFormat::readValue(c.code, bytes, 8), c.out) << int(c.code) << " " << c.in;
+    }
+}
+
+// A sample's time is its own count of rate periods over the rate: the shortest text of the
+// double reads as the instant the device sent, never with a rounding tail.
+TEST(VyrFormat, SampleTimesReadAsSent) {
+    struct Case {
+        std::uint32_t start, rate, decimation;
+        std::uint64_t sampleNumber;
+        const char* text;
+    } cases[] = {
+        {0, 200, 1, 8620, "43.105"}, // the product of rounded terms: 43.105000000000004
+        {0, 10, 1, 558, "55.9"},     // 55.900000000000006
+        {40, 200, 1, 620, "43.105"}, // the same instant in a later segment
+        {0, 5, 1, 310, "62.2"},
+        {500, 5, 2, 3, "501.6"},                            // decimated: four samples 0.4 s apart
+        {4294967295u, 4000000, 1, 1999999, "4294967295.5"}, // past 2^53 rate periods
+    };
+    for (const Case& c : cases) {
+        const double t = VyrFormat::sampleTime(c.start, c.rate, c.decimation, c.sampleNumber);
+        char text[64];
+        const auto end = std::to_chars(text, text + sizeof text, t).ptr;
+        EXPECT_EQ(std::string(text, end), c.text) << c.start << " + " << c.sampleNumber;
     }
 }
 

@@ -69,7 +69,9 @@ TEST(VyrPreviewCompat, ThePreviewParserReadsWhatTheWriterWrote) {
     EXPECT_EQ(samples.size(), 8000u);
     ASSERT_EQ(preview.plot->points.size(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        EXPECT_EQ(preview.plot->points[i].x, samples[i].time) << i;
+        // The same instant: the preview multiplies the rounded period by the count, the core
+        // divides the count by the rate, so the last bit may differ.
+        EXPECT_DOUBLE_EQ(preview.plot->points[i].x, samples[i].time) << i;
         EXPECT_EQ(preview.plot->points[i].y, samples[i].value) << i;
     }
 
