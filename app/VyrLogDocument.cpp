@@ -148,9 +148,28 @@ void VyrLogBacking::writeEmpty() {
 }
 
 void VyrLogBacking::ensureLogFile() {
+    if (isCopying()) {
+        endCopy();
+        // Whatever the copy left under the name goes: a save that began from it reads on from
+        // its own descriptor, while the recording starts in a file of its own.
+        FileRelease::remove(temporaryPath_);
+    }
+    // A copy back that failed earlier is no failure of the new recording.
+    copyFailure_.clear();
     emptyByChoice_ = false;
     if (!QFileInfo::exists(temporaryPath_))
         writeEmpty();
+}
+
+void VyrLogBacking::endCopy() {
+    LogCopyJob* job = copyJob_.get();
+    if (!job || !job->isRunning())
+        return;
+    QObject::disconnect(job, &LogCopyJob::finished, job, nullptr);
+    job->stop();
+    job->waitUntilFinished();
+    copyJob_.reset();
+    copyFailure_.clear();
 }
 
 void VyrLogBacking::removeLogFile() {
@@ -159,7 +178,8 @@ void VyrLogBacking::removeLogFile() {
 }
 
 void VyrLogBacking::revertTo(const QString& savedPath, std::int64_t backgroundFrom) {
-    copyJob_.reset(); // a copy still running stops and leaves nothing
+    endCopy(); // a copy still running stops and leaves nothing
+    copyJob_.reset();
     copyFailure_.clear();
     // The core may still be writing the old file: it goes on writing a file without a name.
     removeLogFile();
