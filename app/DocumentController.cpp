@@ -472,9 +472,6 @@ void DocumentController::quit() {
 
 void DocumentController::closeAllWindowsKeepingRecordings() {
     ending_ = true;
-    for (CorvaneDocument* document : documents_)
-        if (document->isModified() && document->value().backing)
-            document->value().backing->keepForNextStart();
     if (!saves_.empty()) {
         endAfterSaves_ = true;
         // A save stopped before its copy began ends at once; its end is settled later.
@@ -495,6 +492,11 @@ void DocumentController::closeAllWindowsKeepingRecordings() {
         else
             modal->close();
     }
+    // Only what is still unsaved once the saves ended stays: a save that completed although
+    // it was asked to stop leaves no second copy of its log behind.
+    for (CorvaneDocument* document : documents_)
+        if (document->isModified() && document->value().backing)
+            document->value().backing->keepForNextStart();
     const auto snapshot = windows_;
     for (const auto& [document, window] : snapshot)
         if (window)

@@ -1,6 +1,7 @@
 #include "app/DocumentSave.h"
 
 #include "app/LogCopyJob.h"
+#include "app/LogStorage.h"
 #include "app/VyrLogDocument.h"
 #include "core/CorvaneConsole.h"
 
@@ -67,6 +68,7 @@ void DocumentSave::begin() {
     struct stat st {};
     if (::fstat(sourceFd, &st) == 0)
         size_ = st.st_size;
+    sourceStamp_ = LogStorage::stamp(sourceFd);
     job_ = std::make_unique<LogCopyJob>(sourceFd, out_->handle(), size_);
     connect(job_.get(), &LogCopyJob::progressed, this, &DocumentSave::progressed);
     connect(job_.get(), &LogCopyJob::finished, this, &DocumentSave::copied);
@@ -86,6 +88,8 @@ void DocumentSave::copied() {
     if (!out_->commit())
         return end(out_->errorString());
     out_.reset();
+    if (backing_)
+        backing_->noteSaved(sourceStamp_);
     end({});
 }
 

@@ -46,6 +46,7 @@ private:
     std::shared_ptr<VyrLogBacking> backing_;
     QString path_;
     std::int64_t size_ = 0;
+    QByteArray sourceStamp_; // the log file's as the copy began
     bool running_ = false;
     bool stopped_ = false;
     QString error_;

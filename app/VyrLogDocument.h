@@ -77,6 +77,10 @@ public:
     // The run ends with this recording unsaved: discard() leaves it on disk, where the next
     // start finds it.
     void keepForNextStart() { keptForNextStart_ = true; }
+    // A save wrote the file's bytes into a document file; stampBefore is the file's stamp
+    // (LogStorage::stamp) as the save began. When nothing was logged into the file meanwhile,
+    // a run that is gone does not offer it back as unsaved.
+    void noteSaved(const QByteArray& stampBefore);
 
 private:
     explicit VyrLogBacking(QString path);

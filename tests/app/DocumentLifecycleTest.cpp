@@ -507,58 +507,71 @@ TEST_F(WindowTest, SavingALargeLogLeavesTheOtherWindowsWorking) {
 
 // A logout (SIGTERM) while a large log is being saved stops the save: the file it was to replace
 // keeps its bytes, no error is shown, and once the save has ended the window closes as a
-// logout closes it, its recording kept for the next start.
+// logout closes it, its recording kept for the next start. A save whose copy was already
+// complete as the stop came ends saved: its recording then goes with its window, no second copy
+// of the saved log left behind.
 TEST_F(WindowTest, LogoutWhileSavingStopsTheSaveAndThenCloses) {
-    DocumentController controller;
-    openWindowsThrough(controller);
-    controller.setPanelSaveFrom(1);
-    const QString destination = dir.filePath(QStringLiteral("kept.vyr"));
-    writeFile(destination, "the old log");
-    QStringList errors;
-    DocumentController::Prompts prompts;
-    prompts.chooseSavePath = [&](QWidget*, const QString&) { return destination; };
-    prompts.showError = [&](QWidget*, const QString& title, const QString& text) {
-        errors << title + QStringLiteral(" ") + text;
+    struct Case {
+        const char* name;
+        bool copyCompletes;
     };
-    controller.setPrompts(prompts);
-    CorvaneDocument* document = controller.newDocument();
-    scheduler.runPending();
-    auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
-    ASSERT_TRUE(switchLoggingOnWithTheToggle(*w));
-    const QString recording = document->value().backing->temporaryPath();
-    writeFile(recording, QByteArray(300 * 1024, 'v'));
-    w->bridge().handleLogProgressEvent(logProgress(1, 300 * 1024));
+    for (const Case c : {Case{"the copy stops", false}, Case{"the copy had completed", true}}) {
+        SCOPED_TRACE(c.name);
+        DocumentController controller;
+        openWindowsThrough(controller);
+        controller.setPanelSaveFrom(1);
+        const QString destination = dir.filePath(QStringLiteral("kept.vyr"));
+        writeFile(destination, "the old log");
+        QStringList errors;
+        DocumentController::Prompts prompts;
+        prompts.chooseSavePath = [&](QWidget*, const QString&) { return destination; };
+        prompts.showError = [&](QWidget*, const QString& title, const QString& text) {
+            errors << title + QStringLiteral(" ") + text;
+        };
+        controller.setPrompts(prompts);
+        CorvaneDocument* document = controller.newDocument();
+        scheduler.runPending();
+        auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
+        ASSERT_TRUE(switchLoggingOnWithTheToggle(*w));
+        const QString recording = document->value().backing->temporaryPath();
+        const QByteArray log(300 * 1024, 'v');
+        writeFile(recording, log);
+        w->bridge().handleLogProgressEvent(logProgress(1, 300 * 1024));
 
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    LogFileCopy::setTransferForTesting(
-        [released](int source, int target, const LogFileCopy::Progress& progress) {
-            released.wait();
-            return LogFileCopy::transfer(source, target, progress);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        LogFileCopy::setTransferForTesting(
+            [released, completes = c.copyCompletes](int source, int target,
+                                                    const LogFileCopy::Progress& progress) {
+                released.wait();
+                // A copy that had completed hears of no stop any more.
+                return LogFileCopy::transfer(source, target,
+                                             completes ? LogFileCopy::Progress() : progress);
+            });
+        bool loggedOut = false;
+        QTimer during;
+        during.setSingleShot(true);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            loggedOut = true;
+            controller.closeAllWindowsKeepingRecordings();
+            EXPECT_TRUE(w->isVisible()) << "the window waits for its save to end";
+            release.set_value();
         });
-    bool loggedOut = false;
-    QTimer during;
-    during.setSingleShot(true);
-    QObject::connect(&during, &QTimer::timeout, [&] {
-        loggedOut = true;
-        controller.closeAllWindowsKeepingRecordings();
-        EXPECT_TRUE(w->isVisible()) << "the window waits for its save to end";
-        release.set_value();
-    });
-    during.start(0);
-    menuAction(*w, QStringLiteral("Save As..."))->trigger();
-    EXPECT_TRUE(processEventsUntil([&] { return !controller.isSaving(document); }));
-    if (!loggedOut)
-        release.set_value(); // (the old, waiting save never got here)
-    LogFileCopy::setTransferForTesting({});
-    EXPECT_TRUE(loggedOut);
-    EXPECT_EQ(readAll(destination), QByteArray("the old log"));
-    EXPECT_EQ(errors, QStringList{});
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(w->isVisible());
-    EXPECT_TRUE(QFileInfo::exists(recording));
-    closeWindows();
-    QFile::remove(recording);
+        during.start(0);
+        menuAction(*w, QStringLiteral("Save As..."))->trigger();
+        EXPECT_TRUE(processEventsUntil([&] { return !controller.isSaving(document); }));
+        if (!loggedOut)
+            release.set_value(); // (the old, waiting save never got here)
+        LogFileCopy::setTransferForTesting({});
+        EXPECT_TRUE(loggedOut);
+        EXPECT_EQ(readAll(destination), c.copyCompletes ? log : QByteArray("the old log"));
+        EXPECT_EQ(errors, QStringList{});
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(QFileInfo::exists(recording), !c.copyCompletes);
+        closeWindows();
+        QFile::remove(recording);
+    }
 }
 
 // The core names the file it was given, the temporary copy; the window names the user's file.
