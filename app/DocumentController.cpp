@@ -226,7 +226,7 @@ bool DocumentController::settleSave(CorvaneDocument* document) {
     auto it = saves_.find(document);
     if (it == saves_.end())
         return false;
-    const RunningSave ended = std::move(it->second);
+    RunningSave ended = std::move(it->second);
     saves_.erase(it);
     ProgressPanel::dismiss(ended.panel);
     const QString error = ended.save->error();
@@ -248,6 +248,8 @@ bool DocumentController::settleSave(CorvaneDocument* document) {
         }
         return saved;
     }
+    for (std::function<void()>& work : ended.afterwards)
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
     if (!saved) {
         // What waited for the save does not happen; the message says so.
         QString consequence;
@@ -359,6 +361,17 @@ void DocumentController::closeOnceSaved(CorvaneDocument* document, AfterSave the
     showSaveNotes();
 }
 
+bool DocumentController::runOnceSaved(const CorvaneDocument* document, const QString& note,
+                                      std::function<void()> work) {
+    auto it = saves_.find(document);
+    if (it == saves_.end() || ending_)
+        return false;
+    it->second.waitingNote = note;
+    it->second.afterwards.push_back(std::move(work));
+    showSaveNotes();
+    return true;
+}
+
 void DocumentController::quitOnceSaved() {
     quitAfterSaves_ = true;
     showSaveNotes();
@@ -373,6 +386,8 @@ void DocumentController::showSaveNotes() {
             note = QStringLiteral("Corvane quits once the save has ended.");
         else if (running.then != AfterSave::nothing)
             note = QStringLiteral("The window closes once the save has ended.");
+        else
+            note = running.waitingNote;
         running.panel->setNote(note);
     }
 }

@@ -1,5 +1,6 @@
 #include "app/DocumentSave.h"
 
+#include "app/FolderAccess.h"
 #include "app/LogCopyJob.h"
 #include "app/LogStorage.h"
 #include "app/VyrLogDocument.h"
@@ -86,11 +87,21 @@ void DocumentSave::copied() {
             static_cast<long long>(job_ ? job_->result().bytes : 0),
             QFile::encodeName(backing_ ? backing_->temporaryPath() : QString()).constData());
     if (!out_->commit())
-        return end(out_->errorString());
+        return end(commitFailure());
     out_.reset();
     if (backing_)
         backing_->noteSaved(sourceStamp_);
     end({});
+}
+
+QString DocumentSave::commitFailure() const {
+    const QString text = out_->errorString();
+    // Putting the copy in place over an existing file can fail without a reason of its own (a
+    // folder that stopped taking files meanwhile): the folder then tells why.
+    if (text != QFile().errorString())
+        return text;
+    const QString why = FolderAccess::whyNoFileCanBeMadeIn(QFileInfo(path_).absolutePath());
+    return why.isEmpty() ? text : why;
 }
 
 void DocumentSave::end(QString error) {

@@ -42,6 +42,8 @@ private:
     void begin();
     void copied();
     void end(QString error);
+    // Why the complete copy could not replace the file: the system's reason.
+    QString commitFailure() const;
 
     std::shared_ptr<VyrLogBacking> backing_;
     QString path_;

@@ -47,6 +47,8 @@ public:
     ~DocumentWindow() override;
 
     BridgeClient& bridge() const { return *bridge_; }
+    // The document system the window belongs to; null in tests that have none.
+    DocumentController* controller() const { return controller_; }
     CorvaneDocument& document() const { return *document_; }
     DeferredScheduler& scheduler() const { return scheduler_; }
     // The document's file, empty when never saved.
