@@ -205,7 +205,8 @@ bool DocumentController::save(CorvaneDocument* document, const QString& path, QW
         save, &DocumentSave::finished, this, [this, document] { settleSave(document); },
         Qt::QueuedConnection);
     if (parent) {
-        const QString name = document->displayName();
+        // The file being written (Save As writes another than the one the window names).
+        const QString name = QFileInfo(path).fileName();
         auto* panel = new ProgressPanel(parent, name,
                                         QStringLiteral("Saving \"") + name + QStringLiteral("\"…"),
                                         Qt::WindowModal);
@@ -239,6 +240,7 @@ bool DocumentController::settleSave(CorvaneDocument* document) {
         if (document->changeCount() == ended.changes)
             document->clearChanges();
     }
+    emit saveEnded(document, saved);
     // A logout came while saving: the windows close now that no save is under way.
     if (ending_) {
         if (endAfterSaves_ && saves_.empty()) {

@@ -131,6 +131,8 @@ public:
 
 signals:
     void documentsChanged();
+    // A save of the document ended; saved tells whether its file now holds the log.
+    void saveEnded(const CorvaneDocument* document, bool saved);
 
 private:
     enum class CloseAnswer { close, keepOpen, closeOnceSaved };

@@ -112,6 +112,16 @@ TEST_F(WindowTest, SwitchingLoggingOffWithEverythingSavedAsksNothing) {
     EXPECT_FALSE(w->isDataLoggingEnabled());
 }
 
+namespace {
+// The core's progress of a log covering `seconds`, begun at 2024-03-05T14:07:09Z.
+LogProgressEvent loggedFor(std::uint64_t packets, std::uint64_t bytes, double seconds) {
+    LogProgressEvent progress = logProgress(packets, bytes);
+    progress.elapsedSeconds = seconds;
+    progress.timeReferenceStart = 1709647629;
+    return progress;
+}
+} // namespace
+
 // A document saved while it logs, then Log Data switched off with the toolbar's toggle ("Discard
 // Logged Data" for what came in after the save): the document holds the saved log again, a
 // small one at once, a large one copied in the background. Its status bar gives the saved log's
@@ -136,14 +146,14 @@ TEST_F(WindowTest, LoggingOffInASavedDocumentHoldsTheSavedLogAgain) {
         const QString recording = document->value().backing->temporaryPath();
         const QByteArray saved(size, 's');
         writeFile(recording, saved); // what the core logged
-        w->bridge().handleLogProgressEvent(logProgress(1, quint64(size)));
+        w->bridge().handleLogProgressEvent(loggedFor(1, quint64(size), 34));
         QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(processEventsUntil([&] { return !controller.isSaving(document); }));
         ASSERT_EQ(document->filePath(), target);
         ASSERT_EQ(readAll(target), saved);
         const QByteArray recorded = saved + QByteArray(200'000, 'm'); // logged after the save
         writeFile(recording, recorded);
-        w->bridge().handleLogProgressEvent(logProgress(2, quint64(recorded.size())));
+        w->bridge().handleLogProgressEvent(loggedFor(2, quint64(recorded.size()), 44));
         ASSERT_TRUE(document->isModified());
 
         auto discard = answerNextMessageBox(QStringLiteral("Discard Logged Data"));
@@ -151,10 +161,14 @@ TEST_F(WindowTest, LoggingOffInASavedDocumentHoldsTheSavedLogAgain) {
         EXPECT_TRUE(discard->seen);
         ASSERT_FALSE(w->isDataLoggingEnabled());
         // The core's last word on the stopped recording comes after.
-        w->bridge().handleLogProgressEvent(logProgress(3, quint64(recorded.size())));
+        w->bridge().handleLogProgressEvent(loggedFor(3, quint64(recorded.size()), 44));
         scheduler.runPending();
         EXPECT_FALSE(document->isModified());
-        EXPECT_EQ(w->content().statusBar().logSize()->text(), formatFileSize(quint64(size)));
+        const WindowStatusBar& bar = w->content().statusBar();
+        EXPECT_EQ(bar.logSize()->text(), formatFileSize(quint64(size)));
+        EXPECT_FALSE(bar.loggedTime()->isHidden());
+        EXPECT_EQ(bar.loggedTimeText()->text(), QStringLiteral("0:34"));
+        EXPECT_EQ(bar.timeReferenceText()->text(), QStringLiteral("2024-03-05T14:07:09Z"));
 
         // Export offers its panel and reads the saved log.
         auto nothing = answerNextMessageBox(QStringLiteral("OK"));

@@ -229,7 +229,8 @@ TEST_F(SaveEndTest, ASaveWhoseEndArrivesWithItsProgressEndsInTheApplicationsLoop
                        panelGoneLevel = QThread::currentThread()->loopLevel();
                    });
                    auto* ours = qobject_cast<ProgressPanel*>(panel);
-                   EXPECT_TRUE(ours && ours->text() == QStringLiteral("Saving \"big.vyr\"…"));
+                   EXPECT_TRUE(ours &&
+                               ours->text() == QStringLiteral("Saving \"big.vyr.saved.vyr\"…"));
                });
     steps.then([&] { copies.finish(0); });
     steps.when([&] { return !controller.isSaving(&w->document()); }, "the save ended", [&] {});
