@@ -7,7 +7,10 @@
 #include "app/ExportFlow.h"
 #include "app/LogFileCopy.h"
 #include "app/ProgressPanel.h"
+#include "app/WindowToolbar.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/LogProgress.h"
+#include "tests/support/MessageBoxAnswer.h"
 #include "tests/support/UserSteps.h"
 
 #include <QAbstractButton>
@@ -242,6 +245,59 @@ TEST_F(SaveEndTest, ASaveWhoseEndArrivesWithItsProgressEndsInTheApplicationsLoop
     EXPECT_EQ(readAll(dir.filePath(QStringLiteral("big.vyr.saved.vyr"))),
               readAll(dir.filePath(QStringLiteral("big.vyr"))));
     EXPECT_EQ(errors, QStringList{});
+}
+
+// The core logs on while a large save copies: what came in meanwhile may be missing from the
+// file, so once the save ended the document is still edited (the window shows it) and Close
+// still asks before that is lost.
+TEST_F(SaveEndTest, DataLoggedWhileASaveCopiesKeepsTheDocumentEditedAndCloseStillAsks) {
+    RealWindowParts parts;
+    controller.setPrompts([&] {
+        DocumentController::Prompts prompts = controller.prompts();
+        prompts.askSaveChanges = {}; // the real question
+        return prompts;
+    }());
+    HeldCopies copies(1);
+    CorvaneDocument* document = controller.newDocument();
+    scheduler.runPending();
+    QPointer<DocumentWindow> w = static_cast<DocumentWindow*>(controller.windowFor(document));
+    ASSERT_TRUE(w);
+    w->setShowingDevicePicker(false);
+    QApplication::setActiveWindow(w);
+    QTest::mouseClick(w->windowToolbar().widgetForAction(w->windowToolbar().logDataAction()),
+                      Qt::LeftButton);
+    ASSERT_TRUE(w->isDataLoggingEnabled());
+    const QString recording = document->value().backing->temporaryPath();
+    const QByteArray before(300 * 1024, 'v');
+    writeFile(recording, before);
+    w->bridge().handleLogProgressEvent(logProgress(1, quint64(before.size())));
+    ASSERT_TRUE(document->isModified());
+
+    UserSteps steps;
+    steps.then([&] { press(w, Qt::Key_S, Qt::ControlModifier); });
+    steps.when([&] { return w && panelOf(w) && copies.begun(0); }, "the save copies",
+               [&] {
+                   QFile file(recording);
+                   ASSERT_TRUE(file.open(QIODevice::Append));
+                   file.write(QByteArray(1024, 'm')); // the core logs on
+                   file.close();
+                   w->bridge().handleLogProgressEvent(
+                       logProgress(2, quint64(before.size()) + 1024));
+                   copies.finish(0);
+               });
+    steps.when([&] { return !controller.isSaving(document); }, "the save ended", [&] {});
+    ASSERT_TRUE(steps.run());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(errors, QStringList{});
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("Untitled.saved.vyr"))).left(before.size()),
+              before);
+    EXPECT_TRUE(document->isModified());
+    EXPECT_TRUE(w->isWindowModified());
+
+    auto asked = answerNextMessageBox(QStringLiteral("Cancel"));
+    press(w, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(asked->seen);
+    EXPECT_TRUE(w && w->isVisible());
 }
 
 // The folder stops taking files while a large log is saved into it (`chattr +i`, or its write
