@@ -205,7 +205,8 @@ bool DocumentController::save(CorvaneDocument* document, const QString& path, QW
         save, &DocumentSave::finished, this, [this, document] { settleSave(document); },
         Qt::QueuedConnection);
     if (parent) {
-        const QString name = document->displayName();
+        // The file being written (Save As writes another than the one the window names).
+        const QString name = QFileInfo(path).fileName();
         auto* panel = new ProgressPanel(parent, name,
                                         QStringLiteral("Saving \"") + name + QStringLiteral("\"…"),
                                         Qt::WindowModal);
@@ -226,7 +227,7 @@ bool DocumentController::settleSave(CorvaneDocument* document) {
     auto it = saves_.find(document);
     if (it == saves_.end())
         return false;
-    const RunningSave ended = std::move(it->second);
+    RunningSave ended = std::move(it->second);
     saves_.erase(it);
     ProgressPanel::dismiss(ended.panel);
     const QString error = ended.save->error();
@@ -239,6 +240,7 @@ bool DocumentController::settleSave(CorvaneDocument* document) {
         if (document->changeCount() == ended.changes)
             document->clearChanges();
     }
+    emit saveEnded(document, saved);
     // A logout came while saving: the windows close now that no save is under way.
     if (ending_) {
         if (endAfterSaves_ && saves_.empty()) {
@@ -248,6 +250,8 @@ bool DocumentController::settleSave(CorvaneDocument* document) {
         }
         return saved;
     }
+    for (std::function<void()>& work : ended.afterwards)
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
     if (!saved) {
         // What waited for the save does not happen; the message says so.
         QString consequence;
@@ -359,6 +363,17 @@ void DocumentController::closeOnceSaved(CorvaneDocument* document, AfterSave the
     showSaveNotes();
 }
 
+bool DocumentController::runOnceSaved(const CorvaneDocument* document, const QString& note,
+                                      std::function<void()> work) {
+    auto it = saves_.find(document);
+    if (it == saves_.end() || ending_)
+        return false;
+    it->second.waitingNote = note;
+    it->second.afterwards.push_back(std::move(work));
+    showSaveNotes();
+    return true;
+}
+
 void DocumentController::quitOnceSaved() {
     quitAfterSaves_ = true;
     showSaveNotes();
@@ -373,6 +388,8 @@ void DocumentController::showSaveNotes() {
             note = QStringLiteral("Corvane quits once the save has ended.");
         else if (running.then != AfterSave::nothing)
             note = QStringLiteral("The window closes once the save has ended.");
+        else
+            note = running.waitingNote;
         running.panel->setNote(note);
     }
 }
@@ -472,9 +489,6 @@ void DocumentController::quit() {
 
 void DocumentController::closeAllWindowsKeepingRecordings() {
     ending_ = true;
-    for (CorvaneDocument* document : documents_)
-        if (document->isModified() && document->value().backing)
-            document->value().backing->keepForNextStart();
     if (!saves_.empty()) {
         endAfterSaves_ = true;
         // A save stopped before its copy began ends at once; its end is settled later.
@@ -495,6 +509,11 @@ void DocumentController::closeAllWindowsKeepingRecordings() {
         else
             modal->close();
     }
+    // Only what is still unsaved once the saves ended stays: a save that completed although
+    // it was asked to stop leaves no second copy of its log behind.
+    for (CorvaneDocument* document : documents_)
+        if (document->isModified() && document->value().backing)
+            document->value().backing->keepForNextStart();
     const auto snapshot = windows_;
     for (const auto& [document, window] : snapshot)
         if (window)

@@ -93,6 +93,11 @@ public:
     bool saveDocument(CorvaneDocument* document, QWidget* parent);
     bool saveDocumentAs(CorvaneDocument* document, QWidget* parent);
     bool isSaving(const CorvaneDocument* document) const { return saves_.count(document) != 0; }
+    // Work that waits for the document's running save to end (saved or not; it comes as an
+    // event of its own then), and the note the save's panel shows meanwhile. False, keeping
+    // nothing, when no save runs or the run is ending.
+    bool runOnceSaved(const CorvaneDocument* document, const QString& note,
+                      std::function<void()> work);
     // Logs of this size and larger are saved with the panel; smaller ones at once.
     void setPanelSaveFrom(std::int64_t bytes) { panelSaveFrom_ = bytes; }
     // Asks Save / Discard / Cancel for a modified document; true when it may close. A window
@@ -126,6 +131,8 @@ public:
 
 signals:
     void documentsChanged();
+    // A save of the document ended; saved tells whether its file now holds the log.
+    void saveEnded(const CorvaneDocument* document, bool saved);
 
 private:
     enum class CloseAnswer { close, keepOpen, closeOnceSaved };
@@ -144,6 +151,8 @@ private:
         QString errorName;         // how a failure names the document
         std::uint64_t changes = 0; // the document's changes as the save began
         AfterSave then = AfterSave::nothing;
+        QString waitingNote; // what the panel says of the work waiting for the save
+        std::vector<std::function<void()>> afterwards;
     };
 
     CorvaneDocument* adopt(CorvaneDocument* document);

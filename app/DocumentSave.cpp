@@ -1,6 +1,8 @@
 #include "app/DocumentSave.h"
 
+#include "app/FolderAccess.h"
 #include "app/LogCopyJob.h"
+#include "app/LogStorage.h"
 #include "app/VyrLogDocument.h"
 #include "core/CorvaneConsole.h"
 
@@ -67,6 +69,7 @@ void DocumentSave::begin() {
     struct stat st {};
     if (::fstat(sourceFd, &st) == 0)
         size_ = st.st_size;
+    sourceStamp_ = LogStorage::stamp(sourceFd);
     job_ = std::make_unique<LogCopyJob>(sourceFd, out_->handle(), size_);
     connect(job_.get(), &LogCopyJob::progressed, this, &DocumentSave::progressed);
     connect(job_.get(), &LogCopyJob::finished, this, &DocumentSave::copied);
@@ -84,9 +87,21 @@ void DocumentSave::copied() {
             static_cast<long long>(job_ ? job_->result().bytes : 0),
             QFile::encodeName(backing_ ? backing_->temporaryPath() : QString()).constData());
     if (!out_->commit())
-        return end(out_->errorString());
+        return end(commitFailure());
     out_.reset();
+    if (backing_)
+        backing_->noteSaved(sourceStamp_);
     end({});
+}
+
+QString DocumentSave::commitFailure() const {
+    const QString text = out_->errorString();
+    // Putting the copy in place over an existing file can fail without a reason of its own (a
+    // folder that stopped taking files meanwhile): the folder then tells why.
+    if (text != QFile().errorString())
+        return text;
+    const QString why = FolderAccess::whyNoFileCanBeMadeIn(QFileInfo(path_).absolutePath());
+    return why.isEmpty() ? text : why;
 }
 
 void DocumentSave::end(QString error) {

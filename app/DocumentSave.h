@@ -42,10 +42,13 @@ private:
     void begin();
     void copied();
     void end(QString error);
+    // Why the complete copy could not replace the file: the system's reason.
+    QString commitFailure() const;
 
     std::shared_ptr<VyrLogBacking> backing_;
     QString path_;
     std::int64_t size_ = 0;
+    QByteArray sourceStamp_; // the log file's as the copy began
     bool running_ = false;
     bool stopped_ = false;
     QString error_;

@@ -12,6 +12,7 @@
 #include "app/LogCopyProgress.h"
 #include "app/PopoutWindows.h"
 #include "app/RecordingGuard.h"
+#include "app/SavedLogTiming.h"
 #include "app/Theme.h"
 #include "app/WindowCascade.h"
 #include "app/WindowMenus.h"
@@ -65,6 +66,7 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
 
     popouts_ = new PopoutWindows(*this);
     exportFlow_ = new ExportFlow(*this);
+    savedLogTiming_ = new SavedLogTiming(*this);
     recordingGuard_ = std::make_unique<RecordingGuard>(*this);
     toolbar_ = new WindowToolbar(*this);
     addToolBar(Qt::TopToolBarArea, toolbar_);
@@ -253,13 +255,16 @@ void DocumentWindow::setDataLoggingEnabled(bool enabled) {
         bridge_->setLogging(false, std::nullopt);
         // What was logged since the last save goes: a document with a file holds that file's
         // log again (to export, save elsewhere and show its size), one without holds nothing.
-        if (document_->filePath().isEmpty())
+        if (document_->filePath().isEmpty()) {
             value.backing->removeLogFile();
-        else
+        } else {
             value.backing->revertTo(document_->filePath());
+            savedLogTiming_->setHoldsFileLog(true);
+        }
         requestClearEdited();
     } else {
         value.backing->ensureLogFile();
+        savedLogTiming_->setHoldsFileLog(false);
         bridge_->setLogging(true, value.backing->temporaryPath());
         // Logging on reads every readable setting, which answers the reload offer.
         bridge_->setRpcCacheNeedsReload(false);

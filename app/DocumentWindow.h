@@ -23,6 +23,7 @@ class DeferredScheduler;
 class DocumentContentView;
 class PopoutWindows;
 class RecordingGuard;
+class SavedLogTiming;
 class ExportFlow;
 class LogCopyProgress;
 class WindowToolbar;
@@ -47,6 +48,8 @@ public:
     ~DocumentWindow() override;
 
     BridgeClient& bridge() const { return *bridge_; }
+    // The document system the window belongs to; null in tests that have none.
+    DocumentController* controller() const { return controller_; }
     CorvaneDocument& document() const { return *document_; }
     DeferredScheduler& scheduler() const { return scheduler_; }
     // The document's file, empty when never saved.
@@ -63,6 +66,9 @@ public:
     // The size of the log the document holds, as the status bar shows it: while logging, as
     // far as the core wrote it; after logging stopped in a saved document, the saved log's.
     std::uint64_t documentLogBytes() const;
+    // The logged time and its time reference of the log the document holds, likewise (the
+    // saved log's once logging stopped in a saved document).
+    const SavedLogTiming& documentLogTiming() const { return *savedLogTiming_; }
     // Asked before switching logging off would throw away logged data that is not saved;
     // true lets it go. Tests replace it.
     std::function<bool()> confirmDiscardLoggedData;
@@ -197,6 +203,7 @@ private:
     std::optional<QString> activeCaptureRPCID_;
     bool captureAutoEnabled_ = false;
     bool isDataLoggingEnabled_ = false;
+    SavedLogTiming* savedLogTiming_ = nullptr;
     int clearDocumentEditedRequest_ = 0;
     WindowIdentity windowObjectID_ = 0;
     bool frameRestored_ = false;

@@ -4,6 +4,7 @@
 #include "app/DocumentPrompts.h"
 #include "app/DocumentWindow.h"
 #include "app/ExportNaming.h"
+#include "app/FolderAccess.h"
 #include "app/LogCopyJob.h"
 #include "app/PanelFolder.h"
 #include "app/SavePanel.h"
@@ -15,12 +16,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 const QString csvFilter = QStringLiteral("CSV (*.csv)");
@@ -30,21 +25,6 @@ ExportFormat formatOfFilter(const QString& filter) {
     return filter == hdf5Filter ? ExportFormat::hdf5 : ExportFormat::csv;
 }
 
-// Why no file can be made in the folder, found out without leaving one there: an unnamed
-// file where the file system makes them, else a hidden one that goes at once. Empty when one
-// can.
-QString whyNoFileCanBeMadeIn(const QString& folder) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return {};
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".corvane-export-XXXXXX")));
-    return probe.open() ? QString() : probe.errorString();
-}
 } // namespace
 
 ExportFlow::ExportFlow(DocumentWindow& window) : QObject(&window), window_(window) {
@@ -87,6 +67,21 @@ QString ExportFlow::exportDefaultFilename() const {
 void ExportFlow::showPanel() {
     if (panel_) {
         panel_->raise();
+        return;
+    }
+    // A save's panel holds the window: the Export panel opens once the save has ended, and the
+    // save's panel says so meanwhile.
+    if (DocumentController* controller = window_.controller();
+        controller && controller->isSaving(&window_.document())) {
+        if (!waitsForSave_)
+            waitsForSave_ = controller->runOnceSaved(
+                &window_.document(), QStringLiteral("Export opens once the save has ended."),
+                [self = QPointer<ExportFlow>(this)] {
+                    if (!self)
+                        return;
+                    self->waitsForSave_ = false;
+                    self->showPanel();
+                });
         return;
     }
     if (!hasSomethingToExport())
@@ -132,7 +127,7 @@ void ExportFlow::panelChoseFile(const QString& chosenPath) {
     // A folder that takes no file fails the panel. Nothing is written at the chosen name:
     // only a finished export appears there (or replaces what was there), so a failed or
     // interrupted one leaves no empty file behind.
-    const QString reason = whyNoFileCanBeMadeIn(QFileInfo(chosenPath).absolutePath());
+    const QString reason = FolderAccess::whyNoFileCanBeMadeIn(QFileInfo(chosenPath).absolutePath());
     if (!reason.isEmpty()) {
         handleExportFailure(QStringLiteral("Could not write \"%1\": %2")
                                 .arg(QFileInfo(chosenPath).fileName(), reason));

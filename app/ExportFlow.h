@@ -26,7 +26,8 @@ public:
 
     ExportFormat lastExportFormat() const { return lastExportFormat_; }
     QString exportDefaultFilename() const;
-    // Opens the panel (window-modal; returns at once).
+    // Opens the panel (window-modal; returns at once); while the document is being saved, once
+    // the save has ended.
     void showPanel();
     QFileDialog* panel() const { return panel_; }
 
@@ -48,5 +49,6 @@ private:
 
     DocumentWindow& window_;
     ExportFormat lastExportFormat_ = ExportFormat::csv;
+    bool waitsForSave_ = false; // the panel opens once the document's save ended
     QPointer<QFileDialog> panel_;
 };

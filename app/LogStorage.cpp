@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -20,6 +21,35 @@ namespace {
 
 const QString runPrefix = QStringLiteral("Corvane-run-");
 const QString lockName = QStringLiteral(".lock");
+const QString savedSuffix = QStringLiteral(".saved");
+
+QString savedMarkOf(const QString& path) {
+    return path + savedSuffix;
+}
+
+QByteArray stampOf(const struct stat& st) {
+    char text[128];
+    char* at = text;
+    const auto put = [&](auto value) {
+        at = std::to_chars(at, text + sizeof text - 1, value).ptr;
+        *at++ = ' ';
+    };
+    put(std::uint64_t(st.st_dev));
+    put(std::uint64_t(st.st_ino));
+    put(std::int64_t(st.st_size));
+    put(std::int64_t(st.st_mtim.tv_sec));
+    put(std::int64_t(st.st_mtim.tv_nsec));
+    return QByteArray(text, int(at - text));
+}
+
+// The file was marked as saved and has not changed since.
+bool holdsOnlySavedBytes(const QString& path) {
+    QFile mark(savedMarkOf(path));
+    if (!mark.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray marked = mark.read(256);
+    return !marked.isEmpty() && marked == stamp(path);
+}
 
 QString newUuid() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -145,11 +175,16 @@ template <typename Take> void sweepLeftFolders(const QString& root, Take take) {
         if (fd < 0)
             continue; // a live run's
         const QDir left(folder);
-        for (const QFileInfo& file :
-             left.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QFileInfoList files =
+            left.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo& file : files) {
             if (isLogFileName(file.fileName()))
                 take(file);
         }
+        // The marks of saved recordings go with them (and a mark left half written).
+        for (const QFileInfo& file : files)
+            if (file.fileName().contains(QStringLiteral(".vyr") + savedSuffix))
+                ::unlink(QFile::encodeName(file.absoluteFilePath()).constData());
         releaseFolder(folder, fd);
     }
 }
@@ -175,6 +210,41 @@ QString newCopyPath() {
     return newFileIn(copiesRoot());
 }
 
+QByteArray stamp(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return stampOf(st);
+}
+
+QByteArray stamp(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return {};
+    return stampOf(st);
+}
+
+void markSaved(const QString& path, const QByteArray& stampOfSavedBytes) {
+    if (stampOfSavedBytes.isEmpty())
+        return;
+    // Written beside and renamed, so that a mark is whole or absent; a mark that cannot be
+    // written leaves the recording to be offered back, which loses nothing.
+    const QString mark = savedMarkOf(path);
+    const QString part = mark + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const bool written = file.write(stampOfSavedBytes) == stampOfSavedBytes.size();
+    file.close();
+    if (!written ||
+        ::rename(QFile::encodeName(part).constData(), QFile::encodeName(mark).constData()) != 0)
+        ::unlink(QFile::encodeName(part).constData());
+}
+
+void clearSaved(const QString& path) {
+    ::unlink(QFile::encodeName(savedMarkOf(path)).constData());
+}
+
 QStringList takeOverLeftRecordings() {
     struct Taken {
         QString path;
@@ -184,7 +254,8 @@ QStringList takeOverLeftRecordings() {
     const QString root = recordingsRoot();
     sweepLeftFolders(root, [&](const QFileInfo& file) {
         const QByteArray from = QFile::encodeName(file.absoluteFilePath());
-        if (file.size() == 0) {
+        // An empty recording holds nothing; a saved one is in its document file already.
+        if (file.size() == 0 || holdsOnlySavedBytes(file.absoluteFilePath())) {
             ::unlink(from.constData());
             return;
         }

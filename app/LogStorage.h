@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,18 @@ QString newCopyPath();
 // recordings holding data move into this run's folder and are returned, oldest first; empty
 // recordings and copies of saved logs are removed.
 QStringList takeOverLeftRecordings();
+
+// A log file's state as a short text: which file it is, its size and its last change. Any write
+// to the file changes it. Empty when there is no file.
+QByteArray stamp(const QString& path);
+QByteArray stamp(int fd);
+
+// A recording whose bytes a document file holds as they are (saved into it, or copied back from
+// it) is no unsaved recording: marked with its stamp then, a run that is gone leaves nothing
+// to offer back as long as the file was not changed since. The mark goes with clearSaved(),
+// and is outdated by any write (more logged, a new log started over it).
+void markSaved(const QString& path, const QByteArray& stampOfSavedBytes);
+void clearSaved(const QString& path);
 
 // The folders the two kinds of file live in (one folder per run inside each).
 QString recordingsRoot();

@@ -93,6 +93,8 @@ void VyrLogBacking::copyFrom(int source, std::int64_t size, std::int64_t backgro
         QObject::connect(job, &LogCopyJob::finished, job, [this, job] {
             if (!job->result().ok)
                 copyFailure_ = job->result().error;
+            else
+                LogStorage::markSaved(temporaryPath_, LogStorage::stamp(temporaryPath_));
         });
         job->start();
         return;
@@ -101,6 +103,8 @@ void VyrLogBacking::copyFrom(int source, std::int64_t size, std::int64_t backgro
     ::close(source);
     if (!copied.ok)
         copyFailure_ = copied.error;
+    else // a copy of a saved log is nothing a later start needs to offer back
+        LogStorage::markSaved(temporaryPath_, LogStorage::stamp(temporaryPath_));
 }
 
 bool VyrLogBacking::isCopying() const {
@@ -148,18 +152,46 @@ void VyrLogBacking::writeEmpty() {
 }
 
 void VyrLogBacking::ensureLogFile() {
+    if (isCopying()) {
+        endCopy();
+        // Whatever the copy left under the name goes: a save that began from it reads on from
+        // its own descriptor, while the recording starts in a file of its own.
+        FileRelease::remove(temporaryPath_);
+    }
+    // A copy back that failed earlier is no failure of the new recording, and what it logs is
+    // not saved.
+    copyFailure_.clear();
+    LogStorage::clearSaved(temporaryPath_);
     emptyByChoice_ = false;
     if (!QFileInfo::exists(temporaryPath_))
         writeEmpty();
 }
 
+void VyrLogBacking::endCopy() {
+    LogCopyJob* job = copyJob_.get();
+    if (!job || !job->isRunning())
+        return;
+    QObject::disconnect(job, &LogCopyJob::finished, job, nullptr);
+    job->stop();
+    job->waitUntilFinished();
+    copyJob_.reset();
+    copyFailure_.clear();
+}
+
 void VyrLogBacking::removeLogFile() {
     emptyByChoice_ = true;
+    LogStorage::clearSaved(temporaryPath_);
     FileRelease::remove(temporaryPath_);
 }
 
+void VyrLogBacking::noteSaved(const QByteArray& stampBefore) {
+    if (!stampBefore.isEmpty() && LogStorage::stamp(temporaryPath_) == stampBefore)
+        LogStorage::markSaved(temporaryPath_, stampBefore);
+}
+
 void VyrLogBacking::revertTo(const QString& savedPath, std::int64_t backgroundFrom) {
-    copyJob_.reset(); // a copy still running stops and leaves nothing
+    endCopy(); // a copy still running stops and leaves nothing
+    copyJob_.reset();
     copyFailure_.clear();
     // The core may still be writing the old file: it goes on writing a file without a name.
     removeLogFile();

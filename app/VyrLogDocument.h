@@ -54,7 +54,10 @@ public:
     // The temporary file holds logged bytes (or will, once its copy ends).
     bool holdsData() const;
 
-    // Creates the file empty when it does not exist; an existing file is kept.
+    // A recording is to be logged into the file: creates it empty when it does not exist (an
+    // existing file is kept). A copy back still running (revertTo()) ends first, as the new
+    // recording replaces what it copies: it never names its copy over the recording, and
+    // what waits for it learns of its end at once.
     void ensureLogFile();
     // Deletes the file when it exists (the document is then empty by choice); failures are
     // ignored.
@@ -74,10 +77,17 @@ public:
     // The run ends with this recording unsaved: discard() leaves it on disk, where the next
     // start finds it.
     void keepForNextStart() { keptForNextStart_ = true; }
+    // A save wrote the file's bytes into a document file; stampBefore is the file's stamp
+    // (LogStorage::stamp) as the save began. When nothing was logged into the file meanwhile,
+    // a run that is gone does not offer it back as unsaved.
+    void noteSaved(const QByteArray& stampBefore);
 
 private:
     explicit VyrLogBacking(QString path);
     void writeEmpty();
+    // Ends a background copy still running; what waits for it learns of its end. The copy's
+    // end is no failure of the document.
+    void endCopy();
     // Copies the regular file open at source (of size bytes; the descriptor is taken) into the
     // temporary file, in the background from backgroundFrom bytes on.
     void copyFrom(int source, std::int64_t size, std::int64_t backgroundFrom);

@@ -28,7 +28,8 @@ UserDefaults& defaults() {
 
 // Which other windows of a document window answer a menu item's key (see lendKeys).
 const char* const keyScopeProperty = "corvaneKeyScope";
-enum class KeyScope { window, application, ownWindowOnly };
+// windowAndPanel: a window command that a save's panel also answers for its window.
+enum class KeyScope { window, application, ownWindowOnly, windowAndPanel };
 
 void setKeyScope(QAction* action, KeyScope scope) {
     action->setProperty(keyScopeProperty, int(scope));
@@ -108,8 +109,10 @@ void WindowMenus::install(DocumentWindow& window, DocumentController* controller
         saveAs->setShortcuts(keysOr(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     }
     file->addSeparator();
-    file->addAction(QStringLiteral("Export..."), QKeySequence(Qt::CTRL | Qt::Key_E), c,
-                    [c] { c->postShowExportPanel(); });
+    // Pressed over a save's panel, the Export panel follows once the save has ended.
+    setKeyScope(file->addAction(QStringLiteral("Export..."), QKeySequence(Qt::CTRL | Qt::Key_E), c,
+                                [c] { c->postShowExportPanel(); }),
+                KeyScope::windowAndPanel);
     file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("Close"), w, [w] { w->close(); });
     close->setShortcuts(CloseShortcut::keys());
@@ -178,7 +181,9 @@ void WindowMenus::lendKeys(DocumentWindow& owner, QWidget& window, LentKeys keys
         const KeyScope scope = keyScope(action);
         const bool lent =
             scope == KeyScope::application ||
-            (scope == KeyScope::window && keys == LentKeys::allButClose) ||
+            ((scope == KeyScope::window || scope == KeyScope::windowAndPanel) &&
+             keys == LentKeys::allButClose) ||
+            (scope == KeyScope::windowAndPanel && keys == LentKeys::applicationWideAndClose) ||
             (scope == KeyScope::ownWindowOnly && keys == LentKeys::applicationWideAndClose);
         // The action itself, so its key acts exactly as in the document window; Qt triggers
         // it while any window it is added to is the active one.

@@ -18,8 +18,8 @@ enum class LentKeys {
     allButClose,
     // A sheet: only the application's own keys (New, Open..., Quit, Settings...).
     applicationWide,
-    // A panel that blocks the window while it works (a save's): the application's own keys and
-    // Close, which closes the document window.
+    // A panel that blocks the window while it works (a save's): the application's own keys,
+    // Close, which closes the document window, and Export, whose panel follows the save.
     applicationWideAndClose,
 };
 // Gives `window` (a window without a menu bar) the keys of `owner`'s menu items; they win over

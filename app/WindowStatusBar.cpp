@@ -2,6 +2,7 @@
 
 #include "app/CorvaneDocument.h"
 #include "app/DocumentWindow.h"
+#include "app/SavedLogTiming.h"
 #include "app/WindowPreferences.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
@@ -180,11 +181,13 @@ void WindowStatusBar::refresh() {
     sizeIcon_->setPixmap(
         SymbolIcons::pixmap("internaldrive"_symbol, 12, sizeColor, devicePixelRatioF()));
 
-    const auto elapsed = b.logElapsedSeconds();
+    // What the document holds: once logging stopped in a saved document, the saved log's.
+    const SavedLogTiming& timing = window_.documentLogTiming();
+    const auto elapsed = timing.elapsedSeconds();
     elapsed_->setVisible(elapsed.has_value());
     if (elapsed)
         elapsedText_->setText(formatPlaybackTime(*elapsed));
-    const auto reference = b.logTimeReferenceStartSeconds();
+    const auto reference = timing.timeReferenceStartSeconds();
     reference_->setVisible(reference.has_value());
     if (reference)
         referenceText_->setText(formatTimeReference(*reference));

@@ -112,6 +112,16 @@ TEST_F(WindowTest, SwitchingLoggingOffWithEverythingSavedAsksNothing) {
     EXPECT_FALSE(w->isDataLoggingEnabled());
 }
 
+namespace {
+// The core's progress of a log covering `seconds`, begun at 2024-03-05T14:07:09Z.
+LogProgressEvent loggedFor(std::uint64_t packets, std::uint64_t bytes, double seconds) {
+    LogProgressEvent progress = logProgress(packets, bytes);
+    progress.elapsedSeconds = seconds;
+    progress.timeReferenceStart = 1709647629;
+    return progress;
+}
+} // namespace
+
 // A document saved while it logs, then Log Data switched off with the toolbar's toggle ("Discard
 // Logged Data" for what came in after the save): the document holds the saved log again, a
 // small one at once, a large one copied in the background. Its status bar gives the saved log's
@@ -136,14 +146,14 @@ TEST_F(WindowTest, LoggingOffInASavedDocumentHoldsTheSavedLogAgain) {
         const QString recording = document->value().backing->temporaryPath();
         const QByteArray saved(size, 's');
         writeFile(recording, saved); // what the core logged
-        w->bridge().handleLogProgressEvent(logProgress(1, quint64(size)));
+        w->bridge().handleLogProgressEvent(loggedFor(1, quint64(size), 34));
         QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(processEventsUntil([&] { return !controller.isSaving(document); }));
         ASSERT_EQ(document->filePath(), target);
         ASSERT_EQ(readAll(target), saved);
         const QByteArray recorded = saved + QByteArray(200'000, 'm'); // logged after the save
         writeFile(recording, recorded);
-        w->bridge().handleLogProgressEvent(logProgress(2, quint64(recorded.size())));
+        w->bridge().handleLogProgressEvent(loggedFor(2, quint64(recorded.size()), 44));
         ASSERT_TRUE(document->isModified());
 
         auto discard = answerNextMessageBox(QStringLiteral("Discard Logged Data"));
@@ -151,10 +161,14 @@ TEST_F(WindowTest, LoggingOffInASavedDocumentHoldsTheSavedLogAgain) {
         EXPECT_TRUE(discard->seen);
         ASSERT_FALSE(w->isDataLoggingEnabled());
         // The core's last word on the stopped recording comes after.
-        w->bridge().handleLogProgressEvent(logProgress(3, quint64(recorded.size())));
+        w->bridge().handleLogProgressEvent(loggedFor(3, quint64(recorded.size()), 44));
         scheduler.runPending();
         EXPECT_FALSE(document->isModified());
-        EXPECT_EQ(w->content().statusBar().logSize()->text(), formatFileSize(quint64(size)));
+        const WindowStatusBar& bar = w->content().statusBar();
+        EXPECT_EQ(bar.logSize()->text(), formatFileSize(quint64(size)));
+        EXPECT_FALSE(bar.loggedTime()->isHidden());
+        EXPECT_EQ(bar.loggedTimeText()->text(), QStringLiteral("0:34"));
+        EXPECT_EQ(bar.timeReferenceText()->text(), QStringLiteral("2024-03-05T14:07:09Z"));
 
         // Export offers its panel and reads the saved log.
         auto nothing = answerNextMessageBox(QStringLiteral("OK"));
@@ -507,58 +521,71 @@ TEST_F(WindowTest, SavingALargeLogLeavesTheOtherWindowsWorking) {
 
 // A logout (SIGTERM) while a large log is being saved stops the save: the file it was to replace
 // keeps its bytes, no error is shown, and once the save has ended the window closes as a
-// logout closes it, its recording kept for the next start.
+// logout closes it, its recording kept for the next start. A save whose copy was already
+// complete as the stop came ends saved: its recording then goes with its window, no second copy
+// of the saved log left behind.
 TEST_F(WindowTest, LogoutWhileSavingStopsTheSaveAndThenCloses) {
-    DocumentController controller;
-    openWindowsThrough(controller);
-    controller.setPanelSaveFrom(1);
-    const QString destination = dir.filePath(QStringLiteral("kept.vyr"));
-    writeFile(destination, "the old log");
-    QStringList errors;
-    DocumentController::Prompts prompts;
-    prompts.chooseSavePath = [&](QWidget*, const QString&) { return destination; };
-    prompts.showError = [&](QWidget*, const QString& title, const QString& text) {
-        errors << title + QStringLiteral(" ") + text;
+    struct Case {
+        const char* name;
+        bool copyCompletes;
     };
-    controller.setPrompts(prompts);
-    CorvaneDocument* document = controller.newDocument();
-    scheduler.runPending();
-    auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
-    ASSERT_TRUE(switchLoggingOnWithTheToggle(*w));
-    const QString recording = document->value().backing->temporaryPath();
-    writeFile(recording, QByteArray(300 * 1024, 'v'));
-    w->bridge().handleLogProgressEvent(logProgress(1, 300 * 1024));
+    for (const Case c : {Case{"the copy stops", false}, Case{"the copy had completed", true}}) {
+        SCOPED_TRACE(c.name);
+        DocumentController controller;
+        openWindowsThrough(controller);
+        controller.setPanelSaveFrom(1);
+        const QString destination = dir.filePath(QStringLiteral("kept.vyr"));
+        writeFile(destination, "the old log");
+        QStringList errors;
+        DocumentController::Prompts prompts;
+        prompts.chooseSavePath = [&](QWidget*, const QString&) { return destination; };
+        prompts.showError = [&](QWidget*, const QString& title, const QString& text) {
+            errors << title + QStringLiteral(" ") + text;
+        };
+        controller.setPrompts(prompts);
+        CorvaneDocument* document = controller.newDocument();
+        scheduler.runPending();
+        auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
+        ASSERT_TRUE(switchLoggingOnWithTheToggle(*w));
+        const QString recording = document->value().backing->temporaryPath();
+        const QByteArray log(300 * 1024, 'v');
+        writeFile(recording, log);
+        w->bridge().handleLogProgressEvent(logProgress(1, 300 * 1024));
 
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    LogFileCopy::setTransferForTesting(
-        [released](int source, int target, const LogFileCopy::Progress& progress) {
-            released.wait();
-            return LogFileCopy::transfer(source, target, progress);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        LogFileCopy::setTransferForTesting(
+            [released, completes = c.copyCompletes](int source, int target,
+                                                    const LogFileCopy::Progress& progress) {
+                released.wait();
+                // A copy that had completed hears of no stop any more.
+                return LogFileCopy::transfer(source, target,
+                                             completes ? LogFileCopy::Progress() : progress);
+            });
+        bool loggedOut = false;
+        QTimer during;
+        during.setSingleShot(true);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            loggedOut = true;
+            controller.closeAllWindowsKeepingRecordings();
+            EXPECT_TRUE(w->isVisible()) << "the window waits for its save to end";
+            release.set_value();
         });
-    bool loggedOut = false;
-    QTimer during;
-    during.setSingleShot(true);
-    QObject::connect(&during, &QTimer::timeout, [&] {
-        loggedOut = true;
-        controller.closeAllWindowsKeepingRecordings();
-        EXPECT_TRUE(w->isVisible()) << "the window waits for its save to end";
-        release.set_value();
-    });
-    during.start(0);
-    menuAction(*w, QStringLiteral("Save As..."))->trigger();
-    EXPECT_TRUE(processEventsUntil([&] { return !controller.isSaving(document); }));
-    if (!loggedOut)
-        release.set_value(); // (the old, waiting save never got here)
-    LogFileCopy::setTransferForTesting({});
-    EXPECT_TRUE(loggedOut);
-    EXPECT_EQ(readAll(destination), QByteArray("the old log"));
-    EXPECT_EQ(errors, QStringList{});
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(w->isVisible());
-    EXPECT_TRUE(QFileInfo::exists(recording));
-    closeWindows();
-    QFile::remove(recording);
+        during.start(0);
+        menuAction(*w, QStringLiteral("Save As..."))->trigger();
+        EXPECT_TRUE(processEventsUntil([&] { return !controller.isSaving(document); }));
+        if (!loggedOut)
+            release.set_value(); // (the old, waiting save never got here)
+        LogFileCopy::setTransferForTesting({});
+        EXPECT_TRUE(loggedOut);
+        EXPECT_EQ(readAll(destination), c.copyCompletes ? log : QByteArray("the old log"));
+        EXPECT_EQ(errors, QStringList{});
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(QFileInfo::exists(recording), !c.copyCompletes);
+        closeWindows();
+        QFile::remove(recording);
+    }
 }
 
 // The core names the file it was given, the temporary copy; the window names the user's file.

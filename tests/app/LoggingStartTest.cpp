@@ -5,20 +5,30 @@
 
 #include "app/DevicePickerLayer.h"
 #include "app/DocumentContentView.h"
+#include "app/ExportFlow.h"
+#include "app/LogFileCopy.h"
 #include "app/WindowPreferences.h"
 #include "app/WindowToolbar.h"
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/LogProgress.h"
 #include "tests/support/MessageBoxAnswer.h"
+#include "tests/support/UserSteps.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDataStream>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
+
+#include <cerrno>
+#include <chrono>
+#include <future>
 
 namespace WP = WindowPreferences;
 
@@ -81,11 +91,18 @@ protected:
         }
     }
 
-    // A new window that logs sim://demo from the start, as ticked in its picker; the core has
-    // written `recorded` and the document is edited. The picker has closed itself.
-    DocumentWindow* loggingDemo() {
+    // A new window (of the controller's, when given) that logs sim://demo from the start, as
+    // ticked in its picker; the core has written `recorded` and the document is edited. The
+    // picker has closed itself.
+    DocumentWindow* loggingDemo(DocumentController* controller = nullptr) {
         UserDefaults::shared().setValue(WP::logOnStartup, false); // as in fresh settings
-        DocumentWindow* w = openNew();
+        DocumentWindow* w = nullptr;
+        if (controller) {
+            w = static_cast<DocumentWindow*>(controller->windowFor(controller->newDocument()));
+            scheduler.runPending();
+        } else {
+            w = openNew();
+        }
         QApplication::setActiveWindow(w);
         DevicePicker* card = listedPicker(*w);
         EXPECT_TRUE(card);
@@ -334,4 +351,150 @@ TEST_F(LoggingStartTest, AWindowLoggingFromItsStartIsEditedOnlyOnceSomethingWasL
     EXPECT_FALSE(unasked->seen);
     EXPECT_EQ(controller.documents().size(), 1u);
     closeWindows();
+}
+
+namespace {
+
+// Holds every background copy (a copy back of a saved log) until the test lets it go; a copy
+// that is stopped meanwhile ends at once, as a real one does between its pieces.
+class HeldCopyBack {
+public:
+    HeldCopyBack() {
+        LogFileCopy::setTransferForTesting(
+            [go = go_](int source, int target,
+                       const LogFileCopy::Progress& progress) -> LogFileCopy::Result {
+                if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                    return LogFileCopy::transfer(source, target, progress);
+                while (go.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+                    if (progress && !progress(0))
+                        return {false, qt_error_string(ECANCELED), 0};
+                return LogFileCopy::transfer(source, target, progress);
+            });
+    }
+    ~HeldCopyBack() {
+        letGo();
+        LogFileCopy::setTransferForTesting({});
+    }
+    void letGo() {
+        if (!released_) {
+            released_ = true;
+            release_.set_value();
+        }
+    }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> go_ = release_.get_future().share();
+    bool released_ = false;
+};
+
+} // namespace
+
+// A saved document that logs on, then Log Data off with "Discard Logged Data": the document holds
+// its large saved log again, copied back in the background. Logging switched on again while that
+// copy runs (by the Log toggle, by Toggle Log Data, by the picker's "Log data from start" before a
+// Connect) ends the copy: the new recording saves with Ctrl+S and exports, and no "File exists"
+// comes from a copy named over it.
+TEST_F(LoggingStartTest, LoggingOnWhileTheSavedLogIsCopiedBackKeepsTheNewRecordingSavable) {
+    RealWindowParts parts;
+    enum class On { logToggle, toggleLogDataKey, pickerLogFromStart };
+    struct Case {
+        const char* name;
+        On on;
+    };
+    const Case cases[] = {
+        {"the toolbar's Log toggle", On::logToggle},
+        {"Ctrl+Alt+L", On::toggleLogDataKey},
+        {"the picker's Log data from start, then Connect", On::pickerLogFromStart},
+    };
+    const QByteArray saved(int(VyrLogBacking::defaultBackgroundCopyBytes) + 4096, 's');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentController controller;
+        openWindowsThrough(controller);
+        const QString target = dir.filePath(QStringLiteral("r.vyr"));
+        QFile::remove(target);
+        QStringList errors;
+        DocumentController::Prompts prompts;
+        prompts.chooseSavePath = [&](QWidget*, const QString&) { return target; };
+        prompts.showError = [&](QWidget*, const QString& title, const QString& text) {
+            errors << title + QStringLiteral(" ") + text;
+        };
+        controller.setPrompts(prompts);
+        DocumentWindow* w = loggingDemo(&controller);
+        ASSERT_TRUE(w);
+        CorvaneDocument& document = w->document();
+        writeFile(temp, saved); // a large log, recorded
+        w->bridge().handleLogProgressEvent(logProgress(2, quint64(saved.size())));
+        QApplication::setActiveWindow(w);
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(processEventsUntil([&] { return !controller.isSaving(&document); }));
+        ASSERT_EQ(readAll(target), saved);
+        writeFile(temp, saved + "more"); // logged after the save
+        w->bridge().handleLogProgressEvent(logProgress(3, quint64(saved.size()) + 4));
+        ASSERT_TRUE(document.isModified());
+
+        HeldCopyBack held;
+        QToolButton* logButton = qobject_cast<QToolButton*>(
+            w->windowToolbar().widgetForAction(w->windowToolbar().logDataAction()));
+        ASSERT_TRUE(logButton);
+        auto discard = answerNextMessageBox(QStringLiteral("Discard Logged Data"));
+        QTest::mouseClick(logButton, Qt::LeftButton);
+        ASSERT_TRUE(discard->seen);
+        ASSERT_FALSE(w->isDataLoggingEnabled());
+        scheduler.runPending();
+        ASSERT_TRUE(document.value().backing->isCopying());
+
+        // Logging on again at once: nothing is asked, nothing unsaved is at stake.
+        auto unasked = answerNextMessageBox(QStringLiteral("Cancel"));
+        switch (c.on) {
+        case On::logToggle:
+            QTest::mouseClick(logButton, Qt::LeftButton);
+            break;
+        case On::toggleLogDataKey:
+            QApplication::setActiveWindow(w);
+            QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+            break;
+        case On::pickerLogFromStart: {
+            QApplication::setActiveWindow(w);
+            QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier);
+            DevicePicker* card = listedPicker(*w);
+            ASSERT_TRUE(card);
+            ASSERT_FALSE(card->logToggle()->isChecked());
+            QTest::mouseClick(card->logToggle(), Qt::LeftButton, {},
+                              QPoint(8, card->logToggle()->height() / 2));
+            pressConnect(*card, demo, Press::connectButton);
+            EXPECT_EQ(runtimes.back()->connects.back().logPath, std::optional<QString>(temp));
+            break;
+        }
+        }
+        EXPECT_FALSE(unasked->seen);
+        ASSERT_TRUE(w->isDataLoggingEnabled());
+        held.letGo();
+        ASSERT_TRUE(processEventsUntil([&] { return !document.value().backing->isCopying(); }));
+
+        // The core logs the new recording into the document.
+        const QByteArray fresh("a new recording");
+        writeFile(temp, fresh);
+        w->bridge().handleLogProgressEvent(logProgress(4, quint64(fresh.size())));
+        ASSERT_TRUE(document.isModified());
+
+        // Export reads it,
+        w->showExportPanel();
+        QFileDialog* panel = w->exportFlow().panel();
+        ASSERT_TRUE(panel && panel->isVisible()) << w->bridge().status().toStdString();
+        panel->selectFile(dir.filePath(QStringLiteral("r.csv")));
+        static_cast<QDialog*>(panel)->accept(); // the panel's Save button
+        ASSERT_FALSE(runtimes.back()->exports.empty()) << w->bridge().status().toStdString();
+        EXPECT_EQ(runtimes.back()->exports.back().source, temp);
+
+        // and Ctrl+S keeps it.
+        QApplication::setActiveWindow(w);
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(processEventsUntil([&] { return !controller.isSaving(&document); }));
+        EXPECT_EQ(errors, QStringList{});
+        EXPECT_EQ(readAll(target), fresh);
+        EXPECT_FALSE(document.isModified());
+        closeWindows();
+    }
 }

@@ -2,7 +2,9 @@
 // tests. Set up as the corvane program sets itself up, it opens the saved logs named on its
 // command line, connects a new document to the simulated demo device through the device
 // picker, switches Log Data on with the toolbar, prints "recording <path>" once the recording
-// holds data, and runs until a signal ends it.
+// holds data, and runs until a signal ends it. With CORVANE_RUN_SAVE_AS set, it first saves the
+// recording under that path, logs on, switches Log Data off with "Discard Logged Data" (the
+// document holds the saved log again) and prints once that is done.
 #include "app/ApplicationSetup.h"
 #include "app/CorvaneAppDelegate.h"
 #include "app/CorvaneDocument.h"
@@ -75,6 +77,28 @@ int main(int argc, char** argv) {
             },
             30000))
         return fail("nothing was recorded");
+    if (const QString savedAs = qEnvironmentVariable("CORVANE_RUN_SAVE_AS"); !savedAs.isEmpty()) {
+        DocumentController::Prompts prompts = documents.prompts();
+        prompts.chooseSavePath = [savedAs](QWidget*, const QString&) { return savedAs; };
+        documents.setPrompts(prompts);
+        documents.saveDocumentAs(recording, window);
+        if (!QTest::qWaitFor([&] { return !documents.isSaving(recording); }, 30000) ||
+            recording->isModified())
+            return fail("the recording was not saved");
+        const qint64 savedSize = QFileInfo(savedAs).size();
+        if (!QTest::qWaitFor([&] { return recording->isModified(); }, 30000))
+            return fail("nothing was logged after the save");
+        window->confirmDiscardLoggedData = [] { return true; };
+        window->windowToolbar().logDataAction()->trigger();
+        if (window->isDataLoggingEnabled() ||
+            !QTest::qWaitFor(
+                [&] {
+                    return !recording->value().backing->isCopying() &&
+                           QFileInfo(path).size() == savedSize && !recording->isModified();
+                },
+                30000))
+            return fail("the document does not hold the saved log again");
+    }
     std::printf("recording %s\n", QFile::encodeName(path).constData());
     std::fflush(stdout);
     return QApplication::exec();

@@ -263,6 +263,35 @@ TEST_F(Recovery, ALiveRunIsLeftAloneAndARunEndedBySigtermKeepsItsRecordingForThe
     EXPECT_EQ(readAll(saved), QByteArray("a saved log"));
 }
 
+// A run that saved its recording, logged on and then switched Log Data off with "Discard
+// Logged Data" holds the saved log again in its recording's file. Killed then, the next start
+// offers nothing back: the saved log is in its file already, and no copy of it stays in the
+// data folder.
+TEST_F(Recovery, ARunKilledAfterItsLogWasSavedOffersNothingBack) {
+    const QString savedAs = dir.filePath(QStringLiteral("sp.vyr"));
+    QProcessEnvironment environment = runEnvironment();
+    environment.insert(QStringLiteral("CORVANE_RUN_SAVE_AS"), savedAs);
+    RecordingRun run;
+    ASSERT_TRUE(run.start(environment, {}));
+    const QByteArray saved = readAll(savedAs);
+    ASSERT_GT(saved.size(), 0);
+    ASSERT_EQ(readAll(run.recording()), saved);
+    ASSERT_TRUE(run.end(SIGKILL));
+    ASSERT_EQ(run.process().exitStatus(), QProcess::CrashExit);
+
+    DocumentController& next = launch();
+    ASSERT_EQ(next.documents().size(), 1u);
+    CorvaneDocument* document = next.documents().front();
+    EXPECT_EQ(document->displayName(), QStringLiteral("Untitled"));
+    EXPECT_FALSE(document->isModified());
+    EXPECT_FALSE(QFileInfo::exists(run.recording()));
+    const QString own = document->value().backing->temporaryPath();
+    QStringList left = logFilesUnder(data);
+    left.removeAll(own);
+    EXPECT_EQ(left, QStringList{}) << "a copy of the saved log stayed in the data folder";
+    EXPECT_EQ(readAll(savedAs), saved);
+}
+
 // The run is ended while a window asks whether to save: the question goes away, every window
 // closes, and the recording that was not saved stays for the next start.
 TEST_F(WindowTest, EndingTheRunWhileASaveQuestionIsUpClosesEveryWindowAndKeepsTheRecording) {

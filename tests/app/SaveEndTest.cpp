@@ -7,13 +7,17 @@
 #include "app/ExportFlow.h"
 #include "app/LogFileCopy.h"
 #include "app/ProgressPanel.h"
+#include "app/WindowToolbar.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/LogProgress.h"
+#include "tests/support/MessageBoxAnswer.h"
 #include "tests/support/UserSteps.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -26,8 +30,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
+#include <functional>
 #include <future>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -95,6 +105,48 @@ private:
 
     std::vector<Copy> copies_;
     std::atomic<int> started_ = 0;
+};
+
+// Makes a folder take no new files while it lives, as `chattr +i` does (the only way that holds
+// for root too; others lose the folder's write permission).
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(QString folder) : folder_(std::move(folder)) {}
+    ~UnwritableFolder() { undo(); }
+    // The system's reason a new file then cannot be made; empty when this system cannot do it.
+    QString lock() {
+        if (::geteuid() != 0) {
+            if (::chmod(QFile::encodeName(folder_).constData(), 0555) != 0)
+                return {};
+            undo_ = [this] { ::chmod(QFile::encodeName(folder_).constData(), 0755); };
+            return qt_error_string(EACCES);
+        }
+        const int fd = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return {};
+        }
+        const int locked = flags | FS_IMMUTABLE_FL;
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &locked) != 0) {
+            ::close(fd);
+            return {};
+        }
+        undo_ = [fd, flags] {
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            ::close(fd);
+        };
+        return qt_error_string(EPERM);
+    }
+    void undo() {
+        if (undo_)
+            std::exchange(undo_, {})();
+    }
+
+private:
+    QString folder_;
+    std::function<void()> undo_;
 };
 
 class SaveEndTest : public WindowTest {
@@ -188,7 +240,8 @@ TEST_F(SaveEndTest, ASaveWhoseEndArrivesWithItsProgressEndsInTheApplicationsLoop
                        panelGoneLevel = QThread::currentThread()->loopLevel();
                    });
                    auto* ours = qobject_cast<ProgressPanel*>(panel);
-                   EXPECT_TRUE(ours && ours->text() == QStringLiteral("Saving \"big.vyr\"…"));
+                   EXPECT_TRUE(ours &&
+                               ours->text() == QStringLiteral("Saving \"big.vyr.saved.vyr\"…"));
                });
     steps.then([&] { copies.finish(0); });
     const QPointer<CorvaneDocument> document = &w->document();
@@ -200,6 +253,123 @@ TEST_F(SaveEndTest, ASaveWhoseEndArrivesWithItsProgressEndsInTheApplicationsLoop
     EXPECT_EQ(w->windowTitle(), QStringLiteral("big.vyr.saved.vyr[*]"));
     EXPECT_EQ(readAll(dir.filePath(QStringLiteral("big.vyr.saved.vyr"))),
               readAll(dir.filePath(QStringLiteral("big.vyr"))));
+    EXPECT_EQ(errors, QStringList{});
+}
+
+// The core logs on while a large save copies: what came in meanwhile may be missing from the
+// file, so once the save ended the document is still edited (the window shows it) and Close
+// still asks before that is lost.
+TEST_F(SaveEndTest, DataLoggedWhileASaveCopiesKeepsTheDocumentEditedAndCloseStillAsks) {
+    RealWindowParts parts;
+    controller.setPrompts([&] {
+        DocumentController::Prompts prompts = controller.prompts();
+        prompts.askSaveChanges = {}; // the real question
+        return prompts;
+    }());
+    HeldCopies copies(1);
+    CorvaneDocument* document = controller.newDocument();
+    scheduler.runPending();
+    QPointer<DocumentWindow> w = static_cast<DocumentWindow*>(controller.windowFor(document));
+    ASSERT_TRUE(w);
+    w->setShowingDevicePicker(false);
+    QApplication::setActiveWindow(w);
+    QTest::mouseClick(w->windowToolbar().widgetForAction(w->windowToolbar().logDataAction()),
+                      Qt::LeftButton);
+    ASSERT_TRUE(w->isDataLoggingEnabled());
+    const QString recording = document->value().backing->temporaryPath();
+    const QByteArray before(300 * 1024, 'v');
+    writeFile(recording, before);
+    w->bridge().handleLogProgressEvent(logProgress(1, quint64(before.size())));
+    ASSERT_TRUE(document->isModified());
+
+    UserSteps steps;
+    steps.then([&] { press(w, Qt::Key_S, Qt::ControlModifier); });
+    steps.when([&] { return w && panelOf(w) && copies.begun(0); }, "the save copies",
+               [&] {
+                   QFile file(recording);
+                   ASSERT_TRUE(file.open(QIODevice::Append));
+                   file.write(QByteArray(1024, 'm')); // the core logs on
+                   file.close();
+                   w->bridge().handleLogProgressEvent(
+                       logProgress(2, quint64(before.size()) + 1024));
+                   copies.finish(0);
+               });
+    steps.when([&] { return !controller.isSaving(document); }, "the save ended", [&] {});
+    ASSERT_TRUE(steps.run());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(errors, QStringList{});
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("Untitled.saved.vyr"))).left(before.size()),
+              before);
+    EXPECT_TRUE(document->isModified());
+    EXPECT_TRUE(w->isWindowModified());
+
+    auto asked = answerNextMessageBox(QStringLiteral("Cancel"));
+    press(w, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(asked->seen);
+    EXPECT_TRUE(w && w->isVisible());
+}
+
+// The folder stops taking files while a large log is saved into it (`chattr +i`, or its write
+// permission gone): the file it was to replace keeps its bytes, and the message gives the
+// system's reason instead of "Unknown error".
+TEST_F(SaveEndTest, ASaveIntoAFolderThatStopsTakingFilesSaysTheSystemsReason) {
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = QDir(folder).filePath(QStringLiteral("kept.vyr"));
+    writeFile(target, "the old log");
+    controller.setPrompts([&] {
+        DocumentController::Prompts prompts = controller.prompts();
+        prompts.chooseSavePath = [&](QWidget*, const QString&) { return target; };
+        return prompts;
+    }());
+    HeldCopies copies(1);
+    DocumentWindow* w = openLog(QStringLiteral("big.vyr"));
+    ASSERT_TRUE(w);
+    UnwritableFolder locked(folder);
+    QString reason;
+    UserSteps steps;
+    steps.then([&] { saveAs(w); });
+    steps.when([&] { return panelOf(w) && copies.begun(0); }, "the save copies",
+               [&] {
+                   reason = locked.lock();
+                   copies.finish(0);
+               });
+    steps.when([&] { return !controller.isSaving(&w->document()); }, "the save ended", [&] {});
+    ASSERT_TRUE(steps.run());
+    locked.undo();
+    if (reason.isEmpty())
+        GTEST_SKIP() << "this system cannot make a folder take no files";
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.front(),
+              QStringLiteral("The document \"kept.vyr\" could not be saved. ") + reason);
+    EXPECT_EQ(readAll(target), QByteArray("the old log"));
+    EXPECT_TRUE(w->document().filePath().endsWith(QStringLiteral("big.vyr")));
+}
+
+// Ctrl+E pressed while a save's panel holds the window: the panel says the Export panel follows,
+// and it opens once the save has ended, as an export chosen during a copy begins after it.
+TEST_F(SaveEndTest, ExportPressedDuringASaveOpensItsPanelOnceTheSaveEnded) {
+    HeldCopies copies(1);
+    DocumentWindow* w = openLog(QStringLiteral("big.vyr"));
+    ASSERT_TRUE(w);
+    UserSteps steps;
+    steps.then([&] { saveAs(w); });
+    steps.when([&] { return panelOf(w) && copies.begun(0); }, "the save copies",
+               [&] { press(panelOf(w), Qt::Key_E, Qt::ControlModifier); });
+    steps.then([&] {
+        scheduler.runPending();
+        ASSERT_TRUE(panelOf(w));
+        EXPECT_EQ(noteOf(panelOf(w)), QStringLiteral("Export opens once the save has ended."));
+        EXPECT_FALSE(w->exportFlow().panel()) << "the Export panel opened over the save's";
+        copies.finish(0);
+    });
+    steps.when([&] { return !controller.isSaving(&w->document()); }, "the save ended", [&] {});
+    steps.when([&] { return w->exportFlow().panel() != nullptr; }, "the Export panel opens",
+               [&] {
+                   EXPECT_TRUE(w->exportFlow().panel()->isVisible());
+                   w->exportFlow().panel()->reject();
+               });
+    ASSERT_TRUE(steps.run());
     EXPECT_EQ(errors, QStringList{});
 }
 
