@@ -14,17 +14,6 @@ elseif(CORVANE_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# lld links the large static libraries into each test program several times faster than the
-# default linker, most of a build's linking time (a sanitized one's above all).
-option(CORVANE_LLD "Link with lld where the compiler can" ON)
-if(CORVANE_LLD)
-    include(CheckLinkerFlag)
-    check_linker_flag(CXX "-fuse-ld=lld" CORVANE_HAS_LLD)
-    if(CORVANE_HAS_LLD)
-        add_link_options(-fuse-ld=lld)
-    endif()
-endif()
-
 # Where the build puts the simulated core library, so the application and the tests find it.
 set(CORVANE_CORE_BUILD_DIR "${PROJECT_BINARY_DIR}/simcore")
 
