@@ -25,7 +25,9 @@ set(corvane_pch_core <QObject> <QString> <QStringList> <QVariant> <QHash> <QList
     <algorithm> <functional> <map> <memory> <optional> <string> <vector>)
 set(corvane_pch_widgets <QApplication> <QWidget> <QPainter> <QTimer> <QLabel> <QLineEdit>
     <QBoxLayout> <QEvent>)
-set(corvane_pch_tests <gtest/gtest.h> <QTest>)
+# Not <QTest>: it reads macros naming each test's own folders, which would keep one test's
+# precompiled headers from serving the others.
+set(corvane_pch_tests <gtest/gtest.h>)
 
 # corvane_precompile_headers(<target> [WIDGETS] [TESTS])
 function(corvane_precompile_headers target)

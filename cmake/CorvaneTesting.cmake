@@ -1,3 +1,39 @@
+# main() of every test program of a kind (gui: a QApplication on the offscreen platform;
+# headless: a QCoreApplication), compiled once; its precompiled headers serve every test of
+# that kind, instead of each test compiling the same headers again.
+function(corvane_test_main kind)
+    set(target corvane_test_main_${kind})
+    if(TARGET ${target})
+        return()
+    endif()
+    # main() sets the test's environment (user defaults and temporary files in a folder of its
+    # own, the simulated core's path) before anything reads it. Its settings are defined in
+    # the file rather than on the command line, which the precompiled headers must share with
+    # every test.
+    set(main "${CMAKE_CURRENT_BINARY_DIR}/corvane_test_main_${kind}.cpp")
+    set(gui "")
+    if(kind STREQUAL "gui")
+        set(gui "#define CORVANE_TEST_GUI 1")
+    endif()
+    file(CONFIGURE OUTPUT "${main}" @ONLY CONTENT [[
+// main() of the @kind@ tests, made by CorvaneTesting.cmake.
+#define CORVANE_TEST_CORE_PATH "@CORVANE_CORE_BUILD_DIR@/libcorvane_core.so"
+#define CORVANE_TEST_BIN_DIR "@PROJECT_BINARY_DIR@"
+@gui@
+#include "tests/support/TestMain.cpp"
+]])
+    add_library(${target} OBJECT "${main}")
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${target} PUBLIC corvane_options GTest::gtest)
+    if(kind STREQUAL "gui")
+        target_link_libraries(${target} PUBLIC Qt6::Widgets)
+        corvane_precompile_headers(${target} WIDGETS TESTS)
+    else()
+        target_link_libraries(${target} PUBLIC Qt6::Core)
+        corvane_precompile_headers(${target} TESTS)
+    endif()
+endfunction()
+
 # corvane_add_test(<name> [HEADLESS] [LOCALE] SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable per area. HEADLESS tests get a QCoreApplication main (no GUI
 # libraries), the others a QApplication on the offscreen platform. Every test runs with
@@ -7,23 +43,22 @@
 # comma-decimal locale (ctest -L locale).
 function(corvane_add_test name)
     cmake_parse_arguments(ARG "HEADLESS;LOCALE" "" "SOURCES;LIBS" ${ARGN})
-    # main() is compiled into each test so it can set the test's own environment (user
-    # defaults and temporary files in a folder of its own, the simulated core's path)
-    # before anything reads it.
-    add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp")
+    add_executable(${name} ${ARG_SOURCES})
+    # The program's own folder for user defaults and temporary files (TestMain finds it beside
+    # the program).
     set(scratch "${CMAKE_CURRENT_BINARY_DIR}/${name}.home")
     file(MAKE_DIRECTORY "${scratch}/config" "${scratch}/tmp")
-    target_compile_definitions(${name} PRIVATE
-        CORVANE_TEST_SCRATCH="${scratch}"
-        CORVANE_TEST_CORE_PATH="${CORVANE_CORE_BUILD_DIR}/libcorvane_core.so"
-        CORVANE_TEST_BIN_DIR="${PROJECT_BINARY_DIR}")
     if(ARG_HEADLESS)
+        set(kind headless)
         target_link_libraries(${name} PRIVATE Qt6::Core)
-        corvane_precompile_headers(${name} TESTS)
     else()
-        target_compile_definitions(${name} PRIVATE CORVANE_TEST_GUI=1)
+        set(kind gui)
         target_link_libraries(${name} PRIVATE Qt6::Widgets)
-        corvane_precompile_headers(${name} WIDGETS TESTS)
+    endif()
+    corvane_test_main(${kind})
+    target_link_libraries(${name} PRIVATE corvane_test_main_${kind})
+    if(CORVANE_PCH)
+        target_precompile_headers(${name} REUSE_FROM corvane_test_main_${kind})
     endif()
     target_link_libraries(${name} PRIVATE corvane_options Qt6::Test GTest::gtest GTest::gmock ${ARG_LIBS})
     if(TARGET corvane_core)

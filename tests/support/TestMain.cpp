@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <climits>
+#include <optional>
+
+#include <unistd.h>
+
 #ifdef CORVANE_TEST_GUI
 #include <QApplication>
 using TestApplication = QApplication;
@@ -19,6 +24,16 @@ void setDefault(const char* name, const QByteArray& value) {
         qputenv(name, value);
 }
 
+// The test program's own folder, beside it and named after it (<program>.home, made by the
+// build); empty when the program's path cannot be read.
+QByteArray scratchFolder() {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || length >= ssize_t(sizeof path))
+        return {};
+    return QByteArray(path, length) + ".home";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -26,12 +41,14 @@ int main(int argc, char** argv) {
     // and knows where the built simulated core library is. Its data (the recordings that new
     // documents log into) go to a folder of each process, so that a test's start-up never
     // finds what another test left there.
-#ifdef CORVANE_TEST_SCRATCH
-    qputenv("XDG_CONFIG_HOME", QByteArray(CORVANE_TEST_SCRATCH "/config"));
-    qputenv("TMPDIR", QByteArray(CORVANE_TEST_SCRATCH "/tmp"));
-    const QTemporaryDir data(QStringLiteral(CORVANE_TEST_SCRATCH "/data-XXXXXX"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
-#endif
+    const QByteArray scratch = scratchFolder();
+    std::optional<QTemporaryDir> data;
+    if (!scratch.isEmpty()) {
+        qputenv("XDG_CONFIG_HOME", scratch + "/config");
+        qputenv("TMPDIR", scratch + "/tmp");
+        data.emplace(QFile::decodeName(scratch + "/data-XXXXXX"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data->path()));
+    }
 #ifdef CORVANE_TEST_CORE_PATH
     setDefault("CORVANE_TEST_CORE", CORVANE_TEST_CORE_PATH);
 #endif
