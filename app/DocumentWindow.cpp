@@ -347,11 +347,14 @@ void DocumentWindow::connectCommands() {
             return;
         comeForwardFromOwnPopout();
         bridge_->listDevices(WP::boolValue(defaults(), WP::showAllSerialPorts));
-        // Still shown with how the last attempt ended (it closes itself 0.8 s after
-        // connecting): it stays and offers the devices again, so the keys that follow are its.
-        if (showingDevicePicker_)
+        // Asked for while shown (it would close itself 0.8 s after connecting): it stays, the
+        // user's now, and offers the devices again, so the keys that follow are its.
+        const bool again = showingDevicePicker_;
+        if (again)
             bridge_->clearConnectionProgress();
         setShowingDevicePicker(true);
+        if (again)
+            emit devicePickerAskedForAgain();
     });
     connect(c, &CorvaneCommands::showExportPanel, this, [this](WindowIdentity target) {
         if (receivesWindowCommand(target))

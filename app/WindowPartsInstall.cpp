@@ -172,6 +172,8 @@ void installWindowParts() {
             window.document().value().backing->temporaryPath(), hooks);
         auto* card = new DevicePicker(controller);
         controller->setParent(card);
+        QObject::connect(w, &DocumentWindow::devicePickerAskedForAgain, controller,
+                         &DevicePickerController::holdOpen);
         return card;
     };
     parts.streamSidebar = makeStreamSidebar;

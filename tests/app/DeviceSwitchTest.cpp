@@ -310,3 +310,143 @@ TEST_F(DeviceSwitchTest, CtrlKWhileThePickerStillSaysConnectedKeepsTheKeysInTheP
         closeWindows();
     }
 }
+
+// Return connects the demo hub, Ctrl+K 0.1 s later while the attempt is under way, the arrow
+// 0.3 s after that: the picker the user asked for stays (well past 0.8 s after streaming), its
+// arrow chose the solo sensor, and its Return connects it.
+TEST_F(DeviceSwitchTest, CtrlKDuringAnAttemptKeepsThePickerTheUserAskedFor) {
+    for (const double answer : {0.15, 0.3}) {
+        SCOPED_TRACE(answer);
+        DocumentWindow* w = openNew();
+        QApplication::setActiveWindow(w);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        core.listDevices();
+        ASSERT_TRUE(picker(*w));
+        press(Qt::Key_Return); // the first row, the demo hub
+        scheduler.advanceSeconds(0.1);
+        press(Qt::Key_K, Qt::ControlModifier);
+        core.listDevices();
+        scheduler.advanceSeconds(answer - 0.1);
+        core.connects(demoDevices());
+        scheduler.advanceSeconds(0.4 - answer);
+        press(Qt::Key_Down);
+        stream(core, demoDevices(), 2.0); // well past the moment it would have closed
+        ASSERT_TRUE(w->isShowingDevicePicker());
+        DevicePicker* shown = picker(*w);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(shown->controller().selection(), std::optional<QString>(soloURL));
+        press(Qt::Key_Return);
+        RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+        ASSERT_EQ(runtime.connects.size(), 2u);
+        EXPECT_EQ(runtime.connects[1].url, soloURL);
+        // Connecting from it hands it back to the usual close after streaming.
+        core.connects(soloDevices());
+        stream(core, soloDevices(), 1.0);
+        EXPECT_FALSE(w->isShowingDevicePicker());
+        closeWindows();
+    }
+}
+
+// demo -> solo -> demo, each pick Ctrl+K, the arrow 0.1 s later and Return 0.1 s after that,
+// Returns 0.3 s apart; the core answers each connect after its own delay, so a Ctrl+K may come
+// while the previous attempt is still under way: the window ends on the last pick, demo.
+TEST_F(DeviceSwitchTest, AChainOfPicksEndsOnTheLastPick) {
+    struct Case {
+        const char* what;
+        double demoAnswer, soloAnswer; // after the Return that asked for it
+    };
+    const Case cases[] = {
+        {"both quick", 0.05, 0.05},
+        {"solo slow", 0.05, 0.15},
+        {"demo slow", 0.15, 0.05},
+        {"both slow", 0.15, 0.15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentWindow* w = openNew();
+        QApplication::setActiveWindow(w);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        core.listDevices();
+        ASSERT_TRUE(picker(*w));
+        RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+        // Virtual time runs in 0.05 s steps; the core's answer comes at its moment.
+        struct Pending {
+            double at;
+            std::vector<DeviceInfo> devices;
+        };
+        std::vector<Pending> answers;
+        double now = 0;
+        const auto waitUntil = [&](double t) {
+            while (now + 1e-9 < t) {
+                for (auto it = answers.begin(); it != answers.end();)
+                    if (it->at <= now + 1e-9) {
+                        core.connects(it->devices);
+                        it = answers.erase(it);
+                    } else {
+                        ++it;
+                    }
+                core.values(b.devices());
+                scheduler.advanceSeconds(0.05);
+                now += 0.05;
+            }
+        };
+        const auto pick = [&](double returnAt, const QString& url, Qt::Key arrow, double answer) {
+            if (returnAt > 0) {
+                waitUntil(returnAt - 0.2);
+                press(Qt::Key_K, Qt::ControlModifier);
+                core.listDevices();
+                waitUntil(returnAt - 0.1);
+                press(arrow);
+            }
+            waitUntil(returnAt);
+            const std::size_t before = runtime.connects.size();
+            press(Qt::Key_Return);
+            ASSERT_EQ(runtime.connects.size(), before + 1);
+            EXPECT_EQ(runtime.connects.back().url, url);
+            answers.push_back({returnAt + answer, url == demoURL ? demoDevices() : soloDevices()});
+        };
+        pick(0.0, demoURL, Qt::Key_Down, c.demoAnswer);
+        pick(0.3, soloURL, Qt::Key_Down, c.soloAnswer);
+        pick(0.6, demoURL, Qt::Key_Up, c.demoAnswer);
+        waitUntil(2.5);
+        EXPECT_EQ(runtime.connects.size(), 3u);
+        EXPECT_FALSE(w->isShowingDevicePicker()) << "it closes 0.8 s after the last connect";
+        ASSERT_FALSE(b.devices().empty());
+        EXPECT_EQ(b.devices().front().url, demoURL);
+        closeWindows();
+    }
+}
+
+// Return to switch from a streaming demo hub to the solo sensor, and a second Return 0.05 to
+// 0.3 s later (a double tap): the attempt goes on and the window streams solo; only Escape or
+// the Cancel button cancels.
+TEST_F(DeviceSwitchTest, ADoubleTappedReturnDoesNotCancelTheAttempt) {
+    for (const double gap : {0.05, 0.1, 0.2, 0.3}) {
+        SCOPED_TRACE(gap);
+        DocumentWindow* w = streamingWindow(demoURL, demoDevices());
+        ASSERT_TRUE(w);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+        press(Qt::Key_K, Qt::ControlModifier);
+        core.listDevices();
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        ASSERT_EQ(runtime.connects.size(), 2u);
+        const int disconnects = runtime.disconnects;
+        scheduler.advanceSeconds(gap);
+        press(Qt::Key_Return);
+        EXPECT_EQ(runtime.disconnects, disconnects) << "no cancel sent";
+        EXPECT_EQ(b.connectionProgress().phase, ConnectionProgress::Phase::connecting);
+        EXPECT_EQ(runtime.connects.size(), 2u);
+        core.connects(soloDevices());
+        stream(core, soloDevices(), 1.0);
+        EXPECT_FALSE(w->isShowingDevicePicker());
+        ASSERT_FALSE(b.devices().empty());
+        EXPECT_EQ(b.devices().front().url, soloURL);
+        closeWindows();
+    }
+}
