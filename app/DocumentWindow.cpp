@@ -318,6 +318,9 @@ void DocumentWindow::connectSession() {
     connect(b, &BridgeClient::devicesChanged, this, &DocumentWindow::onDevicesChanged);
     connect(b, &BridgeClient::plotPanesChanged, this, &DocumentWindow::onPlotPanesChanged);
     connect(b, &BridgeClient::stateChanged, this, &DocumentWindow::windowStateChanged);
+    // A connect or disconnect drops every pane of the previous connection and starts the ids
+    // afresh: their pop-outs go with them, so none is taken for a pane of the next device.
+    connect(b, &BridgeClient::connectionReset, this, [this] { popouts_->closeAllPlotPopouts(); });
 }
 
 void DocumentWindow::onDevicesChanged() {

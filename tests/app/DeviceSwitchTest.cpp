@@ -7,6 +7,7 @@
 #include "app/DocumentContentView.h"
 #include "app/PlotArea.h"
 #include "app/PlotPaneView.h"
+#include "app/PopoutWindows.h"
 #include "core/ModelJson.h"
 #include "sidebar/BoardViewLayouts.h"
 #include "sidebar/DevicePicker.h"
@@ -447,6 +448,54 @@ TEST_F(DeviceSwitchTest, ADoubleTappedReturnDoesNotCancelTheAttempt) {
         EXPECT_FALSE(w->isShowingDevicePicker());
         ASSERT_FALSE(b.devices().empty());
         EXPECT_EQ(b.devices().front().url, soloURL);
+        closeWindows();
+    }
+}
+
+// The demo hub's motion sensor plot popped out with its pane's Window button, then Ctrl+K, the
+// solo sensor, Return (or Device > Disconnect): the old connection's pop-out closes instead of
+// staying titled for the old device and drawing the new one's traces, and the window's plot
+// area shows the new device's plot.
+TEST_F(DeviceSwitchTest, ASwitchClosesThePlotPopOutsOfTheOldConnection) {
+    for (const bool disconnectFirst : {false, true}) {
+        SCOPED_TRACE(disconnectFirst ? "disconnect, then connect solo" : "switch to solo");
+        DocumentWindow* w = streamingWindow(demoURL, demoDevices());
+        ASSERT_TRUE(w);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        scheduler.runPending();
+        ASSERT_EQ(b.plotPanes().size(), 1u);
+        const std::int64_t pane = b.plotPanes()[0].id;
+        PlotPaneView* view = w->content().plotArea().stack().paneView(pane);
+        ASSERT_TRUE(view && view->windowButton());
+        view->rail().setHovering(true);
+        QTest::mouseClick(view->windowButton(), Qt::LeftButton);
+        QPointer<PopoutWindow> popout = w->popouts().plotPopout(pane);
+        ASSERT_TRUE(popout);
+        const QString oldTitle = popout->windowTitle();
+        QApplication::setActiveWindow(w);
+
+        if (disconnectFirst) {
+            QAction* disconnect = menuAction(*w, QStringLiteral("Disconnect"));
+            ASSERT_TRUE(disconnect);
+            disconnect->trigger();
+            EXPECT_FALSE(w->popouts().plotPopout(pane));
+        }
+        press(Qt::Key_K, Qt::ControlModifier);
+        core.listDevices();
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        core.connects(soloDevices());
+        stream(core, soloDevices(), 2.0);
+        scheduler.runPending();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(w->popouts().openCount(), 0u);
+        EXPECT_FALSE(popout) << "the old pop-out is gone, not kept for the new device";
+        ASSERT_EQ(b.plotPanes().size(), 1u);
+        EXPECT_EQ(b.plotPanes()[0].columns, imuOf(QStringLiteral("/")));
+        EXPECT_EQ(w->content().plotArea().visiblePlotPaneIds(),
+                  std::vector<std::int64_t>{b.plotPanes()[0].id});
         closeWindows();
     }
 }
