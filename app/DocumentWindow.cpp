@@ -324,6 +324,10 @@ void DocumentWindow::connectSession() {
 }
 
 void DocumentWindow::onDevicesChanged() {
+    // A connect empties the list until its metadata comes: the sliders, the capture and their
+    // pop-outs stay until the new connection's devices show whether they offer their settings.
+    if (bridge_->isAwaitingDevices())
+        return;
     pruneRPCSliders();
     pruneCaptureView();
     std::set<QString> ids;

@@ -499,3 +499,90 @@ TEST_F(DeviceSwitchTest, ASwitchClosesThePlotPopOutsOfTheOldConnection) {
         closeWindows();
     }
 }
+
+namespace {
+
+// The solo sensor with two slider settings and a capture.
+std::vector<DeviceInfo> soloWithSettings(bool offersOffsetAndCapture) {
+    std::vector<DeviceInfo> devices = soloDevices();
+    DeviceInfo& solo = devices.front();
+    solo.rpcs.push_back(
+        makeSetting(QStringLiteral("/"), QStringLiteral("gain.max"), QStringLiteral("f32"), 8));
+    if (offersOffsetAndCapture) {
+        solo.rpcs.push_back(makeSetting(QStringLiteral("/"), QStringLiteral("offset"),
+                                        QStringLiteral("f32"), 0.25));
+        solo.rpcs.push_back(makeSetting(QStringLiteral("/"), QStringLiteral("trace.capture"),
+                                        QStringLiteral("capture"), std::nullopt, true, true));
+    }
+    return devices;
+}
+
+} // namespace
+
+// sim://solo with two sliders, a capture pane and a slider and a capture pop-out; Device >
+// Disconnect, Ctrl+K, solo, Return: the sliders, the capture and their pop-outs stay through the
+// connect and after, as long as the new connection's devices list their settings; those whose
+// setting the new devices do not list close then.
+TEST_F(DeviceSwitchTest, ReconnectingKeepsTheSlidersAndCaptureTheDevicesStillOffer) {
+    struct Case {
+        const char* what;
+        bool newDevicesOfferThem;
+        std::vector<QString> slidersAfter;
+        bool captureAfter;
+    };
+    const Case cases[] = {
+        {"the same device", true, {"gain", "offset"}, true},
+        {"a device without offset and capture", false, {"gain"}, false},
+    };
+    const QString gainID = QStringLiteral("/#gain");
+    const QString offsetID = QStringLiteral("/#offset");
+    const QString captureID = QStringLiteral("/#trace.capture");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults::shared().setValue(BoardViewLayouts::storageKey, QString());
+        DocumentWindow* w = streamingWindow(soloURL, soloWithSettings(true));
+        ASSERT_TRUE(w);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        for (const char* name : {"gain", "offset"}) {
+            const auto rpc = b.rpc(QStringLiteral("/"), QString::fromLatin1(name));
+            ASSERT_TRUE(rpc);
+            w->toggleRPCSlider(*rpc);
+        }
+        ASSERT_EQ(w->rpcSliders().size(), 2u);
+        w->openCaptureView(*b.rpc(captureID));
+        w->popOutSliderConfiguration(w->rpcSliders()[1]);
+        w->popOutCapture(*b.rpc(captureID));
+        scheduler.runPending();
+        ASSERT_TRUE(w->popouts().sliderPopout(offsetID));
+        ASSERT_TRUE(w->popouts().capturePopout(captureID));
+        QApplication::setActiveWindow(w);
+
+        QAction* disconnect = menuAction(*w, QStringLiteral("Disconnect"));
+        ASSERT_TRUE(disconnect);
+        disconnect->trigger();
+        core.status("disconnected");
+        press(Qt::Key_K, Qt::ControlModifier);
+        core.listDevices();
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        ASSERT_EQ(runtimeOf(runtimes.size() - 1).connects.back().url, soloURL);
+        // Until the new metadata says otherwise, all of them stay.
+        EXPECT_EQ(w->rpcSliders().size(), 2u);
+        EXPECT_EQ(w->activeCaptureRPCID(), std::optional<QString>(captureID));
+        EXPECT_TRUE(w->popouts().sliderPopout(offsetID));
+        EXPECT_TRUE(w->popouts().capturePopout(captureID));
+
+        core.connects(soloWithSettings(c.newDevicesOfferThem));
+        stream(core, soloWithSettings(c.newDevicesOfferThem), 1.5);
+        scheduler.runPending();
+        std::vector<QString> names;
+        for (const RPCSliderConfiguration& slider : w->rpcSliders())
+            names.push_back(slider.name);
+        EXPECT_EQ(names, c.slidersAfter);
+        EXPECT_EQ(w->activeCaptureRPCID().has_value(), c.captureAfter);
+        EXPECT_EQ(w->popouts().sliderPopout(offsetID) != nullptr, c.newDevicesOfferThem);
+        EXPECT_EQ(w->popouts().capturePopout(captureID) != nullptr, c.captureAfter);
+        closeWindows();
+    }
+}
