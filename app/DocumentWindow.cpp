@@ -323,9 +323,16 @@ void DocumentWindow::connectSession() {
     connect(b, &BridgeClient::devicesChanged, this, &DocumentWindow::onDevicesChanged);
     connect(b, &BridgeClient::plotPanesChanged, this, &DocumentWindow::onPlotPanesChanged);
     connect(b, &BridgeClient::stateChanged, this, &DocumentWindow::windowStateChanged);
+    // A connect or disconnect drops every pane of the previous connection and starts the ids
+    // afresh: their pop-outs go with them, so none is taken for a pane of the next device.
+    connect(b, &BridgeClient::connectionReset, this, [this] { popouts_->closeAllPlotPopouts(); });
 }
 
 void DocumentWindow::onDevicesChanged() {
+    // A connect empties the list until its metadata comes: the sliders, the capture and their
+    // pop-outs stay until the new connection's devices show whether they offer their settings.
+    if (bridge_->isAwaitingDevices())
+        return;
     pruneRPCSliders();
     pruneCaptureView();
     std::set<QString> ids;
@@ -352,11 +359,14 @@ void DocumentWindow::connectCommands() {
             return;
         comeForwardFromOwnPopout();
         bridge_->listDevices(WP::boolValue(defaults(), WP::showAllSerialPorts));
-        // Still shown with how the last attempt ended (it closes itself 0.8 s after
-        // connecting): it stays and offers the devices again, so the keys that follow are its.
-        if (showingDevicePicker_)
+        // Asked for while shown (it would close itself 0.8 s after connecting): it stays, the
+        // user's now, and offers the devices again, so the keys that follow are its.
+        const bool again = showingDevicePicker_;
+        if (again)
             bridge_->clearConnectionProgress();
         setShowingDevicePicker(true);
+        if (again)
+            emit devicePickerAskedForAgain();
     });
     connect(c, &CorvaneCommands::showExportPanel, this, [this](WindowIdentity target) {
         if (receivesWindowCommand(target))

@@ -155,6 +155,8 @@ public:
 signals:
     void dataLoggingChanged(bool enabled);
     void devicePickerShownChanged(bool shown);
+    // The user asked for the device picker while it was shown (it is to stay theirs).
+    void devicePickerAskedForAgain();
     void rpcSlidersChanged();
     void captureStateChanged();
     void paneChoicesChanged();

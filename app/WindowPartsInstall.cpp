@@ -172,6 +172,8 @@ void installWindowParts() {
             window.document().value().backing->temporaryPath(), hooks);
         auto* card = new DevicePicker(controller);
         controller->setParent(card);
+        QObject::connect(w, &DocumentWindow::devicePickerAskedForAgain, controller,
+                         &DevicePickerController::holdOpen);
         return card;
     };
     parts.streamSidebar = makeStreamSidebar;
@@ -201,11 +203,11 @@ void installWindowParts() {
         options.onPopOut = spec.onPopOut;
         options.onClose = spec.onClose;
         auto* pane = new CaptureResultPane(bridge, spec.rpcID, options, bridge.scheduler());
-        if (spec.isAutoEnabled)
-            pane->setAutoEnabled(spec.isAutoEnabled());
         if (spec.setAutoEnabled)
             QObject::connect(pane, &CaptureResultPane::autoEnabledToggled, pane,
                              spec.setAutoEnabled);
+        if (spec.isAutoEnabled)
+            pane->setAutoEnabled(spec.isAutoEnabled());
         return pane;
     };
     parts.sliderPopoutRow = [](BridgeClient& bridge,

@@ -179,6 +179,12 @@ void BridgeClient::handleStatusEvent(const StatusEvent& event) {
     setLinkStatusState(event.state);
     setStatusNamingLog(event.message);
     updateConnectionStatus(event);
+    // The core's word on the link: a device answering again is reachable again.
+    if (event.state == u"disconnected")
+        setDeviceLinkClosed(true);
+    else if (event.state == u"connected" || event.state == u"discovering" ||
+             event.state == u"metadata" || event.state == u"streaming" || event.state == u"logging")
+        setDeviceLinkClosed(false);
     if (event.state == u"inspection" || event.state == u"loading") {
         setIsInspectionMode(true);
         setIsPlotPaused(true);

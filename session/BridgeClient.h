@@ -222,6 +222,17 @@ public:
     // ---- Setting calls, value cache and readback ----
     std::optional<RpcInfo> rpc(const QString& route, const QString& name) const;
     std::optional<RpcInfo> rpc(const QString& rpcId) const;
+    // Whether a call to the setting can reach a device: its device is listed by the connection
+    // now open. Every control that sends to a device follows this one rule (it is disabled or
+    // says why while false), and callRpc sends nothing while it is false.
+    bool canReachSetting(const QString& rpcId) const;
+    // The link to the devices was closed: by a disconnect, a canceled attempt, the core's
+    // "disconnected" or the opening of a log, until the next connect or the core's word that
+    // the link is up.
+    bool isDeviceLinkClosed() const { return deviceLinkClosed_; }
+    // A connect emptied the device list and the new connection's metadata has not come yet:
+    // the list says nothing yet about which settings the devices offer.
+    bool isAwaitingDevices() const { return awaitingDevices_; }
     // Sends a write (when the text parses for the setting's type) or a read/run; returns
     // the request id.
     QString callRpc(const RpcInfo& info, const std::optional<QString>& argumentText,
@@ -312,6 +323,8 @@ signals:
     void rpcCallStateChanged();
     void deviceDiscoverySummaryChanged();
     void connectionProgressChanged();
+    // isDeviceLinkClosed changed, and with it canReachSetting of every setting.
+    void deviceLinkClosedChanged();
     // connect and disconnect are about to drop the previous connection's panes; what the
     // window shows until the next metadata is no layout of the devices it still lists.
     void connectionReset();
@@ -410,6 +423,7 @@ private:
     void markConnectionFailed(const QString& message);
     void markConnectionMetadataLoaded(const std::vector<DeviceInfo>& devices);
     void forgetPreviousDevices();
+    void setDeviceLinkClosed(bool closed);
     void logStreamMetadataGaps() const;
     bool hasStreamMetadata() const;
     void markConnectionStreamValues(std::int64_t count);
@@ -500,6 +514,9 @@ private:
     std::vector<LogMessage> logMessages_;
     quint64 logRevision_ = 0;
     bool isInspectionMode_ = false;
+    bool deviceLinkClosed_ = false;
+    bool awaitingDevices_ = false;
+    bool reportedUnreachableCall_ = false; // said once per closed link
     double playbackStart_ = 0;
     double playbackEnd_ = 0;
     double playbackPosition_ = 0;

@@ -57,6 +57,7 @@ void BridgeClient::connectTo(const AvailableDevice& device, const std::optional<
     clearPlotOutput();
     setIsPlotPaused(false);
     if (runtime_) {
+        setDeviceLinkClosed(false);
         eventGate_.expectConnect();
         runtime_->connect(device.url, QStringLiteral("/"), logPath);
         if (runtime_)
@@ -74,8 +75,18 @@ void BridgeClient::forgetPreviousDevices() {
     deviceValuesBeforePreview_.clear();
     latestWriteRequestIDByRPCID_.clear();
     writeRPCIDByRequestID_.clear();
+    awaitingDevices_ = true;
     if (!devices_.empty())
         setDevices({});
+}
+
+void BridgeClient::setDeviceLinkClosed(bool closed) {
+    if (closed == deviceLinkClosed_)
+        return;
+    deviceLinkClosed_ = closed;
+    reportedUnreachableCall_ = false;
+    emit deviceLinkClosedChanged();
+    emit stateChanged();
 }
 
 void BridgeClient::cancelConnection() {
@@ -83,6 +94,7 @@ void BridgeClient::cancelConnection() {
         return;
     if (runtime_)
         runtime_->disconnect();
+    setDeviceLinkClosed(true);
     clearRPCReadbackState();
     clearStreamDisplayValues();
     connectionRPCReadbackRequestIDs_.clear();
@@ -100,6 +112,7 @@ void BridgeClient::disconnectDevice() {
     emit connectionReset();
     if (runtime_)
         runtime_->disconnect();
+    setDeviceLinkClosed(true);
     setIsInspectionMode(false);
     setRpcCacheNeedsReload(false);
     clearRPCReadbackState();
@@ -164,6 +177,7 @@ void BridgeClient::markConnectionFailed(const QString& message) {
 void BridgeClient::handleMetadataDevices(const MetadataEvent& event) {
     clearStreamDisplayValues();
     deviceValuesBeforePreview_.clear(); // the devices report their values afresh
+    awaitingDevices_ = false;
     setDevices(event.devices);
     setRpcCacheNeedsReload(false);
     markConnectionMetadataLoaded(devices_);

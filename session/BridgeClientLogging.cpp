@@ -113,6 +113,8 @@ void BridgeClient::openLogFile(const QString& path) {
     publish(logPackets_, quint64(0), &BridgeClient::logPacketsChanged);
     publish(logSerializeErrors_, quint64(0), &BridgeClient::logSerializeErrorsChanged);
     resetPlotPanes();
+    awaitingDevices_ = false;
+    setDeviceLinkClosed(true);
     setDevices({});
     clearPlotOutput();
     publish(playbackStart_, 0.0, &BridgeClient::playbackStartChanged);

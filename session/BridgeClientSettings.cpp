@@ -64,9 +64,20 @@ std::optional<JSONValue> BridgeClient::rpcValue(const RpcInfo& info, const QStri
     return jsonValueOf(*argument);
 }
 
+bool BridgeClient::canReachSetting(const QString& rpcId) const {
+    return !deviceLinkClosed_ && !isInspectionMode_ && rpc(rpcId).has_value();
+}
+
 QString BridgeClient::callRpc(const RpcInfo& info, const std::optional<QString>& argumentText,
                               bool optimisticallyUpdate) {
     const QString requestId = newRequestID();
+    if (!canReachSetting(info.id())) {
+        // A call that must fail is not sent; the user is told once while it stays so.
+        if (!std::exchange(reportedUnreachableCall_, true))
+            appendError(info.route + u' ' + info.name +
+                        QStringLiteral(": not sent, the device is not connected"));
+        return requestId;
+    }
     std::optional<RpcArgument> argument;
     if (argumentText)
         argument = parseSettingArgument(info.baseArgType(), *argumentText);
@@ -331,7 +342,7 @@ void BridgeClient::clearRPCReadbackState() {
 }
 
 void BridgeClient::loadReadableRPCs() {
-    if (isInspectionMode_)
+    if (isInspectionMode_ || deviceLinkClosed_)
         return;
     std::vector<RpcInfo> readable;
     for (const DeviceInfo& device : devices_) {

@@ -125,6 +125,7 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
 
     connect(&bridge_, &BridgeClient::devicesChanged, this, &CaptureResultPane::refresh);
     connect(&bridge_, &BridgeClient::rpcCallStateChanged, this, &CaptureResultPane::refresh);
+    connect(&bridge_, &BridgeClient::deviceLinkClosedChanged, this, &CaptureResultPane::refresh);
     connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == QLatin1String(CaptureAutoDelay::defaultsKey))
             updateTask();
@@ -166,19 +167,38 @@ void CaptureResultPane::setRpcID(const QString& rpcID) {
 }
 
 void CaptureResultPane::setAutoEnabled(bool enabled) {
-    if (enabled == autoEnabled_)
-        return;
-    autoEnabled_ = enabled;
-    auto_->setOn(enabled);
-    updateTask();
+    // Nothing can be captured without a device: the switch stays off and tells its owner so.
+    const bool refused = enabled && !bridge_.canReachSetting(rpcID_);
+    if (refused)
+        enabled = false;
+    if (enabled != autoEnabled_) {
+        autoEnabled_ = enabled;
+        auto_->setOn(enabled);
+        updateTask();
+    }
+    if (refused)
+        emit autoEnabledToggled(false);
 }
 
 void CaptureResultPane::refresh() {
     const auto rpc = lookup();
     const QString fallbackTitle = rpc ? rpc->route + u' ' + rpc->name : QString();
     const auto data = CapturePlotData::make(rpc ? rpc->value : std::nullopt, fallbackTitle);
+    // A capture whose device is gone is not waiting for an answer: the pane says so, and its
+    // automatic capture stops (turning it on again waits for a connection).
+    const bool reachable = bridge_.canReachSetting(rpcID_);
+    const bool disconnected = rpc && !reachable;
+    if (!reachable && autoEnabled_) {
+        setAutoEnabled(false);
+        emit autoEnabledToggled(false);
+    }
     const std::optional<QString> error = rpc ? bridge_.rpcReplyError(rpcID_) : std::nullopt;
-    const bool unanswered = rpc && isAwaitingAnswerTooLong();
+    const bool unanswered = reachable && isAwaitingAnswerTooLong();
+    if (!reachable) {
+        scheduler_.cancel(noAnswerCheck_);
+        noAnswerCheck_ = 0;
+    }
+    const QString notConnected = QStringLiteral("The device is not connected.");
     const QString noAnswer =
         QStringLiteral("The device has not answered the capture request for more than %1 seconds.")
             .arg(std::chrono::duration_cast<std::chrono::seconds>(noAnswerNoticeDelay).count());
@@ -186,7 +206,9 @@ void CaptureResultPane::refresh() {
         chart_->setData(*data);
         stack_->setCurrentWidget(chart_);
         QString notice;
-        if (unanswered)
+        if (disconnected)
+            notice = notConnected + QStringLiteral(" The chart shows an earlier capture.");
+        else if (unanswered)
             notice = noAnswer + QStringLiteral(" The chart shows an earlier capture.");
         else if (error)
             notice = QStringLiteral("The latest capture failed: ") + *error +
@@ -201,6 +223,9 @@ void CaptureResultPane::refresh() {
                 hash < 0 ? rpcID_ : rpcID_.left(hash) + u' ' + rpcID_.mid(hash + 1);
             showEmptyState("waveform.path.ecg"_symbol, QStringLiteral("No Capture"),
                            name + QStringLiteral(" is not offered by a connected device."));
+        } else if (disconnected) {
+            showEmptyState("waveform.path.ecg"_symbol, QStringLiteral("Not Connected"),
+                           notConnected);
         } else if (unanswered) {
             showEmptyState("exclamationmark.triangle"_symbol, QStringLiteral("No Answer"),
                            noAnswer);
@@ -213,8 +238,8 @@ void CaptureResultPane::refresh() {
         stack_->setCurrentWidget(empty_);
     }
     const bool found = rpc.has_value();
-    trigger_->setEnabled(found);
-    auto_->setEnabled(found);
+    trigger_->setEnabled(reachable);
+    auto_->setEnabled(reachable);
     if (window_)
         window_->setEnabled(found);
     auto_->setOn(autoEnabled_);

@@ -1,4 +1,5 @@
 #include "settings/RPCSliderControlRow.h"
+#include "settings/UnreachableField.h"
 
 #include "core/UserDefaults.h"
 #include "plot/NumericDisplayPolicy.h"
@@ -181,6 +182,8 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     valueField_->setFocusTag(RpcFocusField::slider(configuration_.id()));
     valueField_->onTyped = [this] { valueTyped_ = true; };
     valueField_->onReturn = [this] {
+        if (valueField_->isReadOnly())
+            return;
         if (auto rpc = currentRpc()) {
             selectOnReply_ = rpc->writable;
             updateValueDraft(*rpc);
@@ -196,7 +199,7 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     };
     valueField_->onArrow = [this](int direction) {
         auto rpc = currentRpc();
-        return rpc && stepValueDraft(direction, *rpc);
+        return rpc && !valueField_->isReadOnly() && stepValueDraft(direction, *rpc);
     };
     valueField_->onHidden = [this] { discardValueDraft(); };
     bottom->addWidget(minimumField_);
@@ -212,6 +215,8 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     setTabOrder(valueField_, maximumField_);
 
     connect(&bridge_, &BridgeClient::devicesChanged, this, &RPCSliderControlRow::refreshView);
+    connect(&bridge_, &BridgeClient::deviceLinkClosedChanged, this,
+            &RPCSliderControlRow::refreshView);
     connect(&bridge_, &BridgeClient::rpcValueChangeTokenChanged, this,
             &RPCSliderControlRow::syncValueDraftIfRPCValueChanged);
     connect(&bridge_, &BridgeClient::rpcReplyChangeTokenChanged, this,
@@ -548,6 +553,11 @@ void RPCSliderControlRow::refreshView() {
         return;
     name_->setText(rpc->name);
     valueField_->setAccessibleName(rpc->name);
+    // A slider that cannot reach its device is shown disabled: a drag would only send writes
+    // that must fail.
+    const bool reachable = bridge_.canReachSetting(rpc->id());
+    slider_->setEnabled(reachable);
+    UnreachableField::apply(*valueField_, reachable);
     const bool integer = rpc->isIntegerRPC();
     slider_->setStep(integer ? std::optional<double>(1.0) : std::nullopt);
     if (integer)

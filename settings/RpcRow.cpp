@@ -1,4 +1,5 @@
 #include "settings/RpcRow.h"
+#include "settings/UnreachableField.h"
 
 #include "session/BridgeClient.h"
 #include "settings/FocusValueClaim.h"
@@ -91,6 +92,10 @@ RpcRow::RpcRow(BridgeClient& bridge, RpcFocusBinding* focus, DeferredScheduler& 
     connect(&bridge_, &BridgeClient::rpcReplyChangeTokenChanged, this, &RpcRow::replyArrived);
     // A draft typed for the device before a disconnect or a new connection is never sent.
     connect(&bridge_, &BridgeClient::connectionReset, this, &RpcRow::discardDraft);
+    connect(&bridge_, &BridgeClient::deviceLinkClosedChanged, this, [this] {
+        if (appeared_)
+            applyReachability();
+    });
 }
 
 RpcRow::~RpcRow() = default;
@@ -174,7 +179,6 @@ void RpcRow::applyInputs() {
         break;
     case ControlKind::switchToggle:
         switch_->setAccessibleName(rpc_.name);
-        switch_->setEnabled(rpc_.writable);
         switch_->setToolTip(plainToolTip(rpc_.writable
                                              ? QStringLiteral("Set ") + rpc_.name
                                              : rpc_.name + QStringLiteral(" is read-only")));
@@ -184,9 +188,22 @@ void RpcRow::applyInputs() {
         field_->setAccessibleName(rpc_.name);
         field_->setFocusTag(focusTag());
         field_->setPlaceholderText(typeWord);
-        field_->setEnabled(RpcSettingTerms::canWrite(rpc_));
         field_->setFixedFractionDigits(rpc_.isIntegerRPC() ? std::nullopt : std::optional<int>(3));
         break;
+    }
+    applyReachability();
+}
+
+void RpcRow::applyReachability() {
+    // What cannot reach a device is shown disabled instead of sending calls that must fail.
+    const bool reachable = bridge_.canReachSetting(rpc_.id());
+    if (button_)
+        button_->setEnabled(reachable);
+    if (switch_)
+        switch_->setEnabled(reachable && rpc_.writable);
+    if (field_) {
+        field_->setEnabled(RpcSettingTerms::canWrite(rpc_));
+        UnreachableField::apply(*field_, reachable);
     }
 }
 
@@ -364,7 +381,7 @@ QMenu* RpcRow::makeContextMenu(QWidget* parent) {
     QAction* reload =
         menu->addAction(SymbolIcons::icon("arrow.clockwise"_symbol), QStringLiteral("Reload"), this,
                         [this] { bridge_.callRpc(rpc_, std::nullopt, true); });
-    reload->setEnabled(rpc_.readable);
+    reload->setEnabled(rpc_.readable && bridge_.canReachSetting(rpc_.id()));
     menu->addAction(SymbolIcons::icon(isFavorite_ ? "star.slash"_symbol : "star"_symbol),
                     isFavorite_ ? QStringLiteral("Remove Favorite") : QStringLiteral("Favorite"),
                     this, [this] {

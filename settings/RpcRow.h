@@ -72,6 +72,7 @@ private:
     void editingEnded();
     void replyArrived();
     void applyInputs();
+    void applyReachability();
     void rebuildControl(ControlKind kind);
     void setSwitch(bool on);
     void showMenu(const QPoint& globalPosition);

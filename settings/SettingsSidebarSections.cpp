@@ -119,6 +119,8 @@ SettingsSidebarSections::SettingsSidebarSections(BridgeClient& bridge, RpcFocusB
     outer->addStretch(1);
 
     connect(&bridge_, &BridgeClient::devicesChanged, this, &SettingsSidebarSections::refresh);
+    connect(&bridge_, &BridgeClient::deviceLinkClosedChanged, this,
+            &SettingsSidebarSections::refresh);
     connect(&bridge_, &BridgeClient::isInspectionModeChanged, this,
             &SettingsSidebarSections::refresh);
     connect(&bridge_, &BridgeClient::rpcCacheNeedsReloadChanged, this,
@@ -182,11 +184,13 @@ void SettingsSidebarSections::refresh() {
 
     // Header: the reload offer lives in the session.
     reload_->setVisible(bridge_.rpcCacheNeedsReload());
-    const bool canReload =
-        SettingsListing::canReloadRPCs(bridge_.devices(), bridge_.isInspectionMode());
+    const bool linkClosed = bridge_.isDeviceLinkClosed();
+    const bool canReload = !linkClosed && SettingsListing::canReloadRPCs(
+                                              bridge_.devices(), bridge_.isInspectionMode());
     reload_->setEnabled(canReload);
-    reload_->setToolTip(canReload ? QStringLiteral("Reload all readable setting values")
-                                  : QStringLiteral("No readable settings to reload"));
+    reload_->setToolTip(canReload    ? QStringLiteral("Reload all readable setting values")
+                        : linkClosed ? QStringLiteral("The device is not connected")
+                                     : QStringLiteral("No readable settings to reload"));
 
     // Rows and headings, reused by id.
     QList<QWidget*> order;

@@ -105,7 +105,7 @@ void SteppableRPCField::keyPressEvent(QKeyEvent* event) {
         }
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (isEnabled() && onCommit)
+        if (isEnabled() && !isReadOnly() && onCommit)
             onCommit();
         event->accept();
         return;

@@ -199,7 +199,7 @@ void DevicePicker::focusList() {
     // The editor or row that had the keyboard is gone: the list takes it back, its selection in
     // view, so Return connects to the row just added or edited instead of Qt handing the focus
     // to whichever button follows (a row's "Edit URL").
-    if (!scroll_->isEnabled())
+    if (!listBody_->isEnabled())
         return;
     scroll_->setFocus(Qt::OtherFocusReason);
     if (const auto url = controller_->selection())
@@ -236,18 +236,17 @@ void DevicePicker::keyPressEvent(QKeyEvent* event) {
 void DevicePicker::refresh() {
     auto& c = *controller_;
     rebuildList();
-    // A list disabled during a connection attempt hands the keyboard to the next button; when the
-    // attempt ends it takes the keyboard back, so the arrows move the selection again instead of
-    // walking the buttons.
-    const bool wasEnabled = scroll_->isEnabled();
-    if (wasEnabled && !c.isListEnabled())
-        listHadFocus_ = scroll_->hasFocus();
-    scroll_->setEnabled(c.isListEnabled());
-    if (!wasEnabled && scroll_->isEnabled() && std::exchange(listHadFocus_, false)) {
+    // While an attempt runs the list's rows are disabled, but the list keeps the keyboard: the
+    // controls that go disabled hand it to the list, never to the next button (a second Return
+    // of a double tap would otherwise press "Cancel Connection"). Only Escape or a press of that
+    // button cancels.
+    if (!c.isListEnabled()) {
         QWidget* focus = QApplication::focusWidget();
-        if (!focus || isAncestorOf(focus))
-            focusList();
+        if (focus && focus != scroll_ && focus != cancel_ && isAncestorOf(focus) &&
+            !progressBox_->isAncestorOf(focus))
+            scroll_->setFocus(Qt::OtherFocusReason);
     }
+    listBody_->setEnabled(c.isListEnabled());
     add_->setEnabled(c.isAddEnabled());
     refresh_->setEnabled(c.isRefreshEnabled());
     logToggle_->setEnabled(c.areTogglesEnabled());

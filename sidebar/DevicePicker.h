@@ -70,5 +70,4 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* connect_ = nullptr;
     bool appeared_ = false;
-    bool listHadFocus_ = false; // the list had the keyboard when an attempt disabled it
 };

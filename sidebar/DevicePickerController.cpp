@@ -149,6 +149,7 @@ void DevicePickerController::connectDevice(const AvailableDevice& chosen) {
     std::optional<QString> logPath;
     if (isLoggingEnabled())
         logPath = temporaryLogPath_;
+    heldOpen_ = false;
     bridge_.connectTo(device, logPath);
     emit changed();
 }
@@ -162,6 +163,14 @@ void DevicePickerController::cancelOrDismiss() {
     bridge_.clearConnectionProgress();
     if (hooks_.dismiss)
         hooks_.dismiss();
+}
+
+void DevicePickerController::holdOpen() {
+    if (isAttemptRunning())
+        heldOpen_ = true;
+    else
+        bridge_.clearConnectionProgress(); // shows how the last attempt ended: offer the devices
+    emit changed();
 }
 
 void DevicePickerController::refreshDevices() {
@@ -268,12 +277,17 @@ void DevicePickerController::progressChanged() {
     const bool streaming = isStreaming();
     const bool started = appeared_ && streaming && !wasStreaming_;
     wasStreaming_ = streaming;
+    if (started && heldOpen_) {
+        // The user took the picker during the attempt: it stays, ready for the next pick.
+        bridge_.clearConnectionProgress();
+        return;
+    }
     if (started) {
         const auto attempt = bridge_.connectionProgress().attemptID;
         // Never cancelled: the attempt id and phase checks make a stale close harmless.
         bridge_.scheduler().schedule(
             std::chrono::milliseconds(800), [this, attempt, guard = QPointer(this)] {
-                if (!guard)
+                if (!guard || heldOpen_)
                     return;
                 const auto& progress = bridge_.connectionProgress();
                 if (progress.attemptID != attempt || progress.phase != Phase::streaming)

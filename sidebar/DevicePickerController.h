@@ -61,6 +61,11 @@ public:
     void connectSelected();
     void connectDevice(const AvailableDevice& device);
     void cancelOrDismiss();
+    // The user asked for the picker again while it is shown: it is theirs now. It no longer
+    // closes itself for the attempt under way; once that attempt streams it offers the devices
+    // again. Connecting from it ends the hold.
+    void holdOpen();
+    bool isHeldOpen() const { return heldOpen_; }
     void refreshDevices();
     void setShowAllSerialPorts(bool on);
     void setLoggingEnabled(bool on);
@@ -91,4 +96,5 @@ private:
     std::optional<QString> editingRememberedURL_;
     bool appeared_ = false;
     bool wasStreaming_ = false;
+    bool heldOpen_ = false;
 };

@@ -509,10 +509,7 @@ TEST_F(SettingWritesTest, ARefusedControlShowsTheDevicesValueAgain) {
                                  QStringLiteral("bool"), true, true, JSONValue::boolean(true))});
     window->toggleRPCSlider(gain);
     streaming();
-    auto* toolbar = window->findChild<WindowToolbar*>();
-    ASSERT_TRUE(toolbar);
-    QTest::mouseClick(toolbar->widgetForAction(toolbar->connectAction()), Qt::LeftButton);
-    settle();
+    // The device refuses what it is sent (the link dropped on its side).
     QAbstractButton* fan = row("fan.enabled")->controlButton();
     ASSERT_TRUE(fan && fan->isEnabled());
     ASSERT_TRUE(fan->isChecked());

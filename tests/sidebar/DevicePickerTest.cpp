@@ -441,9 +441,9 @@ TEST(DevicePickerRows, EditorCommitRules) {
     EXPECT_EQ(row.field()->text(), "tcp://c:3");
 }
 
-// A failed attempt gives the keyboard back to the list that had it: the arrows move the
-// selection again and Return connects the chosen row, instead of the arrows walking the buttons
-// the focus fell to while the list was disabled and Return opening a row's URL editor.
+// The list keeps the keyboard through an attempt that fails: the arrows move the selection
+// again and Return connects the chosen row, instead of the arrows walking the buttons the focus
+// fell to while the list was disabled and Return opening a row's URL editor.
 TEST_F(DevicePickerTest, AFailedAttemptGivesTheListItsKeysBack) {
     picker->show();
     picker->activateWindow();
@@ -462,10 +462,11 @@ TEST_F(DevicePickerTest, AFailedAttemptGivesTheListItsKeysBack) {
     EXPECT_EQ(connects[0].url, "tcp://localhost:5555");
 
     status("connecting");
-    EXPECT_FALSE(listView->isEnabled());
+    EXPECT_FALSE(listView->widget()->isEnabled()) << "its rows are disabled";
+    EXPECT_EQ(QApplication::focusWidget(), listView) << "it keeps the keyboard meanwhile";
     bridge->handleErrorEvent(ErrorEvent{"Connection refused"});
     EXPECT_EQ(bridge->connectionProgress().phase, ConnectionProgress::Phase::failed);
-    ASSERT_TRUE(listView->isEnabled());
+    ASSERT_TRUE(listView->widget()->isEnabled());
 
     EXPECT_EQ(QApplication::focusWidget(), listView);
     const QString first = controller->selection().value_or(QString());
