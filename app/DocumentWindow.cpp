@@ -64,6 +64,7 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
     isDataLoggingEnabled_ = showingDevicePicker_ && defaults().boolValue(WP::logOnStartup, false);
     distractionFreeSeen_ = WP::boolValue(defaults(), WP::distractionFree);
 
+    connect(&paneChoices_, &PaneAxisChoices::changed, this, &DocumentWindow::paneChoicesChanged);
     popouts_ = new PopoutWindows(*this);
     exportFlow_ = new ExportFlow(*this);
     savedLogTiming_ = new SavedLogTiming(*this);
@@ -475,41 +476,6 @@ void DocumentWindow::connectDefaults() {
 
 void DocumentWindow::applyToolbarVisibility() {
     toolbar_->setVisible(WP::interfaceVisibility(defaults(), WP::showToolbar));
-}
-
-// ---- Pane choices ----
-
-VerticalAxisMode DocumentWindow::effectiveVerticalAxisMode(std::int64_t paneId) const {
-    auto it = verticalAxisModes_.find(paneId);
-    return it == verticalAxisModes_.end() ? VerticalAxisMode::independent : it->second;
-}
-
-bool DocumentWindow::independentAxisLabels(std::int64_t paneId) const {
-    auto it = independentAxisLabelVisibility_.find(paneId);
-    return it != independentAxisLabelVisibility_.end() && it->second;
-}
-
-void DocumentWindow::setVerticalAxisMode(std::int64_t paneId, VerticalAxisMode mode) {
-    verticalAxisModes_[paneId] = mode;
-    emit paneChoicesChanged();
-}
-
-void DocumentWindow::setIndependentAxisLabels(std::int64_t paneId, bool on) {
-    independentAxisLabelVisibility_[paneId] = on;
-    emit paneChoicesChanged();
-}
-
-void DocumentWindow::forgetPaneChoices(std::int64_t paneId) {
-    independentAxisLabelVisibility_.erase(paneId);
-    verticalAxisModes_.erase(paneId);
-    emit paneChoicesChanged();
-}
-
-void DocumentWindow::replacePaneChoices(std::map<std::int64_t, VerticalAxisMode> modes,
-                                        std::map<std::int64_t, bool> labels) {
-    verticalAxisModes_ = std::move(modes);
-    independentAxisLabelVisibility_ = std::move(labels);
-    emit paneChoicesChanged();
 }
 
 void DocumentWindow::closePlotPane(std::int64_t paneId) {

@@ -3,6 +3,7 @@
 #include "app/CorvaneCommands.h"
 #include "app/CorvaneDocument.h"
 #include "app/DocumentController.h"
+#include "app/PaneAxisChoices.h"
 #include "core/PlotModel.h"
 #include "settings/RPCSliderConfiguration.h"
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 class BridgeClient;
@@ -108,15 +110,25 @@ public:
     void activateConnectionButton();
     int rpcSearchFocusRequest() const { return rpcSearchFocusRequest_; }
 
-    // ---- Per-pane axis choices ----
-    VerticalAxisMode effectiveVerticalAxisMode(std::int64_t paneId) const;
-    bool independentAxisLabels(std::int64_t paneId) const;
-    void setVerticalAxisMode(std::int64_t paneId, VerticalAxisMode mode);
-    void setIndependentAxisLabels(std::int64_t paneId, bool on);
-    void forgetPaneChoices(std::int64_t paneId);
+    // ---- Per-pane axis choices (kept by PaneAxisChoices; paneChoicesChanged follows them) ----
+    VerticalAxisMode effectiveVerticalAxisMode(std::int64_t paneId) const {
+        return paneChoices_.verticalAxisMode(paneId);
+    }
+    bool independentAxisLabels(std::int64_t paneId) const {
+        return paneChoices_.independentAxisLabels(paneId);
+    }
+    void setVerticalAxisMode(std::int64_t paneId, VerticalAxisMode mode) {
+        paneChoices_.setVerticalAxisMode(paneId, mode);
+    }
+    void setIndependentAxisLabels(std::int64_t paneId, bool on) {
+        paneChoices_.setIndependentAxisLabels(paneId, on);
+    }
+    void forgetPaneChoices(std::int64_t paneId) { paneChoices_.forget(paneId); }
     // Every pane's choices at once (a restored board layout).
     void replacePaneChoices(std::map<std::int64_t, VerticalAxisMode> modes,
-                            std::map<std::int64_t, bool> labels);
+                            std::map<std::int64_t, bool> labels) {
+        paneChoices_.replace(std::move(modes), std::move(labels));
+    }
     // Window-side close of a pane: its pop-out, its axis choices, then the session's pane.
     void closePlotPane(std::int64_t paneId);
 
@@ -199,8 +211,7 @@ private:
     bool showingPlotSettings_ = false;
     bool didStartDocument_ = false;
     int rpcSearchFocusRequest_ = 0;
-    std::map<std::int64_t, VerticalAxisMode> verticalAxisModes_;
-    std::map<std::int64_t, bool> independentAxisLabelVisibility_;
+    PaneAxisChoices paneChoices_;
     std::vector<RPCSliderConfiguration> rpcSliders_;
     std::optional<QString> activeCaptureRPCID_;
     bool captureAutoEnabled_ = false;
