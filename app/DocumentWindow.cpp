@@ -12,6 +12,7 @@
 #include "app/LogCopyProgress.h"
 #include "app/PopoutWindows.h"
 #include "app/RecordingGuard.h"
+#include "app/SheetActivation.h"
 #include "app/Theme.h"
 #include "app/WindowCascade.h"
 #include "app/WindowMenus.h"
@@ -358,6 +359,10 @@ void DocumentWindow::connectCommands() {
             showExportPanel();
     });
     connect(c, &CorvaneCommands::showPlotSettings, this, [this] {
+        // Every window shows the sheet; the one the user was in keeps the keyboard.
+        QWidget* active = QApplication::activeWindow();
+        preferencesTakeKeyboard_ = active && (active == this || popouts_->owns(active) ||
+                                              (preferencesSheet_ && active == preferencesSheet_));
         comeForwardFromOwnPopout();
         setShowingPlotSettings(true);
     });
@@ -412,8 +417,8 @@ void DocumentWindow::setShowingPlotSettings(bool shown) {
 
 void DocumentWindow::showPreferencesSheet() {
     if (preferencesSheet_) {
-        preferencesSheet_->raise();
-        preferencesSheet_->activateWindow();
+        SheetActivation::show(*preferencesSheet_, *this,
+                              std::exchange(preferencesTakeKeyboard_, true), scheduler_);
         return;
     }
     const auto& factory = WindowParts::shared().preferences;
@@ -432,7 +437,7 @@ void DocumentWindow::showPreferencesSheet() {
     connect(sheet, &QObject::destroyed, this, [this] { showingPlotSettings_ = false; });
     // Its page scrolls: on a low screen it shrinks to stay on it whole.
     WindowCascade::centreOver(*sheet, *this);
-    sheet->show();
+    SheetActivation::show(*sheet, *this, std::exchange(preferencesTakeKeyboard_, true), scheduler_);
 }
 
 // ---- User defaults ----
