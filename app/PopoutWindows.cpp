@@ -75,10 +75,15 @@ void PopoutWindow::changeEvent(QEvent* event) {
     if (!activatedOnce_) {
         activatedOnce_ = true;
         // The window opens on its first stop as Tab reaches it, ringed, whichever way the
-        // activation handed the focus in.
-        QWidget* first = focusWidget();
-        if (first && first != this && (first->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
-            FirstStop::give(first);
+        // activation hands the focus in (after this event).
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QWidget* first = focusWidget();
+                if (first && first != this && (first->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+                    FirstStop::give(first);
+            },
+            Qt::QueuedConnection);
     }
     if (onActivated)
         onActivated();

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSet>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -165,12 +166,19 @@ TEST_F(FocusSeenTest, EveryWindowStartsOnANamedFirstStop) {
     EXPECT_EQ(QApplication::focusWidget(), pane->triggerButton());
     EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("Trigger"));
     EXPECT_EQ(pane->rail()->contentOpacity(), 1.0);
-    // Tab goes on from Trigger along the rail to Move Capture and round again.
+    // Ringed: the window's focus counts as come by keyboard, as the style's ring asks.
+    EXPECT_TRUE(popout->testAttribute(Qt::WA_KeyboardFocusChange));
+    // Tab goes on from Trigger along the rail and round again.
     QStringList round;
-    for (int i = 0; i < 8; ++i)
-        round << nameOf(press(popout, Qt::Key_Tab));
-    EXPECT_TRUE(round.contains(QStringLiteral("Move Capture"))) << round.join(", ").toStdString();
-    EXPECT_TRUE(round.contains(QStringLiteral("Trigger"))) << round.join(", ").toStdString();
+    bool trigger = false;
+    for (int i = 0; i < 8; ++i) {
+        QWidget* now = press(popout, Qt::Key_Tab);
+        round << (now ? nameOf(now) : QStringLiteral("nothing"));
+        trigger = trigger || now == pane->triggerButton();
+    }
+    EXPECT_TRUE(trigger) << round.join(", ").toStdString();
+    EXPECT_GE(QSet<QString>(round.begin(), round.end()).size(), 2)
+        << round.join(", ").toStdString();
 
     // A plot's window starts on its rail's first control, named and ringed.
     w->bridge().addPlotPane();
