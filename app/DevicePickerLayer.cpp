@@ -192,10 +192,15 @@ void DevicePickerLayer::returnFocus() {
     QWidget* next = focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled()
                         ? focusBefore_.data()
                         : (content ? content->restingFocusWidget() : nullptr);
-    if (next)
+    if (next) {
         next->setFocus(Qt::OtherFocusReason);
-    else
-        focus->clearFocus();
+        return;
+    }
+    // Nothing to go back to (a new window's picker closed with Escape): the window's first
+    // stop, ringed, so Tab goes on from there.
+    focus->clearFocus();
+    if (content)
+        content->focusFirstStopIfNone();
 }
 
 void DevicePickerLayer::keepFocusInCard(QWidget* old, QWidget* now) {

@@ -14,6 +14,8 @@
 #include "session/BridgeClient.h"
 #include "sidebar/StreamSidebar.h"
 #include "widgets/Divider.h"
+#include "widgets/FirstStop.h"
+#include "widgets/FocusAfterHide.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -111,6 +113,7 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
             updateSmoke();
     });
     pickerLayer_ = new DevicePickerLayer(window_, this);
+    FocusAfterHide::install(this, [this] { return restingFocusWidget(); });
     // The search over a log's streams comes with them, laid out on a later turn.
     connect(&window_.bridge(), &BridgeClient::devicesChanged, this, [this] {
         QPointer<DocumentContentView> self(this);
@@ -154,7 +157,7 @@ void DocumentContentView::focusFirstStopIfNone() {
             w->isVisibleTo(top) && w->isEnabled())
             first = w;
     if (first)
-        first->setFocus(Qt::TabFocusReason);
+        FirstStop::give(first);
     firstStopGiven_ = first;
 }
 
@@ -194,6 +197,7 @@ void DocumentContentView::updateArrangement() {
     const Arrangement wanted =
         arrangementFor(width(), WP::boolValue(defaults(), WP::distractionFree),
                        WP::boolValue(defaults(), WP::showStreamSidebar));
+    QPointer<QWidget> leaving;
     if (wanted != arrangement_ || (!compactSidebar_ && wanted == Arrangement::compact)) {
         arrangement_ = wanted;
         // The two arrangements hold separate sidebars; switching starts one afresh.
@@ -205,16 +209,26 @@ void DocumentContentView::updateArrangement() {
         } else if (compactSidebar_) {
             // Gone on the next turn, whatever event sent us here. A deleteLater() from the
             // window's first show (before the event loop runs) is never carried out, and the
-            // hidden sidebar would keep taking the search field's focus.
-            compactSidebar_->hide();
+            // hidden sidebar would keep taking the search field's focus. It hides with its host,
+            // once the split arrangement shows.
+            leaving = compactSidebar_;
             QMetaObject::invokeMethod(
                 this, [old = QPointer<QWidget>(compactSidebar_)] { delete old.data(); },
                 Qt::QueuedConnection);
             compactSidebar_ = nullptr;
         }
     }
-    compactHost_->setVisible(arrangement_ == Arrangement::compact);
-    splitter_->setVisible(arrangement_ == Arrangement::split);
+    // The new arrangement shows before the old one hides: a focused field hands its draft and
+    // the focus to its twin there.
+    if (arrangement_ == Arrangement::compact) {
+        compactHost_->setVisible(true);
+        splitter_->setVisible(false);
+    } else {
+        splitter_->setVisible(true);
+        compactHost_->setVisible(false);
+    }
+    if (leaving)
+        leaving->hide();
     updateMinimumSize();
 }
 

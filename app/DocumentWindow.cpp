@@ -13,6 +13,7 @@
 #include "app/PopoutWindows.h"
 #include "app/RecordingGuard.h"
 #include "app/SavedLogTiming.h"
+#include "app/SheetActivation.h"
 #include "app/Theme.h"
 #include "app/WindowCascade.h"
 #include "app/WindowMenus.h"
@@ -374,6 +375,10 @@ void DocumentWindow::connectCommands() {
             showExportPanel();
     });
     connect(c, &CorvaneCommands::showPlotSettings, this, [this] {
+        // Every window shows the sheet; the one the user was in keeps the keyboard.
+        QWidget* active = QApplication::activeWindow();
+        preferencesTakeKeyboard_ = active && (active == this || popouts_->owns(active) ||
+                                              (preferencesSheet_ && active == preferencesSheet_));
         comeForwardFromOwnPopout();
         setShowingPlotSettings(true);
     });
@@ -428,8 +433,8 @@ void DocumentWindow::setShowingPlotSettings(bool shown) {
 
 void DocumentWindow::showPreferencesSheet() {
     if (preferencesSheet_) {
-        preferencesSheet_->raise();
-        preferencesSheet_->activateWindow();
+        SheetActivation::show(*preferencesSheet_, *this,
+                              std::exchange(preferencesTakeKeyboard_, true), scheduler_);
         return;
     }
     const auto& factory = WindowParts::shared().preferences;
@@ -448,7 +453,7 @@ void DocumentWindow::showPreferencesSheet() {
     connect(sheet, &QObject::destroyed, this, [this] { showingPlotSettings_ = false; });
     // Its page scrolls: on a low screen it shrinks to stay on it whole.
     WindowCascade::centreOver(*sheet, *this);
-    sheet->show();
+    SheetActivation::show(*sheet, *this, std::exchange(preferencesTakeKeyboard_, true), scheduler_);
 }
 
 // ---- User defaults ----

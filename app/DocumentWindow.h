@@ -232,4 +232,7 @@ private:
     std::unique_ptr<RecordingGuard> recordingGuard_;
     QPointer<LogCopyProgress> copyProgress_;
     QPointer<QWidget> preferencesSheet_;
+    // The next showing of the preferences sheet makes it the active window (a command sent to
+    // every window sets it only in the window the user was in).
+    bool preferencesTakeKeyboard_ = true;
 };

@@ -10,6 +10,7 @@
 #include "plot/PlotCanvas.h"
 #include "session/BridgeClient.h"
 #include "widgets/Divider.h"
+#include "widgets/FirstStop.h"
 #include "widgets/GraphControls.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/RailKeys.h"
@@ -137,10 +138,15 @@ QWidget* PlotPaneView::railStop() const {
 
 void PlotPaneView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // A pop-out opens with nothing focused: the pane holds the focus, so the window does not
-    // hand it to the rail unseen, and the first Tab goes to the rail.
-    if (place_ == Place::popout && window() && !window()->focusWidget())
-        setFocus(Qt::OtherFocusReason);
+    // A pop-out opens with nothing focused: it starts on the rail's stop, shown and ringed, as
+    // Tab would reach it; without one the pane holds the focus, so the window does not hand it
+    // to a control unseen.
+    if (place_ == Place::popout && window() && !window()->focusWidget()) {
+        if (QWidget* stop = railKeys_->stop())
+            FirstStop::give(stop);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
 }
 
 GraphControlToggleButton* PlotPaneView::toggle(const QString& title) const {

@@ -1,5 +1,7 @@
 #include "app/PopoutWindows.h"
 
+#include "widgets/FirstStop.h"
+
 #include "app/CloseShortcut.h"
 #include "app/DocumentWindow.h"
 #include "app/PlotPaneView.h"
@@ -68,7 +70,22 @@ PopoutWindow::PopoutWindow(QWidget* content, QSize minimumSize, bool)
 
 void PopoutWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && onActivated)
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    if (!activatedOnce_) {
+        activatedOnce_ = true;
+        // The window opens on its first stop as Tab reaches it, ringed, whichever way the
+        // activation hands the focus in (after this event).
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QWidget* first = focusWidget();
+                if (first && first != this && (first->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+                    FirstStop::give(first);
+            },
+            Qt::QueuedConnection);
+    }
+    if (onActivated)
         onActivated();
 }
 

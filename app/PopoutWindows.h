@@ -34,6 +34,7 @@ protected:
 
 private:
     QWidget* content_;
+    bool activatedOnce_ = false;
 };
 
 // The pop-out windows of one document window: plots by pane id, captures and sliders by

@@ -5,6 +5,7 @@
 #include "session/BridgeClient.h"
 #include "settings/CapturePlotView.h"
 #include "widgets/Divider.h"
+#include "widgets/FirstStop.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
 
@@ -113,10 +114,10 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
         row->addWidget(divider);
         row->addWidget(close_);
     }
-    // A capture has no other way in from the keyboard: Tab reaches the rail's buttons (not the
-    // grip, whose one action is the Window button's), and the rail shows while one is focused.
+    // A capture has no other way in from the keyboard: Tab reaches the rail's buttons, Move
+    // Capture's menu among them, and the rail shows while one is focused.
     for (QWidget* control : {static_cast<QWidget*>(trigger_), static_cast<QWidget*>(auto_),
-                             static_cast<QWidget*>(window_)})
+                             static_cast<QWidget*>(window_), static_cast<QWidget*>(grip_)})
         if (control)
             control->setFocusPolicy(Qt::TabFocus);
     rail_->setReachableByKeyboard();
@@ -324,7 +325,7 @@ void CaptureResultPane::showEvent(QShowEvent* event) {
         // A window that opens with nothing focused (the capture's own window) starts on its
         // first stop, Trigger, as Tab would reach it: the rail shows, the button ringed.
         if (window() && !window()->focusWidget())
-            trigger_->setFocus(Qt::TabFocusReason);
+            FirstStop::give(trigger_);
         if (!lookup() && options_.onClose) {
             options_.onClose();
             return;

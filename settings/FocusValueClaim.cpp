@@ -1,5 +1,7 @@
 #include "settings/FocusValueClaim.h"
 
+#include "widgets/FocusAfterHide.h"
+
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QScrollArea>
@@ -87,14 +89,26 @@ bool FocusValueClaim::holdsWindowFocus() const {
 
 void FocusValueClaim::fieldHidden() {
     const bool hadFocus = holdsWindowFocus();
+    // The same field shown in the window's other arrangement takes over the draft and the
+    // focus: what the user typed stays on screen.
+    QWidget* twin = hadFocus && tag_ && focus_ ? shownField(focus_, *tag_) : nullptr;
+    if (twin && (twin == field_ || twin->window() != field_->window() || !onHandOver))
+        twin = nullptr;
+    if (twin)
+        onHandOver(twin);
     if (onHidden)
         onHidden();
     if (!hadFocus)
         return; // a shown twin of the field (another arrangement of the window) may hold it
+    if (twin) {
+        FocusAfterHide::HandOver handing;
+        twin->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (namesField())
         focus_->setValue(std::nullopt);
-    // The window hands the focus on to its next shown control; where it has none, the hidden
-    // field must not keep it and take the typing.
+    // The window moves the focus to its resting place (FocusAfterHide); where it has none, the
+    // hidden field must not keep it and take the typing.
     QPointer<FocusValueClaim> self(this);
     scheduler_.post([self] {
         if (self && self->field_->hasFocus() && !self->field_->isVisible())

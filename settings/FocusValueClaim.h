@@ -46,6 +46,10 @@ public:
     // Called when the field is hidden (not when its window is minimised), before a focus value
     // naming it is let go.
     std::function<void()> onHidden;
+    // Called when the field is hidden with the keyboard focus while a shown twin carries its
+    // tag (the same field in the window's other arrangement): the twin takes over what the
+    // field holds and then the focus.
+    std::function<void(QWidget* twin)> onHandOver;
 
     // The shown field that carries the tag for this focus value, if any.
     static QWidget* shownField(const RpcFocusBinding* focus, const RpcFocusField& tag);

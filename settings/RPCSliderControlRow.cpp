@@ -7,6 +7,7 @@
 #include "settings/FocusValueClaim.h"
 #include "settings/RPCNumericStepper.h"
 #include "settings/RPCValueSlider.h"
+#include "settings/ReturnCaret.h"
 #include "settings/RpcSettingTerms.h"
 #include "settings/SettingsWidgets.h"
 #include "settings/SliderBoundField.h"
@@ -37,7 +38,8 @@ constexpr auto kRestoreWindow = std::chrono::seconds(5);
 
 SliderValueField::SliderValueField(RpcFocusBinding* focus, DeferredScheduler& scheduler,
                                    QWidget* parent)
-    : QLineEdit(parent), claim_(new FocusValueClaim(this, focus, std::nullopt, scheduler)) {
+    : QLineEdit(parent), claim_(new FocusValueClaim(this, focus, std::nullopt, scheduler)),
+      returnCaret_(new ReturnCaret(this)) {
     claim_->onEditingEnded = [this] {
         if (onFocusLost)
             onFocusLost();
@@ -64,6 +66,14 @@ void SliderValueField::setFocusTag(const RpcFocusField& tag) {
     claim_->follow(Qt::OtherFocusReason);
 }
 
+void SliderValueField::selectAnswer() {
+    returnCaret_->selectAnswer();
+}
+
+int SliderValueField::stepPosition() const {
+    return returnCaret_->stepPosition();
+}
+
 void SliderValueField::keyPressEvent(QKeyEvent* event) {
     const auto modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
                                                  Qt::AltModifier | Qt::MetaModifier);
@@ -73,6 +83,7 @@ void SliderValueField::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        returnCaret_->remember();
         if (onReturn)
             onReturn();
         event->accept();
@@ -427,9 +438,7 @@ bool RPCSliderControlRow::stepValueDraft(int direction, const RpcInfo& rpc) {
     if (!rpc.writable)
         return false;
     const QString text = valueField_->text();
-    const int start = valueField_->hasSelectedText() ? valueField_->selectionStart()
-                                                     : valueField_->cursorPosition();
-    const auto caret = TextPositions::characterIndex(text, start);
+    const auto caret = TextPositions::characterIndex(text, valueField_->stepPosition());
     if (!caret)
         return false;
     const auto result =
@@ -507,11 +516,19 @@ void RPCSliderControlRow::replyArrived() {
     const bool select = std::exchange(selectOnReply_, false);
     if (valueField_->text() != committedValueText_)
         return;
+    // A stepped value the device refused gives way to the value it holds, the caret kept on
+    // the stepped digit: the field and the thumb show the same value.
+    if (valueStepping_ && bridge_.rpcReplyError(configuration_.id())) {
+        valueStepping_ = false; // the device's value, restored after this, shows too
+        if (const auto rpc = currentRpc())
+            syncValueDraft(*rpc, true);
+        return;
+    }
     if (const auto rpc = currentRpc())
         syncValueDraft(*rpc, false);
     if (select && (valueField_->hasFocus() ||
                    (valueField_->window() && valueField_->window()->focusWidget() == valueField_)))
-        valueField_->selectAll();
+        valueField_->selectAnswer();
 }
 
 void RPCSliderControlRow::discardValueDraft() {
@@ -558,6 +575,9 @@ void RPCSliderControlRow::refreshView() {
     const bool reachable = bridge_.canReachSetting(rpc->id());
     slider_->setEnabled(reachable);
     UnreachableField::apply(*valueField_, reachable);
+    // Each bound says whose it is: a reader moving between sliders hears the setting's name.
+    minimumField_->setAccessibleName(rpc->name + QStringLiteral(" minimum"));
+    maximumField_->setAccessibleName(rpc->name + QStringLiteral(" maximum"));
     const bool integer = rpc->isIntegerRPC();
     slider_->setStep(integer ? std::optional<double>(1.0) : std::nullopt);
     if (integer)

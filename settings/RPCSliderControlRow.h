@@ -18,6 +18,7 @@ class ElidedLabel;
 class FocusValueClaim;
 class SliderBoundField;
 class QToolButton;
+class ReturnCaret;
 class RPCValueSlider;
 
 // The value field of a slider row: reports typing, arrow keys (no modifier), Return, Escape
@@ -36,11 +37,18 @@ public:
     std::function<void()> onFocusLost; // a focus loss that ends editing
     std::function<void()> onHidden;    // the field (or what holds it) was hidden
 
+    // Selects the whole text for the device's answer to Return: an arrow step right after
+    // still starts from the caret Return was pressed at.
+    void selectAnswer();
+    // The UTF-16 position an arrow step starts from.
+    int stepPosition() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     FocusValueClaim* claim_;
+    ReturnCaret* returnCaret_;
 };
 
 // One slider for one numeric setting: name (with its menu), the value slider over the

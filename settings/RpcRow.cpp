@@ -297,6 +297,7 @@ void RpcRow::rebuildControl(ControlKind kind) {
             committedArgument_ = text;
             draftEdited_ = false;
             stepping_ = true;
+            refusedStep_ = false;
             selectOnReply_ = false; // the caret stays on the stepped digit
             bridge_.callRpc(rpc_, text, true);
         };
@@ -314,6 +315,15 @@ void RpcRow::setSwitch(bool on) {
 void RpcRow::syncArgument(const JSONValue& value) {
     const QString text = RpcSettingTerms::valueText(rpc_, value);
     committedArgument_ = text;
+    if (stepping_ && refusedStep_ && field_ && argument_ != text) {
+        // A step the device refused: the field shows what the device holds again, the caret
+        // kept on the stepped digit, and the next arrow steps from there.
+        argument_ = text;
+        const int caret = field_->cursorPosition();
+        field_->setText(text);
+        field_->setCursorPosition(std::min(caret, int(text.size())));
+        return;
+    }
     if (draftEdited_ || stepping_)
         return; // what the user typed or stepped is never overwritten while editing
     if (argument_ != text) {
@@ -332,10 +342,12 @@ void RpcRow::replyArrived() {
     observedReplyRevision_ = revision;
     if (kind_ == ControlKind::switchToggle && bridge_.rpcReplyError(rpc_.id()))
         setSwitch(RpcSettingTerms::enableValue(rpc_.value)); // the write was not taken
+    if (stepping_ && bridge_.rpcReplyError(rpc_.id()))
+        refusedStep_ = true; // the device's value, restored after this, shows again
     if (rpc_.value)
         syncArgument(*rpc_.value);
     if (std::exchange(selectOnReply_, false) && field_ && !draftEdited_)
-        field_->selectAllWhileFocused();
+        field_->selectAnswerWhileFocused();
 }
 
 void RpcRow::discardDraft() {

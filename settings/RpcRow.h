@@ -94,6 +94,8 @@ private:
     // The user is stepping the field's number with the arrows: each step is written, and the
     // device's answers leave the text and the caret alone until the editing ends.
     bool stepping_ = false;
+    // The device refused the last step: its value shows again while the user steps on.
+    bool refusedStep_ = false;
     // Return sent the field's text: the device's answer leaves the field's text selected, also
     // when it reads as what was typed.
     bool selectOnReply_ = false;

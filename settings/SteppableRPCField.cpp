@@ -2,6 +2,7 @@
 
 #include "settings/FocusValueClaim.h"
 #include "settings/RPCNumericStepper.h"
+#include "settings/ReturnCaret.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -40,7 +41,7 @@ int utf16Position(const QString& text, int characterIndex) {
 SteppableRPCField::SteppableRPCField(RpcFocusBinding* focus, RpcFocusField focusTag,
                                      DeferredScheduler& scheduler, QWidget* parent)
     : QLineEdit(parent), claim_(new FocusValueClaim(this, focus, focusTag, scheduler)),
-      focusTag_(std::move(focusTag)) {
+      returnCaret_(new ReturnCaret(this)), focusTag_(std::move(focusTag)) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setFixedWidth(128);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -52,6 +53,19 @@ SteppableRPCField::SteppableRPCField(RpcFocusBinding* focus, RpcFocusField focus
         if (onHidden)
             onHidden();
     };
+    claim_->onHandOver = [this](QWidget* twin) {
+        if (auto* other = qobject_cast<SteppableRPCField*>(twin); other && other != this)
+            other->takeDraft(text(), cursorPosition());
+    };
+}
+
+void SteppableRPCField::takeDraft(const QString& text, int cursorPosition) {
+    if (this->text() == text)
+        return;
+    setText(text);
+    setCursorPosition(cursorPosition);
+    if (onTextEdited)
+        onTextEdited(text);
 }
 
 void SteppableRPCField::setFocusTag(const RpcFocusField& tag) {
@@ -67,19 +81,26 @@ void SteppableRPCField::setBoundText(const QString& text) {
     claim_->follow(Qt::OtherFocusReason);
 }
 
-void SteppableRPCField::selectAllWhileFocused() {
+bool SteppableRPCField::focusedInWindow() const {
     // Also while another window is in front: the field gets the focus back with it.
-    if (hasFocus() || (window() && window()->focusWidget() == this))
+    return hasFocus() || (window() && window()->focusWidget() == this);
+}
+
+void SteppableRPCField::selectAllWhileFocused() {
+    if (focusedInWindow())
         selectAll();
+}
+
+void SteppableRPCField::selectAnswerWhileFocused() {
+    if (focusedInWindow())
+        returnCaret_->selectAnswer();
 }
 
 bool SteppableRPCField::step(int direction) {
     if (!isEnabled() || isReadOnly())
         return false;
     const QString current = text();
-    const int start =
-        std::clamp(hasSelectedText() ? selectionStart() : cursorPosition(), 0, int(current.size()));
-    const auto caret = TextPositions::characterIndex(current, start);
+    const auto caret = TextPositions::characterIndex(current, returnCaret_->stepPosition());
     if (!caret)
         return false;
     const auto result = RPCNumericStepper::step(current, RPCTextSelection{RPCTextRange{*caret, 0}},
@@ -105,6 +126,7 @@ void SteppableRPCField::keyPressEvent(QKeyEvent* event) {
         }
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        returnCaret_->remember();
         if (isEnabled() && !isReadOnly() && onCommit)
             onCommit();
         event->accept();

@@ -9,6 +9,7 @@
 #include <optional>
 
 class FocusValueClaim;
+class ReturnCaret;
 
 // The one-line value field of a setting row. Up and Down step the number under the caret and
 // report the new text at once; Return commits and keeps editing; Escape ends the editing without
@@ -27,6 +28,9 @@ public:
     void setBoundText(const QString& text);
     // Selects the whole text while the field has the window's focus, so typing replaces it.
     void selectAllWhileFocused();
+    // The same for the device's answer to Return: an arrow step right after still starts from
+    // the caret Return was pressed at.
+    void selectAnswerWhileFocused();
     void setFixedFractionDigits(std::optional<int> digits) { fixedFractionDigits_ = digits; }
     void setFocusTag(const RpcFocusField& tag);
     const RpcFocusField& focusTag() const { return focusTag_; }
@@ -38,6 +42,10 @@ public:
     std::function<void(const QPoint&)> onMenuKey;     // the row's menu, at a global position
     std::function<void()> onHidden;                   // the field (or what holds it) was hidden
 
+    // Takes over the text and caret of the same field in the window's other arrangement, as
+    // if typed here.
+    void takeDraft(const QString& text, int cursorPosition);
+
     // One arrow-key step (+1 Up, -1 Down); true when a number was stepped.
     bool step(int direction);
 
@@ -48,7 +56,10 @@ protected:
 private:
     void openRowMenu();
 
+    bool focusedInWindow() const;
+
     FocusValueClaim* claim_;
+    ReturnCaret* returnCaret_;
     RpcFocusField focusTag_;
     std::optional<int> fixedFractionDigits_;
 };

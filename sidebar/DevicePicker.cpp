@@ -5,7 +5,9 @@
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/LineLimitedLabel.h"
+#include "widgets/AccessibleStates.h"
 #include "widgets/Divider.h"
+#include "widgets/KeyboardContextMenu.h"
 #include "widgets/KeyboardFocusReveal.h"
 #include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
@@ -15,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -89,9 +93,13 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setObjectName(QStringLiteral("DevicePickerList"));
     scroll_->setAccessibleName(QStringLiteral("Devices"));
+    AccessibleStates::setRole(scroll_, QAccessible::List);
     // The list takes focus like a list view: the arrow keys move its selection.
     scroll_->setFocusPolicy(Qt::StrongFocus);
     KeyboardFocusReveal::install(scroll_);
+    // The keyboard's way to a remembered row's Edit URL and Forget URL: the Menu key or
+    // Shift+F10 on the list opens them for the selected row.
+    KeyboardContextMenu::install(scroll_, [this](const QPoint& at) { showRowMenu(at); });
     // The card's first stop: focusing the card focuses the list, ringed, with its selection.
     setFocusProxy(scroll_);
     scroll_->installEventFilter(this);
@@ -193,6 +201,29 @@ bool DevicePicker::moveSelection(const QKeyEvent& event) {
                 scroll_->ensureWidgetVisible(row, 0, 0);
     }
     return true;
+}
+
+void DevicePicker::showRowMenu(const QPoint& globalPosition) {
+    const auto url = controller_->selection();
+    DevicePickerRow* row = url ? rowFor(*url) : nullptr;
+    if (!row || !row->editButton()->isVisible())
+        return; // only a remembered URL has commands of its own
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<DevicePickerRow> target(row);
+    for (QToolButton* button : {row->editButton(), row->forgetButton()}) {
+        QAction* action = menu->addAction(button->icon(), button->accessibleName());
+        action->setEnabled(button->isEnabled());
+        QPointer<QToolButton> press(button);
+        connect(action, &QAction::triggered, this, [press] {
+            if (press)
+                press->click();
+        });
+    }
+    if (QWidget* shown = row->isVisible() ? row : nullptr)
+        menu->popup(shown->mapToGlobal(QPoint(0, shown->height())));
+    else
+        menu->popup(globalPosition);
 }
 
 void DevicePicker::focusList() {

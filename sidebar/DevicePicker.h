@@ -52,6 +52,8 @@ private:
     bool moveSelection(const QKeyEvent& event);
     // Gives the keyboard back to the list after the editor row or a row went away.
     void focusList();
+    // The selected remembered row's Edit URL and Forget URL, for the keyboard.
+    void showRowMenu(const QPoint& globalPosition);
 
     DevicePickerController* controller_;
     QToolButton* add_ = nullptr;

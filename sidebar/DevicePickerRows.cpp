@@ -216,6 +216,7 @@ DevicePickerURLInlineRow::DevicePickerURLInlineRow(QString title, QString initia
     heading->setFont(scaled(font(), 1.0, true));
     field_ = new QLineEdit(initialURL_, this);
     field_->setPlaceholderText(DevicePickerURLRules::placeholder());
+    field_->setAccessibleName(title);
     field_->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase |
                                 Qt::ImhUrlCharactersOnly);
     column->addWidget(heading);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QWidget>
 
 #include <mutex>
@@ -61,6 +62,11 @@ public:
         if (marks->selected) {
             state.selectable = true;
             state.selected = *marks->selected;
+            // A row takes the keyboard with its list: the selected one is where the list's
+            // focus is.
+            const QWidget* focus = QApplication::focusWidget();
+            state.focusable = true;
+            state.focused = *marks->selected && focus && focus->isAncestorOf(widget());
         }
         return state;
     }

@@ -1,5 +1,7 @@
 #include "widgets/SegmentButton.h"
 
+#include "widgets/AccessibleStates.h"
+
 #include <QButtonGroup>
 #include <QKeyEvent>
 #include <QStyleOptionButton>
@@ -7,6 +9,11 @@
 
 SegmentButton::SegmentButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
     setCheckable(true);
+    // One of a set of choices, as a radio button reads, not a check box of its own.
+    AccessibleStates::setRole(this, QAccessible::RadioButton);
+    AccessibleStates::setChecked(this, false);
+    connect(this, &QAbstractButton::toggled, this,
+            [this](bool on) { AccessibleStates::setChecked(this, on); });
     // The button's own signal: the picker's owner may block the group's while it sets the choice.
     connect(this, &QAbstractButton::toggled, this, &SegmentButton::updateTabStops);
 }

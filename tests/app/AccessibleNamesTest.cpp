@@ -10,6 +10,7 @@
 #include "settings/RpcRow.h"
 #include "settings/SteppableRPCField.h"
 #include "sidebar/DevicePicker.h"
+#include "sidebar/DevicePickerRows.h"
 #include "sidebar/PlotSettingsWindow.h"
 #include "sidebar/PreferenceListRows.h"
 #include "sidebar/StreamRows.h"
@@ -58,6 +59,27 @@ TEST_F(AccessibleNamesTest, ControlsAreNamedForScreenReaders) {
     ASSERT_TRUE(list);
     EXPECT_EQ(accessibleName(picker), QStringLiteral("Connect Device"));
     EXPECT_EQ(accessibleName(list), QStringLiteral("Devices"));
+    // The list reads as a list, its rows as its items, the selected one where its focus is.
+    QAccessibleInterface* listElement = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(listElement);
+    EXPECT_EQ(listElement->role(), QAccessible::List);
+    w->bridge().addRememberedDeviceURL(QStringLiteral("tcp://127.0.0.1:5000"));
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    auto* deviceRow = picker->findChild<DevicePickerRow*>();
+    ASSERT_TRUE(deviceRow);
+    list->setFocus(Qt::TabFocusReason);
+    QAccessibleInterface* rowElement = QAccessible::queryAccessibleInterface(deviceRow);
+    ASSERT_TRUE(rowElement);
+    EXPECT_EQ(rowElement->role(), QAccessible::ListItem);
+    EXPECT_TRUE(rowElement->state().focusable);
+    EXPECT_EQ(rowElement->state().focused, deviceRow->isSelected());
+    // The new URL's field says what it is for.
+    picker->addButton()->click();
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(picker->editorRow());
+    EXPECT_EQ(accessibleName(picker->editorRow()->field()), QStringLiteral("New Device URL"));
     w->setShowingDevicePicker(false);
 
     const RpcInfo gain = makeSetting("/", "gain", "f32", 1.5);
@@ -95,8 +117,8 @@ TEST_F(AccessibleNamesTest, ControlsAreNamedForScreenReaders) {
         slider = r;
     ASSERT_TRUE(slider);
     EXPECT_EQ(accessibleName(slider->valueField()), QStringLiteral("gain"));
-    EXPECT_EQ(accessibleName(slider->minimumField()), QStringLiteral("Min"));
-    EXPECT_EQ(accessibleName(slider->maximumField()), QStringLiteral("Max"));
+    EXPECT_EQ(accessibleName(slider->minimumField()), QStringLiteral("gain minimum"));
+    EXPECT_EQ(accessibleName(slider->maximumField()), QStringLiteral("gain maximum"));
 
     auto* log = w->findChild<LogSidebar*>();
     ASSERT_TRUE(log);
@@ -191,8 +213,15 @@ TEST_F(AccessibleNamesTest, SegmentedChoicesNameTheirRow) {
     auto* sheet = w->findChild<PlotSettingsWindow*>();
     ASSERT_TRUE(sheet);
     QStringList names;
-    for (SegmentButton* segment : sheet->findChildren<SegmentButton*>())
+    for (SegmentButton* segment : sheet->findChildren<SegmentButton*>()) {
         names << accessibleName(segment);
+        // One choice of several, as a radio button reads, checked when chosen.
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(segment);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(element->state().checkable);
+        EXPECT_EQ(bool(element->state().checked), segment->isChecked());
+    }
     names.sort();
     EXPECT_EQ(names,
               (QStringList{"Detrend: Linear", "Detrend: Mean", "Detrend: None",

@@ -16,6 +16,7 @@
 #include "settings/CaptureResultPane.h"
 #include "settings/RpcRow.h"
 #include "sidebar/DevicePicker.h"
+#include "sidebar/PlotSettingsWindow.h"
 #include "sidebar/StreamSidebar.h"
 #include "widgets/GraphControls.h"
 
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSet>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -164,6 +166,95 @@ TEST_F(FocusSeenTest, EveryWindowStartsOnANamedFirstStop) {
     EXPECT_EQ(QApplication::focusWidget(), pane->triggerButton());
     EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("Trigger"));
     EXPECT_EQ(pane->rail()->contentOpacity(), 1.0);
+    // Ringed: the window's focus counts as come by keyboard, as the style's ring asks.
+    EXPECT_TRUE(popout->testAttribute(Qt::WA_KeyboardFocusChange));
+    // Tab goes on from Trigger along the rail and round again.
+    QStringList round;
+    bool trigger = false;
+    for (int i = 0; i < 8; ++i) {
+        QWidget* now = press(popout, Qt::Key_Tab);
+        round << (now ? nameOf(now) : QStringLiteral("nothing"));
+        trigger = trigger || now == pane->triggerButton();
+    }
+    EXPECT_TRUE(trigger) << round.join(", ").toStdString();
+    EXPECT_GE(QSet<QString>(round.begin(), round.end()).size(), 2)
+        << round.join(", ").toStdString();
+
+    // A plot's window starts on its rail's first control, named and ringed.
+    w->bridge().addPlotPane();
+    scheduler.runPending();
+    ASSERT_FALSE(w->bridge().plotPanes().empty());
+    const std::int64_t paneId = w->bridge().plotPanes().front().id;
+    w->popOutPlot(paneId);
+    scheduler.runPending();
+    PopoutWindow* plot = w->popouts().plotPopout(paneId);
+    ASSERT_TRUE(plot);
+    activate(plot);
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->window(), plot);
+    EXPECT_FALSE(nameOf(first).isEmpty()) << first->metaObject()->className();
+    EXPECT_TRUE(plot->testAttribute(Qt::WA_KeyboardFocusChange));
+}
+
+// A new window's picker closed with Escape (Ctrl+N, then Escape) leaves the window on a named
+// first stop, ringed; Tab then walks the window's round instead of staying on one control.
+TEST_F(FocusSeenTest, ANewWindowsPickerClosedWithEscapeLeavesAFirstStop) {
+    DocumentWindow* w = openNew();
+    w->resize(1100, 760);
+    activate(w);
+    auto* picker = qobject_cast<DevicePicker*>(w->content().pickerLayer().card());
+    ASSERT_TRUE(picker);
+    press(w, Qt::Key_Escape);
+    ASSERT_FALSE(w->isShowingDevicePicker());
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->window(), w);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(nameOf(first).isEmpty()) << first->metaObject()->className();
+    EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
+    // Tab goes round the window's stops (with no device, the plot's rail alone), each one shown
+    // and named, and comes back to the first.
+    bool back = false;
+    for (int i = 0; i < 30; ++i) {
+        QWidget* now = press(w, Qt::Key_Tab);
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(now->isVisible());
+        EXPECT_FALSE(nameOf(now).isEmpty()) << now->metaObject()->className();
+        back = back || now == first;
+    }
+    EXPECT_TRUE(back);
+}
+
+// Preferences (Ctrl+,) with two windows open shows the sheet in both, but the window the user
+// was in stays the active one, its sheet in front; after Escape closes that sheet the keyboard
+// is back in the same window, not in the other one.
+TEST_F(FocusSeenTest, PreferencesKeepTheWindowTheUserWasIn) {
+    DocumentWindow* untitled = openNew();
+    untitled->setShowingDevicePicker(false);
+    DocumentWindow* other = openNew();
+    other->setShowingDevicePicker(false);
+    activate(other);
+    activate(untitled);
+    const auto sheetOf = [](DocumentWindow* window) {
+        return window->findChild<PlotSettingsWindow*>();
+    };
+    press(untitled, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return sheetOf(untitled) && sheetOf(other) && sheetOf(untitled)->isVisible() &&
+               sheetOf(other)->isVisible();
+    }));
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheetOf(untitled); }));
+    EXPECT_EQ(QApplication::activeWindow(), sheetOf(untitled));
+
+    press(sheetOf(untitled), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetOf(untitled); }));
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == untitled; }));
+    EXPECT_EQ(QApplication::activeWindow(), untitled);
 }
 
 // The capture pane's close button and a saved log's playback scrubber, reached with Tab, are

@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -211,6 +212,53 @@ TEST_F(KeyboardFocusTest, ReturnAfterAddingOrEditingAURLConnectsToIt) {
     EXPECT_EQ(QApplication::focusWidget(), list);
 }
 
+// A remembered URL's Edit URL and Forget URL are reached from the list with the Menu key (or
+// Shift+F10), on the selected row, and chosen with the keys of the menu.
+TEST_F(KeyboardFocusTest, RememberedURLCommandsHaveAKeyboardPath) {
+    struct Case {
+        const char* item;
+        std::function<bool(DevicePicker*)> done;
+    };
+    const Case cases[] = {
+        {"Edit URL",
+         [](DevicePicker* p) {
+             return p->controller().editingRememberedURL() ==
+                    std::optional<QString>(QStringLiteral("tcp://10.0.0.7:5555"));
+         }},
+        {"Forget URL",
+         [](DevicePicker* p) { return !p->rowFor(QStringLiteral("tcp://10.0.0.7:5555")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        DocumentWindow* w = openActive();
+        DevicePicker* picker = pickerOf(w);
+        ASSERT_TRUE(picker);
+        auto* list = picker->findChild<QScrollArea*>();
+        ASSERT_EQ(QApplication::focusWidget(), list);
+        ASSERT_EQ(picker->controller().selection(),
+                  std::optional<QString>(QStringLiteral("tcp://10.0.0.7:5555")));
+        press(w, Qt::Key_F10, Qt::ShiftModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QStringList items;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            items << action->text();
+            if (action->text() == QString::fromLatin1(c.item))
+                chosen = action;
+        }
+        EXPECT_EQ(items, (QStringList{"Edit URL", "Forget URL"}));
+        ASSERT_TRUE(chosen);
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.done(picker));
+        EXPECT_EQ(w->bridge().connectionProgress().phase, ConnectionProgress::Phase::idle);
+        delete w;
+    }
+}
+
 // Return (and Enter, and Space) on a focused button press that button: on a remembered row's
 // "Edit URL" it opens the URL editor and connects nothing.
 TEST_F(KeyboardFocusTest, ReturnOrSpaceOnAFocusedButtonPressesIt) {
@@ -376,15 +424,22 @@ public:
 TEST_F(KeyboardFocusTest, ExportShortcutWorksWhileATextFieldHasTheFocus) {
     DocumentWindow* w = openActive();
     w->setShowingDevicePicker(false);
+    // A device's streams, over which the search field is shown.
+    w->bridge().handleMetadataDevices(MetadataEvent{{makeDevice(QStringLiteral("/"), {})}});
+    scheduler.runPending();
+    QCoreApplication::processEvents();
     int told = 0;
     w->exportFlow().tellNothingToExport = [&] { ++told; };
     auto* search = w->findChild<StreamSidebar*>()->searchField();
     search->installEventFilter(new EmacsStyleEndOfLine(search));
+    ASSERT_TRUE(search->isVisible());
     QTest::mouseClick(search, Qt::LeftButton);
     ASSERT_TRUE(search->hasFocus());
     press(w, Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(told, 1);
-    EXPECT_TRUE(search->hasFocus());
+    EXPECT_TRUE(search->hasFocus())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "nothing");
 }
 
 // The picker's Connect button is the default button (Return presses it): focused by Tab it must

@@ -456,7 +456,7 @@ TEST_F(KeyboardTasksTest, PlotPaneRailIsUsedWithTheKeys) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
 
-    // Window pops the plot out; there the first Tab lands on the pane, and Close plot (Left from
+    // Window pops the plot out; it opens on its rail's stop, shown, and Close plot (Left from
     // the first control goes round to it) closes the plot.
     top->windowButton()->setFocus(Qt::TabFocusReason);
     press(w, Qt::Key_Return);
@@ -466,8 +466,7 @@ TEST_F(KeyboardTasksTest, PlotPaneRailIsUsedWithTheKeys) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(popout));
     auto* popoutPane = popout->findChild<PlotPaneView*>();
     ASSERT_TRUE(popoutPane);
-    EXPECT_EQ(popoutPane->rail().contentOpacity(), 0.0);
-    ASSERT_EQ(press(popout, Qt::Key_Tab), popoutPane->toggle(QStringLiteral("Log X")));
+    ASSERT_EQ(QApplication::focusWidget(), popoutPane->toggle(QStringLiteral("Log X")));
     EXPECT_EQ(popoutPane->rail().contentOpacity(), 1.0);
     const bool logX = bridge.viewConfig(first).fftLogX;
     press(popout, Qt::Key_Space);

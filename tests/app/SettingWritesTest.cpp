@@ -327,14 +327,20 @@ TEST_F(SettingWritesTest, HiddenFieldsTakeNoFocusNorTypingAndWriteNothing) {
         // onto a hidden field.
         RPCSliderControlRow* slider = sliderRow("gain");
         ASSERT_TRUE(slider);
+        // From the window, where the focus rests, Tab comes to the slider's first field.
+        for (int i = 0; i < 8 && QApplication::focusWidget() != slider->minimumField(); ++i) {
+            pressInWindow(window.get(), Qt::Key_Tab);
+            ASSERT_TRUE(QApplication::focusWidget() && QApplication::focusWidget()->isVisible());
+        }
+        ASSERT_EQ(QApplication::focusWidget(), slider->minimumField());
         struct Step {
             int key;
             QWidget* reached;
         };
         const Step steps[] = {
-            {Qt::Key_Tab, slider->minimumField()},     {Qt::Key_Tab, slider->valueField()},
-            {Qt::Key_Tab, slider->maximumField()},     {Qt::Key_Backtab, slider->valueField()},
-            {Qt::Key_Backtab, slider->minimumField()}, {Qt::Key_Tab, slider->valueField()},
+            {Qt::Key_Tab, slider->valueField()},     {Qt::Key_Tab, slider->maximumField()},
+            {Qt::Key_Backtab, slider->valueField()}, {Qt::Key_Backtab, slider->minimumField()},
+            {Qt::Key_Tab, slider->valueField()},
         };
         for (const Step& step : steps) {
             pressInWindow(window.get(), step.key,
@@ -357,6 +363,62 @@ TEST_F(SettingWritesTest, HiddenFieldsTakeNoFocusNorTypingAndWriteNothing) {
         activate(window.get());
         settle();
     }
+}
+
+// A focused field that goes away (the stream column hidden with Ctrl+Alt+S, its slider removed)
+// leaves the focus at rest: on the search field while it is shown, else on the window, never on
+// a control that the next Return or Space would change. Narrowing the window to 500 keeps a
+// visible draft: the same field in the narrow arrangement takes it, with the focus, and Return
+// writes it.
+TEST_F(SettingWritesTest, AFocusedFieldThatGoesAwayLeavesTheFocusAtRest) {
+    const RpcInfo gain = setting("gain", "f32", JSONValue::number(1.5));
+    connectDevice({gain, setting("fan.enabled", "bool", JSONValue::boolean(true))});
+    const auto atRest = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        StreamSidebar* sidebar = shown<StreamSidebar>();
+        return focused && focused->isVisible() &&
+               ((sidebar && focused == sidebar->searchField()) || focused == &window->content());
+    };
+    const auto focusedKind = [] {
+        QWidget* focused = QApplication::focusWidget();
+        return std::string(focused ? focused->metaObject()->className() : "nothing");
+    };
+
+    typeInto(row("gain")->valueField(), "9");
+    startRecording();
+    pressInWindow(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    settle();
+    EXPECT_TRUE(atRest()) << focusedKind();
+    pressInWindow(window.get(), Qt::Key_Return);
+    pressInWindow(window.get(), Qt::Key_Space);
+    EXPECT_TRUE(writes().isEmpty());
+    EXPECT_TRUE(atRest());
+    pressInWindow(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    settle();
+
+    window->toggleRPCSlider(gain);
+    settle();
+    ASSERT_TRUE(sliderRow("gain"));
+    typeInto(sliderRow("gain")->valueField(), "4");
+    startRecording();
+    window->toggleRPCSlider(gain); // the slider's Remove
+    settle();
+    ASSERT_FALSE(sliderRow("gain"));
+    EXPECT_EQ(QApplication::focusWidget(), searchField());
+    pressInWindow(window.get(), Qt::Key_Return);
+    EXPECT_TRUE(writes().isEmpty());
+
+    typeInto(row("gain")->valueField(), "7");
+    startRecording();
+    window->resize(500, 800);
+    settle();
+    auto* field = qobject_cast<SteppableRPCField*>(QApplication::focusWidget());
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), "7");
+    EXPECT_TRUE(writes().isEmpty());
+    pressInWindow(window.get(), Qt::Key_Return);
+    EXPECT_EQ(writes(), QStringList{"gain=7"});
 }
 
 // A slider's value field removed with its slider while it holds a draft writes nothing; its Max
@@ -468,6 +530,67 @@ TEST_F(SettingWritesTest, StepsKeepTheirFormWhileTheDeviceAnswers) {
         QTest::mouseClick(searchField(), Qt::LeftButton);
         settle();
         EXPECT_EQ(writes().size(), 3);
+    }
+}
+
+// led.brightness: 100 typed and Return, then Up twice steps the digit the caret was at (the last
+// one typed) and not the first, though the answer left the text selected; a stepped value the
+// device refuses shows the device's value again, in the field and under the thumb, and the next
+// Up steps the same digit. In a setting field and in a slider's value field alike.
+TEST_F(SettingWritesTest, StepsAfterReturnKeepToTheTypedDigit) {
+    const RpcInfo brightness = setting("led.brightness", "u8", JSONValue::number(128));
+    connectDevice({brightness});
+    window->toggleRPCSlider(brightness);
+    settle();
+    ASSERT_TRUE(sliderRow("led.brightness"));
+    RPCValueSlider* slider = sliderRow("led.brightness")->slider();
+
+    struct Case {
+        const char* what;
+        QLineEdit* field;
+    };
+    const Case cases[] = {
+        {"slider value field", sliderRow("led.brightness")->valueField()},
+        {"setting field", row("led.brightness")->valueField()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        typeInto(c.field, "100");
+        startRecording();
+        QTest::keyClick(c.field, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(calls.size(), 1u);
+        answer(calls.back(), true, JSONValue::number(100));
+        ASSERT_EQ(c.field->selectedText(), "100");
+
+        startRecording();
+        for (double value : {101.0, 102.0}) {
+            QTest::keyClick(c.field, Qt::Key_Up);
+            settle();
+            answer(calls.back(), true, JSONValue::number(value));
+        }
+        EXPECT_EQ(writes(), (QStringList{"led.brightness=101", "led.brightness=102"}));
+        EXPECT_EQ(c.field->text(), "102");
+
+        // At the top of the range the device refuses the step.
+        typeInto(c.field, "255");
+        QTest::keyClick(c.field, Qt::Key_Return);
+        settle();
+        answer(calls.back(), true, JSONValue::number(255));
+        startRecording();
+        QTest::keyClick(c.field, Qt::Key_Up);
+        settle();
+        ASSERT_EQ(writes(), QStringList{"led.brightness=256"});
+        answer(calls.back(), false, std::nullopt,
+               "Value 256 is out of range for led.brightness (u8: 0 to 255)");
+        EXPECT_EQ(c.field->text(), "255");
+        EXPECT_EQ(slider->value(), 255);
+        EXPECT_TRUE(c.field->hasFocus());
+        QTest::keyClick(c.field, Qt::Key_Down);
+        settle();
+        EXPECT_EQ(writes().last(), "led.brightness=254");
+        answer(calls.back(), true, JSONValue::number(254));
+        press(Qt::Key_Escape);
     }
 }
 
