@@ -13,6 +13,7 @@
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "sidebar/StreamSidebar.h"
+#include "widgets/AimHold.h"
 #include "widgets/Divider.h"
 #include "widgets/FirstStop.h"
 #include "widgets/FocusAfterHide.h"
@@ -89,6 +90,8 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
     detailLayout->addWidget(statusDivider_);
     statusBar_ = new WindowStatusBar(window_, detail_);
     statusBarVisibility_ = new StatusBarVisibility(window_.bridge(), this);
+    statusBarShown_ = statusBarVisibility_->shown();
+    statusBarHold_ = new AimHold(*detail_, this);
     detailLayout->addWidget(statusBar_);
     detailTitle_ = detail_;
 
@@ -126,7 +129,21 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
     connect(&window_, &DocumentWindow::windowStateChanged, this,
             &DocumentContentView::updateDetail);
     connect(statusBarVisibility_, &StatusBarVisibility::shownChanged, this,
-            &DocumentContentView::updateDetail);
+            [this](bool shown, bool byFailure) {
+                const auto show = [this, shown] {
+                    statusBarShown_ = shown;
+                    updateDetail();
+                };
+                // The user's own choice shows at once; a failure's bar waits until the user is
+                // not aiming at the controls it would move (a refused slider write moved the
+                // tray by the bar's height under the next drag).
+                if (byFailure) {
+                    statusBarHold_->request(show);
+                } else {
+                    statusBarHold_->cancel();
+                    show();
+                }
+            });
     connect(&window_, &DocumentWindow::devicePickerShownChanged, this,
             [this](bool shown) { pickerLayer_->setShown(shown); });
     pickerLayer_->setShown(window_.isShowingDevicePicker(), false);
@@ -249,9 +266,8 @@ void DocumentContentView::updateMinimumSize() {
 }
 
 void DocumentContentView::updateDetail() {
-    const bool statusShown = statusBarVisibility_->shown();
-    statusDivider_->setVisible(statusShown);
-    statusBar_->setVisible(statusShown);
+    statusDivider_->setVisible(statusBarShown_);
+    statusBar_->setVisible(statusBarShown_);
     logPane_->setShown(WP::interfaceVisibility(defaults(), WP::showLogPanel));
     updateArrangement();
     layoutOverlays();

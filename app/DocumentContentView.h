@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class AimHold;
 class DevicePickerLayer;
 class SmokeOverlay;
 class StatusBarVisibility;
@@ -91,6 +92,10 @@ private:
     LogSlideOverPane* logPane_ = nullptr;
     QWidget* statusDivider_ = nullptr;
     StatusBarVisibility* statusBarVisibility_ = nullptr;
+    // A failure's bar comes and goes only while the user is not aiming at the detail column,
+    // whose tray and plots it would move; statusBarShown_ is what the layout shows.
+    AimHold* statusBarHold_ = nullptr;
+    bool statusBarShown_ = false;
     WindowStatusBar* statusBar_ = nullptr;
     DevicePickerLayer* pickerLayer_ = nullptr;
     SmokeOverlay* smoke_ = nullptr;

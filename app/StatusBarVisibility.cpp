@@ -32,7 +32,7 @@ StatusBarVisibility::StatusBarVisibility(BridgeClient& bridge, QObject* parent)
         // The bar turned off, here or in another window, or distraction-free: hidden.
         if (!wantedByDefaults())
             failureShows_ = false;
-        notifyIfChanged();
+        notifyIfChanged(false);
     });
 }
 
@@ -49,18 +49,18 @@ void StatusBarVisibility::setWanted(bool wanted) {
         if (wantedByDefaults())
             WP::setInterfaceVisibility(defaults(), WP::showStatusBar, false);
     }
-    notifyIfChanged();
+    notifyIfChanged(false);
 }
 
 void StatusBarVisibility::onStatus() {
     failureShows_ = bridge_.statusState() == u"error";
-    notifyIfChanged();
+    notifyIfChanged(true);
 }
 
-void StatusBarVisibility::notifyIfChanged() {
+void StatusBarVisibility::notifyIfChanged(bool byFailure) {
     const bool now = shown();
     if (now == lastShown_)
         return;
     lastShown_ = now;
-    emit shownChanged(now);
+    emit shownChanged(now, byFailure);
 }

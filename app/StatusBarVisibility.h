@@ -18,11 +18,13 @@ public:
     void setWanted(bool wanted);
 
 signals:
-    void shownChanged(bool shown);
+    // byFailure: a failure began or passed (nobody asked for the change, so the window may
+    // hold it while the user aims at the controls it would move); otherwise the user's choice.
+    void shownChanged(bool shown, bool byFailure);
 
 private:
     void onStatus();
-    void notifyIfChanged();
+    void notifyIfChanged(bool byFailure);
 
     BridgeClient& bridge_;
     bool failureShows_ = false;

@@ -217,10 +217,22 @@ LegendColumns fitColumns(const std::vector<LegendRowWidths>& rows, double rowHei
         (columnsWidth(rows, c.rowsPerColumn, mid, c.rowFloor) <= width ? lo : hi) = mid;
     }
     c.labelCap = lo;
+    if (columnsWidth(rows, c.rowsPerColumn, lo, c.rowFloor) <= width)
+        return c;
     // A cursor's values matter more than the names: where even the shortest names leave too
     // little room, the rows show swatch and value alone.
-    if (showsValues && columnsWidth(rows, c.rowsPerColumn, lo, c.rowFloor) > width)
+    if (showsValues) {
         c.labelCap = 0;
+        return c;
+    }
+    // The legend stays inside its plot: the names are cut further, to their first and last
+    // letters if need be.
+    lo = 0, hi = minimumLabelWidth;
+    for (int step = 0; step < 20 && hi - lo > 0.5; ++step) {
+        const double mid = (lo + hi) / 2;
+        (columnsWidth(rows, c.rowsPerColumn, mid, c.rowFloor) <= width ? lo : hi) = mid;
+    }
+    c.labelCap = lo;
     return c;
 }
 
@@ -252,8 +264,11 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
     // too little beside them, the legend goes below them instead.
     const QRectF plot = plotRectangle(inputs, canvasSize);
     double right = plot.right();
-    const auto roomBelow = [&](double top) {
-        return plot.bottom() - top - 2 * padding - (selection ? spacing + timeLineHeight : 0);
+    // A column reaches down at most to the plot's middle, so that most of the traces stay in
+    // view; longer legends flow into further columns.
+    const auto roomBelow = [&](double top, bool half = true) {
+        return std::min(plot.bottom() - top, half ? plot.height() / 2 : plot.height()) -
+               2 * padding - (selection ? spacing + timeLineHeight : 0);
     };
     if (const auto& clear = inputs.legendKeepClear; clear && clear->isValid()) {
         const double beside = std::min(right, clear->left() - 6);
@@ -272,9 +287,16 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
             right = beside;
         else
             origin.setY(belowTop);
+        // Controls as wide as the plot, with no row's room under them: the legend gives way
+        // while they show, rather than lie over them.
+        if (right == beside && beside - origin.x() - 2 * padding < swatchWidth + spacing)
+            return {};
     }
-    const LegendColumns columns = fitColumns(rows, rowHeight, roomBelow(origin.y()),
-                                             right - origin.x() - 2 * padding, showsValues);
+    const double width = right - origin.x() - 2 * padding;
+    LegendColumns columns = fitColumns(rows, rowHeight, roomBelow(origin.y()), width, showsValues);
+    // Where the columns of the upper half run past the plot's side, they reach further down.
+    if (columnsWidth(rows, columns.rowsPerColumn, columns.labelCap, columns.rowFloor) > width)
+        columns = fitColumns(rows, rowHeight, roomBelow(origin.y(), false), width, showsValues);
 
     PlotLegendLayout layout;
     double contentWidth = 0, contentBottom = origin.y() + padding;
@@ -319,6 +341,11 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
     }
     layout.frame = QRectF(origin.x(), origin.y(), contentWidth + 2 * padding,
                           contentBottom + padding - origin.y());
+    // A plot too short for even one row inside it shows no legend, rather than one over the
+    // tick labels and titles around it.
+    for (const QRectF& row : layout.rowRects)
+        if (row.bottom() > plot.bottom() + 0.5 || row.right() > plot.right() + 0.5)
+            return {};
     return layout;
 }
 
@@ -365,6 +392,8 @@ void drawPlotLegend(QPainter& painter, const PlotCanvasInputs& inputs,
                     const std::vector<QColor>& colors, double dropHighlight, PlotColorScheme scheme,
                     const std::optional<PlotLegendBackdrop>& backdrop) {
     const PlotLegendLayout layout = plotLegendLayout(inputs, selection, canvasSize);
+    if (layout.frame.isEmpty())
+        return;
     const PlotLegendMaterial material = plotLegendMaterial(scheme);
     const auto values = valuesByID(selection);
     painter.save();

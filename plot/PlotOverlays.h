@@ -46,8 +46,9 @@ double plotDropHighlightLevel(const QVariantAnimation& animation);
 bool plotLegendVisible(const PlotCanvasInputs& inputs, bool hasSelection, bool dropTargeted);
 
 // Laid out for a canvas of this size: the rows stay over the plot rectangle and clear of the
-// pane's controls, in as many columns as its height needs; labels are shortened (in the
-// middle) only to share the width there is.
+// pane's controls, each column reaching at most to the plot's middle, in as many columns as
+// that needs; labels are shortened (in the middle) only to share the width there is. A plot
+// too small to hold even one row inside it gets an empty layout: no legend.
 PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
                                   const std::optional<CursorSelection>& selection,
                                   QSizeF canvasSize);

@@ -3,6 +3,7 @@
 #include "session/BridgeClient.h"
 #include "settings/CNumberText.h"
 #include "settings/LogMessageTime.h"
+#include "widgets/AimHold.h"
 #include "widgets/KeyboardContextMenu.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
@@ -18,10 +19,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 // ---- LogMessageListModel -----------------------------------------------------------------
 
@@ -297,6 +301,72 @@ void LogMessageDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptio
                               int(messageWidthFor(option.rect.width())), row.height()));
 }
 
+// ---- LogMessageListView ------------------------------------------------------------------
+
+namespace {
+
+// Messages come in at the top. While the user reads further down, or points at a row, the
+// rows in view stay where they are: the list scrolls by the height of the rows that came in
+// above them, so a click lands on the row aimed at. A list resting at the newest row follows
+// the new messages again once the pointer leaves it.
+class LogMessageListView final : public QListView {
+public:
+    explicit LogMessageListView(QWidget* parent) : QListView(parent) {
+        viewport()->installEventFilter(this);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+            if (!adjusting_)
+                restsAtNewest_ = value == 0;
+        });
+    }
+
+protected:
+    void rowsInserted(const QModelIndex& parent, int start, int end) override {
+        QListView::rowsInserted(parent, start, end);
+        if (parent.isValid() || start != 0)
+            return;
+        if (restsAtNewest_ && !AimHold::pointerOver(*viewport()))
+            return;
+        // The same heights the layout will give the new rows (the delegate keeps them).
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        for (int row = start; row <= end; ++row)
+            heldOffset_ += itemDelegateForIndex(model()->index(row, 0))
+                               ->sizeHint(option, model()->index(row, 0))
+                               .height() +
+                           spacing();
+    }
+
+public:
+    void doItemsLayout() override {
+        QListView::doItemsLayout();
+        if (heldOffset_ == 0)
+            return;
+        // Laid out with the new rows: the range now reaches the rows that were in view.
+        scrollBy(std::exchange(heldOffset_, 0));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == viewport() && event->type() == QEvent::Leave && restsAtNewest_ &&
+            verticalScrollBar()->value() != 0)
+            scrollBy(-verticalScrollBar()->value());
+        return QListView::eventFilter(watched, event);
+    }
+
+private:
+    void scrollBy(int offset) {
+        adjusting_ = true;
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + offset);
+        adjusting_ = false;
+    }
+
+    bool restsAtNewest_ = true; // the user left the list at its top
+    bool adjusting_ = false;
+    int heldOffset_ = 0;
+};
+
+} // namespace
+
 // ---- LogSidebar --------------------------------------------------------------------------
 
 LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent), bridge_(bridge) {
@@ -339,7 +409,7 @@ LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent),
     auto* body = new QWidget(this);
     stack_ = new QStackedLayout(body);
     model_ = new LogMessageListModel(bridge_, this);
-    list_ = new QListView(body);
+    list_ = new LogMessageListView(body);
     list_->setAccessibleName(QStringLiteral("Log messages"));
     list_->setModel(model_);
     list_->setItemDelegate(new LogMessageDelegate(list_));

@@ -1,6 +1,6 @@
 // Many panes in a mid-sized window: five panes with a spectrum on top, or four beside a slider
 // tray and a capture, in a 1280 x 845 window on the demo hub. Every pane stays tall enough for
-// its legend (one column, inside the plot, clear of the tick labels and titles under it), the
+// its legend (inside the plot, clear of the tick labels and titles under it), the
 // plot area's height is shared out whole, and where even the least heights do not fit the
 // panes keep them and the stack scrolls.
 #include "WindowTestSupport.h"
@@ -87,23 +87,33 @@ void settle() {
         QCoreApplication::processEvents();
 }
 
-// Every pane's legend stays over its plot, in one column, clear of the labels under and
-// beside the plot, with the pane's controls shown.
-void expectLegendsInsideThePlots(StackedPlots& stack) {
+// Every pane's legend stays over its plot, clear of the labels under and beside the plot, and
+// covers at most half of the plot's height; while the pane's controls show it keeps clear of
+// them too (where they leave no room for a row, it gives way to them).
+void expectLegendsInsideThePlots(StackedPlots& stack, bool mayGiveWay = false) {
     for (const std::int64_t id : stack.orderedPaneIds()) {
         PlotCanvas& canvas = stack.paneView(id)->host().canvas();
-        const PlotCanvasInputs& in = canvas.inputs();
+        PlotCanvasInputs in = canvas.inputs();
         SCOPED_TRACE("pane " + std::to_string(id));
         ASSERT_FALSE(in.series.empty());
         ASSERT_TRUE(in.legendKeepClear.has_value());
         const QRectF plot = canvas.plotRect();
-        const PlotLegendLayout legend = plotLegendLayout(in, std::nullopt, QSizeF(canvas.size()));
-        ASSERT_EQ(legend.rowRects.size(), in.series.size());
-        EXPECT_LE(legend.frame.bottom(), plot.bottom()); // the x labels and title stay clear
-        EXPECT_LE(legend.frame.right(), plot.right());   // and so do the y labels
-        for (const QRectF& row : legend.rowRects)
-            EXPECT_EQ(row.left(), legend.rowRects.front().left()); // one column, not a band
-        EXPECT_FALSE(legend.frame.intersects(*in.legendKeepClear));
+        const std::optional<QRectF> controls = in.legendKeepClear;
+        for (const bool controlsShown : {true, false}) {
+            SCOPED_TRACE(controlsShown ? "controls shown" : "controls hidden");
+            in.legendKeepClear = controlsShown ? controls : std::nullopt;
+            const PlotLegendLayout legend =
+                plotLegendLayout(in, std::nullopt, QSizeF(canvas.size()));
+            if (controlsShown && mayGiveWay && legend.rowRects.empty())
+                continue;
+            ASSERT_EQ(legend.rowRects.size(), in.series.size());
+            EXPECT_LE(legend.frame.bottom(), plot.bottom()); // the x labels and title stay clear
+            EXPECT_LE(legend.frame.right(), plot.right());   // and so do the y labels
+            // Most of the traces stay in view: the legend covers at most half the plot's height.
+            EXPECT_LE(legend.frame.height(), plot.height() / 2 + 0.5);
+            if (controlsShown)
+                EXPECT_FALSE(legend.frame.intersects(*controls));
+        }
     }
 }
 
@@ -266,4 +276,60 @@ TEST_F(WindowTest, PanesWithoutTracesLeaveNoEmptyStripUnderTheLast) {
     EXPECT_LE(canvas.plotRect().bottom(), canvas.height() - 50);
     const PlotCanvas& topCanvas = stack.paneView(top)->host().canvas();
     EXPECT_GE(topCanvas.plotRect().height(), canvas.plotRect().height() - 1);
+}
+
+// The windows of a 1366 x 768 screen and of a 1600 x 1000 screen at twice the scale (800 x 500):
+// two panes (the spectrum of four traces on top) beside a slider tray and a capture, and five
+// panes. However short the panes, every legend stays inside its plot and leaves most of the
+// traces in view; none runs in one row past the plot's side over the tick labels and title.
+TEST_F(WindowTest, LegendsStayInsideTheirPlotsOnSmallScreens) {
+    struct Size {
+        const char* name;
+        QSize window;
+        int panes;
+        bool trayAndCapture;
+    };
+    for (const Size& c : {Size{"1366x768, two panes, tray and capture", {1366, 740}, 2, true},
+                          Size{"1600x1000 at 2x, five panes", {800, 470}, 5, false}}) {
+        SCOPED_TRACE(c.name);
+        RealWindowParts parts;
+        const RpcInfo brightness = makeSetting(hub, "led.brightness", "u8", 128);
+        const RpcInfo waveform = makeSetting(hub, "waveform.capture", "capture");
+        DocumentWindow* w = openNew();
+        w->setShowingDevicePicker(false);
+        w->resize(c.window);
+        BridgeClient& b = w->bridge();
+        b.handleMetadataDevices(MetadataEvent{demoHub(brightness, waveform)});
+        scheduler.runPending();
+        b.removeAllPlotPanes();
+        ASSERT_TRUE(b.addPlotPane(imu));
+        QAction* addGraph = w->windowToolbar().addGraphAction();
+        const std::vector<std::vector<ColumnKey>> others = {
+            {power[1], power[2]}, {power[2]}, {air}, {power[0]}};
+        for (int i = 1; i < c.panes; ++i) {
+            addGraph->trigger();
+            b.setColumns(others[std::size_t(i - 1)], b.plotPanes().back().id, true);
+        }
+        QCoreApplication::processEvents();
+        StackedPlots& stack = w->content().plotArea().stack();
+        const std::int64_t top = b.plotPanes().front().id;
+        ASSERT_NE(stack.paneView(top), nullptr);
+        stack.paneView(top)->toggle(QStringLiteral("FFT"))->click();
+        if (c.trayAndCapture) {
+            w->toggleRPCSlider(brightness);
+            w->openCaptureView(waveform);
+        }
+        for (const PlotPaneSelection& pane : b.plotPanes())
+            b.handleRustEvent(
+                1,
+                frameFor(pane.id, std::vector<ColumnKey>(pane.columns.begin(), pane.columns.end()),
+                         pane.id == top));
+        scheduler.runPending();
+        settle();
+        ASSERT_EQ(stack.orderedPaneIds().size(), std::size_t(c.panes));
+        // A window 800 wide leaves no room beside a pane's controls: there the legend gives way.
+        expectLegendsInsideThePlots(stack, c.window.width() < 1000);
+        w->close();
+        settle();
+    }
 }
