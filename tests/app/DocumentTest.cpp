@@ -16,7 +16,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 // The folder a log file lives in: one of this run's, inside root.
 void expectInARunFolderOf(const QString& path, const QString& root) {
@@ -126,16 +129,31 @@ TEST(VyrLogDocument, MissingFileGivesAnErrorNotAnEmptyDocument) {
     EXPECT_FALSE(error.isEmpty());
 }
 
+// A name that cannot be opened for reading, whoever runs the program (root reads a file
+// without read permission): a link that leads to itself and a socket. Each is refused with the
+// system's own words.
 TEST(VyrLogDocument, UnreadableFileGivesAnErrorNotAnEmptyDocument) {
     QTemporaryDir dir;
-    const QString locked = dir.filePath("locked.vyr");
-    writeFile(locked, "secret");
-    QFile::setPermissions(locked, QFile::Permissions());
-    if (QFile(locked).open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with permissions that read any file";
-    QString error;
-    EXPECT_FALSE(VyrLogDocument::read(locked, &error));
-    EXPECT_FALSE(error.isEmpty());
+    const QString loop = dir.filePath("loop.vyr");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString socketPath = dir.filePath("socket.vyr");
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(socketPath);
+    ASSERT_LT(std::size_t(encoded.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, encoded.constData(), std::size_t(encoded.size()));
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const std::pair<QString, int> cases[] = {{loop, ELOOP}, {socketPath, ENXIO}};
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        QString error;
+        EXPECT_FALSE(VyrLogDocument::read(path, &error));
+        EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(reason)));
+    }
+    ::close(socket);
 }
 
 // Once its bytes are read, a document always opens: a temporary copy that cannot be written

@@ -187,9 +187,10 @@ TEST_F(SettingWritesTest, AnAnswerThatReadsAsTheTypedTextIsSelectedToo) {
         EXPECT_EQ(c.field->text(), c.typed);
         EXPECT_EQ(c.field->selectedText(), c.typed);
 
+        // The keypad's Enter writes as Return does.
         startRecording();
         QTest::keyClicks(c.field, "6");
-        QTest::keyClick(c.field, Qt::Key_Return);
+        QTest::keyClick(c.field, Qt::Key_Enter, Qt::KeypadModifier);
         settle();
         EXPECT_EQ(writes(), QStringList{c.replaced});
     }
@@ -687,10 +688,11 @@ TEST_F(SettingWritesTest, ARefusedControlShowsTheDevicesValueAgain) {
     }
 }
 
-// Return in a field of the preferences window is the field's: it adds the favourite or the
-// device URL (emptying the add field), saves an edited favourite, applies a number, and the window
-// stays open; the next key stays in it too. The document window's switch, which had the keyboard
-// focus before Ctrl+, opened the preferences, is neither written nor flipped.
+// Return, and the keypad's Enter, in a field of the preferences window is the field's: it adds
+// the favourite or the device URL (emptying the add field), saves an edited favourite, applies a
+// number, and the window stays open; the next key stays in it too. The document window's switch,
+// which had the keyboard focus before Ctrl+, opened the preferences, is neither written nor
+// flipped.
 TEST_F(SettingWritesTest, ReturnInAPreferencesFieldKeepsTheWindowAndItsKeys) {
     connectDevice({setting("gain", "f32", JSONValue::number(1.5)),
                    makeRpc(QStringLiteral("/"), QStringLiteral("fan.enabled"),
@@ -712,29 +714,49 @@ TEST_F(SettingWritesTest, ReturnInAPreferencesFieldKeepsTheWindowAndItsKeys) {
                 return r->field();
         return nullptr;
     };
+    const auto favourites = [](QStringList ids) {
+        return [ids] { return RPCFavorites::storedIds() == ids; };
+    };
+    const auto urlRemembered = [this](const char* url) {
+        return [this, url] {
+            return window->bridge().rememberedDeviceURLs().contains(QString::fromLatin1(url));
+        };
+    };
+    const auto defaultWindow = [](double seconds) {
+        return [seconds] {
+            return UserDefaults::shared().doubleValue(PreferenceRules::defaultWindowSecondsKey,
+                                                      0) == seconds;
+        };
+    };
 
     struct Case {
         const char* what;
         std::function<QLineEdit*()> field;
         const char* typed;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
         std::function<bool()> applied;
         const char* leftInField;
     };
     const Case cases[] = {
-        {"favourite add field", [&] { return sheet->favoriteAddRow()->field(); }, "gain",
-         [] { return RPCFavorites::storedIds() == QStringList{"gain"}; }, ""},
-        {"device URL add field", [&] { return sheet->urlAddRow()->field(); },
-         "tcp://localhost:5555",
-         [&] { return window->bridge().rememberedDeviceURLs().contains("tcp://localhost:5555"); },
-         ""},
-        {"favourite row field", [&] { return favoriteRowField("gain"); }, "fan.enabled",
-         [] { return RPCFavorites::storedIds() == QStringList{"fan.enabled"}; }, nullptr},
-        {"number field", [&] { return sheet->defaultWindowField(); }, "20",
-         [] {
-             return UserDefaults::shared().doubleValue(PreferenceRules::defaultWindowSecondsKey,
-                                                       0) == 20;
-         },
-         nullptr},
+        {"favourite add field, Return", [&] { return sheet->favoriteAddRow()->field(); }, "gain",
+         Qt::Key_Return, Qt::NoModifier, favourites({"gain"}), ""},
+        {"favourite add field, keypad Enter", [&] { return sheet->favoriteAddRow()->field(); },
+         "fan.enabled", Qt::Key_Enter, Qt::KeypadModifier, favourites({"gain", "fan.enabled"}), ""},
+        {"device URL add field, Return", [&] { return sheet->urlAddRow()->field(); },
+         "tcp://localhost:5555", Qt::Key_Return, Qt::NoModifier,
+         urlRemembered("tcp://localhost:5555"), ""},
+        {"device URL add field, keypad Enter", [&] { return sheet->urlAddRow()->field(); },
+         "tcp://localhost:5556", Qt::Key_Enter, Qt::KeypadModifier,
+         urlRemembered("tcp://localhost:5556"), ""},
+        {"favourite row field, Return", [&] { return favoriteRowField("gain"); }, "offset",
+         Qt::Key_Return, Qt::NoModifier, favourites({"offset", "fan.enabled"}), nullptr},
+        {"favourite row field, keypad Enter", [&] { return favoriteRowField("offset"); }, "gain",
+         Qt::Key_Enter, Qt::KeypadModifier, favourites({"gain", "fan.enabled"}), nullptr},
+        {"number field, Return", [&] { return sheet->defaultWindowField(); }, "20", Qt::Key_Return,
+         Qt::NoModifier, defaultWindow(20), nullptr},
+        {"number field, keypad Enter", [&] { return sheet->defaultWindowField(); }, "30",
+         Qt::Key_Enter, Qt::KeypadModifier, defaultWindow(30), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -742,7 +764,7 @@ TEST_F(SettingWritesTest, ReturnInAPreferencesFieldKeepsTheWindowAndItsKeys) {
         ASSERT_TRUE(field);
         typeInto(field, c.typed);
         startRecording();
-        pressInWindow(sheet, Qt::Key_Return);
+        pressInWindow(sheet, c.key, c.modifiers);
         EXPECT_TRUE(c.applied());
         if (c.leftInField) {
             EXPECT_EQ(field->text(), c.leftInField);

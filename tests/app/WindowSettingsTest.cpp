@@ -322,8 +322,8 @@ TEST_F(WindowSettingsTest, SliderWindowNeverOverprintsItsFields) {
 }
 
 // The slider's Min and Max fields are drafts: a window switch or a context menu applies nothing,
-// Return or Tab applies what was typed, and a text left as it was changes nothing (the range
-// keeps following the companion maximum).
+// Return, the keypad's Enter or Tab applies what was typed, and a text left as it was changes
+// nothing (the range keeps following the companion maximum).
 TEST_F(WindowSettingsTest, SliderRangeFieldsApplyOnlyWhatWasTyped) {
     const RpcInfo gain = setting("gain", "f32", JSONValue::number(1.5));
     connectDevice({gain, setting("gain.max", "f32", JSONValue::number(8))});
@@ -356,6 +356,7 @@ TEST_F(WindowSettingsTest, SliderRangeFieldsApplyOnlyWhatWasTyped) {
     const Case cases[] = {
         {"minimum, Tab", slider->minimumField(), "0.5", Qt::Key_Tab, 0.5, made.maximum, false},
         {"maximum, Return", slider->maximumField(), "20", Qt::Key_Return, 0.5, 20, true},
+        {"minimum, keypad Enter", slider->minimumField(), "1", Qt::Key_Enter, 1, 20, true},
     };
     QWidget otherWindow;
     otherWindow.show();
@@ -371,7 +372,8 @@ TEST_F(WindowSettingsTest, SliderRangeFieldsApplyOnlyWhatWasTyped) {
         EXPECT_EQ(window->rpcSliders().front(), before);
         EXPECT_EQ(c.field->text(), c.typed);
 
-        QTest::keyClick(c.field, c.apply);
+        QTest::keyClick(c.field, c.apply,
+                        c.apply == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         settle();
         const RPCSliderConfiguration after = window->rpcSliders().front();
         EXPECT_EQ(after.minimum, c.minimum);

@@ -37,6 +37,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace WP = WindowPreferences;
 
@@ -275,6 +276,52 @@ TEST_F(WiredWindowTest, RestoredBoardForgetsEarlierPanesAxisChoices) {
     // No pane the restore made, nor any later one, inherits the old pane's choices.
     EXPECT_EQ(w->effectiveVerticalAxisMode(third), VerticalAxisMode::independent);
     EXPECT_FALSE(w->independentAxisLabels(third));
+}
+
+// An axis choice made on a pane's rail is kept with the device's board as it is made, and the
+// next connection of the device (here in a new window) shows the pane with the same choices.
+TEST_F(WiredWindowTest, AxisChoicesOnAPanesRailAreKeptForTheBoard) {
+    const DeviceInfo demo = streamingDevice(QStringLiteral("Demo"), QStringLiteral("sim://demo"));
+    DocumentWindow* w = openNew();
+    connectThroughPicker(w, demo);
+    ASSERT_EQ(w->bridge().plotPanes().size(), 1u);
+    PlotPaneView* view = w->content().plotArea().stack().paneView(w->bridge().plotPanes()[0].id);
+    ASSERT_NE(view, nullptr);
+    view->rail().setHovering(true);
+    const auto storedPane = [] {
+        const BoardViewLayoutStore store = storedBoards();
+        const auto board = store.boards.find(QStringLiteral("demo"));
+        return board != store.boards.end() && board->second.panes.size() == 1
+                   ? std::optional(board->second.panes[0])
+                   : std::nullopt;
+    };
+    struct Case {
+        const char* toggle;
+        std::function<bool(const BoardPlotPaneLayout&)> chosen;
+    };
+    const Case cases[] = {
+        {"Labels", [](const BoardPlotPaneLayout& p) { return p.showsIndependentAxisLabels; }},
+        {"Offset",
+         [](const BoardPlotPaneLayout& p) { return p.axisMode == VerticalAxisMode::shared; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toggle);
+        ASSERT_TRUE(storedPane());
+        EXPECT_FALSE(c.chosen(*storedPane()));
+        QTest::mouseClick(view->toggle(QString::fromLatin1(c.toggle)), Qt::LeftButton);
+        ASSERT_TRUE(storedPane());
+        EXPECT_TRUE(c.chosen(*storedPane()));
+    }
+
+    DocumentWindow* other = openNew();
+    connectThroughPicker(other, demo);
+    ASSERT_EQ(other->bridge().plotPanes().size(), 1u);
+    scheduler.runPending();
+    PlotPaneView* restored =
+        other->content().plotArea().stack().paneView(other->bridge().plotPanes()[0].id);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_FALSE(restored->toggle(QStringLiteral("Offset"))->isOn());
+    EXPECT_TRUE(restored->toggle(QStringLiteral("Labels"))->isOn());
 }
 
 TEST_F(WiredWindowTest, LongStatusTextsNeverWidenTheWindowsParts) {

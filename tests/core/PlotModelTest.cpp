@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <set>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 TEST(EnumTexts, ParseWholeTextOnly) {
     EXPECT_EQ(enumFromRaw<PlotMode>(u"timeseries"), PlotMode::timeseries);
@@ -16,16 +20,34 @@ TEST(EnumTexts, ParseWholeTextOnly) {
     EXPECT_FALSE(enumFromRaw<ThemePreference>(u"System"));
 }
 
-TEST(EnumTexts, CaseIndexes) {
-    EXPECT_EQ(caseIndex(PlotMode::fft), 1);
-    EXPECT_EQ(caseIndex(VerticalAxisMode::shared), 1);
-    EXPECT_EQ(caseIndex(DecimationMethod::fpcs), 1);
-    EXPECT_EQ(caseIndex(ExportFormat::hdf5), 1);
-    EXPECT_EQ(caseIndex(DetrendMethod::quadratic), 3);
-    EXPECT_EQ(caseIndex(ThemePreference::dark), 1);
-    EXPECT_EQ(caseIndex(ThemePreference::light), 2);
-    EXPECT_EQ(rawText(DetrendMethod::linear), "linear");
-    EXPECT_EQ(allCases<DetrendMethod>().size(), 4u);
+// The texts that board layouts, defaults and the core's events hold: each case is written as
+// its text and read back as itself, and no other text names it.
+template <typename Enum>
+void expectStoredTexts(const std::vector<std::pair<Enum, const char*>>& expected) {
+    ASSERT_EQ(allCases<Enum>().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& [value, text] = expected[i];
+        SCOPED_TRACE(text);
+        EXPECT_EQ(allCases<Enum>()[i], value);
+        EXPECT_EQ(rawText(value), QString::fromLatin1(text));
+        EXPECT_EQ(enumFromRaw<Enum>(QString::fromLatin1(text)), value);
+    }
+}
+
+TEST(EnumTexts, EveryCaseIsStoredAndReadAsItsText) {
+    expectStoredTexts<PlotMode>({{PlotMode::timeseries, "timeseries"}, {PlotMode::fft, "fft"}});
+    expectStoredTexts<VerticalAxisMode>(
+        {{VerticalAxisMode::independent, "independent"}, {VerticalAxisMode::shared, "shared"}});
+    expectStoredTexts<DetrendMethod>({{DetrendMethod::none, "none"},
+                                      {DetrendMethod::mean, "mean"},
+                                      {DetrendMethod::linear, "linear"},
+                                      {DetrendMethod::quadratic, "quadratic"}});
+    expectStoredTexts<DecimationMethod>(
+        {{DecimationMethod::none, "none"}, {DecimationMethod::fpcs, "fpcs"}});
+    expectStoredTexts<ExportFormat>({{ExportFormat::csv, "csv"}, {ExportFormat::hdf5, "hdf5"}});
+    expectStoredTexts<ThemePreference>({{ThemePreference::system, "system"},
+                                        {ThemePreference::dark, "dark"},
+                                        {ThemePreference::light, "light"}});
 }
 
 TEST(ExportFormats, NormalizedPath) {
@@ -49,21 +71,32 @@ TEST(ExportFormats, NormalizedPath) {
         EXPECT_EQ(ExportFormats::normalizedPath(c.format, c.in), QString(c.out)) << c.in;
 }
 
+// Two view configurations differ as soon as one field does (a changed pane is sent to the core
+// and saved), and then hash apart too; a NaN window never equals anything.
 TEST(ViewConfig, EqualityCoversEveryFieldAndNaNNeverEquals) {
-    ViewConfig a, b;
-    EXPECT_EQ(a, b);
-    b.fftLogY = false;
-    EXPECT_NE(a, b);
-    b = a;
-    b.windowSeconds = a.windowSeconds = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_NE(a, b);
-}
-
-TEST(PlotModel, PaneAndRestoreEquality) {
-    PlotPaneSelection p{1, {}, {{"/", 1, 0}}}, q{1, {}, {{"/", 1, 1}}};
-    EXPECT_NE(p, q);
-    PlotPaneRestoreRequest r{{}, {{"/", 1, 0}, {"/", 1, 1}}}, s{{}, {{"/", 1, 1}, {"/", 1, 0}}};
-    EXPECT_NE(r, s);
+    const ViewConfig a;
+    EXPECT_EQ(a, ViewConfig{});
+    const std::pair<const char*, std::function<void(ViewConfig&)>> changes[] = {
+        {"mode", [](ViewConfig& c) { c.mode = PlotMode::fft; }},
+        {"windowSeconds", [](ViewConfig& c) { c.windowSeconds = 2.5; }},
+        {"resolutionMultiplier", [](ViewConfig& c) { c.resolutionMultiplier = 50; }},
+        {"plotWidthPixels", [](ViewConfig& c) { c.plotWidthPixels = 640; }},
+        {"decimationMethod", [](ViewConfig& c) { c.decimationMethod = DecimationMethod::none; }},
+        {"detrend", [](ViewConfig& c) { c.detrend = DetrendMethod::linear; }},
+        {"fftLogX", [](ViewConfig& c) { c.fftLogX = false; }},
+        {"fftLogY", [](ViewConfig& c) { c.fftLogY = false; }},
+    };
+    for (const auto& [field, change] : changes) {
+        SCOPED_TRACE(field);
+        ViewConfig b = a;
+        change(b);
+        EXPECT_NE(a, b);
+        EXPECT_NE(qHash(a), qHash(b));
+        EXPECT_EQ((QSet<ViewConfig>{a, b}.size()), 2);
+    }
+    ViewConfig n = a, m = a;
+    n.windowSeconds = m.windowSeconds = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NE(n, m);
 }
 
 TEST(ColumnKey, TotalOrder) {
@@ -126,7 +159,8 @@ TEST(PlotModel, ViewConfigPaneAndRestoreHashes) {
     EXPECT_EQ(p, q);
     EXPECT_EQ(qHash(p), qHash(q));
     EXPECT_EQ(std::hash<PlotPaneSelection>{}(p), std::hash<PlotPaneSelection>{}(q));
-    EXPECT_EQ((std::unordered_set<PlotPaneSelection>{p, q, {2, a, {}}}.size()), 2u);
+    // A pane that lacks one of the columns is another pane.
+    EXPECT_EQ((std::unordered_set<PlotPaneSelection>{p, q, {1, a, {{"/", 2, 0}}}}.size()), 2u);
 
     // A restore request's columns are a list: the order counts.
     const PlotPaneRestoreRequest r{a, {{"/", 1, 0}, {"/", 1, 1}}};

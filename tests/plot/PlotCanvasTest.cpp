@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QDrag>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -436,9 +437,9 @@ PlotCanvasInputs fourIndependentAxes(const std::array<std::array<double, 2>, 4>&
 
 // The labels of independent axes reach across the neighbouring axes (a small voltage, a large
 // current; the demo device's three accelerations and its turn rate, in panes of the widths a
-// window gives them): those axes' lines run on through the gaps between the letters, over
-// most of the text's height, and the letters keep their own colour, in light and dark
-// appearance alike.
+// window gives them): those axes' lines run on through the gaps between the letters, hidden
+// at most where a stroke crosses them, never along a digit's height, and the letters keep
+// their own colour, in light and dark appearance alike.
 TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
     struct Case {
         const char* name;
@@ -482,6 +483,10 @@ TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
                 return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
                        std::abs(a.blue() - b.blue());
             };
+            const double digitHeight = QFontMetricsF(PlotStyle::bodyMonospacedDigitsFont())
+                                           .tightBoundingRect("0")
+                                           .height();
+            ASSERT_GE(digitHeight, 8);
             int crossings = 0;
             for (const PlotAxisLabel& label : labels) {
                 if (label.kind != PlotAxisLabel::Kind::independentAxis)
@@ -506,11 +511,15 @@ TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
                     ASSERT_LT(clear, layer.plotRect.bottom());
                     const QColor line = image.pixelColor(column, clear);
                     ASSERT_GT(distance(line, canvasColour), 60);
-                    int shown = 0;
-                    for (int y = box.top(); y <= box.bottom(); ++y)
-                        shown += distance(image.pixelColor(column, y), line) < 60;
-                    EXPECT_GE(shown, box.height() / 2)
-                        << label.text.toStdString() << " cuts the axis at x " << axisX
+                    // Where the text crosses the line, a stroke across it hides a few
+                    // rows; a stroke along it would hide most of a digit's height.
+                    int hidden = 0, longestHidden = 0;
+                    for (int y = box.top(); y <= box.bottom(); ++y) {
+                        hidden = distance(image.pixelColor(column, y), line) < 60 ? 0 : hidden + 1;
+                        longestHidden = std::max(longestHidden, hidden);
+                    }
+                    EXPECT_LT(longestHidden, digitHeight * 2 / 3)
+                        << label.text.toStdString() << " covers the axis at x " << axisX
                         << (dark ? " (dark)" : " (light)");
                     ++crossings;
                 }

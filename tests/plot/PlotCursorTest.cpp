@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -109,6 +110,31 @@ TEST_F(CursorFixture, LogAxisNeverChoosesNonPositiveX) {
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->values[0].yText.toStdString(), "2");
     EXPECT_EQ(selection->xText.toStdString(), "0.001 Hz");
+}
+
+// On a spectrum's log frequency axis the read-out names the point nearest the mouse on the axis
+// as drawn: at 40 Hz between 10 and 100 Hz that is 100 Hz (nearer in decades), though 10 Hz is
+// nearer in hertz; its marker sits at that point's place on the axis.
+TEST_F(CursorFixture, OnALogFrequencyAxisTheNearestPointIsNearestAsDrawn) {
+    inputs.mode = PlotMode::fft;
+    // Each point's value is the power of ten of its frequency: the value text says which was taken.
+    inputs.series = {makeSeries(0, {{1, 0}, {10, 1}, {100, 2}, {1000, 3}})};
+    const PlotDataPlan plan{{1, 1000}, {0, 3}, {}, true, false, true, {}};
+    const auto onAxis = [&](double hertz) {
+        return rect().left() + std::log10(hertz) / 3 * rect().width();
+    };
+    const std::pair<double, int> cases[] = {
+        {2.5, 0}, {4, 1}, {25, 1}, {40, 2}, {300, 2}, {400, 3},
+    };
+    for (const auto& [hertz, decade] : cases) {
+        SCOPED_TRACE(hertz);
+        const auto selection = cursorSelection(
+            inputs, size, QPointF(onAxis(hertz), rect().center().y()), plan, colors);
+        ASSERT_TRUE(selection);
+        ASSERT_EQ(selection->values.size(), 1u);
+        EXPECT_EQ(selection->values[0].yText, QString::number(decade));
+        EXPECT_NEAR(selection->values[0].screenPoint.x(), onAxis(std::pow(10.0, decade)), 1e-6);
+    }
 }
 
 TEST_F(CursorFixture, TextsAndEdges) {

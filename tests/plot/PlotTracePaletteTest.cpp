@@ -20,7 +20,28 @@ TEST(PlotTracePalette, HexColorsAndRawValue) {
     EXPECT_EQ(hexColors("", light), light);
     EXPECT_EQ(rawValue({"#abcdef", "nope"}, light),
               QString("#ABCDEF,#497FC2,#B8753B,#B35F73,#7E69B4"));
-    EXPECT_EQ(defaultDarkRawValue(), QString("#7FD9A3,#82B6F0,#E7B06D,#E58DA0,#B99ADF"));
+    // The dark palette's text, stored as the user's, reads back as the dark colours, not as the
+    // light ones it would fill up from.
+    EXPECT_EQ(hexColors(defaultDarkRawValue(), light), defaultDarkHexColors());
+    EXPECT_EQ(hexColors(defaultLightRawValue(), defaultDarkHexColors()), light);
+}
+
+// Each appearance draws five traces a user tells apart, and the dark appearance's traces are
+// lighter than the light one's, so that each stands out from its own background.
+TEST(PlotTracePalette, DefaultTracesStandApartAndOutOfTheirBackground) {
+    const QStringList& light = defaultLightHexColors();
+    const QStringList& dark = defaultDarkHexColors();
+    for (const QStringList* palette : {&light, &dark}) {
+        ASSERT_EQ(palette->size(), 5);
+        for (int i = 0; i < palette->size(); ++i) {
+            EXPECT_EQ(normalizedHex(palette->at(i)), palette->at(i));
+            for (int j = 0; j < i; ++j)
+                EXPECT_NE(palette->at(i), palette->at(j));
+        }
+    }
+    for (int i = 0; i < light.size(); ++i)
+        EXPECT_GT(colorFromHex(dark[i]).lightness(), colorFromHex(light[i]).lightness())
+            << dark[i].toStdString() << " over " << light[i].toStdString();
 }
 
 TEST(PlotTracePalette, ColorsAndTheirCache) {

@@ -3,7 +3,10 @@
 // the core answers the new connect ("connecting").
 #include "SessionTestSupport.h"
 
+#include "../core/TypedEventBytes.h"
+
 #include "core/ModelJson.h"
+#include "core/RuntimeEventReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,6 +46,7 @@ protected:
 
     void json(const QByteArray& bytes) { client->handleRustEvent(0, bytes); }
     void frame(const QByteArray& bytes) { client->handleRustEvent(1, bytes); }
+    void typed(const QByteArray& bytes) { client->handleRustEvent(2, bytes); }
 
     // The demo hub as the core describes it: a hub at "/" and a sensor behind it.
     static DeviceInfo hub() {
@@ -151,6 +155,20 @@ TEST_F(ConnectionEvents, AnEarlierConnectionsEventsAreDroppedUntilTheCoreAnswers
         {"settings invalidated",
          [this] {
              json(line({{"type", "rpcInvalidated"}, {"route", "/"}}));
+         },
+         [](const BridgeClient& s) { return s.rpcCacheNeedsReload(); }, true},
+        {"active columns",
+         [this] {
+             typed(TypedEventBytes(std::uint16_t(TypedRuntimeEventCode::activeColumnsEvent))
+                       .u32(1)
+                       .key("/1/0", 1, 3)
+                       .bytes);
+         },
+         [](const BridgeClient& s) { return s.activeColumns().count(key("/1/0", 1, 3)) > 0; },
+         true},
+        {"a device event",
+         [this] {
+             json(line({{"type", "deviceEvent"}, {"route", "/"}, {"event", "RpcInvalidated(7)"}}));
          },
          [](const BridgeClient& s) { return s.rpcCacheNeedsReload(); }, true},
         {"a device list",

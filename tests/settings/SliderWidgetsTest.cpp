@@ -59,16 +59,19 @@ TEST_F(SliderWidgetsTest, DragSendsAtTheRateAndTheFinalValueOnRelease) {
     session.scheduler.advance(1ms); // 100 ms after the first send
     EXPECT_EQ(session.writes(), (QStringList{"/#gain=1", "/#gain=3"}));
 
-    // Releasing 50 ms after a send cancels the held send and sends the final value at once.
+    // The held send that went out restarts the interval: a move 40 ms later waits its turn.
     session.scheduler.advance(40ms);
     row.setSliderValue(4);
+    EXPECT_EQ(session.writes(), (QStringList{"/#gain=1", "/#gain=3"}));
+
+    // Releasing 50 ms after a send cancels the held send and sends the final value at once.
     session.scheduler.advance(10ms);
     row.setSliderValue(5);
     row.handleEditingChanged(false);
-    EXPECT_EQ(session.writes().last(), "/#gain=5");
-    const auto sentSoFar = session.writes().size();
+    const QStringList sent{"/#gain=1", "/#gain=3", "/#gain=5"};
+    EXPECT_EQ(session.writes(), sent);
     session.scheduler.advance(1s);
-    EXPECT_EQ(session.writes().size(), sentSoFar);
+    EXPECT_EQ(session.writes(), sent);
     // The value text follows the session's value.
     EXPECT_EQ(row.valueField()->text(), "5.000");
 

@@ -30,54 +30,44 @@ TEST(SmokePuffs, CountAndStrength) {
     }
 }
 
-TEST(SmokePuffs, PuffGeometryAtKnownMoments) {
-    // Worked out by hand from the smoke's formulas for an 800 x 600 area.
-    struct Case {
-        double t;
-        std::size_t index;
-        QRectF ellipse;
-        double fade; // opacity before the strength
-    };
-    const Case cases[] = {
-        {0,
-         0,
-         {491.7549776952601, 169.96165146463164, 133.13781793486015, 75.64648746298872},
-         0.04291450330463704},
-        {0,
-         1,
-         {556.1074920822646, 322.5327881538804, 158.94296667667805, 90.30850379356707},
-         0.13126029434613884},
-        {0,
-         23,
-         {552.5604241697799, 445.41691336123984, 90.11668976695219, 51.20266464031374},
-         0.18997004766832104},
-        {123456.5,
-         0,
-         {522.01522026439, 119.36434342921557, 142.00746555859843, 80.68605997647637},
-         0.016036783232702873},
-        {123456.5,
-         1,
-         {521.9917734429631, 266.4958729938844, 168.76617092783272, 95.8898698453595},
-         0.10149300873657921},
-        {123456.5,
-         23,
-         {496.9485491534732, 91.85631609107296, 152.09543988602528, 86.41786357160527},
-         0.0021556533680995925},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "t " << c.t << " puff " << c.index);
-        // At the threshold (strength 0.55) and at 3.5 times it (strength 1): same shapes.
-        const auto atThreshold = SmokePuffs::puffs(1000, 1000, 800, 600, c.t);
-        const auto strongest = SmokePuffs::puffs(3500, 1000, 800, 600, c.t);
-        ASSERT_LT(c.index, atThreshold.size());
-        const auto& puff = atThreshold[c.index];
-        EXPECT_NEAR(puff.ellipse.x(), c.ellipse.x(), 1e-6);
-        EXPECT_NEAR(puff.ellipse.y(), c.ellipse.y(), 1e-6);
-        EXPECT_NEAR(puff.ellipse.width(), c.ellipse.width(), 1e-6);
-        EXPECT_NEAR(puff.ellipse.height(), c.ellipse.height(), 1e-6);
-        EXPECT_NEAR(puff.opacity, c.fade * 0.55, 1e-9);
-        EXPECT_EQ(strongest[c.index].ellipse, puff.ellipse);
-        EXPECT_NEAR(strongest[c.index].opacity, c.fade, 1e-9);
+// The smoke as it moves on screen, from one picture to the next (30 a second): the same moment
+// always draws the same puffs; each puff rises and drifts by a few points at most, fading as it
+// goes, or, faded out at the top, starts again lower down at its strongest; of two puffs the
+// higher one is the fainter; a larger log draws the same puffs, only stronger.
+TEST(SmokePuffs, PuffsRiseSmoothlyAndFadeAsTheyRise) {
+    constexpr double W = 800, H = 600, frame = 1.0 / 30;
+    for (const double t : {0.0, 123456.5, 850000000.25}) {
+        SCOPED_TRACE(t);
+        const auto now = SmokePuffs::puffs(1000, 1000, W, H, t);
+        const auto again = SmokePuffs::puffs(1000, 1000, W, H, t);
+        const auto next = SmokePuffs::puffs(1000, 1000, W, H, t + frame);
+        const auto strongest = SmokePuffs::puffs(3500, 1000, W, H, t);
+        ASSERT_EQ(now.size(), 24u);
+        ASSERT_EQ(next.size(), now.size());
+        ASSERT_EQ(strongest.size(), 84u);
+        int rising = 0;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(again[i].ellipse, now[i].ellipse);
+            EXPECT_EQ(again[i].opacity, now[i].opacity);
+            EXPECT_EQ(strongest[i].ellipse, now[i].ellipse);
+            EXPECT_NEAR(strongest[i].opacity * 0.55, now[i].opacity, 1e-12);
+
+            const QPointF from = now[i].ellipse.center(), to = next[i].ellipse.center();
+            if (next[i].opacity > now[i].opacity) { // faded out: starts again lower down
+                EXPECT_LT(now[i].opacity, 0.01);
+                EXPECT_GT(to.y(), from.y());
+                continue;
+            }
+            ++rising;
+            EXPECT_LT(to.y(), from.y());
+            EXPECT_LT(std::hypot(to.x() - from.x(), to.y() - from.y()), 4.0);
+            EXPECT_LT(std::abs(next[i].ellipse.width() - now[i].ellipse.width()), 1.0);
+            for (std::size_t j = 0; j < now.size(); ++j)
+                if (now[j].ellipse.center().y() < from.y() - 10)
+                    EXPECT_LT(now[j].opacity, now[i].opacity) << "puff " << j << " is higher";
+        }
+        EXPECT_GE(rising, 20);
     }
 }
 
