@@ -9,10 +9,10 @@
 // long enough to have written a file whose blocks take the file system a while to free)
 // before it is stopped.
 #include "AppBenchSupport.h"
-#include "app/ApplicationSetup.h"
-#include "app/CorvaneDocument.h"
-#include "app/DocumentController.h"
-#include "app/DocumentWindow.h"
+#include "app/document/CorvaneDocument.h"
+#include "app/document/DocumentController.h"
+#include "app/shell/ApplicationSetup.h"
+#include "app/window/DocumentWindow.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "tests/support/LargeVyrLog.h"

@@ -7,11 +7,11 @@
 // 1024, just past the default smoke threshold), written once to $TMPDIR (else /tmp) and removed
 // at the end. Offscreen unless QT_QPA_PLATFORM says otherwise (xcb shows real windows).
 #include "AppBenchSupport.h"
-#include "app/ApplicationSetup.h"
-#include "app/CorvaneDocument.h"
-#include "app/DocumentController.h"
-#include "app/DocumentWindow.h"
-#include "app/LogFileCopy.h"
+#include "app/document/CorvaneDocument.h"
+#include "app/document/DocumentController.h"
+#include "app/document/LogFileCopy.h"
+#include "app/shell/ApplicationSetup.h"
+#include "app/window/DocumentWindow.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "tests/support/LargeVyrLog.h"

@@ -4,12 +4,12 @@
 // one frame's 84 puffs into an image of that size.
 //   smoke_bench [--benchmark_filter=...]
 #include "AppBenchSupport.h"
-#include "app/ApplicationSetup.h"
-#include "app/CorvaneDocument.h"
-#include "app/DocumentController.h"
-#include "app/DocumentWindow.h"
-#include "app/SmokeOverlay.h"
-#include "app/WindowPreferences.h"
+#include "app/appearance/WindowPreferences.h"
+#include "app/document/CorvaneDocument.h"
+#include "app/document/DocumentController.h"
+#include "app/plotarea/SmokeOverlay.h"
+#include "app/shell/ApplicationSetup.h"
+#include "app/window/DocumentWindow.h"
 #include "core/RuntimeEvents.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"

@@ -5,11 +5,11 @@
 //   profile_live [SECONDS] [--threads] [--log-pane] [--screenshot PNG]
 // --threads adds the CPU share of every thread to standard error; --log-pane measures with
 // the log pane open over the plots; --screenshot saves the window at the end. Run it through scripts/profile-live (release build, Xvfb).
-#include "app/ApplicationSetup.h"
-#include "app/CorvaneDocument.h"
-#include "app/DocumentController.h"
-#include "app/DocumentWindow.h"
-#include "app/WindowPreferences.h"
+#include "app/appearance/WindowPreferences.h"
+#include "app/document/CorvaneDocument.h"
+#include "app/document/DocumentController.h"
+#include "app/shell/ApplicationSetup.h"
+#include "app/window/DocumentWindow.h"
 #include "core/UserDefaults.h"
 #include "plot/PlotCanvas.h"
 #include "session/BridgeClient.h"

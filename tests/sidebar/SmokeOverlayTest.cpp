@@ -1,4 +1,4 @@
-#include "app/SmokeOverlay.h"
+#include "app/plotarea/SmokeOverlay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,0 @@
-#include "app/WindowParts.h"
-
-WindowParts& WindowParts::shared() {
-    static WindowParts parts;
-    return parts;
-}

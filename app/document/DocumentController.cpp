@@ -1,0 +1,535 @@
+#include "app/document/DocumentController.h"
+
+#include "app/document/CorvaneDocument.h"
+#include "app/document/DocumentSave.h"
+#include "app/document/PanelFolder.h"
+#include "app/document/ProgressPanel.h"
+#include "app/document/SavePanel.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+const QString vyrFilter = QStringLiteral("Corvane Log (*.vyr)");
+
+DocumentController::Prompts defaultPrompts() {
+    DocumentController::Prompts prompts;
+    prompts.askSaveChanges = [](CorvaneDocument* document, QWidget* parent) {
+        QMessageBox box(parent);
+        box.setIcon(QMessageBox::Warning);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(QStringLiteral("Do you want to save the changes made to the document \"%1\"?")
+                        .arg(document->displayName()));
+        box.setInformativeText(QStringLiteral("Your changes will be lost if you don't save them."));
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setWindowModality(Qt::WindowModal);
+        switch (box.exec()) {
+        case QMessageBox::Save:
+            return DocumentController::SaveAnswer::save;
+        case QMessageBox::Discard:
+            return DocumentController::SaveAnswer::discard;
+        default:
+            return DocumentController::SaveAnswer::cancel;
+        }
+    };
+    prompts.chooseSavePath = [](QWidget* parent, const QString& suggested) {
+        SavePanel dialog(parent, QStringLiteral("Save"), suggested,
+                         QStringLiteral("A log name cannot contain a quotation mark (\")."));
+        dialog.setNameFilter(vyrFilter);
+        dialog.setDefaultSuffix(QStringLiteral("vyr"));
+        dialog.setWindowModality(Qt::WindowModal);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    };
+    prompts.chooseOpenPaths = [](QWidget* parent) {
+        const QStringList chosen =
+            QFileDialog::getOpenFileNames(parent, QStringLiteral("Open"), PanelFolder::start(),
+                                          vyrFilter + QStringLiteral(";;All Files (*)"));
+        if (!chosen.isEmpty())
+            PanelFolder::remember(chosen.constFirst());
+        return chosen;
+    };
+    prompts.showError = [](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox box(parent);
+        box.setIcon(QMessageBox::Critical);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(title);
+        box.setInformativeText(text);
+        box.exec();
+    };
+    return prompts;
+}
+
+} // namespace
+
+DocumentController::DocumentController(QObject* parent)
+    : QObject(parent), prompts_(defaultPrompts()),
+      panelSaveFrom_(VyrLogBacking::defaultBackgroundCopyBytes) {}
+
+DocumentController::~DocumentController() = default;
+
+void DocumentController::setPrompts(Prompts prompts) {
+    const Prompts fallback = defaultPrompts();
+    if (!prompts.askSaveChanges)
+        prompts.askSaveChanges = fallback.askSaveChanges;
+    if (!prompts.chooseSavePath)
+        prompts.chooseSavePath = fallback.chooseSavePath;
+    if (!prompts.chooseOpenPaths)
+        prompts.chooseOpenPaths = fallback.chooseOpenPaths;
+    if (!prompts.showError)
+        prompts.showError = fallback.showError;
+    prompts_ = std::move(prompts);
+}
+
+QWidget* DocumentController::windowFor(const CorvaneDocument* document) const {
+    for (const auto& [doc, window] : windows_)
+        if (doc == document)
+            return window;
+    return nullptr;
+}
+
+CorvaneDocument* DocumentController::documentForWindow(const QWidget* window) const {
+    for (const auto& [doc, w] : windows_)
+        if (w == window)
+            return doc;
+    return nullptr;
+}
+
+QString DocumentController::freeUntitledName(const QString& base) const {
+    const auto taken = [this](const QString& name) {
+        return std::any_of(documents_.begin(), documents_.end(), [&](const CorvaneDocument* d) {
+            return d->filePath().isEmpty() && d->displayName() == name;
+        });
+    };
+    if (!taken(base))
+        return base;
+    for (int n = 2;; ++n) {
+        const QString numbered = base + QLatin1Char(' ') + QString::number(n);
+        if (!taken(numbered))
+            return numbered;
+    }
+}
+
+CorvaneDocument* DocumentController::adopt(CorvaneDocument* document) {
+    // Windows without a file tell apart by their titles, as "Untitled", "Untitled 2", ...
+    if (document->filePath().isEmpty())
+        document->setUntitledName(freeUntitledName(document->untitledName()));
+    document->setParent(this);
+    documents_.push_back(document);
+    QWidget* window = windowFactory_ ? windowFactory_(document) : nullptr;
+    windows_.emplace_back(document, window);
+    if (window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        noteWindowActivated(window);
+    }
+    emit documentsChanged();
+    return document;
+}
+
+CorvaneDocument* DocumentController::newDocument() {
+    return adopt(new CorvaneDocument(VyrLogDocument::makeNew()));
+}
+
+CorvaneDocument* DocumentController::openDocument(const QString& path, QWidget* parent) {
+    const QString canonical = QFileInfo(path).absoluteFilePath();
+    for (CorvaneDocument* document : documents_) {
+        if (!document->filePath().isEmpty() &&
+            QFileInfo(document->filePath()).absoluteFilePath() == canonical) {
+            if (QWidget* window = windowFor(document)) {
+                window->raise();
+                window->activateWindow();
+            }
+            return document;
+        }
+    }
+    QString error;
+    auto value = VyrLogDocument::read(canonical, &error);
+    if (!value) {
+        prompts_.showError(parent,
+                           QStringLiteral("The document \"%1\" could not be opened.")
+                               .arg(QFileInfo(path).fileName()),
+                           error);
+        return nullptr;
+    }
+    return adopt(new CorvaneDocument(std::move(*value), canonical));
+}
+
+void DocumentController::openWithDialog(QWidget* parent) {
+    for (const QString& path : prompts_.chooseOpenPaths(parent))
+        openDocument(path, parent);
+}
+
+CorvaneDocument* DocumentController::openRecoveredRecording(const QString& path) {
+    auto* document = new CorvaneDocument(VyrLogDocument::recovered(path));
+    document->setUntitledName(QStringLiteral("Recovered Recording"));
+    adopt(document);
+    // Marked once its window listens, which then shows the mark.
+    document->updateChangeCount();
+    return document;
+}
+
+bool DocumentController::save(CorvaneDocument* document, const QString& path, QWidget* parent,
+                              bool setsFilePath, const QString& errorName) {
+    const auto& backing = document->value().backing;
+    auto* save = new DocumentSave(backing, path);
+    save->setParent(this);
+    RunningSave& running = saves_[document];
+    running.save = save;
+    running.parent = parent;
+    running.path = path;
+    running.setsFilePath = setsFilePath;
+    running.errorName = errorName;
+    running.changes = document->changeCount();
+    const bool large = backing && (backing->isCopying() ||
+                                   QFileInfo(backing->temporaryPath()).size() >= panelSaveFrom_);
+    save->start();
+    if (!large || !save->isRunning()) {
+        // A small log is copied at once, blocking no more than writing it takes.
+        save->waitUntilFinished();
+        return settleSave(document);
+    }
+    // The end comes as an event of its own, never inside a call of the save or of its panel.
+    connect(
+        save, &DocumentSave::finished, this, [this, document] { settleSave(document); },
+        Qt::QueuedConnection);
+    if (parent) {
+        // The file being written (Save As writes another than the one the window names).
+        const QString name = QFileInfo(path).fileName();
+        auto* panel = new ProgressPanel(parent, name,
+                                        QStringLiteral("Saving \"") + name + QStringLiteral("\"…"),
+                                        Qt::WindowModal);
+        connect(save, &DocumentSave::progressed, panel,
+                [panel](std::int64_t copied, std::int64_t size) {
+                    panel->setPercent(size > 0 ? int(copied * 100 / size) : 0);
+                });
+        if (auto* keys = dynamic_cast<BlockingPanelKeys*>(parent))
+            keys->lendKeysTo(*panel);
+        running.panel = panel;
+        showSaveNotes();
+        panel->show();
+    }
+    return false;
+}
+
+bool DocumentController::settleSave(CorvaneDocument* document) {
+    auto it = saves_.find(document);
+    if (it == saves_.end())
+        return false;
+    RunningSave ended = std::move(it->second);
+    saves_.erase(it);
+    ProgressPanel::dismiss(ended.panel);
+    const QString error = ended.save->error();
+    ended.save->deleteLater();
+    const bool saved = error.isEmpty();
+    if (saved) {
+        if (ended.setsFilePath)
+            document->setFilePath(QFileInfo(ended.path).absoluteFilePath());
+        // What was logged while the copy ran may be missing from the file: it stays marked.
+        if (document->changeCount() == ended.changes)
+            document->clearChanges();
+    }
+    emit saveEnded(document, saved);
+    // A logout came while saving: the windows close now that no save is under way.
+    if (ending_) {
+        if (endAfterSaves_ && saves_.empty()) {
+            endAfterSaves_ = false;
+            QMetaObject::invokeMethod(
+                this, [this] { closeAllWindowsKeepingRecordings(); }, Qt::QueuedConnection);
+        }
+        return saved;
+    }
+    for (std::function<void()>& work : ended.afterwards)
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    if (!saved) {
+        // What waited for the save does not happen; the message says so.
+        QString consequence;
+        if (quitAfterSaves_)
+            consequence = QStringLiteral("\n\nQuit was stopped, so that the log is not lost.");
+        else if (ended.then != AfterSave::nothing)
+            consequence = QStringLiteral("\n\nThe window stays open, so that the log is not lost.");
+        quitAfterSaves_ = false;
+        quitSettled_.clear();
+        showSaveNotes();
+        prompts_.showError(
+            ended.parent,
+            QStringLiteral("The document \"%1\" could not be saved.").arg(ended.errorName),
+            error + consequence);
+        return false;
+    }
+    if (ended.then != AfterSave::nothing) {
+        const bool asking = ended.then == AfterSave::closeAsking;
+        QMetaObject::invokeMethod(
+            this,
+            [this, document, asking, window = QPointer<QWidget>(windowFor(document))] {
+                if (!window)
+                    return;
+                if (!asking)
+                    closeConfirmed_.insert(document);
+                window->close();
+                closeConfirmed_.erase(document);
+            },
+            Qt::QueuedConnection);
+    }
+    if (quitAfterSaves_ && saves_.empty())
+        QMetaObject::invokeMethod(this, &DocumentController::resumeQuit, Qt::QueuedConnection);
+    return true;
+}
+
+bool DocumentController::saveDocument(CorvaneDocument* document, QWidget* parent) {
+    if (!document || isSaving(document))
+        return false;
+    if (document->filePath().isEmpty())
+        return saveDocumentAs(document, parent);
+    // Nothing changed since the file was written or read: the file already holds it, and
+    // the temporary log may have been removed since (logging switched off).
+    if (!document->isModified())
+        return true;
+    return save(document, document->filePath(), parent, false, document->displayName());
+}
+
+bool DocumentController::saveDocumentAs(CorvaneDocument* document, QWidget* parent) {
+    if (!document || isSaving(document))
+        return false;
+    const QString suggested = document->filePath().isEmpty()
+                                  ? document->displayName() + QStringLiteral(".vyr")
+                                  : document->filePath();
+    QString path = prompts_.chooseSavePath(parent, suggested);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".vyr");
+    return save(document, path, parent, true, QFileInfo(path).fileName());
+}
+
+DocumentController::CloseAnswer DocumentController::askToClose(CorvaneDocument* document,
+                                                               QWidget* parent) {
+    if (!document || !document->isModified() || closeConfirmed_.count(document) || ending_)
+        return CloseAnswer::close;
+    const SaveAnswer answer = prompts_.askSaveChanges(document, parent);
+    // The run was ended while the question was up: the window goes, its recording stays.
+    if (ending_)
+        return CloseAnswer::close;
+    switch (answer) {
+    case SaveAnswer::save:
+        if (saveDocument(document, parent))
+            return CloseAnswer::close;
+        return isSaving(document) ? CloseAnswer::closeOnceSaved : CloseAnswer::keepOpen;
+    case SaveAnswer::discard:
+        return CloseAnswer::close;
+    case SaveAnswer::cancel:
+        return CloseAnswer::keepOpen;
+    }
+    return CloseAnswer::keepOpen;
+}
+
+bool DocumentController::confirmClose(CorvaneDocument* document, QWidget* parent) {
+    // Closed while its save runs: the window closes once the save ended, asking then about
+    // what was logged meanwhile.
+    if (isSaving(document)) {
+        closeOnceSaved(document, AfterSave::closeAsking);
+        return false;
+    }
+    switch (askToClose(document, parent)) {
+    case CloseAnswer::close:
+        return true;
+    case CloseAnswer::keepOpen:
+        return false;
+    case CloseAnswer::closeOnceSaved:
+        closeOnceSaved(document, AfterSave::close);
+        return false;
+    }
+    return false;
+}
+
+void DocumentController::closeOnceSaved(CorvaneDocument* document, AfterSave then) {
+    auto it = saves_.find(document);
+    if (it == saves_.end())
+        return;
+    // The question's own Save settled the close; a close asked for during the save asks again.
+    if (it->second.then != AfterSave::close)
+        it->second.then = then;
+    showSaveNotes();
+}
+
+bool DocumentController::runOnceSaved(const CorvaneDocument* document, const QString& note,
+                                      std::function<void()> work) {
+    auto it = saves_.find(document);
+    if (it == saves_.end() || ending_)
+        return false;
+    it->second.waitingNote = note;
+    it->second.afterwards.push_back(std::move(work));
+    showSaveNotes();
+    return true;
+}
+
+void DocumentController::quitOnceSaved() {
+    quitAfterSaves_ = true;
+    showSaveNotes();
+}
+
+void DocumentController::showSaveNotes() {
+    for (const auto& [document, running] : saves_) {
+        if (!running.panel)
+            continue;
+        QString note;
+        if (quitAfterSaves_)
+            note = QStringLiteral("Corvane quits once the save has ended.");
+        else if (running.then != AfterSave::nothing)
+            note = QStringLiteral("The window closes once the save has ended.");
+        else
+            note = running.waitingNote;
+        running.panel->setNote(note);
+    }
+}
+
+void DocumentController::resumeQuit() {
+    if (!quitAfterSaves_ || !saves_.empty() || ending_)
+        return;
+    // A question up in a window (its loop is what runs this) is answered first; the quit asks
+    // its own questions after it.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        connect(modal, &QObject::destroyed, this, &DocumentController::resumeQuit,
+                Qt::QueuedConnection);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            connect(dialog, &QDialog::finished, this, &DocumentController::resumeQuit,
+                    Qt::QueuedConnection);
+        return;
+    }
+    quitAfterSaves_ = false;
+    quit();
+}
+
+void DocumentController::documentWindowClosed(CorvaneDocument* document) {
+    auto it = std::find(documents_.begin(), documents_.end(), document);
+    if (it == documents_.end())
+        return;
+    documents_.erase(it);
+    quitSettled_.erase(document);
+    windows_.erase(
+        std::remove_if(windows_.begin(), windows_.end(),
+                       [document](const auto& entry) { return entry.first == document; }),
+        windows_.end());
+    document->deleteLater();
+    emit documentsChanged();
+}
+
+bool DocumentController::closeAllWindows() {
+    // A save under way ends first: Quit goes on by itself then.
+    if (!saves_.empty()) {
+        quitOnceSaved();
+        return false;
+    }
+    const auto snapshot = windows_;
+    for (const auto& [document, window] : snapshot) {
+        if (!window || !document->isModified() || quitSettled_.count(document))
+            continue;
+        window->raise();
+        window->activateWindow();
+        switch (askToClose(document, window)) {
+        case CloseAnswer::close:
+            quitSettled_.insert(document);
+            break;
+        case CloseAnswer::keepOpen:
+            quitSettled_.clear();
+            return false;
+        case CloseAnswer::closeOnceSaved:
+            quitSettled_.insert(document);
+            quitOnceSaved();
+            return false;
+        }
+    }
+    std::vector<QPointer<QWidget>> asked;
+    const auto cancelQuit = [&asked] {
+        for (const auto& window : asked)
+            if (auto* question = dynamic_cast<QuitQuestion*>(window.data()))
+                question->quitCancelled();
+    };
+    for (const auto& [document, window] : snapshot) {
+        auto* question = dynamic_cast<QuitQuestion*>(window.data());
+        if (!question)
+            continue;
+        asked.push_back(window);
+        if (!question->confirmQuit()) {
+            quitSettled_.clear();
+            cancelQuit();
+            return false;
+        }
+    }
+    closeConfirmed_ = std::move(quitSettled_);
+    quitSettled_.clear();
+    bool closedAll = true;
+    for (const auto& [document, window] : snapshot) {
+        if (window && !window->close()) {
+            closedAll = false;
+            break;
+        }
+    }
+    closeConfirmed_.clear();
+    if (!closedAll)
+        cancelQuit();
+    return closedAll;
+}
+
+void DocumentController::quit() {
+    if (closeAllWindows())
+        QApplication::quit();
+}
+
+void DocumentController::closeAllWindowsKeepingRecordings() {
+    ending_ = true;
+    if (!saves_.empty()) {
+        endAfterSaves_ = true;
+        // A save stopped before its copy began ends at once; its end is settled later.
+        std::vector<DocumentSave*> running;
+        for (const auto& [document, save] : saves_)
+            running.push_back(save.save);
+        for (DocumentSave* save : running)
+            save->stop();
+        return;
+    }
+    // A question still open would hold its window: it gets the answer of its Escape key.
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    // Only what is still unsaved once the saves ended stays: a save that completed although
+    // it was asked to stop leaves no second copy of its log behind.
+    for (CorvaneDocument* document : documents_)
+        if (document->isModified() && document->value().backing)
+            document->value().backing->keepForNextStart();
+    const auto snapshot = windows_;
+    for (const auto& [document, window] : snapshot)
+        if (window)
+            window->close();
+}
+
+void DocumentController::noteWindowActivated(QWidget* window) {
+    if (documentForWindow(window))
+        lastActiveWindow_ = window;
+}
+
+WindowIdentity DocumentController::commandTargetWindow() const {
+    QWidget* active = QApplication::activeWindow();
+    if (active && documentForWindow(active))
+        return identityOf(active);
+    if (lastActiveWindow_ && documentForWindow(lastActiveWindow_))
+        return identityOf(lastActiveWindow_);
+    return 0;
+}

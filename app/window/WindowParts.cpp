@@ -1,0 +1,6 @@
+#include "app/window/WindowParts.h"
+
+WindowParts& WindowParts::shared() {
+    static WindowParts parts;
+    return parts;
+}

@@ -1,0 +1,675 @@
+// A large save's end: it comes as an event of its own to a window that is still there, never
+// inside a loop or a call of the save's panel, and what waited for it (a close, Quit, another
+// window's work) goes on then. The same for the copy of a large log being opened.
+#include "tests/app/support/WindowTestSupport.h"
+
+#include "app/document/DocumentController.h"
+#include "app/document/LogFileCopy.h"
+#include "app/document/ProgressPanel.h"
+#include "app/window/ExportFlow.h"
+#include "app/window/WindowToolbar.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/LogProgress.h"
+#include "tests/support/MessageBoxAnswer.h"
+#include "tests/support/UserSteps.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// Holds each copy on a thread of its own (a save's), in the order the copies begin, until the test
+// lets it go. A copy let go says how far it got and ends at once, and the test waits for its thread
+// to end: its progress and its end then reach the main thread together, the end queued right behind
+// the progress (as on a busy main thread).
+class HeldCopies {
+public:
+    // A failing copy ends as on a full disk, once let go.
+    explicit HeldCopies(int count, bool failing = false) : copies_(std::size_t(count)) {
+        LogFileCopy::setTransferForTesting(
+            [this, failing](int source, int target,
+                            const LogFileCopy::Progress& progress) -> LogFileCopy::Result {
+                // A small log opened is copied at once, on the main thread.
+                if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                    return LogFileCopy::transfer(source, target, progress);
+                Copy& copy = copies_.at(std::size_t(started_++));
+                copy.thread = QThread::currentThread();
+                copy.begun = true;
+                // Only so that a fault cannot hang the test: the steps let every copy go.
+                copy.go.wait_for(std::chrono::seconds(30));
+                struct stat st {};
+                ::fstat(source, &st);
+                if (progress)
+                    progress(st.st_size / 2);
+                if (failing)
+                    return {false, qt_error_string(ENOSPC), 0};
+                return LogFileCopy::transfer(source, target, progress);
+            });
+    }
+    ~HeldCopies() {
+        for (Copy& copy : copies_)
+            letGo(copy);
+        for (Copy& copy : copies_)
+            if (copy.begun && !copy.ended)
+                copy.thread.load()->wait();
+        LogFileCopy::setTransferForTesting({});
+    }
+
+    bool begun(int index) const { return copies_.at(std::size_t(index)).begun; }
+    // Lets the copy go and waits until its thread ended.
+    void finish(int index) {
+        Copy& copy = copies_.at(std::size_t(index));
+        letGo(copy);
+        copy.thread.load()->wait();
+        copy.ended = true;
+    }
+
+private:
+    struct Copy {
+        std::promise<void> release;
+        std::shared_future<void> go = release.get_future().share();
+        bool released = false;
+        bool ended = false;
+        std::atomic<bool> begun = false;
+        std::atomic<QThread*> thread = nullptr;
+    };
+    static void letGo(Copy& copy) {
+        if (!copy.released) {
+            copy.released = true;
+            copy.release.set_value();
+        }
+    }
+
+    std::vector<Copy> copies_;
+    std::atomic<int> started_ = 0;
+};
+
+// Makes a folder take no new files while it lives, as `chattr +i` does (the only way that holds
+// for root too; others lose the folder's write permission).
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(QString folder) : folder_(std::move(folder)) {}
+    ~UnwritableFolder() { undo(); }
+    // The system's reason a new file then cannot be made; empty when this system cannot do it.
+    QString lock() {
+        if (::geteuid() != 0) {
+            if (::chmod(QFile::encodeName(folder_).constData(), 0555) != 0)
+                return {};
+            undo_ = [this] { ::chmod(QFile::encodeName(folder_).constData(), 0755); };
+            return qt_error_string(EACCES);
+        }
+        const int fd = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return {};
+        }
+        const int locked = flags | FS_IMMUTABLE_FL;
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &locked) != 0) {
+            ::close(fd);
+            return {};
+        }
+        undo_ = [fd, flags] {
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            ::close(fd);
+        };
+        return qt_error_string(EPERM);
+    }
+    void undo() {
+        if (undo_)
+            std::exchange(undo_, {})();
+    }
+
+private:
+    QString folder_;
+    std::function<void()> undo_;
+};
+
+class SaveEndTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        openWindowsThrough(controller);
+        controller.setPanelSaveFrom(1); // every log with bytes is saved as a large one is
+        DocumentController::Prompts prompts;
+        prompts.chooseSavePath = [this](QWidget* window, const QString&) {
+            return dir.filePath(static_cast<DocumentWindow*>(window)->document().displayName() +
+                                QStringLiteral(".saved.vyr"));
+        };
+        prompts.showError = [this](QWidget*, const QString& title, const QString& text) {
+            errors << title + QStringLiteral(" ") + text;
+        };
+        controller.setPrompts(prompts);
+    }
+    void TearDown() override {
+        closeWindows();
+        WindowTest::TearDown();
+    }
+
+    // A saved log opened with Ctrl+O, as its window shows it.
+    DocumentWindow* openLog(const QString& name) {
+        const QString path = dir.filePath(name);
+        writeFile(path, QByteArray(300 * 1024, 'v'));
+        CorvaneDocument* document = controller.openDocument(path);
+        EXPECT_TRUE(document);
+        scheduler.runPending();
+        return static_cast<DocumentWindow*>(controller.windowFor(document));
+    }
+
+    static void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QApplication::setActiveWindow(window);
+        QTest::keyClick(window, key, modifiers);
+    }
+    static void saveAs(DocumentWindow* w) {
+        press(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    // The panel a save shows over its window, whatever kind of dialog it is (none once the window
+    // is gone).
+    static QDialog* panelOf(DocumentWindow* w) {
+        if (!w)
+            return nullptr;
+        for (auto* panel : w->findChildren<QDialog*>())
+            if (panel->isVisible() && panel->windowModality() == Qt::WindowModal &&
+                !qobject_cast<QMessageBox*>(panel))
+                return panel;
+        return nullptr;
+    }
+    static QString noteOf(QDialog* panel) {
+        auto* ours = qobject_cast<ProgressPanel*>(panel);
+        return ours ? ours->note() : QString();
+    }
+    // Whether the save of the document ended. A condition polled while the steps wait may run
+    // after its window closed and its document went, on a slow machine long after the save ended.
+    bool saveEnded(const QPointer<CorvaneDocument>& document) const {
+        return !document || !controller.isSaving(document);
+    }
+    QString savedPath(DocumentWindow* w) const {
+        return dir.filePath(QFileInfo(w->document().filePath()).fileName());
+    }
+
+    DocumentController controller;
+    QStringList errors;
+};
+
+} // namespace
+
+// The copy's end arrives right behind its progress, which the panel shows: the end arrives in the
+// application's own loop, not in one the save runs (nor in the panel's call that showed the
+// progress, where it took the panel away under that call), the panel goes and the window names
+// its new file.
+TEST_F(SaveEndTest, ASaveWhoseEndArrivesWithItsProgressEndsInTheApplicationsLoop) {
+    HeldCopies copies(1);
+    DocumentWindow* w = openLog(QStringLiteral("big.vyr"));
+    ASSERT_TRUE(w);
+    const int ownLevel = QThread::currentThread()->loopLevel();
+    int endLevel = -1;
+    QObject::connect(&w->document(), &CorvaneDocument::filePathChanged, w,
+                     [&endLevel] { endLevel = QThread::currentThread()->loopLevel(); });
+    QPointer<QDialog> panel;
+    int panelGoneLevel = -1;
+    UserSteps steps;
+    steps.then([&] { saveAs(w); });
+    steps.when([&] { return panelOf(w) && copies.begun(0); }, "the panel shows",
+               [&] {
+                   panel = panelOf(w);
+                   QObject::connect(panel, &QObject::destroyed, [&panelGoneLevel] {
+                       panelGoneLevel = QThread::currentThread()->loopLevel();
+                   });
+                   auto* ours = qobject_cast<ProgressPanel*>(panel);
+                   EXPECT_TRUE(ours &&
+                               ours->text() == QStringLiteral("Saving \"big.vyr.saved.vyr\"…"));
+               });
+    steps.then([&] { copies.finish(0); });
+    const QPointer<CorvaneDocument> document = &w->document();
+    steps.when([&] { return saveEnded(document); }, "the save ended", [&] {});
+    ASSERT_TRUE(steps.run());
+    EXPECT_EQ(endLevel, ownLevel) << "the save ended inside a loop of its own";
+    EXPECT_FALSE(panel) << "the panel stays after its save";
+    EXPECT_EQ(panelGoneLevel, ownLevel) << "the panel went inside a loop run by the save";
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("big.vyr.saved.vyr[*]"));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("big.vyr.saved.vyr"))),
+              readAll(dir.filePath(QStringLiteral("big.vyr"))));
+    EXPECT_EQ(errors, QStringList{});
+}
+
+// The core logs on while a large save copies: what came in meanwhile may be missing from the
+// file, so once the save ended the document is still edited (the window shows it) and Close
+// still asks before that is lost.
+TEST_F(SaveEndTest, DataLoggedWhileASaveCopiesKeepsTheDocumentEditedAndCloseStillAsks) {
+    RealWindowParts parts;
+    controller.setPrompts([&] {
+        DocumentController::Prompts prompts = controller.prompts();
+        prompts.askSaveChanges = {}; // the real question
+        return prompts;
+    }());
+    HeldCopies copies(1);
+    CorvaneDocument* document = controller.newDocument();
+    scheduler.runPending();
+    QPointer<DocumentWindow> w = static_cast<DocumentWindow*>(controller.windowFor(document));
+    ASSERT_TRUE(w);
+    w->setShowingDevicePicker(false);
+    QApplication::setActiveWindow(w);
+    QTest::mouseClick(w->windowToolbar().widgetForAction(w->windowToolbar().logDataAction()),
+                      Qt::LeftButton);
+    ASSERT_TRUE(w->isDataLoggingEnabled());
+    const QString recording = document->value().backing->temporaryPath();
+    const QByteArray before(300 * 1024, 'v');
+    writeFile(recording, before);
+    w->bridge().handleLogProgressEvent(logProgress(1, quint64(before.size())));
+    ASSERT_TRUE(document->isModified());
+
+    UserSteps steps;
+    steps.then([&] { press(w, Qt::Key_S, Qt::ControlModifier); });
+    steps.when([&] { return w && panelOf(w) && copies.begun(0); }, "the save copies",
+               [&] {
+                   QFile file(recording);
+                   ASSERT_TRUE(file.open(QIODevice::Append));
+                   file.write(QByteArray(1024, 'm')); // the core logs on
+                   file.close();
+                   w->bridge().handleLogProgressEvent(
+                       logProgress(2, quint64(before.size()) + 1024));
+                   copies.finish(0);
+               });
+    steps.when([&] { return !controller.isSaving(document); }, "the save ended", [&] {});
+    ASSERT_TRUE(steps.run());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(errors, QStringList{});
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("Untitled.saved.vyr"))).left(before.size()),
+              before);
+    EXPECT_TRUE(document->isModified());
+    EXPECT_TRUE(w->isWindowModified());
+
+    auto asked = answerNextMessageBox(QStringLiteral("Cancel"));
+    press(w, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(asked->seen);
+    EXPECT_TRUE(w && w->isVisible());
+}
+
+// The folder stops taking files while a large log is saved into it (`chattr +i`, or its write
+// permission gone): the file it was to replace keeps its bytes, and the message gives the
+// system's reason instead of "Unknown error".
+TEST_F(SaveEndTest, ASaveIntoAFolderThatStopsTakingFilesSaysTheSystemsReason) {
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = QDir(folder).filePath(QStringLiteral("kept.vyr"));
+    writeFile(target, "the old log");
+    controller.setPrompts([&] {
+        DocumentController::Prompts prompts = controller.prompts();
+        prompts.chooseSavePath = [&](QWidget*, const QString&) { return target; };
+        return prompts;
+    }());
+    HeldCopies copies(1);
+    DocumentWindow* w = openLog(QStringLiteral("big.vyr"));
+    ASSERT_TRUE(w);
+    UnwritableFolder locked(folder);
+    QString reason;
+    UserSteps steps;
+    steps.then([&] { saveAs(w); });
+    steps.when([&] { return panelOf(w) && copies.begun(0); }, "the save copies",
+               [&] {
+                   reason = locked.lock();
+                   copies.finish(0);
+               });
+    steps.when([&] { return !controller.isSaving(&w->document()); }, "the save ended", [&] {});
+    ASSERT_TRUE(steps.run());
+    locked.undo();
+    if (reason.isEmpty())
+        GTEST_SKIP() << "this system cannot make a folder take no files";
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.front(),
+              QStringLiteral("The document \"kept.vyr\" could not be saved. ") + reason);
+    EXPECT_EQ(readAll(target), QByteArray("the old log"));
+    EXPECT_TRUE(w->document().filePath().endsWith(QStringLiteral("big.vyr")));
+}
+
+// Ctrl+E pressed while a save's panel holds the window: the panel says the Export panel follows,
+// and it opens once the save has ended, as an export chosen during a copy begins after it.
+TEST_F(SaveEndTest, ExportPressedDuringASaveOpensItsPanelOnceTheSaveEnded) {
+    HeldCopies copies(1);
+    DocumentWindow* w = openLog(QStringLiteral("big.vyr"));
+    ASSERT_TRUE(w);
+    UserSteps steps;
+    steps.then([&] { saveAs(w); });
+    steps.when([&] { return panelOf(w) && copies.begun(0); }, "the save copies",
+               [&] { press(panelOf(w), Qt::Key_E, Qt::ControlModifier); });
+    steps.then([&] {
+        scheduler.runPending();
+        ASSERT_TRUE(panelOf(w));
+        EXPECT_EQ(noteOf(panelOf(w)), QStringLiteral("Export opens once the save has ended."));
+        EXPECT_FALSE(w->exportFlow().panel()) << "the Export panel opened over the save's";
+        copies.finish(0);
+    });
+    steps.when([&] { return !controller.isSaving(&w->document()); }, "the save ended", [&] {});
+    steps.when([&] { return w->exportFlow().panel() != nullptr; }, "the Export panel opens",
+               [&] {
+                   EXPECT_TRUE(w->exportFlow().panel()->isVisible());
+                   w->exportFlow().panel()->reject();
+               });
+    ASSERT_TRUE(steps.run());
+    EXPECT_EQ(errors, QStringList{});
+}
+
+// Two windows save at once: the first to end is done at once, while the other still saves: its
+// title names its file, it is not edited and its panel is gone; then the other ends too.
+TEST_F(SaveEndTest, OverlappingSavesInTwoWindowsEachEndInTheirOwnWindow) {
+    HeldCopies copies(2);
+    DocumentWindow* first = openLog(QStringLiteral("first.vyr"));
+    DocumentWindow* second = openLog(QStringLiteral("second.vyr"));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    UserSteps steps;
+    steps.then([&] { saveAs(first); });
+    steps.when([&] { return panelOf(first) && copies.begun(0); }, "the first save runs",
+               [&] { saveAs(second); });
+    steps.when([&] { return panelOf(second) && copies.begun(1); }, "the second save runs",
+               [&] { copies.finish(0); });
+    steps.when([&] { return first->document().filePath().endsWith(".saved.vyr"); },
+               "the first window has its file",
+               [&] {
+                   EXPECT_TRUE(controller.isSaving(&second->document()));
+                   EXPECT_EQ(first->windowTitle(), QStringLiteral("first.vyr.saved.vyr[*]"));
+                   EXPECT_FALSE(panelOf(first));
+                   EXPECT_TRUE(panelOf(second));
+               });
+    steps.then([&] { copies.finish(1); });
+    const QPointer<CorvaneDocument> secondDocument = &second->document();
+    steps.when([&] { return saveEnded(secondDocument); }, "the second save ended", [&] {});
+    ASSERT_TRUE(steps.run());
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("second.vyr.saved.vyr[*]"));
+    EXPECT_FALSE(panelOf(second));
+    EXPECT_EQ(readAll(savedPath(first)), readAll(dir.filePath(QStringLiteral("first.vyr"))));
+    EXPECT_EQ(readAll(savedPath(second)), readAll(dir.filePath(QStringLiteral("second.vyr"))));
+    EXPECT_EQ(errors, QStringList{});
+}
+
+// Quit or Close pressed while a window saves: the panel says what happens once the save ended,
+// and then it happens (Quit closes every window, Close the saving one) instead of nothing.
+TEST_F(SaveEndTest, QuitOrCloseDuringASaveHappensOnceTheSaveEnded) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        bool inPanel; // pressed in the saving window's panel, else in the other window
+        const char* note;
+        bool everyWindowCloses;
+    };
+    const Case cases[] = {
+        {"Ctrl+Q in the panel", Qt::Key_Q, true, "Corvane quits once the save has ended.", true},
+        {"Ctrl+Q in the other window", Qt::Key_Q, false, "Corvane quits once the save has ended.",
+         true},
+        {"Ctrl+W in the panel", Qt::Key_W, true, "The window closes once the save has ended.",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldCopies copies(1);
+        QPointer<DocumentWindow> saving = openLog(QStringLiteral("big.vyr"));
+        QPointer<DocumentWindow> other = openLog(QStringLiteral("other.vyr"));
+        ASSERT_TRUE(saving);
+        ASSERT_TRUE(other);
+        UserSteps steps;
+        steps.then([&] { saveAs(saving); });
+        steps.when([&] { return panelOf(saving) && copies.begun(0); }, "the save runs",
+                   [&] {
+                       press(c.inPanel ? static_cast<QWidget*>(panelOf(saving)) : other.data(),
+                             c.key, Qt::ControlModifier);
+                   });
+        steps.then([&] {
+            EXPECT_TRUE(saving && saving->isVisible()) << "the window waits for its save";
+            EXPECT_TRUE(other && other->isVisible());
+            ASSERT_TRUE(panelOf(saving));
+            EXPECT_EQ(noteOf(panelOf(saving)), QString::fromUtf8(c.note));
+            copies.finish(0);
+        });
+        const QPointer<CorvaneDocument> savingDocument = &saving->document();
+        steps.when([&] { return saveEnded(savingDocument); }, "the save ended", [&] {});
+        ASSERT_TRUE(steps.run());
+        QTest::qWait(1); // the close comes on the next turn
+        EXPECT_FALSE(saving && saving->isVisible());
+        EXPECT_EQ(other && other->isVisible(), !c.everyWindowCloses);
+        EXPECT_EQ(controller.documents().size(), c.everyWindowCloses ? 0u : 1u);
+        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("big.vyr.saved.vyr"))),
+                  readAll(dir.filePath(QStringLiteral("big.vyr"))));
+        EXPECT_EQ(errors, QStringList{});
+        closeWindows();
+        documents.clear();
+        for (CorvaneDocument* document : std::vector(controller.documents()))
+            controller.documentWindowClosed(document);
+    }
+}
+
+// A question is up in another window (its close question, Save / Don't Save / Cancel) as a save
+// ends: the saving window is done at once, under the question, which stays for its answer.
+TEST_F(SaveEndTest, ASaveEndingWhileAnotherWindowAsksIsDoneAtOnce) {
+    HeldCopies copies(1);
+    DocumentWindow* saving = openLog(QStringLiteral("big.vyr"));
+    DocumentWindow* asking = openLog(QStringLiteral("asking.vyr"));
+    ASSERT_TRUE(saving);
+    ASSERT_TRUE(asking);
+    controller.setPrompts([&] {
+        DocumentController::Prompts prompts = controller.prompts();
+        prompts.askSaveChanges = {}; // the real question
+        return prompts;
+    }());
+    asking->document().updateChangeCount(); // edited: its close asks
+    UserSteps steps;
+    steps.then([&] { saveAs(saving); });
+    steps.when([&] { return panelOf(saving) && copies.begun(0); }, "the save runs",
+               [&] { press(asking, Qt::Key_W, Qt::ControlModifier); });
+    steps.when(
+        [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box && box->isVisible();
+        },
+        "the question is up", [&] { copies.finish(0); });
+    steps.when([&] { return !saving->document().filePath().endsWith("big.vyr"); },
+               "the saving window has its file",
+               [&] {
+                   EXPECT_EQ(saving->windowTitle(), QStringLiteral("big.vyr.saved.vyr[*]"));
+                   EXPECT_FALSE(panelOf(saving));
+                   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                   ASSERT_TRUE(box);
+                   EXPECT_TRUE(box->text().contains(QStringLiteral("asking.vyr")));
+                   box->button(QMessageBox::Cancel)->click();
+               });
+    ASSERT_TRUE(steps.run());
+    EXPECT_TRUE(asking->isVisible());
+    EXPECT_TRUE(saving->isVisible());
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_EQ(errors, QStringList{});
+}
+
+// An export chosen while a large log is still being copied for its window begins once the copy's
+// end arrives: the application goes on meanwhile instead of waiting in the panel's Save for the
+// whole copy.
+TEST_F(SaveEndTest, AnExportChosenWhileALargeLogIsOpenedBeginsOnceItsCopyEnded) {
+    HeldCopies copies(1);
+    const QString path = dir.filePath(QStringLiteral("big.vyr"));
+    writeFile(path, QByteArray(300 * 1024, 'v'));
+    QString error;
+    auto value = VyrLogDocument::read(path, &error, /*backgroundFrom*/ 1024);
+    ASSERT_TRUE(value);
+    DocumentWindow* w = open(*value, path);
+    RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+    const QString destination = dir.filePath(QStringLiteral("out.csv"));
+    bool wentOn = false;
+    UserSteps steps;
+    steps.when([&] { return copies.begun(0); }, "the copy runs",
+               [&] { press(w, Qt::Key_E, Qt::ControlModifier); });
+    steps.when([&] { return w->exportFlow().panel() && w->exportFlow().panel()->isVisible(); },
+               "the export panel is up",
+               [&] {
+                   QFileDialog* panel = w->exportFlow().panel();
+                   auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                   auto* buttons = panel->findChild<QDialogButtonBox*>();
+                   ASSERT_TRUE(name && buttons);
+                   name->setText(destination);
+                   QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+               });
+    steps.then([&] {
+        wentOn = true;
+        EXPECT_TRUE(runtime.exports.empty()) << "the export began before the copy ended";
+        copies.finish(0);
+    });
+    steps.when([&] { return !runtime.exports.empty(); }, "the export began", [&] {});
+    ASSERT_TRUE(steps.run(60000));
+    EXPECT_TRUE(wentOn);
+    ASSERT_EQ(runtime.exports.size(), 1u);
+    EXPECT_EQ(runtime.exports[0].source, w->document().value().backing->temporaryPath());
+    EXPECT_EQ(runtime.exports[0].output, destination);
+    EXPECT_EQ(runtime.openedLogs.size(), 1u);
+}
+
+// Quit's question answered with Save for a large log: Quit waits for that save, then asks about
+// the next edited window (not again about the saved one) and closes every window.
+TEST_F(SaveEndTest, QuitGoesOnWithTheNextQuestionOnceItsSaveEnded) {
+    HeldCopies copies(1);
+    QPointer<DocumentWindow> first = openLog(QStringLiteral("first.vyr"));
+    QPointer<DocumentWindow> second = openLog(QStringLiteral("second.vyr"));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    first->document().updateChangeCount();
+    second->document().updateChangeCount();
+    QStringList asked;
+    DocumentController::Prompts prompts = controller.prompts();
+    prompts.askSaveChanges = [&](CorvaneDocument* document, QWidget*) {
+        asked << document->displayName();
+        return asked.size() == 1 ? DocumentController::SaveAnswer::save
+                                 : DocumentController::SaveAnswer::discard;
+    };
+    controller.setPrompts(prompts);
+    UserSteps steps;
+    steps.then([&] { press(first, Qt::Key_Q, Qt::ControlModifier); });
+    steps.when([&] { return panelOf(first) && copies.begun(0); }, "the save runs",
+               [&] {
+                   EXPECT_EQ(asked, QStringList{QStringLiteral("first.vyr")});
+                   EXPECT_EQ(noteOf(panelOf(first)),
+                             QStringLiteral("Corvane quits once the save has ended."));
+                   EXPECT_TRUE(second && second->isVisible());
+                   copies.finish(0);
+               });
+    steps.when([&] { return controller.documents().empty(); }, "every window closed", [&] {});
+    ASSERT_TRUE(steps.run());
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("first.vyr"), QStringLiteral("second.vyr")}));
+    EXPECT_FALSE(first && first->isVisible());
+    EXPECT_FALSE(second && second->isVisible());
+    EXPECT_EQ(errors, QStringList{});
+}
+
+// Quit waits for a save while another window's question is up as the save ends: Quit does not
+// ask over that question; once it is answered, Quit goes on and asks its own.
+TEST_F(SaveEndTest, QuitWaitingForASaveAsksOnlyOnceAQuestionUpMeanwhileIsAnswered) {
+    HeldCopies copies(1);
+    QPointer<DocumentWindow> saving = openLog(QStringLiteral("big.vyr"));
+    QPointer<DocumentWindow> asking = openLog(QStringLiteral("asking.vyr"));
+    ASSERT_TRUE(saving);
+    ASSERT_TRUE(asking);
+    controller.setPrompts([&] {
+        DocumentController::Prompts prompts = controller.prompts();
+        prompts.askSaveChanges = {}; // the real question
+        return prompts;
+    }());
+    asking->document().updateChangeCount(); // edited: its close asks
+    const auto questionsUp = [] {
+        int up = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(top) && top->isVisible())
+                ++up;
+        return up;
+    };
+    QPointer<QMessageBox> first;
+    UserSteps steps;
+    steps.then([&] { saveAs(saving); });
+    steps.when([&] { return panelOf(saving) && copies.begun(0); }, "the save runs",
+               [&] { press(panelOf(saving), Qt::Key_Q, Qt::ControlModifier); });
+    steps.then([&] { press(asking, Qt::Key_W, Qt::ControlModifier); });
+    steps.when([&] { return questionsUp() == 1; }, "the close question is up",
+               [&] {
+                   first = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                   copies.finish(0);
+               });
+    const QPointer<CorvaneDocument> savingDocument = &saving->document();
+    steps.when([&] { return saveEnded(savingDocument); }, "the save ended", [&] {});
+    steps.then([&] {
+        EXPECT_EQ(questionsUp(), 1) << "Quit asked over the question that was up";
+        EXPECT_TRUE(saving && saving->isVisible()) << "Quit went on under the question";
+        ASSERT_TRUE(first);
+        first->button(QMessageBox::Cancel)->click();
+    });
+    steps.when([&] { return questionsUp() == 1 && first.isNull(); }, "Quit asks",
+               [&] {
+                   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                   ASSERT_TRUE(box);
+                   EXPECT_TRUE(box->text().contains(QStringLiteral("asking.vyr")));
+                   box->button(QMessageBox::Discard)->click();
+               });
+    steps.when([&] { return controller.documents().empty(); }, "every window closed", [&] {});
+    ASSERT_TRUE(steps.run());
+    EXPECT_FALSE(saving && saving->isVisible());
+    EXPECT_FALSE(asking && asking->isVisible());
+    EXPECT_EQ(errors, QStringList{});
+}
+
+// A save that fails while Close or Quit waits for it: the window stays open (Quit is stopped),
+// and the message says so beside why the save failed.
+TEST_F(SaveEndTest, ASaveThatFailsWhileCloseOrQuitWaitsSaysTheyDidNotHappen) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        const char* consequence;
+    };
+    const Case cases[] = {
+        {"Ctrl+W", Qt::Key_W, "The window stays open, so that the log is not lost."},
+        {"Ctrl+Q", Qt::Key_Q, "Quit was stopped, so that the log is not lost."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        HeldCopies copies(1, /*failing*/ true);
+        QPointer<DocumentWindow> saving = openLog(QStringLiteral("big.vyr"));
+        ASSERT_TRUE(saving);
+        UserSteps steps;
+        steps.then([&] { saveAs(saving); });
+        steps.when([&] { return panelOf(saving) && copies.begun(0); }, "the save runs",
+                   [&] {
+                       press(panelOf(saving), c.key, Qt::ControlModifier);
+                       copies.finish(0);
+                   });
+        steps.when([&] { return !errors.isEmpty(); }, "the failure is told", [&] {});
+        ASSERT_TRUE(steps.run());
+        QTest::qWait(1);
+        EXPECT_EQ(errors, QStringList{QStringLiteral("The document \"big.vyr.saved.vyr\" could not "
+                                                     "be saved. ") +
+                                      qt_error_string(ENOSPC) + QStringLiteral("\n\n") +
+                                      QString::fromUtf8(c.consequence)});
+        ASSERT_TRUE(saving && saving->isVisible());
+        EXPECT_EQ(QFileInfo(saving->document().filePath()).fileName(), QStringLiteral("big.vyr"));
+        EXPECT_FALSE(panelOf(saving));
+        closeWindows();
+        for (CorvaneDocument* document : std::vector(controller.documents()))
+            controller.documentWindowClosed(document);
+    }
+}

@@ -1,0 +1,105 @@
+// A run of the application that records and is then ended from outside, for the recovery
+// tests. Set up as the corvane program sets itself up, it opens the saved logs named on its
+// command line, connects a new document to the simulated demo device through the device
+// picker, switches Log Data on with the toolbar, prints "recording <path>" once the recording
+// holds data, and runs until a signal ends it. With CORVANE_RUN_SAVE_AS set, it first saves the
+// recording under that path, logs on, switches Log Data off with "Discard Logged Data" (the
+// document holds the saved log again) and prints once that is done.
+#include "app/document/CorvaneDocument.h"
+#include "app/document/DocumentController.h"
+#include "app/shell/ApplicationSetup.h"
+#include "app/shell/CorvaneAppDelegate.h"
+#include "app/window/DevicePickerLayer.h"
+#include "app/window/DocumentContentView.h"
+#include "app/window/DocumentWindow.h"
+#include "app/window/WindowToolbar.h"
+#include "core/DeferredScheduler.h"
+#include "session/BridgeClient.h"
+#include "sidebar/DevicePicker.h"
+#include "sidebar/DevicePickerController.h"
+#include "sidebar/DevicePickerRows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+int fail(const char* why) {
+    std::fprintf(stderr, "recording run: %s\n", why);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // The names of the test programs, whose data folder the tests look into.
+    QApplication::setOrganizationName(QStringLiteral("CorvaneTests"));
+    QApplication::setApplicationName(QStringLiteral("CorvaneTests"));
+
+    DocumentController documents;
+    setUpDocumentWindows(documents);
+    quitOnTerminationRequests(documents);
+    CorvaneAppDelegate delegate(documents, DeferredScheduler::main());
+    delegate.applicationDidFinishLaunching();
+    if (!QTest::qWaitFor([&] { return documents.documents().size() == 1; }))
+        return fail("no untitled document");
+    CorvaneDocument* recording = documents.documents().front();
+    for (const QString& path : QApplication::arguments().mid(1))
+        if (!documents.openDocument(path))
+            return fail("a saved log did not open");
+
+    auto* window = qobject_cast<DocumentWindow*>(documents.windowFor(recording));
+    auto* picker =
+        window ? qobject_cast<DevicePicker*>(window->content().pickerLayer().card()) : nullptr;
+    if (!picker)
+        return fail("no device picker");
+    const QString demo = QStringLiteral("sim://demo");
+    if (!QTest::qWaitFor([&] { return picker->rowFor(demo) != nullptr; }))
+        return fail("the demo device is not listed");
+    QTest::mouseClick(picker->rowFor(demo), Qt::LeftButton);
+    QTest::mouseClick(picker->connectButton(), Qt::LeftButton);
+    BridgeClient& bridge = window->bridge();
+    if (!QTest::qWaitFor([&] { return bridge.statusState() == u"streaming"; }, 30000))
+        return fail("the demo device does not stream");
+
+    window->windowToolbar().logDataAction()->trigger();
+    const QString path = recording->value().backing->temporaryPath();
+    if (!QTest::qWaitFor(
+            [&] {
+                return window->isWindowModified() && bridge.logPackets() > 40 &&
+                       QFileInfo(path).size() > 0;
+            },
+            30000))
+        return fail("nothing was recorded");
+    if (const QString savedAs = qEnvironmentVariable("CORVANE_RUN_SAVE_AS"); !savedAs.isEmpty()) {
+        DocumentController::Prompts prompts = documents.prompts();
+        prompts.chooseSavePath = [savedAs](QWidget*, const QString&) { return savedAs; };
+        documents.setPrompts(prompts);
+        documents.saveDocumentAs(recording, window);
+        if (!QTest::qWaitFor([&] { return !documents.isSaving(recording); }, 30000) ||
+            recording->isModified())
+            return fail("the recording was not saved");
+        const qint64 savedSize = QFileInfo(savedAs).size();
+        if (!QTest::qWaitFor([&] { return recording->isModified(); }, 30000))
+            return fail("nothing was logged after the save");
+        window->confirmDiscardLoggedData = [] { return true; };
+        window->windowToolbar().logDataAction()->trigger();
+        if (window->isDataLoggingEnabled() ||
+            !QTest::qWaitFor(
+                [&] {
+                    return !recording->value().backing->isCopying() &&
+                           QFileInfo(path).size() == savedSize && !recording->isModified();
+                },
+                30000))
+            return fail("the document does not hold the saved log again");
+    }
+    std::printf("recording %s\n", QFile::encodeName(path).constData());
+    std::fflush(stdout);
+    return QApplication::exec();
+}

@@ -1,0 +1,210 @@
+// What a screen reader reads of the states of a window's controls, built with the application's
+// real parts: whether a stream is plotted and shown expanded, which device the picker has chosen
+// (and where a move of the choice went), whether Auto capture is on and how to press it, and
+// that a pop-out is a window; that a setting name adding a slider is a button.
+#include "tests/app/support/WindowTestSupport.h"
+
+#include "app/window/DevicePickerLayer.h"
+#include "app/window/DocumentContentView.h"
+#include "app/window/PopoutWindows.h"
+#include "settings/CaptureResultPane.h"
+#include "settings/RpcRow.h"
+#include "sidebar/DevicePicker.h"
+#include "sidebar/DevicePickerRows.h"
+#include "sidebar/StreamRows.h"
+#include "sidebar/StreamSidebar.h"
+#include "widgets/GraphControls.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+namespace {
+
+QAccessibleInterface* readerOf(QObject* object) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(object);
+    EXPECT_TRUE(element);
+    return element;
+}
+
+class AccessibleStatesTest : public WindowTest {
+protected:
+    RealWindowParts parts;
+};
+
+} // namespace
+
+// A stream's chevron reads expanded or collapsed as it shows the columns; the stream and column
+// rows read checked while the column is plotted, and not once it leaves the plots.
+TEST_F(AccessibleStatesTest, StreamRowsSayWhetherTheyArePlottedAndExpanded) {
+    DocumentWindow* w = openNew();
+    w->resize(1100, 760);
+    w->setShowingDevicePicker(false);
+    w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice()}});
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    auto* sidebar = w->findChild<StreamSidebar*>();
+    ASSERT_TRUE(sidebar);
+    auto* header = w->findChild<StreamHeaderRow*>();
+    ASSERT_TRUE(header);
+    ASSERT_TRUE(header->isExpanded());
+    QAccessibleInterface* chevron = readerOf(header->disclosureButton());
+    ASSERT_TRUE(chevron);
+    EXPECT_TRUE(chevron->state().expandable);
+    EXPECT_TRUE(chevron->state().expanded);
+    EXPECT_FALSE(chevron->state().collapsed);
+    EXPECT_TRUE(chevron->actionInterface() && chevron->actionInterface()->actionNames().contains(
+                                                  QAccessibleActionInterface::pressAction()));
+    header->disclosureButton()->click();
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    header = w->findChild<StreamHeaderRow*>();
+    ASSERT_TRUE(header);
+    ASSERT_FALSE(header->isExpanded());
+    chevron = readerOf(header->disclosureButton());
+    ASSERT_TRUE(chevron);
+    EXPECT_FALSE(chevron->state().expanded);
+    EXPECT_TRUE(chevron->state().collapsed);
+    header->disclosureButton()->click();
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+
+    const ColumnKey x{QStringLiteral("/"), 1, 0};
+    StreamColumnRow* column = sidebar->columnRow(x);
+    ASSERT_TRUE(column);
+    header = w->findChild<StreamHeaderRow*>();
+    const auto plotted = [](QWidget* row) {
+        QAccessibleInterface* element = readerOf(row);
+        return element && element->state().checkable && element->state().checked;
+    };
+    const bool plottedAtFirst =
+        !w->bridge().plotPanes().empty() && !w->bridge().plotPanes().front().columns.empty();
+    EXPECT_EQ(plotted(column), plottedAtFirst);
+    EXPECT_EQ(plotted(header), plottedAtFirst);
+    // A click on the column puts it in the lowest plot, or takes it out.
+    column->activate();
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    column = sidebar->columnRow(x);
+    header = w->findChild<StreamHeaderRow*>();
+    ASSERT_TRUE(column && header);
+    EXPECT_EQ(plotted(column), !plottedAtFirst);
+    EXPECT_EQ(plotted(header), !plottedAtFirst);
+    QAccessibleInterface* columnElement = readerOf(column);
+    ASSERT_TRUE(columnElement);
+    EXPECT_TRUE(columnElement->state().checkable);
+}
+
+// The picker's rows are named by their device and read as selectable, the chosen one selected;
+// Down in the list moves the choice, and the rows read it.
+TEST_F(AccessibleStatesTest, PickerRowsAreNamedAndReadTheirChoice) {
+    DocumentWindow* w = openNew();
+    w->resize(1100, 760);
+    w->bridge().addRememberedDeviceURL(QStringLiteral("tcp://10.0.0.7:5555"));
+    w->bridge().handleDeviceList(DeviceListEvent{{AvailableDevice{
+        QStringLiteral("sim://demo"), QStringLiteral("Demo"), QStringLiteral("sim"), {}, {}}}});
+    scheduler.runPending();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto* picker = qobject_cast<DevicePicker*>(w->content().pickerLayer().card());
+    ASSERT_TRUE(picker);
+    DevicePickerRow* remembered = picker->rowFor(QStringLiteral("tcp://10.0.0.7:5555"));
+    DevicePickerRow* demo = picker->rowFor(QStringLiteral("sim://demo"));
+    ASSERT_TRUE(remembered && demo);
+    QAccessibleInterface* demoElement = readerOf(demo);
+    QAccessibleInterface* rememberedElement = readerOf(remembered);
+    ASSERT_TRUE(demoElement && rememberedElement);
+    EXPECT_EQ(demoElement->text(QAccessible::Name), QStringLiteral("Demo"));
+    EXPECT_FALSE(rememberedElement->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(demoElement->role(), QAccessible::ListItem);
+    EXPECT_TRUE(demoElement->state().selectable);
+    EXPECT_TRUE(rememberedElement->state().selected);
+    EXPECT_FALSE(demoElement->state().selected);
+
+    auto* list = picker->findChild<QScrollArea*>();
+    ASSERT_TRUE(list);
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w->windowHandle(), Qt::Key_Down);
+    scheduler.runPending();
+    ASSERT_TRUE(demo->isSelected());
+    EXPECT_TRUE(readerOf(demo)->state().selected);
+    EXPECT_FALSE(readerOf(remembered)->state().selected);
+}
+
+// The capture's Auto button reads as a checkable button, checked while Auto capture is on, and
+// its Press action switches it as a click does; the capture's own window, and a plot's, read as
+// windows.
+TEST_F(AccessibleStatesTest, AutoButtonIsACheckedToggleAndPopoutsAreWindows) {
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
+    w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({capture})}});
+    scheduler.runPending();
+    w->popOutCapture(capture);
+    scheduler.runPending();
+    PopoutWindow* popout = w->popouts().capturePopout(capture.id());
+    ASSERT_TRUE(popout);
+    auto* pane = popout->findChild<CaptureResultPane*>();
+    ASSERT_TRUE(pane);
+    QAccessibleInterface* autoElement = readerOf(pane->autoButton());
+    ASSERT_TRUE(autoElement);
+    EXPECT_TRUE(autoElement->state().checkable);
+    EXPECT_FALSE(autoElement->state().checked);
+    QAccessibleActionInterface* actions = autoElement->actionInterface();
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(pane->isAutoEnabled());
+    EXPECT_TRUE(readerOf(pane->autoButton())->state().checked);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(pane->isAutoEnabled());
+
+    QAccessibleInterface* captureWindow = readerOf(popout);
+    ASSERT_TRUE(captureWindow);
+    EXPECT_EQ(captureWindow->role(), QAccessible::Window);
+    EXPECT_EQ(captureWindow->text(QAccessible::Name), popout->windowTitle());
+
+    ASSERT_FALSE(w->bridge().plotPanes().empty());
+    const std::int64_t paneId = w->bridge().plotPanes().front().id;
+    w->popOutPlot(paneId);
+    scheduler.runPending();
+    PopoutWindow* plot = w->popouts().plotPopout(paneId);
+    ASSERT_TRUE(plot);
+    QAccessibleInterface* plotWindow = readerOf(plot);
+    ASSERT_TRUE(plotWindow);
+    EXPECT_EQ(plotWindow->role(), QAccessible::Window);
+}
+
+// A setting's name that adds its slider reads as a button, and its Press action adds the slider
+// as a click does, then takes it away again.
+TEST_F(AccessibleStatesTest, SettingNameThatAddsASliderIsAButtonWithPress) {
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->bridge().handleMetadataDevices(
+        MetadataEvent{{oneColumnDevice({makeSetting("/", "gain", "f32", 1.5)})}});
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    auto* row = w->findChild<RpcRow*>();
+    ASSERT_TRUE(row);
+    QAccessibleInterface* name = readerOf(row->nameLabel());
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->role(), QAccessible::Button);
+    EXPECT_EQ(name->text(QAccessible::Name), QStringLiteral("gain"));
+    QAccessibleActionInterface* actions = name->actionInterface();
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    ASSERT_TRUE(w->rpcSliders().empty());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    scheduler.runPending();
+    EXPECT_EQ(w->rpcSliders().size(), 1u);
+    row = w->findChild<RpcRow*>();
+    ASSERT_TRUE(row);
+    name = readerOf(row->nameLabel());
+    ASSERT_TRUE(name && name->actionInterface());
+    name->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    scheduler.runPending();
+    EXPECT_TRUE(w->rpcSliders().empty());
+}

@@ -1,0 +1,588 @@
+// Switching a window from one device to the next with the keyboard, as a user does: the core's
+// events arrive through the session's one entry as the core sends them (its event lines and
+// frames), late ones of the previous connection included, on the window's virtual time.
+#include "tests/app/support/WindowTestSupport.h"
+
+#include "app/window/DevicePickerLayer.h"
+#include "app/window/DocumentContentView.h"
+#include "app/window/PlotArea.h"
+#include "app/window/PlotPaneView.h"
+#include "app/window/PopoutWindows.h"
+#include "core/ModelJson.h"
+#include "sidebar/BoardViewLayouts.h"
+#include "sidebar/DevicePicker.h"
+#include "sidebar/DevicePickerController.h"
+#include "sidebar/DevicePickerRows.h"
+#include "widgets/GraphControls.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString demoURL = QStringLiteral("sim://demo");
+const QString soloURL = QStringLiteral("sim://solo");
+
+QByteArray line(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+ColumnInfo columnOf(const QString& route, std::uint8_t stream, int index, const QString& name) {
+    return ColumnInfo{{route, stream, index}, name, QString(), QStringLiteral("f32"), {}, {}};
+}
+
+StreamInfo streamOf(std::uint8_t id, const QString& name, const QString& route,
+                    const QStringList& columns, std::int64_t announced = -1) {
+    StreamInfo stream;
+    stream.streamId = id;
+    stream.name = name;
+    stream.nColumns = announced < 0 ? columns.size() : announced;
+    stream.sampleSize = 4 * columns.size();
+    stream.effectiveSamplingRate = 100;
+    for (int c = 0; c < columns.size(); ++c)
+        stream.columns.push_back(columnOf(route, id, c, columns[c]));
+    return stream;
+}
+
+DeviceInfo deviceOf(const QString& url, const QString& route, const QString& name,
+                    std::vector<StreamInfo> streams) {
+    DeviceInfo device =
+        makeDevice(route, {makeSetting(route, QStringLiteral("gain"), QStringLiteral("f32"), 1.5)});
+    device.url = url;
+    device.meta.name = name;
+    device.meta.nStreams = std::int64_t(streams.size());
+    device.streams = std::move(streams);
+    return device;
+}
+
+// The simulated devices' layout: sensors with imu (1), environment (2) and counter (3)
+// streams; the demo hub's power stream 1 and its undescribed diagnostics stream 9.
+DeviceInfo sensor(const QString& url, const QString& route, const QString& name) {
+    return deviceOf(
+        url, route, name,
+        {streamOf(1, QStringLiteral("imu"), route, {"accel.x", "accel.y", "accel.z", "gyro.z"}),
+         streamOf(2, QStringLiteral("environment"), route,
+                  {"temperature", "pressure", "state", "button"}),
+         streamOf(3, QStringLiteral("counter"), route, {"ticks"})});
+}
+
+std::vector<DeviceInfo> demoDevices() {
+    return {deviceOf(demoURL, QStringLiteral("/"), QStringLiteral("Hub Board"),
+                     {streamOf(1, QStringLiteral("power"), QStringLiteral("/"),
+                               {"voltage", "current", "temperature"}),
+                      streamOf(9, QStringLiteral("diagnostics"), QStringLiteral("/"), {}, 2)}),
+            sensor(demoURL, QStringLiteral("/1/0"), QStringLiteral("Motion Sensor"))};
+}
+
+std::vector<DeviceInfo> soloDevices() {
+    return {sensor(soloURL, QStringLiteral("/"), QStringLiteral("Solo Sensor"))};
+}
+
+std::set<ColumnKey> imuOf(const QString& route) {
+    return {{route, 1, 0}, {route, 1, 1}, {route, 1, 2}, {route, 1, 3}};
+}
+
+BoardViewLayoutStore storedBoards() {
+    return BoardViewLayoutStore::fromRawValue(
+        UserDefaults::shared().stringValue(BoardViewLayouts::storageKey, QString()));
+}
+
+class DeviceSwitchTest : public WindowTest {
+protected:
+    RealWindowParts parts;
+
+    DevicePicker* picker(DocumentWindow& w) {
+        return qobject_cast<DevicePicker*>(w.content().pickerLayer().card());
+    }
+
+    // The core of the window: what it sends, in its own encoding.
+    struct Core {
+        BridgeClient& session;
+        double reading = 0; // a device's readings move from one event to the next
+        void send(const QJsonObject& event) { session.handleRustEvent(0, line(event)); }
+        void status(const char* state) {
+            send({{"type", "status"}, {"state", state}, {"message", QString::fromUtf8(state)}});
+        }
+        void listDevices() {
+            QJsonArray devices;
+            devices.append(toJson(AvailableDevice{
+                demoURL, QStringLiteral("Corvane Demo Hub"), QStringLiteral("simulated"), {}, {}}));
+            devices.append(toJson(AvailableDevice{soloURL,
+                                                  QStringLiteral("Corvane Solo Sensor"),
+                                                  QStringLiteral("simulated"),
+                                                  {},
+                                                  {}}));
+            send({{"type", "deviceList"}, {"devices", devices}});
+        }
+        void metadata(const std::vector<DeviceInfo>& list) {
+            QJsonArray devices;
+            for (const DeviceInfo& device : list)
+                devices.append(toJson(device));
+            send({{"type", "metadata"}, {"devices", devices}});
+        }
+        // One stream-values event with every described column of the devices.
+        void values(const std::vector<DeviceInfo>& list) {
+            reading += 0.125;
+            QJsonArray values;
+            for (const DeviceInfo& device : list)
+                for (const StreamInfo& stream : device.streams)
+                    for (const ColumnInfo& column : stream.columns)
+                        values.append(QJsonObject{{"key", toJson(column.key)}, {"value", reading}});
+            send({{"type", "streamValues"}, {"values", values}});
+        }
+        // The answer to a connect, up to streaming.
+        void connects(const std::vector<DeviceInfo>& list) {
+            for (const char* state : {"connecting", "connected", "discovering", "metadata"})
+                status(state);
+            metadata(list);
+            status("streaming");
+            values(list);
+        }
+    };
+
+    // A key as the user types it: to whatever has the keyboard focus.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClick(focus, key, modifiers);
+    }
+
+    // Streams `list` for `seconds` of virtual time, at the core's pace of values.
+    void stream(Core& core, const std::vector<DeviceInfo>& list, double seconds) {
+        for (double t = 0; t < seconds; t += 0.066) {
+            core.values(list);
+            scheduler.advanceSeconds(0.066);
+        }
+    }
+
+    // A new window whose picker connects `first` with Return; it streams for 2.5 s.
+    DocumentWindow* streamingWindow(const QString& url, const std::vector<DeviceInfo>& devices) {
+        DocumentWindow* w = openNew();
+        QApplication::setActiveWindow(w);
+        Core core{w->bridge()};
+        core.listDevices();
+        DevicePicker* card = picker(*w);
+        EXPECT_TRUE(card && w->isShowingDevicePicker());
+        if (!card || !card->rowFor(url))
+            return nullptr;
+        QTest::mouseClick(card->rowFor(url), Qt::LeftButton);
+        press(Qt::Key_Return);
+        EXPECT_EQ(runtimeOf(runtimes.size() - 1).connects.size(), 1u);
+        core.connects(devices);
+        stream(core, devices, 2.5);
+        EXPECT_FALSE(w->isShowingDevicePicker()) << "the picker closes 0.8 s after connecting";
+        return w;
+    }
+};
+
+} // namespace
+
+// Fresh settings; connect one device, wait 2.5 s, Ctrl+K, the arrow to the other device, Return,
+// while the first device's last values are still on their way: the window plots the new device's
+// default columns, and the layout saved for it holds them (never an empty one).
+TEST_F(DeviceSwitchTest, SwitchingDevicesWithTheKeyboardGivesTheNewDeviceItsPlot) {
+    struct Case {
+        const char* what;
+        QString from, to;
+        std::vector<DeviceInfo> fromDevices, toDevices;
+        Qt::Key arrow;
+        QString boardOfNewDevice;
+        std::set<ColumnKey> plotted;
+        QString boardOfTheOther; // a board of the new set that must stay without columns
+    };
+    const Case cases[] = {
+        {"demo to solo", demoURL, soloURL, demoDevices(), soloDevices(), Qt::Key_Down,
+         QStringLiteral("solo sensor"), imuOf(QStringLiteral("/")), QString()},
+        {"solo to demo", soloURL, demoURL, soloDevices(), demoDevices(), Qt::Key_Up,
+         QStringLiteral("motion sensor"), imuOf(QStringLiteral("/1/0")),
+         QStringLiteral("hub board")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults::shared().setValue(BoardViewLayouts::storageKey, QString());
+        DocumentWindow* w = streamingWindow(c.from, c.fromDevices);
+        ASSERT_TRUE(w);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+        // The user gives the first device's plot a shared axis (its rail's Offset).
+        ASSERT_EQ(b.plotPanes().size(), 1u);
+        const std::int64_t firstPane = b.plotPanes()[0].id;
+        scheduler.runPending();
+        PlotPaneView* view = w->content().plotArea().stack().paneView(firstPane);
+        ASSERT_TRUE(view);
+        view->rail().setHovering(true);
+        QTest::mouseClick(view->toggle(QStringLiteral("Offset")), Qt::LeftButton);
+        ASSERT_EQ(w->effectiveVerticalAxisMode(firstPane), VerticalAxisMode::shared);
+
+        press(Qt::Key_K, Qt::ControlModifier); // Connect to Device...
+        ASSERT_TRUE(w->isShowingDevicePicker());
+        core.listDevices();
+        press(c.arrow);
+        press(Qt::Key_Return);
+        ASSERT_EQ(runtime.connects.size(), 2u);
+        EXPECT_EQ(runtime.connects[1].url, c.to);
+
+        // The previous device's last values before the core has taken the connect.
+        core.values(c.fromDevices);
+        scheduler.advanceSeconds(0.1);
+        core.values(c.fromDevices);
+        scheduler.advanceSeconds(0.3);
+        core.connects(c.toDevices);
+        stream(core, c.toDevices, 2.0);
+
+        ASSERT_EQ(b.plotPanes().size(), 1u);
+        EXPECT_EQ(b.plotPanes()[0].columns, c.plotted);
+        EXPECT_EQ(w->content().plotArea().visiblePlotPaneIds(),
+                  std::vector<std::int64_t>{b.plotPanes()[0].id});
+        EXPECT_EQ(w->effectiveVerticalAxisMode(b.plotPanes()[0].id), VerticalAxisMode::independent)
+            << "the previous device's axis choice stays with its own plot";
+        const BoardViewLayoutStore stored = storedBoards();
+        ASSERT_EQ(stored.boards.count(c.boardOfNewDevice), 1u);
+        const BoardViewLayout& board = stored.boards.at(c.boardOfNewDevice);
+        ASSERT_EQ(board.panes.size(), 1u);
+        EXPECT_EQ(board.panes[0].columns.size(), 4u);
+        if (!c.boardOfTheOther.isEmpty()) {
+            ASSERT_EQ(stored.boards.count(c.boardOfTheOther), 1u);
+            EXPECT_TRUE(stored.boards.at(c.boardOfTheOther).panes.empty())
+                << "no column of the previous device lands on a board of the new one";
+        }
+        closeWindows();
+    }
+}
+
+// A layout saved without panes (as earlier versions stored for a device after a bad switch)
+// gives the device the plot a fresh window gives, and the layout heals with it.
+TEST_F(DeviceSwitchTest, ALayoutSavedWithoutPanesStillGivesTheDeviceItsPlot) {
+    UserDefaults::shared().setValue(
+        BoardViewLayouts::storageKey,
+        QStringLiteral(R"({"boards":{"solo sensor":{"expandedStreams":[{"streamId":1}],)"
+                       R"("panes":[],"sliders":[]}}})"));
+    DocumentWindow* w = streamingWindow(soloURL, soloDevices());
+    ASSERT_TRUE(w);
+    BridgeClient& b = w->bridge();
+    ASSERT_EQ(b.plotPanes().size(), 1u);
+    EXPECT_EQ(b.plotPanes()[0].columns, imuOf(QStringLiteral("/")));
+    EXPECT_FALSE(w->content().plotArea().visiblePlotPaneIds().empty());
+    const BoardViewLayoutStore stored = storedBoards();
+    ASSERT_EQ(stored.boards.count(QStringLiteral("solo sensor")), 1u);
+    EXPECT_EQ(stored.boards.at(QStringLiteral("solo sensor")).panes.size(), 1u);
+}
+
+// Ctrl+K while the picker of the connection just made still shows "Connected" (it would close
+// itself 0.8 s after connecting): the picker stays, offers the devices again, and the arrow and
+// Return that follow choose and connect a device there instead of reaching the window behind.
+TEST_F(DeviceSwitchTest, CtrlKWhileThePickerStillSaysConnectedKeepsTheKeysInThePicker) {
+    for (const double after : {0.5, 0.75}) {
+        SCOPED_TRACE(after);
+        DocumentWindow* w = openNew();
+        QApplication::setActiveWindow(w);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        core.listDevices();
+        DevicePicker* card = picker(*w);
+        ASSERT_TRUE(card);
+        press(Qt::Key_Return); // the first row, the demo hub
+        core.connects(demoDevices());
+        stream(core, demoDevices(), after);
+        ASSERT_TRUE(w->isShowingDevicePicker());
+        ASSERT_EQ(card->connectButton()->text(), QStringLiteral("Connected"));
+        const auto plotted = b.plotPanes();
+
+        press(Qt::Key_K, Qt::ControlModifier);
+        core.listDevices();
+        stream(core, demoDevices(), 1.0); // past the moment the picker would have closed
+        ASSERT_TRUE(w->isShowingDevicePicker());
+        DevicePicker* shown = picker(*w);
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(shown->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_TRUE(shown->connectButton()->isEnabled());
+        press(Qt::Key_Down);
+        EXPECT_EQ(shown->controller().selection(), std::optional<QString>(soloURL));
+        EXPECT_EQ(b.plotPanes(), plotted) << "nothing plotted behind the picker";
+        press(Qt::Key_Return);
+        RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+        ASSERT_EQ(runtime.connects.size(), 2u);
+        EXPECT_EQ(runtime.connects[1].url, soloURL);
+        closeWindows();
+    }
+}
+
+// Return connects the demo hub, Ctrl+K 0.1 s later while the attempt is under way, the arrow
+// 0.3 s after that: the picker the user asked for stays (well past 0.8 s after streaming), its
+// arrow chose the solo sensor, and its Return connects it.
+TEST_F(DeviceSwitchTest, CtrlKDuringAnAttemptKeepsThePickerTheUserAskedFor) {
+    for (const double answer : {0.15, 0.3}) {
+        SCOPED_TRACE(answer);
+        DocumentWindow* w = openNew();
+        QApplication::setActiveWindow(w);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        core.listDevices();
+        ASSERT_TRUE(picker(*w));
+        press(Qt::Key_Return); // the first row, the demo hub
+        scheduler.advanceSeconds(0.1);
+        press(Qt::Key_K, Qt::ControlModifier);
+        core.listDevices();
+        scheduler.advanceSeconds(answer - 0.1);
+        core.connects(demoDevices());
+        scheduler.advanceSeconds(0.4 - answer);
+        press(Qt::Key_Down);
+        stream(core, demoDevices(), 2.0); // well past the moment it would have closed
+        ASSERT_TRUE(w->isShowingDevicePicker());
+        DevicePicker* shown = picker(*w);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(shown->controller().selection(), std::optional<QString>(soloURL));
+        press(Qt::Key_Return);
+        RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+        ASSERT_EQ(runtime.connects.size(), 2u);
+        EXPECT_EQ(runtime.connects[1].url, soloURL);
+        // Connecting from it hands it back to the usual close after streaming.
+        core.connects(soloDevices());
+        stream(core, soloDevices(), 1.0);
+        EXPECT_FALSE(w->isShowingDevicePicker());
+        closeWindows();
+    }
+}
+
+// demo -> solo -> demo, each pick Ctrl+K, the arrow 0.1 s later and Return 0.1 s after that,
+// Returns 0.3 s apart; the core answers each connect after its own delay, so a Ctrl+K may come
+// while the previous attempt is still under way: the window ends on the last pick, demo.
+TEST_F(DeviceSwitchTest, AChainOfPicksEndsOnTheLastPick) {
+    struct Case {
+        const char* what;
+        double demoAnswer, soloAnswer; // after the Return that asked for it
+    };
+    const Case cases[] = {
+        {"both quick", 0.05, 0.05},
+        {"solo slow", 0.05, 0.15},
+        {"demo slow", 0.15, 0.05},
+        {"both slow", 0.15, 0.15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentWindow* w = openNew();
+        QApplication::setActiveWindow(w);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        core.listDevices();
+        ASSERT_TRUE(picker(*w));
+        RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+        // Virtual time runs in 0.05 s steps; the core's answer comes at its moment.
+        struct Pending {
+            double at;
+            std::vector<DeviceInfo> devices;
+        };
+        std::vector<Pending> answers;
+        double now = 0;
+        const auto waitUntil = [&](double t) {
+            while (now + 1e-9 < t) {
+                for (auto it = answers.begin(); it != answers.end();)
+                    if (it->at <= now + 1e-9) {
+                        core.connects(it->devices);
+                        it = answers.erase(it);
+                    } else {
+                        ++it;
+                    }
+                core.values(b.devices());
+                scheduler.advanceSeconds(0.05);
+                now += 0.05;
+            }
+        };
+        const auto pick = [&](double returnAt, const QString& url, Qt::Key arrow, double answer) {
+            if (returnAt > 0) {
+                waitUntil(returnAt - 0.2);
+                press(Qt::Key_K, Qt::ControlModifier);
+                core.listDevices();
+                waitUntil(returnAt - 0.1);
+                press(arrow);
+            }
+            waitUntil(returnAt);
+            const std::size_t before = runtime.connects.size();
+            press(Qt::Key_Return);
+            ASSERT_EQ(runtime.connects.size(), before + 1);
+            EXPECT_EQ(runtime.connects.back().url, url);
+            answers.push_back({returnAt + answer, url == demoURL ? demoDevices() : soloDevices()});
+        };
+        pick(0.0, demoURL, Qt::Key_Down, c.demoAnswer);
+        pick(0.3, soloURL, Qt::Key_Down, c.soloAnswer);
+        pick(0.6, demoURL, Qt::Key_Up, c.demoAnswer);
+        waitUntil(2.5);
+        EXPECT_EQ(runtime.connects.size(), 3u);
+        EXPECT_FALSE(w->isShowingDevicePicker()) << "it closes 0.8 s after the last connect";
+        ASSERT_FALSE(b.devices().empty());
+        EXPECT_EQ(b.devices().front().url, demoURL);
+        closeWindows();
+    }
+}
+
+// Return to switch from a streaming demo hub to the solo sensor, and a second Return 0.05 to
+// 0.3 s later (a double tap): the attempt goes on and the window streams solo; only Escape or
+// the Cancel button cancels.
+TEST_F(DeviceSwitchTest, ADoubleTappedReturnDoesNotCancelTheAttempt) {
+    for (const double gap : {0.05, 0.1, 0.2, 0.3}) {
+        SCOPED_TRACE(gap);
+        DocumentWindow* w = streamingWindow(demoURL, demoDevices());
+        ASSERT_TRUE(w);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+        press(Qt::Key_K, Qt::ControlModifier);
+        core.listDevices();
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        ASSERT_EQ(runtime.connects.size(), 2u);
+        const int disconnects = runtime.disconnects;
+        scheduler.advanceSeconds(gap);
+        press(Qt::Key_Return);
+        EXPECT_EQ(runtime.disconnects, disconnects) << "no cancel sent";
+        EXPECT_EQ(b.connectionProgress().phase, ConnectionProgress::Phase::connecting);
+        EXPECT_EQ(runtime.connects.size(), 2u);
+        core.connects(soloDevices());
+        stream(core, soloDevices(), 1.0);
+        EXPECT_FALSE(w->isShowingDevicePicker());
+        ASSERT_FALSE(b.devices().empty());
+        EXPECT_EQ(b.devices().front().url, soloURL);
+        closeWindows();
+    }
+}
+
+// The demo hub's motion sensor plot popped out with its pane's Window button, then Ctrl+K, the
+// solo sensor, Return (or Device > Disconnect): the old connection's pop-out closes instead of
+// staying titled for the old device and drawing the new one's traces, and the window's plot
+// area shows the new device's plot.
+TEST_F(DeviceSwitchTest, ASwitchClosesThePlotPopOutsOfTheOldConnection) {
+    for (const bool disconnectFirst : {false, true}) {
+        SCOPED_TRACE(disconnectFirst ? "disconnect, then connect solo" : "switch to solo");
+        DocumentWindow* w = streamingWindow(demoURL, demoDevices());
+        ASSERT_TRUE(w);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        scheduler.runPending();
+        ASSERT_EQ(b.plotPanes().size(), 1u);
+        const std::int64_t pane = b.plotPanes()[0].id;
+        PlotPaneView* view = w->content().plotArea().stack().paneView(pane);
+        ASSERT_TRUE(view && view->windowButton());
+        view->rail().setHovering(true);
+        QTest::mouseClick(view->windowButton(), Qt::LeftButton);
+        QPointer<PopoutWindow> popout = w->popouts().plotPopout(pane);
+        ASSERT_TRUE(popout);
+        const QString oldTitle = popout->windowTitle();
+        QApplication::setActiveWindow(w);
+
+        if (disconnectFirst) {
+            QAction* disconnect = menuAction(*w, QStringLiteral("Disconnect"));
+            ASSERT_TRUE(disconnect);
+            disconnect->trigger();
+            EXPECT_FALSE(w->popouts().plotPopout(pane));
+        }
+        press(Qt::Key_K, Qt::ControlModifier);
+        core.listDevices();
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        core.connects(soloDevices());
+        stream(core, soloDevices(), 2.0);
+        scheduler.runPending();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(w->popouts().openCount(), 0u);
+        EXPECT_FALSE(popout) << "the old pop-out is gone, not kept for the new device";
+        ASSERT_EQ(b.plotPanes().size(), 1u);
+        EXPECT_EQ(b.plotPanes()[0].columns, imuOf(QStringLiteral("/")));
+        EXPECT_EQ(w->content().plotArea().visiblePlotPaneIds(),
+                  std::vector<std::int64_t>{b.plotPanes()[0].id});
+        closeWindows();
+    }
+}
+
+namespace {
+
+// The solo sensor with two slider settings and a capture.
+std::vector<DeviceInfo> soloWithSettings(bool offersOffsetAndCapture) {
+    std::vector<DeviceInfo> devices = soloDevices();
+    DeviceInfo& solo = devices.front();
+    solo.rpcs.push_back(
+        makeSetting(QStringLiteral("/"), QStringLiteral("gain.max"), QStringLiteral("f32"), 8));
+    if (offersOffsetAndCapture) {
+        solo.rpcs.push_back(makeSetting(QStringLiteral("/"), QStringLiteral("offset"),
+                                        QStringLiteral("f32"), 0.25));
+        solo.rpcs.push_back(makeSetting(QStringLiteral("/"), QStringLiteral("trace.capture"),
+                                        QStringLiteral("capture"), std::nullopt, true, true));
+    }
+    return devices;
+}
+
+} // namespace
+
+// sim://solo with two sliders, a capture pane and a slider and a capture pop-out; Device >
+// Disconnect, Ctrl+K, solo, Return: the sliders, the capture and their pop-outs stay through the
+// connect and after, as long as the new connection's devices list their settings; those whose
+// setting the new devices do not list close then.
+TEST_F(DeviceSwitchTest, ReconnectingKeepsTheSlidersAndCaptureTheDevicesStillOffer) {
+    struct Case {
+        const char* what;
+        bool newDevicesOfferThem;
+        std::vector<QString> slidersAfter;
+        bool captureAfter;
+    };
+    const Case cases[] = {
+        {"the same device", true, {"gain", "offset"}, true},
+        {"a device without offset and capture", false, {"gain"}, false},
+    };
+    const QString gainID = QStringLiteral("/#gain");
+    const QString offsetID = QStringLiteral("/#offset");
+    const QString captureID = QStringLiteral("/#trace.capture");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults::shared().setValue(BoardViewLayouts::storageKey, QString());
+        DocumentWindow* w = streamingWindow(soloURL, soloWithSettings(true));
+        ASSERT_TRUE(w);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        for (const char* name : {"gain", "offset"}) {
+            const auto rpc = b.rpc(QStringLiteral("/"), QString::fromLatin1(name));
+            ASSERT_TRUE(rpc);
+            w->toggleRPCSlider(*rpc);
+        }
+        ASSERT_EQ(w->rpcSliders().size(), 2u);
+        w->openCaptureView(*b.rpc(captureID));
+        w->popOutSliderConfiguration(w->rpcSliders()[1]);
+        w->popOutCapture(*b.rpc(captureID));
+        scheduler.runPending();
+        ASSERT_TRUE(w->popouts().sliderPopout(offsetID));
+        ASSERT_TRUE(w->popouts().capturePopout(captureID));
+        QApplication::setActiveWindow(w);
+
+        QAction* disconnect = menuAction(*w, QStringLiteral("Disconnect"));
+        ASSERT_TRUE(disconnect);
+        disconnect->trigger();
+        core.status("disconnected");
+        press(Qt::Key_K, Qt::ControlModifier);
+        core.listDevices();
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        ASSERT_EQ(runtimeOf(runtimes.size() - 1).connects.back().url, soloURL);
+        // Until the new metadata says otherwise, all of them stay.
+        EXPECT_EQ(w->rpcSliders().size(), 2u);
+        EXPECT_EQ(w->activeCaptureRPCID(), std::optional<QString>(captureID));
+        EXPECT_TRUE(w->popouts().sliderPopout(offsetID));
+        EXPECT_TRUE(w->popouts().capturePopout(captureID));
+
+        core.connects(soloWithSettings(c.newDevicesOfferThem));
+        stream(core, soloWithSettings(c.newDevicesOfferThem), 1.5);
+        scheduler.runPending();
+        std::vector<QString> names;
+        for (const RPCSliderConfiguration& slider : w->rpcSliders())
+            names.push_back(slider.name);
+        EXPECT_EQ(names, c.slidersAfter);
+        EXPECT_EQ(w->activeCaptureRPCID().has_value(), c.captureAfter);
+        EXPECT_EQ(w->popouts().sliderPopout(offsetID) != nullptr, c.newDevicesOfferThem);
+        EXPECT_EQ(w->popouts().capturePopout(captureID) != nullptr, c.captureAfter);
+        closeWindows();
+    }
+}

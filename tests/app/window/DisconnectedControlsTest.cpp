@@ -1,0 +1,167 @@
+// After Device > Disconnect, no control sends to the device that is gone: the capture pane's
+// automatic capture stops and the pane says the device is not connected (not that it has not
+// answered), and the tray slider, its pop-out, the setting fields, switches, actions and the
+// capture's Trigger take no input until a device is connected again.
+#include "tests/app/support/SettingsWindowFixture.h"
+
+#include "app/window/DocumentContentView.h"
+#include "app/window/PopoutWindows.h"
+#include "settings/CaptureResultPane.h"
+#include "widgets/GraphControls.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace {
+
+class DisconnectedControlsTest : public WindowSettingsTest {
+protected:
+    // The link as the core reports it.
+    void linkStatus(const char* state) {
+        window->bridge().handleStatusEvent({QString::fromLatin1(state), QString()});
+        settle();
+    }
+    // Device > Disconnect, as the user chooses it.
+    void disconnectFromMenu() {
+        QAction* chosen = nullptr;
+        for (QAction* menu : window->menuBar()->actions())
+            if (menu->menu())
+                for (QAction* action : menu->menu()->actions())
+                    if (action->text() == QStringLiteral("Disconnect"))
+                        chosen = action;
+        ASSERT_TRUE(chosen);
+        chosen->trigger();
+        settle();
+        // The core's answer to the disconnect.
+        linkStatus("disconnected");
+    }
+    CaptureResultPane* capturePane() const { return shown<CaptureResultPane>(); }
+    QStringList sentNames() const {
+        QStringList names;
+        for (const RecordedCall& call : calls)
+            names << call.name;
+        return names;
+    }
+    // A drag along the slider's track, as the user's mouse makes it.
+    static void drag(QWidget* slider) {
+        const int y = slider->height() / 2;
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(10, y));
+        for (int x = 20; x < slider->width() - 10; x += 20)
+            QTest::mouseMove(slider, QPoint(x, y));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() - 10, y));
+    }
+
+    const RpcInfo capture = setting("trace.capture", "capture", JSONValue::null());
+};
+
+} // namespace
+
+// Capture with Auto on, then Device > Disconnect: no more capture calls, and 6 s later the pane
+// says the device is not connected, with Auto off and its Trigger and Auto disabled.
+TEST_F(DisconnectedControlsTest, AutoCaptureStopsAndThePaneSaysTheDeviceIsNotConnected) {
+    connectDevice({capture});
+    linkStatus("streaming");
+    window->openCaptureView(capture);
+    settle();
+    CaptureResultPane* pane = capturePane();
+    ASSERT_TRUE(pane);
+    pane->rail()->setHovering(true);
+    QTest::mouseClick(pane->autoButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(window->captureAutoEnabled());
+    // The device answers a few captures; automatic capture goes on.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_FALSE(calls.empty());
+        answer(calls.back(), true, JSONValue::null());
+        scheduler.advanceSeconds(0.6);
+        settle();
+    }
+    ASSERT_TRUE(pane->isAutoCaptureRunning());
+
+    disconnectFromMenu();
+    calls.clear();
+    scheduler.advanceSeconds(6);
+    settle();
+    EXPECT_TRUE(calls.empty()) << sentNames().join(u' ').toStdString();
+    EXPECT_FALSE(window->captureAutoEnabled());
+    EXPECT_FALSE(pane->isAutoEnabled());
+    EXPECT_FALSE(pane->isAutoCaptureRunning());
+    EXPECT_FALSE(pane->autoButton()->isEnabled());
+    EXPECT_FALSE(pane->triggerButton()->isEnabled());
+    EXPECT_EQ(pane->emptyTitle()->text(), QStringLiteral("Not Connected"));
+    EXPECT_EQ(pane->emptyDetail()->text(), QStringLiteral("The device is not connected."));
+
+    // A device again: Trigger and Auto take input again.
+    linkStatus("streaming");
+    EXPECT_TRUE(pane->triggerButton()->isEnabled());
+    EXPECT_TRUE(pane->autoButton()->isEnabled());
+}
+
+// After Device > Disconnect, every control that would send to the device takes no input: a
+// drag of the tray slider and of its pop-out's slider, typing and Return in the slider's value
+// field and in a setting field, a switch, an action button, a capture button, the settings'
+// reload. Nothing is sent; once the device is back they act again.
+TEST_F(DisconnectedControlsTest, ControlsThatCannotReachADeviceSendNothing) {
+    const RpcInfo gain = setting("gain", "f32", JSONValue::number(1.5));
+    const RpcInfo samplerate = setting("samplerate", "u32", JSONValue::number(200));
+    const RpcInfo enable = setting("enable", "bool", JSONValue::boolean(true));
+    const RpcInfo reset = setting("reset", "unit", JSONValue::null());
+    connectDevice({gain, samplerate, enable, reset, capture});
+    linkStatus("streaming");
+    window->toggleRPCSlider(gain);
+    window->popOutSliderConfiguration(window->rpcSliders().front());
+    settle();
+    activate(window.get());
+    settle();
+    RPCSliderControlRow* tray = sliderRow("gain");
+    ASSERT_TRUE(tray);
+    PopoutWindow* popout = window->popouts().sliderPopout(gain.id());
+    ASSERT_TRUE(popout);
+    auto* popoutRow = popout->findChild<RPCSliderControlRow*>();
+    ASSERT_TRUE(popoutRow);
+
+    // Connected, a drag writes.
+    calls.clear();
+    drag(tray->slider());
+    scheduler.advanceSeconds(1);
+    settle();
+    ASSERT_FALSE(calls.empty());
+
+    disconnectFromMenu();
+    calls.clear();
+    drag(tray->slider());
+    drag(popoutRow->slider());
+    scheduler.advanceSeconds(1);
+    settle();
+    EXPECT_FALSE(tray->slider()->isEnabled());
+    EXPECT_FALSE(popoutRow->slider()->isEnabled());
+
+    typeInto(tray->valueField(), "2");
+    press(Qt::Key_Return);
+    press(Qt::Key_Up);
+    typeInto(row("samplerate")->valueField(), "300");
+    press(Qt::Key_Return);
+    press(Qt::Key_Up);
+    for (const char* name : {"enable", "reset", "trace.capture"}) {
+        SCOPED_TRACE(name);
+        QAbstractButton* button = row(QString::fromLatin1(name))->controlButton();
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+    scheduler.advanceSeconds(6);
+    settle();
+    EXPECT_TRUE(calls.empty()) << sentNames().join(u' ').toStdString();
+    EXPECT_EQ(row("samplerate")->valueField()->text(), QStringLiteral("200"));
+
+    // The device is back: the same controls act again.
+    linkStatus("streaming");
+    EXPECT_TRUE(tray->slider()->isEnabled());
+    EXPECT_TRUE(popoutRow->slider()->isEnabled());
+    EXPECT_TRUE(row("reset")->controlButton()->isEnabled());
+    typeInto(row("samplerate")->valueField(), "300");
+    press(Qt::Key_Return);
+    EXPECT_EQ(writes(), QStringList{QStringLiteral("samplerate=300")});
+}

@@ -1,0 +1,365 @@
+// Where the keyboard is when a window comes, that it can be seen there, and where it goes back
+// to after a note: every window starts on a named first stop, every stop is ringed clearly
+// (3:1 against what the ring covers, light and dark), and a note raised from a pop-out hands
+// the keyboard back to that pop-out.
+#include "tests/app/support/WindowTestSupport.h"
+
+#include "app/appearance/Theme.h"
+#include "app/appearance/WindowPreferences.h"
+#include "app/window/DevicePickerLayer.h"
+#include "app/window/DocumentContentView.h"
+#include "app/window/PlotArea.h"
+#include "app/window/PopoutWindows.h"
+#include "core/UserDefaults.h"
+#include "settings/CaptureResultPane.h"
+#include "settings/RpcRow.h"
+#include "sidebar/DevicePicker.h"
+#include "sidebar/PlotSettingsWindow.h"
+#include "sidebar/StreamSidebar.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/MessageBoxAnswer.h"
+#include "widgets/GraphControls.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSet>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double luminance(QRgb colour) {
+    const auto channel = [](int value) {
+        const double v = value / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) +
+           0.0722 * channel(qBlue(colour));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pixels that the focus changed by at least 3:1 against what they are without it.
+int ringPixels(const QImage& focused, const QImage& unfocused) {
+    EXPECT_EQ(focused.size(), unfocused.size());
+    int count = 0;
+    for (int y = 0; y < std::min(focused.height(), unfocused.height()); ++y)
+        for (int x = 0; x < std::min(focused.width(), unfocused.width()); ++x)
+            if (contrast(focused.pixel(x, y), unfocused.pixel(x, y)) >= 3.0)
+                ++count;
+    return count;
+}
+
+// The control as drawn over the colour around it (its rail fades in over real time, so the
+// control itself is drawn, not its faded window).
+QImage over(QWidget* control, const QColor& surroundings) {
+    QImage picture(control->size() * control->devicePixelRatio(), QImage::Format_RGB32);
+    picture.fill(surroundings);
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, control->grab().toImage());
+    return picture;
+}
+
+class FocusSeenTest : public WindowTest {
+protected:
+    RealWindowParts parts;
+
+    void activate(QWidget* window) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QCoreApplication::processEvents();
+    }
+    QWidget* press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        return QApplication::focusWidget();
+    }
+    bool tabTo(QWidget* window, QWidget* target, Qt::KeyboardModifiers modifiers = {}) {
+        for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i)
+            press(window, Qt::Key_Tab, modifiers);
+        return QApplication::focusWidget() == target;
+    }
+    static QString nameOf(QWidget* widget) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+        return element ? element->text(QAccessible::Name) : QString();
+    }
+    // A saved log for the windows to open (the core stand-in reads no bytes of it).
+    QString savedLog() {
+        const QString path = dir.filePath(QStringLiteral("run.vyr"));
+        writeFile(path, "log");
+        return path;
+    }
+    void setTheme(const char* theme) {
+        UserDefaults::shared().setValue(WindowPreferences::theme, QString::fromLatin1(theme));
+        QCoreApplication::processEvents();
+    }
+};
+
+const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
+
+} // namespace
+
+// A new window's picker starts on its device list, which says so with its ring; a saved log's
+// window, opened or recovered, starts on its search field; a capture's window on Trigger, with
+// the rail shown. None starts with nothing, or an unnamed pane, focused.
+TEST_F(FocusSeenTest, EveryWindowStartsOnANamedFirstStop) {
+    DocumentWindow* fresh = openNew();
+    fresh->resize(1100, 760);
+    activate(fresh);
+    auto* picker = qobject_cast<DevicePicker*>(fresh->content().pickerLayer().card());
+    ASSERT_TRUE(picker);
+    auto* list = picker->findChild<QScrollArea*>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("Devices"));
+
+    DocumentController controller;
+    openWindowsThrough(controller);
+    const QString log = savedLog();
+    const QString left =
+        dir.filePath(QStringLiteral("Corvane-0A1B2C3D-0000-4000-8000-00000000F00D.vyr"));
+    ASSERT_TRUE(QFile::copy(log, left));
+    for (CorvaneDocument* document :
+         {controller.openDocument(log), controller.openRecoveredRecording(left)}) {
+        ASSERT_TRUE(document);
+        auto* w = qobject_cast<DocumentWindow*>(controller.windowFor(document));
+        ASSERT_TRUE(w);
+        scheduler.runPending();
+        activate(w);
+        // The core reads the log and its devices: the search over its streams has the keyboard.
+        w->bridge().handleStatusEvent(
+            StatusEvent{QStringLiteral("inspection"), QStringLiteral("Inspecting")});
+        w->bridge().handleMetadataDevices(MetadataEvent{{makeDevice(QStringLiteral("/"), {})}});
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        auto* sidebar = w->findChild<StreamSidebar*>();
+        ASSERT_TRUE(sidebar);
+        EXPECT_EQ(QApplication::focusWidget(), sidebar->searchField())
+            << document->displayName().toStdString();
+    }
+    closeWindows();
+
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->bridge().handleMetadataDevices(MetadataEvent{{makeDevice(QStringLiteral("/"), {capture})}});
+    scheduler.runPending();
+    w->popOutCapture(capture);
+    scheduler.runPending();
+    PopoutWindow* popout = w->popouts().capturePopout(capture.id());
+    ASSERT_TRUE(popout);
+    activate(popout);
+    auto* pane = popout->findChild<CaptureResultPane*>();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(QApplication::focusWidget(), pane->triggerButton());
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("Trigger"));
+    EXPECT_EQ(pane->rail()->contentOpacity(), 1.0);
+    // Ringed: the window's focus counts as come by keyboard, as the style's ring asks.
+    EXPECT_TRUE(popout->testAttribute(Qt::WA_KeyboardFocusChange));
+    // Tab goes on from Trigger along the rail and round again.
+    QStringList round;
+    bool trigger = false;
+    for (int i = 0; i < 8; ++i) {
+        QWidget* now = press(popout, Qt::Key_Tab);
+        round << (now ? nameOf(now) : QStringLiteral("nothing"));
+        trigger = trigger || now == pane->triggerButton();
+    }
+    EXPECT_TRUE(trigger) << round.join(", ").toStdString();
+    EXPECT_GE(QSet<QString>(round.begin(), round.end()).size(), 2)
+        << round.join(", ").toStdString();
+
+    // A plot's window starts on its rail's first control, named and ringed.
+    w->bridge().addPlotPane();
+    scheduler.runPending();
+    ASSERT_FALSE(w->bridge().plotPanes().empty());
+    const std::int64_t paneId = w->bridge().plotPanes().front().id;
+    w->popOutPlot(paneId);
+    scheduler.runPending();
+    PopoutWindow* plot = w->popouts().plotPopout(paneId);
+    ASSERT_TRUE(plot);
+    activate(plot);
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->window(), plot);
+    EXPECT_FALSE(nameOf(first).isEmpty()) << first->metaObject()->className();
+    EXPECT_TRUE(plot->testAttribute(Qt::WA_KeyboardFocusChange));
+}
+
+// A new window's picker closed with Escape (Ctrl+N, then Escape) leaves the window on a named
+// first stop, ringed; Tab then walks the window's round instead of staying on one control.
+TEST_F(FocusSeenTest, ANewWindowsPickerClosedWithEscapeLeavesAFirstStop) {
+    DocumentWindow* w = openNew();
+    w->resize(1100, 760);
+    activate(w);
+    auto* picker = qobject_cast<DevicePicker*>(w->content().pickerLayer().card());
+    ASSERT_TRUE(picker);
+    press(w, Qt::Key_Escape);
+    ASSERT_FALSE(w->isShowingDevicePicker());
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->window(), w);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(nameOf(first).isEmpty()) << first->metaObject()->className();
+    EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
+    // Tab goes round the window's stops (with no device, the plot's rail alone), each one shown
+    // and named, and comes back to the first.
+    bool back = false;
+    for (int i = 0; i < 30; ++i) {
+        QWidget* now = press(w, Qt::Key_Tab);
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(now->isVisible());
+        EXPECT_FALSE(nameOf(now).isEmpty()) << now->metaObject()->className();
+        back = back || now == first;
+    }
+    EXPECT_TRUE(back);
+}
+
+// Preferences (Ctrl+,) with two windows open shows the sheet in both, but the window the user
+// was in stays the active one, its sheet in front; after Escape closes that sheet the keyboard
+// is back in the same window, not in the other one.
+TEST_F(FocusSeenTest, PreferencesKeepTheWindowTheUserWasIn) {
+    DocumentWindow* untitled = openNew();
+    untitled->setShowingDevicePicker(false);
+    DocumentWindow* other = openNew();
+    other->setShowingDevicePicker(false);
+    activate(other);
+    activate(untitled);
+    const auto sheetOf = [](DocumentWindow* window) {
+        return window->findChild<PlotSettingsWindow*>();
+    };
+    press(untitled, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return sheetOf(untitled) && sheetOf(other) && sheetOf(untitled)->isVisible() &&
+               sheetOf(other)->isVisible();
+    }));
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheetOf(untitled); }));
+    EXPECT_EQ(QApplication::activeWindow(), sheetOf(untitled));
+
+    press(sheetOf(untitled), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetOf(untitled); }));
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == untitled; }));
+    EXPECT_EQ(QApplication::activeWindow(), untitled);
+}
+
+// The capture pane's close button and a saved log's playback scrubber, reached with Tab, are
+// ringed by pixels that stand 3:1 or more apart from the same pixels unfocused, all round the
+// control, in the light theme and the dark one.
+TEST_F(FocusSeenTest, FocusRingsStandOutInBothThemes) {
+    Theme::shared().install(); // the application's own style
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        setTheme(theme);
+        DocumentWindow* w = openNew();
+        w->resize(1100, 760);
+        w->setShowingDevicePicker(false);
+        w->bridge().handleMetadataDevices(
+            MetadataEvent{{makeDevice(QStringLiteral("/"), {capture})}});
+        scheduler.runPending();
+        activate(w);
+        RpcRow* row = w->findChild<RpcRow*>();
+        ASSERT_TRUE(row && row->controlButton());
+        row->controlButton()->click();
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        auto* pane = w->findChild<CaptureResultPane*>();
+        ASSERT_TRUE(pane);
+        QToolButton* close = pane->closeButton();
+        ASSERT_TRUE(close);
+        ASSERT_TRUE(tabTo(w, close));
+        const QImage focused = over(close, Theme::shared().canvasColor());
+        // Back to the Window button: the rail stays shown, the close button unfocused.
+        ASSERT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), pane->windowButton());
+        const int perimeter = 2 * (close->width() + close->height());
+        EXPECT_GE(ringPixels(focused, over(close, Theme::shared().canvasColor())), perimeter);
+
+        DocumentWindow* saved = openSaved(QByteArray("log"), QStringLiteral("run.vyr"));
+        saved->resize(1100, 760);
+        activate(saved);
+        saved->bridge().handlePlaybackEvent(PlaybackEvent{0, 600, 600, std::nullopt, std::nullopt});
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        QSlider* scrubber = saved->content().plotArea().findChild<QSlider*>();
+        ASSERT_TRUE(scrubber);
+        ASSERT_TRUE(tabTo(saved, scrubber));
+        const QColor window = scrubber->palette().color(QPalette::Window);
+        const QImage focusedScrubber = over(scrubber, window);
+        scrubber->clearFocus();
+        ASSERT_FALSE(scrubber->hasFocus());
+        EXPECT_GE(ringPixels(focusedScrubber, over(scrubber, window)),
+                  2 * (scrubber->width() + scrubber->height()));
+        closeWindows();
+    }
+    setTheme("system");
+}
+
+// A note raised by a key pressed in a pop-out comes over that pop-out, so that after its OK the
+// keyboard is back in the pop-out, not in the document window behind it.
+TEST_F(FocusSeenTest, ANoteRaisedFromAPopoutReturnsThereAfterOK) {
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->bridge().handleMetadataDevices(MetadataEvent{{makeDevice(QStringLiteral("/"), {capture})}});
+    scheduler.runPending();
+    activate(w);
+    w->popOutCapture(capture);
+    scheduler.runPending();
+    PopoutWindow* popout = w->popouts().capturePopout(capture.id());
+    ASSERT_TRUE(popout);
+    activate(popout);
+    QWidget* parentOfNote = nullptr;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            parentOfNote = box->parentWidget();
+    });
+    watch.start();
+    // File > Export... in a new document: there is nothing to export yet.
+    const auto answer = answerNextMessageBox(QStringLiteral("OK"));
+    press(popout, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(answer->seen);
+    EXPECT_EQ(answer->question, QStringLiteral("There is nothing to export."));
+    // Its window is the pop-out, to which the platform gives the keyboard back when it goes.
+    EXPECT_EQ(parentOfNote, popout);
+}
+
+// The desktop activates a log's window as it comes, before its streams are laid out: the
+// keyboard still goes to the search field once they are, not to the first control the
+// activation found in the Tab chain (a plot rail's button, shown without its ring).
+TEST_F(FocusSeenTest, ALogWindowActivatedBeforeItsStreamsAreLaidOutStartsOnItsSearch) {
+    DocumentController controller;
+    openWindowsThrough(controller);
+    const QString log = savedLog();
+    CorvaneDocument* document = controller.openDocument(log);
+    ASSERT_TRUE(document);
+    auto* w = qobject_cast<DocumentWindow*>(controller.windowFor(document));
+    ASSERT_TRUE(w);
+    w->resize(1100, 760);
+    activate(w);
+    scheduler.runPending();
+    w->bridge().handleStatusEvent(
+        StatusEvent{QStringLiteral("inspection"), QStringLiteral("Inspecting")});
+    w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice()}});
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    auto* sidebar = w->findChild<StreamSidebar*>();
+    ASSERT_TRUE(sidebar);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->searchField())
+        << (QApplication::focusWidget() ? nameOf(QApplication::focusWidget()).toStdString()
+                                        : std::string("nothing"));
+}

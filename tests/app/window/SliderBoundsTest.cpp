@@ -1,0 +1,387 @@
+// The bounds and ticks of a setting slider in a real window, and the window's own number fields
+// (a slider's Min and Max, the preferences): a slider never offers a value the setting's type
+// cannot hold, however its bounds were set; an integer slider's labels stand under the values
+// they name; a text these fields cannot take is said in the status bar, never refused in silence.
+#include "tests/app/support/SettingsWindowFixture.h"
+
+#include "app/window/DocumentContentView.h"
+#include "app/window/WindowStatusBar.h"
+#include "sidebar/BoardViewLayouts.h"
+#include "sidebar/PlotSettingsWindow.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+class SliderBoundsTest : public WindowSettingsTest {
+protected:
+    void TearDown() override {
+        QLocale::setDefault(previousLocale_);
+        WindowSettingsTest::TearDown();
+    }
+
+    QString statusText() const { return window->content().statusBar().statusText()->text(); }
+
+    // The slider row of the setting in the window's tray, or in its own slider window.
+    RPCSliderControlRow* openSlider(const QString& name, bool inOwnWindow) {
+        const auto rpc = window->bridge().rpc(QStringLiteral("/"), name);
+        if (!rpc)
+            return nullptr;
+        if (!inOwnWindow) {
+            window->toggleRPCSlider(*rpc);
+            settle();
+            return sliderRow(name);
+        }
+        window->popouts().popOutSlider(RPCSliderConfiguration::make(*rpc, nullptr));
+        settle();
+        PopoutWindow* popout = window->popouts().sliderPopout(rpc->id());
+        return popout ? popout->findChild<RPCSliderControlRow*>() : nullptr;
+    }
+
+    void enterInto(QLineEdit* field, const QString& text) {
+        typeInto(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+    }
+
+    // A drag of the slider from its middle to x (outside the track reaches an end), released.
+    void dragTo(RPCValueSlider* slider, double x) {
+        const QPointF start(slider->width() / 2.0, 20);
+        const QPointF end(x, 20);
+        auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, slider->mapToGlobal(at), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(slider, &event);
+        };
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        send(QEvent::MouseMove, end, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, end, Qt::NoButton);
+        settle();
+    }
+
+    static QString localeNumber(double value) {
+        return QLocale().toString(value, 'f', QLocale::FloatingPointShortest);
+    }
+
+    void useGermanLocale() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+
+private:
+    QLocale previousLocale_;
+};
+
+} // namespace
+
+// On the i16 offset slider, Min -40000 and Max 40000 become the type's -32768 and 32767, in the
+// window's tray and in the slider's own window; a drag to either end sends a value the device
+// takes, and the ends' labels are written as the fields write them.
+TEST_F(SliderBoundsTest, TypedBoundsStayInsideTheSettingsType) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const bool inOwnWindow : {false, true}) {
+        SCOPED_TRACE(inOwnWindow ? "slider window" : "tray");
+        connectDevice({setting("offset", "i16", JSONValue::number(-5))});
+        RPCSliderControlRow* row = openSlider("offset", inOwnWindow);
+        ASSERT_TRUE(row);
+        enterInto(row->minimumField(), localeNumber(-40000));
+        enterInto(row->maximumField(), localeNumber(40000));
+        EXPECT_EQ(row->minimumField()->text(), localeNumber(-32768));
+        EXPECT_EQ(row->maximumField()->text(), localeNumber(32767));
+        EXPECT_EQ(row->slider()->lower(), -32768);
+        EXPECT_EQ(row->slider()->upper(), 32767);
+        // The ends' labels read as the fields under them do.
+        std::vector<QString> labels;
+        for (const SliderTickMark& tick : row->slider()->ticks())
+            if (tick.label)
+                labels.push_back(*tick.label);
+        ASSERT_GE(labels.size(), 2u);
+        EXPECT_EQ(labels.front(), "-32,768");
+        EXPECT_EQ(labels.back(), "32,767");
+
+        calls.clear();
+        dragTo(row->slider(), -40);
+        ASSERT_FALSE(writes().isEmpty());
+        EXPECT_EQ(writes().last(), "offset=-32768");
+        calls.clear();
+        dragTo(row->slider(), row->slider()->width() + 40);
+        ASSERT_FALSE(writes().isEmpty());
+        EXPECT_EQ(writes().last(), "offset=32767");
+
+        // A u8 minimum typed below 0 is 0.
+        connectDevice({setting("level", "u8", JSONValue::number(3))});
+        RPCSliderControlRow* level = openSlider("level", inOwnWindow);
+        ASSERT_TRUE(level);
+        enterInto(level->minimumField(), localeNumber(-5));
+        EXPECT_EQ(level->slider()->lower(), 0);
+        EXPECT_EQ(level->minimumField()->text(), localeNumber(0));
+    }
+}
+
+// A saved slider whose range runs past its setting's type comes back inside it.
+TEST_F(SliderBoundsTest, RestoredBoundsStayInsideTheSettingsType) {
+    BoardViewLayoutStore store;
+    store.boards[QStringLiteral("test")].sliders = {
+        {QStringLiteral("offset"), -40000, 40000, std::nullopt, true, true}};
+    UserDefaults::shared().setValue(BoardViewLayouts::storageKey, *store.rawValue());
+
+    connectDevice({setting("offset", "i16", JSONValue::number(-5))});
+    RPCSliderControlRow* row = sliderRow("offset");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->slider()->lower(), -32768);
+    EXPECT_EQ(row->slider()->upper(), 32767);
+    calls.clear();
+    dragTo(row->slider(), -40);
+    ASSERT_FALSE(writes().isEmpty());
+    EXPECT_EQ(writes().last(), "offset=-32768");
+}
+
+// An integer slider has ticks on whole numbers only, and each label names the value it stands
+// under: offset at -5 gives 0 ... 10 (in a wide slider window, where a float range would get
+// half steps), offset at 0 gives 0 ... 1 with both ends labelled.
+TEST_F(SliderBoundsTest, IntegerSliderLabelsStandUnderTheirValues) {
+    struct Case {
+        double value;
+        double upper;
+        std::vector<double> labelledEnds;
+    };
+    const Case cases[] = {{-5, 10, {0, 10}}, {0, 1, {0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        connectDevice({setting("offset", "i16", JSONValue::number(c.value))});
+        RPCSliderControlRow* row = openSlider("offset", true);
+        ASSERT_TRUE(row);
+        row->window()->resize(1300, 200);
+        settle();
+        ASSERT_GT(row->slider()->width(), 1100);
+        EXPECT_EQ(row->slider()->lower(), 0);
+        EXPECT_EQ(row->slider()->upper(), c.upper);
+
+        const auto ticks = row->slider()->ticks();
+        ASSERT_FALSE(ticks.empty());
+        std::vector<double> labelled;
+        for (const SliderTickMark& tick : ticks) {
+            EXPECT_EQ(tick.value, std::round(tick.value)) << tick.id().toStdString();
+            if (tick.label) {
+                EXPECT_EQ(*tick.label, QString::number(tick.value, 'f', 0));
+                labelled.push_back(tick.value);
+            }
+        }
+        ASSERT_GE(labelled.size(), 2u);
+        EXPECT_EQ(labelled.front(), c.labelledEnds.front());
+        EXPECT_EQ(labelled.back(), c.labelledEnds.back());
+        window->popouts().closeSliderPopouts({});
+        settle();
+    }
+}
+
+// An i16 slider over the whole range of its type, -32768 ... 32767, keeps its labels apart,
+// its ends' labels too ("30,00032,767" ran together at the tray's end), in the tray of a new
+// window and of one as wide as the screen, and in the slider's own window as it opens, widened
+// and at its narrowest.
+TEST_F(SliderBoundsTest, TheEndLabelsOfAWholeI16RangeKeepApartFromTheirNeighbours) {
+    struct Case {
+        const char* where;
+        bool inOwnWindow;
+        int windowWidth; // 0: as it opens
+    };
+    const Case cases[] = {
+        {"tray of a new window", false, 1280},
+        {"tray of a window as wide as the screen", false, 1600},
+        {"slider window as it opens", true, 0},
+        {"widened slider window", true, 1300},
+        {"slider window at its narrowest", true, 360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        connectDevice({setting("offset", "i16", JSONValue::number(0))});
+        if (!c.inOwnWindow) {
+            window->resize(c.windowWidth, 820);
+            settle();
+        }
+        RPCSliderControlRow* row = openSlider("offset", c.inOwnWindow);
+        ASSERT_TRUE(row);
+        if (c.inOwnWindow && c.windowWidth > 0) {
+            row->window()->resize(c.windowWidth, 200);
+            settle();
+        }
+        enterInto(row->minimumField(), localeNumber(-32768));
+        enterInto(row->maximumField(), localeNumber(32767));
+        ASSERT_EQ(row->slider()->lower(), -32768);
+        ASSERT_EQ(row->slider()->upper(), 32767);
+
+        const auto labels = row->slider()->drawnLabels();
+        ASSERT_GE(labels.size(), 3u) << row->slider()->width();
+        EXPECT_EQ(labels.front().text, "-32,768");
+        EXPECT_EQ(labels.back().text, "32,767");
+        for (std::size_t i = 1; i < labels.size(); ++i)
+            EXPECT_GE(labels[i].box.left() - labels[i - 1].box.right(), 4)
+                << "at the slider's width " << row->slider()->width() << ": \""
+                << labels[i - 1].text.toStdString() << "\" runs into \""
+                << labels[i].text.toStdString() << "\"";
+
+        if (c.inOwnWindow)
+            window->popouts().closeSliderPopouts({});
+        else
+            window->toggleRPCSlider(*window->bridge().rpc(QStringLiteral("/"), "offset"));
+        settle();
+    }
+}
+
+// A number too large to write out shows with at most four significant digits in the
+// exponent form, never as the digits of the double's binary expansion ("340,299,…",
+// "…484516925440.000"): solo's gain slider with Max 1e40, which the f32 setting caps at
+// 3.4e38, in the tray and in the slider's own window, in English and in German; its labels,
+// its Min and Max fields, and its value field once the slider is dragged to the top.
+TEST_F(SliderBoundsTest, NumbersTooLargeToWriteOutShowFourSignificantDigits) {
+    // Significant digits and length of a shown number: at most four, and short enough to fit.
+    const auto readsShort = [](const QString& text) {
+        const qsizetype e = text.indexOf(u'e');
+        QString digits;
+        for (const QChar c : e < 0 ? text : text.left(e))
+            if (c.isDigit())
+                digits += c;
+        while (digits.startsWith(u'0'))
+            digits.remove(0, 1);
+        while (digits.endsWith(u'0'))
+            digits.chop(1);
+        return digits.size() <= 4 && text.size() <= 10;
+    };
+    struct Case {
+        const char* name;
+        QLocale locale;
+        bool inOwnWindow;
+        QString maximum;  // as typed
+        QString expected; // the Max field then
+    };
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const Case cases[] = {
+        {"tray, English", english, false, QStringLiteral("1e40"), QStringLiteral("3.403e+38")},
+        {"slider window, English", english, true, QStringLiteral("1e40"),
+         QStringLiteral("3.403e+38")},
+        {"tray, German", german, false, QStringLiteral("1e40"), QStringLiteral("3,403e+38")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocale::setDefault(c.locale);
+        connectDevice({setting("gain", "f32", JSONValue::number(1.5)),
+                       setting("gain.max", "f32", JSONValue::number(10))});
+        RPCSliderControlRow* row = openSlider("gain", c.inOwnWindow);
+        ASSERT_TRUE(row);
+        enterInto(row->maximumField(), c.maximum);
+        EXPECT_FLOAT_EQ(float(row->slider()->upper()), std::numeric_limits<float>::max());
+        EXPECT_EQ(row->maximumField()->text(), c.expected);
+        EXPECT_TRUE(readsShort(row->minimumField()->text()))
+            << row->minimumField()->text().toStdString();
+        const auto labels = row->slider()->drawnLabels();
+        ASSERT_GE(labels.size(), 2u);
+        for (const auto& label : labels)
+            EXPECT_TRUE(readsShort(label.text)) << label.text.toStdString();
+
+        dragTo(row->slider(), row->slider()->width() + 40);
+        EXPECT_EQ(row->valueField()->text(), QStringLiteral("3.403e+38"));
+
+        if (c.inOwnWindow)
+            window->popouts().closeSliderPopouts({});
+        else
+            window->toggleRPCSlider(*window->bridge().rpc(QStringLiteral("/"), "gain"));
+        settle();
+    }
+}
+
+// Where the locale writes 2,5, "2.5" typed into a slider's Min or Max is said in the status bar
+// with the form the field takes; the bound stays. "2,5" is taken and ends the message.
+TEST_F(SliderBoundsTest, ABoundTextThatIsNoNumberIsSaid) {
+    useGermanLocale();
+    connectDevice({setting("gain", "f32", JSONValue::number(1.5))});
+    RPCSliderControlRow* row = openSlider("gain", false);
+    ASSERT_TRUE(row);
+    const QString before = statusText();
+
+    struct Case {
+        QLineEdit* field;
+        const char* typed;
+        const char* status;
+    };
+    const Case cases[] = {
+        {row->minimumField(), "2.5",
+         "gain slider minimum was not set: \"2.5\" is not a number here; write 2,5"},
+        {row->maximumField(), "abc", "gain slider maximum was not set: \"abc\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const RPCSliderConfiguration kept = window->rpcSliders().front();
+        const QString shown = c.field->text();
+        enterInto(c.field, c.typed);
+        EXPECT_EQ(statusText(), c.status);
+        EXPECT_EQ(window->rpcSliders().front(), kept);
+        EXPECT_EQ(c.field->text(), shown);
+    }
+
+    enterInto(row->maximumField(), "12,5");
+    EXPECT_EQ(window->rpcSliders().front().maximum, 12.5);
+    EXPECT_EQ(statusText(), before);
+}
+
+// The preferences' number fields say the same in the window's status bar, whether the text is
+// left with Tab or with Return (which also closes the preferences); the stored value stays, and
+// a value taken ends the message.
+TEST_F(SliderBoundsTest, APreferenceTextThatIsNoNumberIsSaid) {
+    useGermanLocale();
+    window->setShowingPlotSettings(true);
+    settle();
+    QPointer<PlotSettingsWindow> sheet = window->findChild<PlotSettingsWindow*>();
+    ASSERT_TRUE(sheet);
+    activate(sheet);
+    settle();
+    const QString before = statusText();
+    const auto enterInPreferences = [&](QLineEdit* field, const QString& text, int key) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key(key));
+        settle();
+    };
+
+    struct Case {
+        QLineEdit* field;
+        const char* key;
+        const char* typed;
+        const char* status;
+    };
+    const Case cases[] = {
+        {sheet->sliderRateField(), "view.rpcSliderRateLimitHz", "2.5",
+         "Slider rate was not set: \"2.5\" is not a number here; write 2,5"},
+        {sheet->captureDelayField(), "view.captureAutoDelaySeconds", "0.75",
+         "Capture delay was not set: \"0.75\" is not a number here; write 0,75"},
+        {sheet->defaultWindowField(), "view.defaultWindowSeconds", "",
+         "Default window was not set: no value was typed"},
+        {sheet->floatPrecisionField(), "view.rpcFloatPrecisionPPM", "x",
+         "Float precision was not set: \"x\" is not a number"},
+        {sheet->scrollbackField(), "view.logMessageLineLimit", "2,5",
+         "Scrollback was not set: \"2,5\" is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString shown = c.field->text();
+        enterInPreferences(c.field, c.typed, Qt::Key_Tab);
+        EXPECT_EQ(statusText(), c.status);
+        EXPECT_FALSE(UserDefaults::shared().contains(c.key));
+        EXPECT_EQ(c.field->text(), shown);
+    }
+
+    enterInPreferences(sheet->sliderRateField(), "2,5", Qt::Key_Tab);
+    EXPECT_EQ(UserDefaults::shared().doubleValue("view.rpcSliderRateLimitHz", 0), 2.5);
+    EXPECT_EQ(statusText(), "Scrollback was not set: \"2,5\" is not a whole number");
+    enterInPreferences(sheet->scrollbackField(), "250", Qt::Key_Tab);
+    EXPECT_EQ(statusText(), before);
+
+    enterInPreferences(sheet->captureDelayField(), "0.75", Qt::Key_Return);
+    EXPECT_EQ(statusText(), "Capture delay was not set: \"0.75\" is not a number here; write 0,75");
+    EXPECT_FALSE(UserDefaults::shared().contains("view.captureAutoDelaySeconds"));
+}

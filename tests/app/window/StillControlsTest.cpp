@@ -1,0 +1,173 @@
+// Controls stay where the user aims: a failure's status bar neither comes nor goes while the
+// pointer is on the tray it would move, and the log pane's rows hold still under new messages
+// while the user reads further down or points at a row.
+#include "tests/app/support/SettingsWindowFixture.h"
+
+#include "app/window/DocumentContentView.h"
+#include "app/window/WindowStatusBar.h"
+
+#include <QCursor>
+#include <QLabel>
+#include <QListView>
+#include <QScrollBar>
+#include <QWindow>
+
+namespace {
+
+class StillControlsTest : public WindowSettingsTest {
+protected:
+    void TearDown() override {
+        QCursor::setPos(QPoint(-100, -100)); // off every window, for the tests after this one
+        UserDefaults::shared().setValue(WindowPreferences::showLogPanel, false);
+        WindowSettingsTest::TearDown();
+    }
+
+    bool statusBarShown() const { return window->content().statusBar().isVisibleTo(window.get()); }
+    QString statusText() const { return window->content().statusBar().statusText()->text(); }
+
+    void streaming() {
+        window->bridge().handleStatusEvent(
+            {QStringLiteral("streaming"), QStringLiteral("Streaming")});
+        settle();
+    }
+
+    // The pointer rests there, as the desktop reports it.
+    void pointAt(const QWidget* widget, QPoint at) {
+        QCursor::setPos(widget->mapToGlobal(at));
+        QCoreApplication::processEvents(); // the desktop's move and leave events
+        settle();
+    }
+
+    // A drag along the slider with the left button, through the window as the desktop
+    // delivers it, ending where it started.
+    void dragAlong(const QWidget* slider) {
+        QWindow* handle = window->windowHandle();
+        const QPoint from = slider->mapTo(window.get(), slider->rect().center());
+        const QPoint to =
+            slider->mapTo(window.get(), QPoint(slider->width() - 2, slider->height() / 2));
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(handle, to);
+        QTest::mouseMove(handle, from);
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from);
+        settle();
+    }
+};
+
+} // namespace
+
+// After a refused write the status bar comes up to say why, and goes again a few seconds later
+// when the device's status comes: neither moves the tray while the pointer is on its slider,
+// so the next drag starts on the slider. Once the pointer leaves the plots and the tray the bar
+// shows what holds; a failure while the pointer is elsewhere shows at once.
+TEST_F(StillControlsTest, TheTrayStaysUnderThePointerWhileAFailureComesAndGoes) {
+    const RpcInfo brightness = setting("led.brightness", "u8", JSONValue::number(128));
+    connectDevice({brightness});
+    window->toggleRPCSlider(brightness);
+    streaming();
+    for (int i = 0; i < 10; ++i) // the window's layouts run to their end
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(sliderRow("led.brightness"));
+    RPCValueSlider* slider = sliderRow("led.brightness")->slider();
+    ASSERT_TRUE(slider->isVisible());
+    ASSERT_FALSE(statusBarShown());
+    const QPoint aim = slider->mapToGlobal(slider->rect().center());
+    const auto refuseAll = [&] {
+        for (const RecordedCall& call : std::vector<RecordedCall>(calls))
+            answer(call, false, std::nullopt,
+                   "Value 300 is out of range for led.brightness (u8: 0 ... 255)");
+        calls.clear();
+    };
+
+    pointAt(slider, slider->rect().center());
+    calls.clear();
+    dragAlong(slider);
+    ASSERT_FALSE(calls.empty());
+    refuseAll();
+    EXPECT_EQ(statusText(), "led.brightness was not set: Value 300 is out of range for "
+                            "led.brightness (u8: 0 ... 255)");
+    EXPECT_EQ(slider->mapToGlobal(slider->rect().center()), aim) << "the bar came up";
+    // A few seconds later the device's status comes again: the failure has passed.
+    streaming();
+    EXPECT_EQ(slider->mapToGlobal(slider->rect().center()), aim) << "the bar went";
+    EXPECT_FALSE(statusBarShown());
+
+    // A refused write that comes while the pointer is elsewhere shows the bar at once.
+    pointAt(searchField(), searchField()->rect().center());
+    EXPECT_FALSE(statusBarShown());
+    dragAlong(slider);
+    pointAt(searchField(), QPoint(4, 4)); // away before the device answers
+    ASSERT_FALSE(calls.empty());
+    refuseAll();
+    EXPECT_TRUE(statusBarShown());
+    const QPoint shifted = slider->mapToGlobal(slider->rect().center());
+    // Back on the slider, the bar stays while the failure passes, and goes once the pointer
+    // leaves.
+    pointAt(slider, slider->rect().center());
+    streaming();
+    EXPECT_TRUE(statusBarShown());
+    EXPECT_EQ(slider->mapToGlobal(slider->rect().center()), shifted);
+    pointAt(searchField(), searchField()->rect().center());
+    EXPECT_FALSE(statusBarShown());
+    EXPECT_EQ(slider->mapToGlobal(slider->rect().center()), aim);
+}
+
+// The log pane lists the newest message at the top. Scrolled down by the user, or with the
+// pointer on one of its rows, the rows in view stay where they are as messages arrive, so a
+// click lands on the row aimed at; a list left at its top shows the newest again once the
+// pointer leaves it.
+TEST_F(StillControlsTest, LogRowsStayUnderThePointerWhileMessagesArrive) {
+    UserDefaults::shared().setValue(WindowPreferences::showLogPanel, true);
+    connectDevice({});
+    streaming();
+    int next = 0;
+    const auto arrive = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next)
+            window->bridge().appendLogMessage(QStringLiteral("/"), double(next),
+                                              QStringLiteral("message %1").arg(next));
+        settle();
+        QCoreApplication::processEvents(); // the list lays its rows out
+    };
+    arrive(200);
+    QListView* list = window->findChild<LogSidebar*>()->list();
+    ASSERT_TRUE(list->isVisible());
+    QWidget* viewport = list->viewport();
+    const QPoint at(viewport->width() / 2, viewport->height() / 2);
+    const auto idAt = [&] { return list->indexAt(at).data(LogMessageListModel::idRole).toUuid(); };
+
+    struct Case {
+        const char* what;
+        bool scrolledDown;
+        bool pointerOnRow;
+    };
+    const Case cases[] = {{"scrolled down, pointer elsewhere", true, false},
+                          {"scrolled down, pointer on a row", true, true},
+                          {"at the top, pointer on a row", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->verticalScrollBar()->setValue(0);
+        if (c.scrolledDown) // two clicks into the scroll bar's track
+            for (int i = 0; i < 2; ++i)
+                list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        ASSERT_EQ(list->verticalScrollBar()->value() > 0, c.scrolledDown);
+        if (c.pointerOnRow)
+            pointAt(viewport, at);
+        else
+            pointAt(searchField(), searchField()->rect().center());
+        const QUuid aimed = idAt();
+        ASSERT_FALSE(aimed.isNull());
+        const QRect aimedRect = list->visualRect(list->indexAt(at));
+        for (int i = 0; i < 3; ++i) {
+            arrive(1);
+            EXPECT_EQ(idAt(), aimed);
+            EXPECT_EQ(list->visualRect(list->indexAt(at)), aimedRect);
+        }
+        pointAt(searchField(), searchField()->rect().center());
+        if (!c.scrolledDown) {
+            // Left at the top: the newest message leads again.
+            EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+            EXPECT_EQ(list->indexAt(QPoint(at.x(), 1)).row(), 0);
+        } else {
+            EXPECT_EQ(idAt(), aimed);
+        }
+    }
+}
