@@ -56,11 +56,14 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // Compact arrangement: the stream sidebar alone, at most 500 wide, at the leading edge.
+    // Compact arrangement: the stream sidebar alone, at most 500 wide, at the leading edge. The
+    // sidebar takes the whole width up to its 500; only a wider rest goes to the trailing space
+    // (sharing the width with it left half the window blank).
     compactHost_ = new QWidget(this);
     auto* compactLayout = new QHBoxLayout(compactHost_);
     compactLayout->setContentsMargins(0, 0, 0, 0);
-    compactLayout->addStretch(1);
+    compactLayout->setSpacing(0);
+    compactLayout->addStretch(0);
     layout->addWidget(compactHost_);
 
     // Split arrangement.

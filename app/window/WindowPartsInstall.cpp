@@ -62,7 +62,7 @@ WindowFocus& focusFor(DocumentWindow& window) {
         for (CaptureResultPane* capture : w->findChildren<CaptureResultPane*>())
             if (capture->window() == w)
                 stops << capture->triggerButton() << capture->autoButton()
-                      << capture->windowButton() << capture->closeButton();
+                      << capture->windowButton() << capture->gripButton() << capture->closeButton();
         if (auto* log = w->findChild<LogSidebar*>())
             stops << log->clearButton() << log->list();
         stops.removeAll(nullptr);

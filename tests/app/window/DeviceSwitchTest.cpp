@@ -13,12 +13,14 @@
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
+#include "sidebar/StreamSidebar.h"
 #include "widgets/GraphControls.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -583,6 +585,76 @@ TEST_F(DeviceSwitchTest, ReconnectingKeepsTheSlidersAndCaptureTheDevicesStillOff
         EXPECT_EQ(w->activeCaptureRPCID().has_value(), c.captureAfter);
         EXPECT_EQ(w->popouts().sliderPopout(offsetID) != nullptr, c.newDevicesOfferThem);
         EXPECT_EQ(w->popouts().capturePopout(captureID) != nullptr, c.captureAfter);
+        closeWindows();
+    }
+}
+
+// A streaming window narrowed to 500 and below shows the stream column alone, across the whole
+// width, with its search field and the device's rows; widened past 500 it shows the stream
+// column beside the plots again, the same plots as before.
+TEST_F(DeviceSwitchTest, ANarrowWindowShowsTheStreamColumnAcrossItsWidth) {
+    struct Case {
+        QString url;
+        std::vector<DeviceInfo> devices;
+    };
+    const Case cases[] = {{soloURL, soloDevices()}, {demoURL, demoDevices()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        DocumentWindow* w = streamingWindow(c.url, c.devices);
+        ASSERT_TRUE(w);
+        DocumentContentView& content = w->content();
+        w->resize(1100, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return content.width() == 1100; }));
+        const std::vector<std::int64_t> plotted = content.plotArea().visiblePlotPaneIds();
+        ASSERT_FALSE(plotted.empty());
+
+        // The one sidebar on screen (an arrangement left behind goes on a later turn).
+        const auto shownSidebar = [&]() -> StreamSidebar* {
+            for (StreamSidebar* sidebar : w->findChildren<StreamSidebar*>())
+                if (sidebar->isVisible())
+                    return sidebar;
+            return nullptr;
+        };
+        for (const int width : {500, 499, 501, 1100, 500}) {
+            SCOPED_TRACE(width);
+            w->resize(width, 800);
+            const bool narrow = width <= 500;
+            // Narrow, the sidebar fills the content; wide, the stream column.
+            const auto expected = [&] {
+                return narrow ? content.rect() : QRect(QPoint(), content.streamColumn()->size());
+            };
+            const auto placed = [&] {
+                StreamSidebar* sidebar = shownSidebar();
+                return sidebar ? QRect(sidebar->mapTo(&content, QPoint()), sidebar->size())
+                               : QRect();
+            };
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return content.width() == width && content.streamColumn()->height() > 0 &&
+                       placed() == expected();
+            })) << "the stream column is at "
+                << placed().x() << ", " << placed().y() << ", " << placed().width() << " x "
+                << placed().height() << " in a content of " << content.width() << " x "
+                << content.height();
+            StreamSidebar* sidebar = shownSidebar();
+            ASSERT_TRUE(sidebar);
+            EXPECT_TRUE(sidebar->searchField()->isVisible());
+            EXPECT_GT(sidebar->searchField()->width(), sidebar->width() * 3 / 4);
+            EXPECT_EQ(content.detail()->isVisible(), !narrow);
+            EXPECT_EQ(content.plotArea().isVisible(), !narrow);
+            if (narrow) {
+                EXPECT_EQ(content.arrangement(), DocumentContentView::Arrangement::compact);
+            } else {
+                // Beside the stream column, the plots fill the rest of the width.
+                EXPECT_EQ(content.arrangement(), DocumentContentView::Arrangement::split);
+                EXPECT_TRUE(content.streamColumn()->isVisible());
+                const QRect detail(content.detail()->mapTo(&content, QPoint()),
+                                   content.detail()->size());
+                EXPECT_EQ(detail.right(), content.width() - 1);
+                EXPECT_GE(detail.left(), content.streamColumn()->width());
+                EXPECT_EQ(content.plotArea().width(), content.detail()->width());
+                EXPECT_EQ(content.plotArea().visiblePlotPaneIds(), plotted);
+            }
+        }
         closeWindows();
     }
 }

@@ -283,8 +283,8 @@ TEST_F(FocusSeenTest, FocusRingsStandOutInBothThemes) {
         ASSERT_TRUE(close);
         ASSERT_TRUE(tabTo(w, close));
         const QImage focused = over(close, Theme::shared().canvasColor());
-        // Back to the Window button: the rail stays shown, the close button unfocused.
-        ASSERT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), pane->windowButton());
+        // Back to Move Capture: the rail stays shown, the close button unfocused.
+        ASSERT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), pane->gripButton());
         const int perimeter = 2 * (close->width() + close->height());
         EXPECT_GE(ringPixels(focused, over(close, Theme::shared().canvasColor())), perimeter);
 

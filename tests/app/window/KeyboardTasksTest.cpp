@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -296,7 +297,7 @@ TEST_F(KeyboardTasksTest, CaptureRailIsUsedWithTheKeys) {
     EXPECT_EQ(pane->rail()->contentOpacity(), 0.0);
 
     // In the window: after the setting's button and the plot pane above the capture, the
-    // capture pane's Trigger, Auto, Window and Close.
+    // capture pane's Trigger, Auto, Window, Move Capture and Close.
     runtime.rpcCalls.clear();
     const QImage unfocused = pane->triggerButton()->grab().toImage();
     PlotPaneView* plot = w->content().plotArea().stack().paneView(w->bridge().plotPanes()[0].id);
@@ -314,6 +315,7 @@ TEST_F(KeyboardTasksTest, CaptureRailIsUsedWithTheKeys) {
     press(w, Qt::Key_Space);
     EXPECT_FALSE(w->captureAutoEnabled());
     EXPECT_EQ(press(w, Qt::Key_Tab), pane->windowButton());
+    EXPECT_EQ(press(w, Qt::Key_Tab), pane->gripButton());
     EXPECT_EQ(press(w, Qt::Key_Tab), pane->closeButton());
     EXPECT_EQ(press(w, Qt::Key_Tab), search);
     EXPECT_EQ(pane->rail()->contentOpacity(), 0.0);
@@ -368,6 +370,57 @@ bool chooseFromMenuOpenedBy(const QString& item, const std::function<void()>& op
 }
 
 } // namespace
+
+// Move Capture is reached with Tab after the rail's Window button (a capture's own window has
+// no grip: it is already in a window); Space and Return open its menu as a click does, Move Up and
+// Move Down disabled (a capture has no neighbours to pass), and its Open in Window pops the capture
+// out.
+TEST_F(KeyboardTasksTest, MoveCaptureIsUsedWithTheKeys) {
+    const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
+    DocumentWindow* w = openConnected({capture});
+    w->openCaptureView(capture);
+    scheduler.runPending();
+    // The items of the menu that `key` opens on the grip, with whether each is enabled.
+    const auto menuOpenedBy = [&](QWidget* window, Qt::Key key) {
+        std::map<QString, bool> items;
+        QTimer::singleShot(0, qApp, [&] {
+            if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : shown->actions())
+                    if (!action->isSeparator())
+                        items[action->text()] = action->isEnabled();
+                shown->close();
+            }
+        });
+        press(window, key);
+        QCoreApplication::processEvents();
+        // The closed menu hands the keyboard back to the window it came from.
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        return items;
+    };
+    const std::map<QString, bool> gripItems{
+        {"Move Up", false}, {"Move Down", false}, {"Open in Window", true}};
+
+    auto* pane = w->findChild<CaptureResultPane*>();
+    ASSERT_TRUE(pane);
+    GraphRailGripMenu* grip = pane->gripButton();
+    ASSERT_TRUE(grip);
+    EXPECT_EQ(grip->accessibleName(), "Move Capture");
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
+        pane->windowButton()->setFocus(Qt::TabFocusReason);
+        scheduler.runPending();
+        ASSERT_EQ(press(w, Qt::Key_Tab), grip);
+        EXPECT_EQ(pane->rail()->contentOpacity(), 1.0);
+        EXPECT_EQ(menuOpenedBy(w, key), gripItems);
+    }
+    ASSERT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), pane->windowButton());
+    ASSERT_EQ(press(w, Qt::Key_Tab), grip);
+    ASSERT_TRUE(
+        chooseFromMenuOpenedBy(QStringLiteral("Open in Window"), [&] { press(w, Qt::Key_Space); }));
+    scheduler.runPending();
+    EXPECT_TRUE(w->popouts().capturePopout(capture.id()));
+}
 
 // A plot pane is one Tab stop, in the window and in the plot's own window: its rail shows while
 // it has the focus, the control ringed; the arrows walk Offset, Labels, FFT, Log X, Log Y,
