@@ -53,6 +53,8 @@ public:
     // The document system the window belongs to; null in tests that have none.
     DocumentController* controller() const { return controller_; }
     CorvaneDocument& document() const { return *document_; }
+    // Whether the document the window shows is this one (false once the window let it go).
+    bool shows(const CorvaneDocument* document) const { return document_ && document_ == document; }
     DeferredScheduler& scheduler() const { return scheduler_; }
     // The document's file, empty when never saved.
     QString filePath() const;

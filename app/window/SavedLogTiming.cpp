@@ -8,7 +8,7 @@ SavedLogTiming::SavedLogTiming(DocumentWindow& window) : QObject(&window), windo
     if (DocumentController* controller = window.controller())
         connect(controller, &DocumentController::saveEnded, this,
                 [this](const CorvaneDocument* document, bool saved) {
-                    if (saved && document == &window_.document())
+                    if (saved && window_.shows(document))
                         noteSaved();
                 });
 }
