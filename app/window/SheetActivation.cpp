@@ -46,6 +46,45 @@ private:
     DeferredScheduler& scheduler_;
 };
 
+// The sheet that took the keyboard with the latest command.
+QPointer<QWidget>& keyboardSheet() {
+    static QPointer<QWidget> sheet;
+    return sheet;
+}
+
+// A sheet shown without the keyboard may still be activated by the window manager as it maps
+// (some focus every new window, whatever the window asks). For a moment after it is shown, an
+// activation that reaches it goes back to the sheet the user was in.
+class HandBackActivation final : public QObject {
+public:
+    HandBackActivation(QWidget& sheet, DeferredScheduler& scheduler)
+        : QObject(&sheet), scheduler_(scheduler) {
+        sheet.installEventFilter(this);
+        QPointer<HandBackActivation> self(this);
+        expiry_ = scheduler_.schedule(std::chrono::milliseconds(1500), [self] {
+            if (self)
+                self->deleteLater();
+        });
+    }
+    ~HandBackActivation() override { scheduler_.cancel(expiry_); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QWidget* keeper = keyboardSheet();
+        if (event->type() == QEvent::WindowActivate && keeper && keeper != watched) {
+            scheduler_.post([keeper = QPointer<QWidget>(keeper)] {
+                if (keeper && keeper->isVisible())
+                    bringForward(keeper);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    DeferredScheduler& scheduler_;
+    DeferredScheduler::Token expiry_{};
+};
+
 } // namespace
 
 void show(QWidget& sheet, QWidget& owner, bool takesKeyboard, DeferredScheduler& scheduler) {
@@ -57,8 +96,11 @@ void show(QWidget& sheet, QWidget& owner, bool takesKeyboard, DeferredScheduler&
     sheet.setAttribute(Qt::WA_ShowWithoutActivating, !takesKeyboard);
     if (!sheet.isVisible())
         sheet.show();
-    if (!takesKeyboard)
+    if (!takesKeyboard) {
+        new HandBackActivation(sheet, scheduler);
         return;
+    }
+    keyboardSheet() = &sheet;
     bringForward(&sheet);
     // The other windows show their sheets in the same turn; this one ends in front.
     QPointer<QWidget> self(&sheet);

@@ -249,6 +249,14 @@ TEST_F(FocusSeenTest, PreferencesKeepTheWindowTheUserWasIn) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheetOf(untitled); }));
     EXPECT_EQ(QApplication::activeWindow(), sheetOf(untitled));
 
+    // A window manager that focuses every window it maps hands the other sheet the keyboard
+    // right after it appeared: the keyboard goes back to the sheet the user was in.
+    activate(sheetOf(other));
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheetOf(untitled); }));
+    EXPECT_EQ(QApplication::activeWindow(), sheetOf(untitled));
+
     press(sheetOf(untitled), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetOf(untitled); }));
     scheduler.runPending();
