@@ -63,9 +63,11 @@ TEST(SmokePuffs, PuffsRiseSmoothlyAndFadeAsTheyRise) {
             EXPECT_LT(to.y(), from.y());
             EXPECT_LT(std::hypot(to.x() - from.x(), to.y() - from.y()), 4.0);
             EXPECT_LT(std::abs(next[i].ellipse.width() - now[i].ellipse.width()), 1.0);
-            for (std::size_t j = 0; j < now.size(); ++j)
-                if (now[j].ellipse.center().y() < from.y() - 10)
+            for (std::size_t j = 0; j < now.size(); ++j) {
+                if (now[j].ellipse.center().y() < from.y() - 10) {
                     EXPECT_LT(now[j].opacity, now[i].opacity) << "puff " << j << " is higher";
+                }
+            }
         }
         EXPECT_GE(rising, 20);
     }

@@ -111,8 +111,9 @@ void expectLegendsInsideThePlots(StackedPlots& stack, bool mayGiveWay = false) {
             EXPECT_LE(legend.frame.right(), plot.right());   // and so do the y labels
             // Most of the traces stay in view: the legend covers at most half the plot's height.
             EXPECT_LE(legend.frame.height(), plot.height() / 2 + 0.5);
-            if (controlsShown)
+            if (controlsShown) {
                 EXPECT_FALSE(legend.frame.intersects(*controls));
+            }
         }
     }
 }
