@@ -4,6 +4,9 @@ target_compile_options(corvane_options INTERFACE -Wall -Wextra -Wno-unused-param
 # Headers are included from the repository root: #include "core/ColumnKey.h".
 target_include_directories(corvane_options INTERFACE "${PROJECT_SOURCE_DIR}")
 if(CORVANE_FUZZ)
+    # The usual fuzzing build: -O1 runs nearly as fast as -O2 and compiles much sooner, and a
+    # crash's stack trace needs line tables only.
+    add_compile_options(-O1 -gline-tables-only)
     add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address)
 elseif(CORVANE_SANITIZE)

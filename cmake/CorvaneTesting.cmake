@@ -1,3 +1,13 @@
+# In the sanitized build the tests' own code is not optimised: its speed hardly matters (the
+# code under test stays at -O1), while optimising instrumented GoogleTest and Qt templates is
+# most of what compiling a test costs. A test program and the main whose precompiled headers it
+# reuses must agree on this.
+function(corvane_test_optimisation target)
+    if(CORVANE_SANITIZE)
+        target_compile_options(${target} PRIVATE -O0)
+    endif()
+endfunction()
+
 # main() of every test program of a kind (gui: a QApplication on the offscreen platform;
 # headless: a QCoreApplication), compiled once; its precompiled headers serve every test of
 # that kind, instead of each test compiling the same headers again.
@@ -24,6 +34,7 @@ function(corvane_test_main kind)
 ]])
     add_library(${target} OBJECT "${main}")
     set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    corvane_test_optimisation(${target})
     target_link_libraries(${target} PUBLIC corvane_options GTest::gtest)
     if(kind STREQUAL "gui")
         target_link_libraries(${target} PUBLIC Qt6::Widgets)
@@ -44,6 +55,7 @@ endfunction()
 function(corvane_add_test name)
     cmake_parse_arguments(ARG "HEADLESS;LOCALE" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    corvane_test_optimisation(${name})
     # The program's own folder for user defaults and temporary files (TestMain finds it beside
     # the program).
     set(scratch "${CMAKE_CURRENT_BINARY_DIR}/${name}.home")
