@@ -20,6 +20,12 @@ endif()
 # Where the build puts the simulated core library, so the application and the tests find it.
 set(CORVANE_CORE_BUILD_DIR "${PROJECT_BINARY_DIR}/simcore")
 
+# Test programs compiled a few files at a time as one unit, so the Qt and GoogleTest templates
+# they share are instantiated and compiled once per group rather than once per file. Off by
+# default, where editing one test recompiles that file alone; CI turns it on for a cold build.
+# Helpers in a test file's unnamed namespace then need names no other test of its program uses.
+option(CORVANE_UNITY_TESTS "Compile each test program's files in groups" OFF)
+
 # Precompiled Qt and standard headers. Off by default, so ccache keeps sharing objects between
 # build folders; CI turns it on, where most of a cold build's time goes into parsing Qt headers
 # again for every file. Every file must still include what it uses: the plain build checks that.

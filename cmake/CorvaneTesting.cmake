@@ -56,6 +56,12 @@ function(corvane_add_test name)
     cmake_parse_arguments(ARG "HEADLESS;LOCALE" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     corvane_test_optimisation(${name})
+    if(CORVANE_UNITY_TESTS)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+        # A test's fixture lives in an unnamed namespace; included into a group's file, GCC no
+        # longer sees it as the main file's own and warns of every test derived from it.
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
     # The program's own folder for user defaults and temporary files (TestMain finds it beside
     # the program).
     set(scratch "${CMAKE_CURRENT_BINARY_DIR}/${name}.home")

@@ -14,7 +14,7 @@ namespace {
 const QString truncatedLine =
     QStringLiteral("Failed to decode typed Rust event: Unexpected end of typed Rust event");
 
-RecordingEventHandler feed(const QByteArray& event) {
+RecordingEventHandler decodeEvent(const QByteArray& event) {
     RecordingEventHandler handler;
     dispatchRuntimeEvent(2, event, handler);
     return handler;
@@ -134,12 +134,12 @@ std::vector<std::pair<int, QByteArray>> completeEvents() {
 
 TEST(TypedEvents, EveryCodeDecodesCompletelyAndEveryPrefixIsTruncated) {
     for (const auto& [code, event] : completeEvents()) {
-        const auto complete = feed(event);
+        const auto complete = decodeEvent(event);
         EXPECT_TRUE(complete.failures.isEmpty())
             << code << ": " << complete.failures.join("|").toStdString();
         EXPECT_EQ(complete.calls.size(), code == 16 ? 0u : 1u) << code;
         for (qsizetype cut = 0; cut < event.size(); ++cut) {
-            const auto handler = feed(event.first(cut));
+            const auto handler = decodeEvent(event.first(cut));
             EXPECT_TRUE(handler.calls.empty()) << code << " cut " << cut;
             EXPECT_EQ(handler.failures, QStringList{truncatedLine}) << code << " cut " << cut;
         }
@@ -148,7 +148,7 @@ TEST(TypedEvents, EveryCodeDecodesCompletelyAndEveryPrefixIsTruncated) {
 
 TEST(TypedEvents, CompleteEventsCarryTheirFields) {
     const auto events = completeEvents();
-    const auto at = [&](int code) { return feed(events.at(size_t(code - 1)).second); };
+    const auto at = [&](int code) { return decodeEvent(events.at(size_t(code - 1)).second); };
 
     EXPECT_EQ(*at(1).only<StatusEvent>(), (StatusEvent{"streaming", "ok"}));
     const auto list = at(4);
@@ -183,24 +183,24 @@ TEST(TypedEvents, CompleteEventsCarryTheirFields) {
 }
 
 TEST(TypedEvents, ShortAndUnknownCodes) {
-    EXPECT_EQ(feed(QByteArray()).failures, QStringList{truncatedLine});
-    EXPECT_EQ(feed(QByteArray(1, '\x01')).failures, QStringList{truncatedLine});
-    const auto statusWithoutFields = feed(QByteArray("\x01\x00", 2));
+    EXPECT_EQ(decodeEvent(QByteArray()).failures, QStringList{truncatedLine});
+    EXPECT_EQ(decodeEvent(QByteArray(1, '\x01')).failures, QStringList{truncatedLine});
+    const auto statusWithoutFields = decodeEvent(QByteArray("\x01\x00", 2));
     EXPECT_EQ(statusWithoutFields.failures, QStringList{truncatedLine});
     EXPECT_TRUE(statusWithoutFields.calls.empty());
     for (const std::uint16_t code : {0, 17, 65535}) {
-        const auto handler = feed(TypedEventBytes(code).str("anything").bytes);
+        const auto handler = decodeEvent(TypedEventBytes(code).str("anything").bytes);
         EXPECT_EQ(handler.failures, QStringList{"Unknown typed Rust event"}) << code;
         EXPECT_TRUE(handler.calls.empty());
     }
 }
 
 TEST(TypedEvents, TrailingBytesAreReportedAfterTheHandlerRan) {
-    const auto ignored = feed(TypedEventBytes(16).str("x").u8(0).bytes);
+    const auto ignored = decodeEvent(TypedEventBytes(16).str("x").u8(0).bytes);
     EXPECT_EQ(
         ignored.failures,
         QStringList{"Failed to decode typed Rust event: Typed Rust event has 1 trailing byte(s)"});
-    const auto status = feed(TypedEventBytes(1).str("logging").str("m").u32(0).bytes);
+    const auto status = decodeEvent(TypedEventBytes(1).str("logging").str("m").u32(0).bytes);
     ASSERT_TRUE(status.only<StatusEvent>());
     EXPECT_EQ(
         status.failures,
@@ -208,37 +208,37 @@ TEST(TypedEvents, TrailingBytesAreReportedAfterTheHandlerRan) {
 }
 
 TEST(TypedEvents, SaturationAndClamping) {
-    const auto meta = feed(TypedEventBytes(5)
-                               .u32(1)
-                               .str("u")
-                               .str("/")
-                               .str("s")
-                               .str("f")
-                               .u64(~0ull)
-                               .u64((1ull << 32) + 5)
-                               .str("n")
-                               .u32(0)
-                               .u32(0)
-                               .bytes);
+    const auto meta = decodeEvent(TypedEventBytes(5)
+                                      .u32(1)
+                                      .str("u")
+                                      .str("/")
+                                      .str("s")
+                                      .str("f")
+                                      .u64(~0ull)
+                                      .u64((1ull << 32) + 5)
+                                      .str("n")
+                                      .u32(0)
+                                      .u32(0)
+                                      .bytes);
     ASSERT_TRUE(meta.only<MetadataEvent>()) << meta.failures.join("|").toStdString();
     const DeviceMeta& m = meta.only<MetadataEvent>()->devices.at(0).meta;
     EXPECT_EQ(m.sessionId, 4294967295u);
     EXPECT_EQ(m.nStreams, std::numeric_limits<std::int64_t>::max());
 
     const auto keys =
-        feed(TypedEventBytes(15).u32(2).key("/", 0, ~0ull).key("/", 1, 1ull << 63).bytes);
+        decodeEvent(TypedEventBytes(15).u32(2).key("/", 0, ~0ull).key("/", 1, 1ull << 63).bytes);
     EXPECT_EQ(*keys.only<std::set<ColumnKey>>(), (std::set<ColumnKey>{{"/", 0, 0}, {"/", 1, 0}}));
 
-    const auto upper = feed(TypedEventBytes(10)
-                                .str("r")
-                                .u8(1)
-                                .absent()
-                                .present()
-                                .str("CSV")
-                                .absent()
-                                .absent()
-                                .absent()
-                                .bytes);
+    const auto upper = decodeEvent(TypedEventBytes(10)
+                                       .str("r")
+                                       .u8(1)
+                                       .absent()
+                                       .present()
+                                       .str("CSV")
+                                       .absent()
+                                       .absent()
+                                       .absent()
+                                       .bytes);
     ASSERT_TRUE(upper.only<ExportResultEvent>());
     EXPECT_FALSE(upper.only<ExportResultEvent>()->format);
     EXPECT_TRUE(upper.failures.isEmpty());
@@ -246,25 +246,25 @@ TEST(TypedEvents, SaturationAndClamping) {
 
 TEST(TypedEvents, FlagsPresenceAndJsonValues) {
     // ok = 2, presence 0xFF, JSON bool byte 2, a repeated object key keeps the later value.
-    const auto result = feed(TypedEventBytes(12)
-                                 .str("r")
-                                 .u8(2)
-                                 .present(0xFF)
-                                 .str("/")
-                                 .absent()
-                                 .present(0xFF)
-                                 .u8(5)
-                                 .u32(3)
-                                 .str("k")
-                                 .u8(1)
-                                 .u8(2)
-                                 .str("k")
-                                 .u8(2)
-                                 .f64(7)
-                                 .str("b")
-                                 .u8(0)
-                                 .absent()
-                                 .bytes);
+    const auto result = decodeEvent(TypedEventBytes(12)
+                                        .str("r")
+                                        .u8(2)
+                                        .present(0xFF)
+                                        .str("/")
+                                        .absent()
+                                        .present(0xFF)
+                                        .u8(5)
+                                        .u32(3)
+                                        .str("k")
+                                        .u8(1)
+                                        .u8(2)
+                                        .str("k")
+                                        .u8(2)
+                                        .f64(7)
+                                        .str("b")
+                                        .u8(0)
+                                        .absent()
+                                        .bytes);
     ASSERT_TRUE(result.only<RpcResultEvent>()) << result.failures.join("|").toStdString();
     const RpcResultEvent& event = *result.only<RpcResultEvent>();
     EXPECT_TRUE(event.ok);
@@ -274,39 +274,39 @@ TEST(TypedEvents, FlagsPresenceAndJsonValues) {
     EXPECT_EQ(object->at("k"), JSONValue::number(7));
     EXPECT_EQ(object->at("b"), JSONValue::null());
 
-    const auto bools = feed(
+    const auto bools = decodeEvent(
         TypedEventBytes(12).str("r").u8(1).absent().absent().present().u8(1).u8(2).absent().bytes);
     EXPECT_EQ(bools.only<RpcResultEvent>()->value, JSONValue::boolean(true));
 
-    const auto nullValue =
-        feed(TypedEventBytes(12).str("r").u8(0).absent().absent().present().u8(0).absent().bytes);
+    const auto nullValue = decodeEvent(
+        TypedEventBytes(12).str("r").u8(0).absent().absent().present().u8(0).absent().bytes);
     const auto absentValue =
-        feed(TypedEventBytes(12).str("r").u8(0).absent().absent().absent().absent().bytes);
+        decodeEvent(TypedEventBytes(12).str("r").u8(0).absent().absent().absent().absent().bytes);
     EXPECT_EQ(nullValue.only<RpcResultEvent>()->value, JSONValue::null());
     EXPECT_FALSE(absentValue.only<RpcResultEvent>()->value);
 }
 
 TEST(TypedEvents, DecodeFailuresApplyNothing) {
-    const auto badTag =
-        feed(TypedEventBytes(12).str("r").u8(1).absent().absent().present().u8(9).absent().bytes);
+    const auto badTag = decodeEvent(
+        TypedEventBytes(12).str("r").u8(1).absent().absent().present().u8(9).absent().bytes);
     EXPECT_EQ(badTag.failures,
               QStringList{"Failed to decode typed Rust event: Invalid typed JSON value tag 9"});
     EXPECT_TRUE(badTag.calls.empty());
 
-    const auto badString = feed(TypedEventBytes(2).str(QByteArray("\xC3\x28", 2)).bytes);
+    const auto badString = decodeEvent(TypedEventBytes(2).str(QByteArray("\xC3\x28", 2)).bytes);
     EXPECT_EQ(
         badString.failures,
         QStringList{"Failed to decode typed Rust event: Invalid UTF-8 string in typed Rust event"});
 
     const auto secondTruncated =
-        feed(TypedEventBytes(8).u32(2).key("/", 1, 0).f64(1).key("/", 1, 1).u32(0).bytes);
+        decodeEvent(TypedEventBytes(8).u32(2).key("/", 1, 0).f64(1).key("/", 1, 1).u32(0).bytes);
     EXPECT_TRUE(secondTruncated.calls.empty());
     EXPECT_EQ(secondTruncated.failures, QStringList{truncatedLine});
 
     // A forged count is refused before anything is reserved for it.
-    const auto forged = feed(TypedEventBytes(8).u32(0xFFFFFFFF).bytes);
+    const auto forged = decodeEvent(TypedEventBytes(8).u32(0xFFFFFFFF).bytes);
     EXPECT_EQ(forged.failures, QStringList{truncatedLine});
-    const auto forgedString = feed(TypedEventBytes(2).u32(0xFFFFFFFF).bytes);
+    const auto forgedString = decodeEvent(TypedEventBytes(2).u32(0xFFFFFFFF).bytes);
     EXPECT_EQ(forgedString.failures, QStringList{truncatedLine});
 }
 
@@ -316,7 +316,7 @@ TEST(TypedEvents, DeeplyNestedJsonValuesFail) {
     for (int i = 0; i < maxTypedJSONDepth + 1; ++i)
         event.u8(4).u32(1);
     event.u8(0).absent();
-    const auto deep = feed(event.bytes);
+    const auto deep = decodeEvent(event.bytes);
     EXPECT_TRUE(deep.calls.empty());
     ASSERT_EQ(deep.failures.size(), 1);
     EXPECT_TRUE(deep.failures.front().startsWith(
@@ -327,7 +327,7 @@ TEST(TypedEvents, DeeplyNestedJsonValuesFail) {
     for (int i = 0; i < maxTypedJSONDepth; ++i)
         shallow.u8(4).u32(1);
     shallow.u8(0).absent();
-    EXPECT_TRUE(feed(shallow.bytes).failures.isEmpty());
+    EXPECT_TRUE(decodeEvent(shallow.bytes).failures.isEmpty());
 }
 
 TEST(TypedEvents, StreamValuesReceiptForTheProfiler) {

@@ -1,4 +1,5 @@
 #include "FakeSession.h"
+#include "tests/support/KeyPress.h"
 
 #include "core/UserDefaults.h"
 #include "settings/RPCFavorites.h"
@@ -42,11 +43,6 @@ protected:
     FakeSession session;
     RpcFocusBinding focus;
 };
-
-void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(widget, &press);
-}
 
 QStringList rowNames(SettingsSidebarSections& sections) {
     QStringList out;

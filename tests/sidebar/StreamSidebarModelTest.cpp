@@ -19,7 +19,8 @@ struct LocaleScope {
     QLocale saved;
 };
 
-DeviceInfo probe() {
+// A probe whose streams are listed out of order: power (2) before motion (1).
+DeviceInfo motionAndPowerProbe() {
     DeviceInfo d;
     d.url = "sim://demo";
     d.route = "/";
@@ -70,7 +71,7 @@ TEST(StreamSidebarModel, DisplayValues) {
 }
 
 TEST(StreamSidebarModel, SearchOverStreamAndDeviceTexts) {
-    const std::vector<DeviceInfo> devices{probe()};
+    const std::vector<DeviceInfo> devices{motionAndPowerProbe()};
     EXPECT_EQ(visibleStreamGroups(devices, "").at(0).rows.size(), 2u);
     EXPECT_EQ(visibleStreamGroups(devices, "   ").at(0).rows.size(), 2u);
     EXPECT_EQ(visibleStreamGroups(devices, "sn-4711").at(0).rows.size(), 2u); // serial number
@@ -105,7 +106,7 @@ TEST(StreamSidebarModel, PlotStateAndMenus) {
 }
 
 TEST(StreamSidebarModel, RowTexts) {
-    auto device = probe();
+    auto device = motionAndPowerProbe();
     StreamPlotRowState state;
     EXPECT_EQ(streamHelpText(device.streams[1], state),
               "Plot all columns in Motion in the lowest graph");
@@ -125,7 +126,7 @@ TEST(StreamSidebarModel, RowTexts) {
 }
 
 TEST(StreamSidebarModel, ExpandedStreamsRoundTrip) {
-    const std::vector<DeviceInfo> devices{probe()};
+    const std::vector<DeviceInfo> devices{motionAndPowerProbe()};
     EXPECT_EQ(deviceSignature(devices), "probe#/#1,2");
     // No board: everything starts expanded.
     auto expanded = restoredExpandedStreams({}, devices);

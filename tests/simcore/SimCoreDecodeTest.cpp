@@ -64,7 +64,7 @@ public:
     size_t values = 0, points = 0;
 };
 
-bool isStatus(const ReceivedEvent& e, const char* state) {
+bool isStatusInEitherEncoding(const ReceivedEvent& e, const char* state) {
     if (e.kind == 0)
         return e.json().value("type") == "status" && e.json().value("state") == state;
     if (e.typedCode() != 1)
@@ -84,7 +84,8 @@ void runSession(SimCore& core, const QTemporaryDir& dir) {
     core.connect(core.runtime(), "sim://demo", "/", log.c_str());
     core.setPanes({0, 1}, {0, 1}, {2, 2}, {400, 400}, {1, 1}, {3, 2}, {0, 0, 1},
                   {"/1/0", "/1/0", "/"}, {1, 2, 1}, {0, 3, 1});
-    ASSERT_TRUE(core.waitFor([](const ReceivedEvent& e) { return isStatus(e, "logging"); }));
+    ASSERT_TRUE(core.waitFor(
+        [](const ReceivedEvent& e) { return isStatusInEitherEncoding(e, "logging"); }));
     CorvaneRpcArgument arg{};
     arg.kind = CORVANE_RPC_ARG_U64;
     arg.u64Value = 77;
@@ -97,7 +98,8 @@ void runSession(SimCore& core, const QTemporaryDir& dir) {
     core.copyViewData(core.runtime(), "V1", 0, 0, 0);
     core.disconnect(core.runtime());
     core.openLog(core.runtime(), log.c_str());
-    ASSERT_TRUE(core.waitFor([](const ReceivedEvent& e) { return isStatus(e, "inspection"); }));
+    ASSERT_TRUE(core.waitFor(
+        [](const ReceivedEvent& e) { return isStatusInEitherEncoding(e, "inspection"); }));
     core.setPlayback(core.runtime(), 1.5);
     core.exportLog(core.runtime(), "X", log.c_str(), dir.filePath("s.csv").toUtf8().constData(), 0);
     ASSERT_TRUE(core.waitFor([](const ReceivedEvent& e) { return isCode(e, 10, "exportResult"); }));

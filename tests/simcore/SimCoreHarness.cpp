@@ -27,6 +27,10 @@ uint16_t ReceivedEvent::typedCode() const {
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
+bool isStatus(const ReceivedEvent& e, const char* state) {
+    return e.json().value("type") == "status" && e.json().value("state") == state;
+}
+
 bool TypedReader::need(size_t n) {
     if (failed_ || bytes_.size() - pos_ < n) {
         failed_ = true;

@@ -27,6 +27,9 @@ struct ReceivedEvent {
     std::string text() const { return std::string(bytes.begin(), bytes.end()); }
 };
 
+// A JSON status event with this state.
+bool isStatus(const ReceivedEvent& e, const char* state);
+
 // The fields of a version-2 binary plot frame.
 struct DecodedFrame {
     uint8_t mode = 0;

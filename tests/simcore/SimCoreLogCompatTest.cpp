@@ -13,10 +13,6 @@
 
 namespace {
 
-bool isStatus(const ReceivedEvent& e, const char* state) {
-    return e.json().value("type") == "status" && e.json().value("state") == state;
-}
-
 std::string recordLog(SimCore& core, const QTemporaryDir& dir) {
     const std::string path = dir.filePath("compat.vyr").toStdString();
     core.connect(core.runtime(), "sim://demo", "/", path.c_str());

@@ -13,10 +13,6 @@
 
 namespace {
 
-bool isStatus(const ReceivedEvent& e, const char* state) {
-    return e.json().value("type") == "status" && e.json().value("state") == state;
-}
-
 // Connects with a log file, streams for a while, disconnects; returns the log's path.
 std::string recordLog(const QTemporaryDir& dir, int milliseconds) {
     const std::string path = dir.filePath("run.vyr").toStdString();

@@ -21,10 +21,6 @@ using namespace std::chrono_literals;
 // of the log taking 200 ms), far above what stopping takes (milliseconds).
 constexpr auto promptly = 500ms;
 
-bool isStatus(const ReceivedEvent& e, const char* state) {
-    return e.json().value("type") == "status" && e.json().value("state") == state;
-}
-
 // Every read of a log waits this long.
 struct SlowDisk {
     explicit SlowDisk(const char* milliseconds) {

@@ -30,8 +30,6 @@ using namespace VyrTest;
 
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-
 // A log with a 100 Hz stream of three columns on "/" and a 50 Hz stream on "/2" (types that
 // need exact export: 24-bit, a 64-bit integer beyond 2^53, a float).
 std::filesystem::path writeLog(const std::filesystem::path& folder, std::size_t fastRows,

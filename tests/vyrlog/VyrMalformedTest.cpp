@@ -14,8 +14,6 @@ using namespace VyrTest;
 
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-
 // Metadata payloads as the format lays them out.
 std::vector<std::uint8_t> deviceRecord(std::string name, std::uint32_t session = 1) {
     std::vector<std::uint8_t> p{1,

@@ -13,7 +13,6 @@ using namespace VyrTest;
 
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t start = 1'700'000'000;
 
 // The "mixed" stream's columns in ascending index, with values that probe each type's range.

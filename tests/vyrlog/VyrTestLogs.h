@@ -10,12 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace VyrTest {
+
+// The open end of a time window: everything from its start on.
+inline constexpr double inf = std::numeric_limits<double>::infinity();
 
 // How an export makes its file before it is complete: unnamed, or under a hidden temporary name
 // beside the destination (where the file system makes no unnamed files).

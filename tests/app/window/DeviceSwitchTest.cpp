@@ -63,7 +63,7 @@ DeviceInfo deviceOf(const QString& url, const QString& route, const QString& nam
 
 // The simulated devices' layout: sensors with imu (1), environment (2) and counter (3)
 // streams; the demo hub's power stream 1 and its undescribed diagnostics stream 9.
-DeviceInfo sensor(const QString& url, const QString& route, const QString& name) {
+DeviceInfo simulatedSensor(const QString& url, const QString& route, const QString& name) {
     return deviceOf(
         url, route, name,
         {streamOf(1, QStringLiteral("imu"), route, {"accel.x", "accel.y", "accel.z", "gyro.z"}),
@@ -77,11 +77,11 @@ std::vector<DeviceInfo> demoDevices() {
                      {streamOf(1, QStringLiteral("power"), QStringLiteral("/"),
                                {"voltage", "current", "temperature"}),
                       streamOf(9, QStringLiteral("diagnostics"), QStringLiteral("/"), {}, 2)}),
-            sensor(demoURL, QStringLiteral("/1/0"), QStringLiteral("Motion Sensor"))};
+            simulatedSensor(demoURL, QStringLiteral("/1/0"), QStringLiteral("Motion Sensor"))};
 }
 
 std::vector<DeviceInfo> soloDevices() {
-    return {sensor(soloURL, QStringLiteral("/"), QStringLiteral("Solo Sensor"))};
+    return {simulatedSensor(soloURL, QStringLiteral("/"), QStringLiteral("Solo Sensor"))};
 }
 
 std::set<ColumnKey> imuOf(const QString& route) {
