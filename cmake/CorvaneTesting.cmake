@@ -1,5 +1,5 @@
-# In the sanitized build the tests' own code is not optimised: its speed hardly matters (the
-# code under test stays at -O1), while optimising instrumented GoogleTest and Qt templates is
+# In the sanitized build the test programs are not optimised: their own speed hardly matters (the
+# libraries under test stay at -O1), while optimising instrumented GoogleTest and Qt templates is
 # most of what compiling a test costs. A test program and the main whose precompiled headers it
 # reuses must agree on this.
 function(corvane_test_optimisation target)
