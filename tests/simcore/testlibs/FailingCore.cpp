@@ -1,5 +1,5 @@
-// A core library with every function whose create fails (returns NULL), for the loader's
-// failure tests.
+// A core library whose create fails (returns NULL), for the loader's failure tests; built
+// twice: with every function, and without corvane_runtime_set_view (WITHOUT_SET_VIEW).
 #include <cstdint>
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
@@ -20,7 +20,9 @@ EXPORT void corvane_runtime_set_plot_panes(void*, const void*, const void*, cons
                                            const void*, const void*, const void*, const void*,
                                            const void*, const void*, intptr_t, const void*,
                                            const void*, const void*, const void*, intptr_t) {}
+#ifndef WITHOUT_SET_VIEW
 EXPORT void corvane_runtime_set_view(void*, uint8_t, double, uintptr_t, uintptr_t, uint8_t, uint8_t,
                                      uint8_t, uint8_t) {}
+#endif
 EXPORT void corvane_runtime_call_rpc_value(void*, const char*, const char*, const char*,
                                            const void*) {}
