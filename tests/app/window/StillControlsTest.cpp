@@ -235,6 +235,108 @@ TEST_F(StillControlsTest, AFailureShowsWithinASecondWhileThePointerRestsOnThePlo
     }
 }
 
+// A drag that starts on the tray's slider and crosses the edge of the plots and tray into the
+// stream column keeps the tray where it is whatever comes meanwhile, however long it lasts;
+// once the button comes up the bar shows what the last word was.
+TEST_F(StillControlsTest, ADragAcrossTheDetailEdgeHoldsTheBarAndTheLastWordWins) {
+    const RpcInfo brightness = setting("led.brightness", "u8", JSONValue::number(128));
+    connectDevice({brightness});
+    window->toggleRPCSlider(brightness);
+    streaming();
+    for (int i = 0; i < 10; ++i) // the window's layouts run to their end
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(sliderRow("led.brightness"));
+    RPCValueSlider* slider = sliderRow("led.brightness")->slider();
+    ASSERT_TRUE(slider->isVisible());
+    QWidget* detail = window->content().detail();
+    ASSERT_FALSE(detail->rect().contains(detail->mapFrom(window.get(), centreIn(searchField()))))
+        << "the search field lies in the detail area";
+    BridgeClient& bridge = window->bridge();
+    const auto stops = [&] {
+        bridge.handleErrorEvent({QStringLiteral("Device stopped sending: sim://test")});
+    };
+    const auto streamsAgain = [&] { streaming(); };
+    const auto loggingFails = [&] {
+        bridge.handleErrorEvent({QStringLiteral("Logging failed: No space left on device")});
+    };
+
+    struct Case {
+        const char* what;
+        std::vector<std::function<void()>> meanwhile;
+        bool shownAfter;
+        QString says;
+    };
+    const Case cases[] = {
+        {"the device stops", {stops}, true, QStringLiteral("Device stopped sending: sim://test")},
+        {"the device stops and streams again", {stops, streamsAgain}, false, {}},
+        {"the device stops, streams again, and logging fails",
+         {stops, streamsAgain, loggingFails},
+         true,
+         QStringLiteral("Logging failed: No space left on device")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pointAt(slider, slider->rect().center());
+        ASSERT_FALSE(statusBarShown());
+        const QPoint aim = slider->mapToGlobal(slider->rect().center());
+        QWindow* handle = window->windowHandle();
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, centreIn(slider));
+        QTest::mouseMove(
+            handle, slider->mapTo(window.get(), QPoint(slider->width() - 2, slider->height() / 2)));
+        QTest::mouseMove(handle, centreIn(searchField())); // out of the plots and tray
+        settle();
+        for (const auto& word : c.meanwhile) {
+            word();
+            settle();
+            waitSeconds(3.0);
+            EXPECT_FALSE(statusBarShown());
+            EXPECT_EQ(slider->mapToGlobal(slider->rect().center()), aim) << "the tray moved";
+        }
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, centreIn(searchField()));
+        settle();
+        EXPECT_EQ(statusBarShown(), c.shownAfter);
+        if (c.shownAfter) {
+            EXPECT_EQ(statusText(), c.says);
+        }
+        // The next case starts with the device streaming and the bar gone.
+        calls.clear();
+        streaming();
+        pointAt(searchField(), searchField()->rect().center());
+        ASSERT_FALSE(statusBarShown());
+    }
+}
+
+// A drag and drop of the desktop takes the button's release for itself, so the window never
+// sees the drag end. A failure that came during it and passed after it does not come back.
+TEST_F(StillControlsTest, AFailureThatPassedAfterAnUnseenReleaseStaysGone) {
+    connectDevice({});
+    streaming();
+    pointAt(searchField(), searchField()->rect().center());
+    QWindow* handle = window->windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, centreIn(searchField()));
+    window->bridge().handleErrorEvent({QStringLiteral("Device stopped sending: sim://test")});
+    settle();
+    EXPECT_FALSE(statusBarShown()) << "the bar came up under the drag";
+
+    // The drop: the release is the drag's, not the window's.
+    struct TakeRelease : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            return event->type() == QEvent::MouseButtonRelease;
+        }
+    } dragAndDrop;
+    qApp->installEventFilter(&dragAndDrop);
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, centreIn(searchField()));
+    qApp->removeEventFilter(&dragAndDrop);
+    ASSERT_EQ(QApplication::mouseButtons(), Qt::NoButton);
+
+    // The device streams again before the pointer moves on.
+    streaming();
+    EXPECT_FALSE(statusBarShown());
+    waitSeconds(3.0);
+    pointAt(searchField(), QPoint(4, 4));
+    EXPECT_FALSE(statusBarShown()) << "the failure that passed came back";
+}
+
 // The log pane lists the newest message at the top. Scrolled down by the user, or with the
 // pointer on one of its rows, the rows in view stay where they are as messages arrive, so a
 // click lands on the row aimed at; a list left at its top shows the newest again once the
