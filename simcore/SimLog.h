@@ -23,9 +23,10 @@ public:
     SimLogWriter();
     ~SimLogWriter();
     // Opens the file and writes the devices' metadata; every stream starts at `startTime`
-    // whole seconds. Returns an error text, empty on success.
+    // whole seconds, which stand for the wall-clock instant `timeReference` (seconds since
+    // 1970), kept in the log for its playback. Returns an error text, empty on success.
     std::string open(const std::string& path, const std::vector<SimDevice>& devices,
-                     uint32_t startTime);
+                     uint32_t startTime, double timeReference);
     bool isOpen() const;
     // Rows of one stream, row-major in ascending column index. Returns an error text.
     std::string append(const std::string& route, uint8_t streamId, const double* rows,
@@ -58,6 +59,9 @@ public:
     // The log's devices as the metadata event describes them (no settings).
     std::vector<SimDevice> devices() const;
     std::optional<std::pair<double, double>> timeRange() const;
+    // The wall-clock time (seconds since 1970) at which the logged data begins, as the log
+    // was written with it; absent for a log that does not say.
+    std::optional<double> timeReference() const;
     // What of the log could not be read, naming its file: how far a log damaged or cut off on
     // the way was read, in time and bytes, and what stopped it; the packets left out as
     // unreadable. Empty when the whole log was read.

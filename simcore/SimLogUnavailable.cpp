@@ -15,7 +15,8 @@ bool simLogAvailable() {
 struct SimLogWriter::State {};
 SimLogWriter::SimLogWriter() = default;
 SimLogWriter::~SimLogWriter() = default;
-std::string SimLogWriter::open(const std::string&, const std::vector<SimDevice>&, uint32_t) {
+std::string SimLogWriter::open(const std::string&, const std::vector<SimDevice>&, uint32_t,
+                               double) {
     return notAvailable;
 }
 bool SimLogWriter::isOpen() const {
@@ -47,6 +48,9 @@ std::vector<SimDevice> SimLogPlayback::devices() const {
     return {};
 }
 std::optional<std::pair<double, double>> SimLogPlayback::timeRange() const {
+    return {};
+}
+std::optional<double> SimLogPlayback::timeReference() const {
     return {};
 }
 std::string SimLogPlayback::damageReport() const {

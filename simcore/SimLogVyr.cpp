@@ -77,7 +77,7 @@ SimLogWriter::SimLogWriter() : d(std::make_unique<State>()) {}
 SimLogWriter::~SimLogWriter() = default;
 
 std::string SimLogWriter::open(const std::string& path, const std::vector<SimDevice>& devices,
-                               uint32_t startTime) {
+                               uint32_t startTime, double timeReference) {
     close();
     if (!d->writer.open(path))
         return d->writer.error();
@@ -88,6 +88,7 @@ std::string SimLogWriter::open(const std::string& path, const std::vector<SimDev
         info.serialNumber = device.serialNumber;
         info.firmwareHash = device.firmwareHash;
         info.sessionId = device.sessionId;
+        info.timeReference = timeReference;
         for (const auto& stream : device.streams) {
             // A stream the device never described cannot be logged; the rates are whole.
             if (stream.columns.empty() || !(stream.rate >= 1))
@@ -221,6 +222,14 @@ std::vector<SimDevice> SimLogPlayback::devices() const {
 std::optional<std::pair<double, double>> SimLogPlayback::timeRange() const {
     if (auto range = d->reader.timeRange())
         return std::make_pair(range->start, range->end);
+    return std::nullopt;
+}
+
+std::optional<double> SimLogPlayback::timeReference() const {
+    // Every device of a log the core wrote carries the same one; the first that has it tells.
+    for (const auto& device : d->reader.devices())
+        if (device.timeReference)
+            return device.timeReference;
     return std::nullopt;
 }
 

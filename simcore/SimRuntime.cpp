@@ -475,7 +475,7 @@ void SimRuntime::startLogging(const std::string& path) {
     const double elapsed = elapsedSeconds();
     logStartSeconds_ = static_cast<uint32_t>(std::floor(std::max(0.0, elapsed)));
     serializeErrors_ = 0;
-    std::string error = writer_.open(path, devices_, logStartSeconds_);
+    std::string error = writer_.open(path, devices_, logStartSeconds_, logTimeReference());
     if (!error.empty()) {
         pendingLogPath_.reset();
         emit(encoder_.error("Could not start logging to " + fileName(path) + ": " + error));
@@ -504,14 +504,19 @@ void SimRuntime::stopLogging() {
     writer_.close();
 }
 
+// Wall-clock time (seconds since 1970) of the log's first second; the log keeps it, so its
+// playback tells the same.
+double SimRuntime::logTimeReference() const {
+    return streamStartWallSeconds_ + logStartSeconds_;
+}
+
 void SimRuntime::sendLogProgress() {
     const std::string error = writer_.flush();
     LogProgressInfo info = writer_.progress();
     info.startSeconds = logStartSeconds_;
     info.elapsedSeconds = std::max(0.0, elapsedSeconds() - logStartSeconds_);
     info.serializeErrors = serializeErrors_;
-    // Wall-clock time (seconds since 1970) of the log's first second.
-    info.timeReferenceStart = streamStartWallSeconds_ + logStartSeconds_;
+    info.timeReferenceStart = logTimeReference();
     emit(encoder_.logProgress(info));
     if (!error.empty())
         endFailedLogging(error);
@@ -554,6 +559,7 @@ void SimRuntime::doOpenLog(const std::string& path) {
     info.position = playbackPosition_;
     if (range)
         info.recordingStart = playbackStart_;
+    info.timeReferenceStart = playback_.timeReference();
     emit(encoder_.playback(info));
     emit(encoder_.status("inspection", "Inspecting " + name));
     // A log damaged or cut off on the way opens with what could be read; the user learns what

@@ -72,6 +72,7 @@ private:
     void doSetLogging(bool enabled, const std::optional<std::string>& path);
     void startLogging(const std::string& path);
     void stopLogging();
+    double logTimeReference() const;
     void sendLogProgress();
     void endFailedLogging(const std::string& error);
     void doOpenLog(const std::string& path);

@@ -6,10 +6,11 @@
 
 #include <utility>
 
-AimHold::AimHold(QWidget& area, QObject* parent) : QObject(parent), area_(&area) {}
+AimHold::AimHold(QWidget& area, DeferredScheduler& scheduler, QObject* parent)
+    : QObject(parent), area_(&area), scheduler_(scheduler) {}
 
 AimHold::~AimHold() {
-    watch(false);
+    cancel();
 }
 
 bool AimHold::pointerOver(const QWidget& widget) {
@@ -19,22 +20,53 @@ bool AimHold::pointerOver(const QWidget& widget) {
 }
 
 bool AimHold::aiming() const {
-    return area_ && (QApplication::mouseButtons() != Qt::NoButton || pointerOver(*area_));
+    if (!area_)
+        return false;
+    // A drag holds whatever time it takes and wherever it goes: nothing moves under it.
+    if (QApplication::mouseButtons() != Qt::NoButton)
+        return true;
+    return !restLimitOver_ && pointerOver(*area_);
 }
 
 void AimHold::request(std::function<void()> change) {
     if (!aiming()) {
+        // Whatever was held is older than this change.
         cancel();
         change();
         return;
     }
     held_ = std::move(change);
     watch(true);
+    // Counted from the first change held: newer ones do not put the second off.
+    if (!restLimitWork_ && !restLimitOver_) {
+        QPointer<AimHold> self(this);
+        restLimitWork_ = scheduler_.schedule(restLimit, [self] {
+            if (self)
+                self->restLimitPassed();
+        });
+    }
 }
 
 void AimHold::cancel() {
     held_ = nullptr;
     watch(false);
+    if (restLimitWork_)
+        scheduler_.cancel(std::exchange(restLimitWork_, 0));
+    restLimitOver_ = false;
+}
+
+void AimHold::restLimitPassed() {
+    restLimitWork_ = 0;
+    restLimitOver_ = true;
+    releaseIfNotAiming();
+}
+
+void AimHold::releaseIfNotAiming() {
+    if (!held_ || aiming())
+        return;
+    const std::function<void()> change = std::exchange(held_, nullptr);
+    cancel();
+    change();
 }
 
 void AimHold::watch(bool on) {
@@ -56,11 +88,7 @@ bool AimHold::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Leave:
     case QEvent::WindowDeactivate:
     case QEvent::Hide:
-        if (held_ && !aiming()) {
-            const std::function<void()> change = std::exchange(held_, nullptr);
-            watch(false);
-            change();
-        }
+        releaseIfNotAiming();
         break;
     default:
         break;

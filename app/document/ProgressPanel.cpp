@@ -24,7 +24,12 @@ ProgressPanel::ProgressPanel(QWidget* window, const QString& title, const QStrin
     layout->addWidget(text_);
     layout->addWidget(bar_);
     layout->addWidget(note_);
-    setMinimumWidth(360);
+    // One size, that of its content (at least 360 wide), following the note as it comes and
+    // goes: a window that can be resized gets the desktop's resize strip along its bottom,
+    // which under the bar read as an empty strip with two tick marks.
+    const QMargins margins = layout->contentsMargins();
+    bar_->setMinimumWidth(360 - margins.left() - margins.right());
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void ProgressPanel::setPercent(int percent) {

@@ -94,7 +94,7 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
     statusBar_ = new WindowStatusBar(window_, detail_);
     statusBarVisibility_ = new StatusBarVisibility(window_.bridge(), this);
     statusBarShown_ = statusBarVisibility_->shown();
-    statusBarHold_ = new AimHold(*detail_, this);
+    statusBarHold_ = new AimHold(*detail_, window_.scheduler(), this);
     detailLayout->addWidget(statusBar_);
     detailTitle_ = detail_;
 
@@ -137,9 +137,10 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
                     statusBarShown_ = shown;
                     updateDetail();
                 };
-                // The user's own choice shows at once; a failure's bar waits until the user is
-                // not aiming at the controls it would move (a refused slider write moved the
-                // tray by the bar's height under the next drag).
+                // The user's own choice shows at once; a failure's bar waits while the user
+                // aims at the controls it would move (a refused slider write moved the tray by
+                // the bar's height under the next drag), but never past a drag or a second of
+                // a resting pointer: the failure must be seen.
                 if (byFailure) {
                     statusBarHold_->request(show);
                 } else {

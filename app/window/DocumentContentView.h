@@ -92,8 +92,8 @@ private:
     LogSlideOverPane* logPane_ = nullptr;
     QWidget* statusDivider_ = nullptr;
     StatusBarVisibility* statusBarVisibility_ = nullptr;
-    // A failure's bar comes and goes only while the user is not aiming at the detail column,
-    // whose tray and plots it would move; statusBarShown_ is what the layout shows.
+    // A failure's bar comes and goes while the user is not aiming at the detail column, whose
+    // tray and plots it would move (see AimHold); statusBarShown_ is what the layout shows.
     AimHold* statusBarHold_ = nullptr;
     bool statusBarShown_ = false;
     WindowStatusBar* statusBar_ = nullptr;

@@ -60,6 +60,9 @@ struct VyrDeviceInfo {
     std::string serialNumber;
     std::string firmwareHash;
     std::uint32_t sessionId = 0;
+    // When the device's logged data begins, as wall-clock seconds since 1970 (UTC): the instant
+    // its streams' first segment start stands for. Absent when the log does not say.
+    std::optional<double> timeReference;
     std::vector<VyrStreamInfo> streams; // ascending id in the reader's output
 };
 

@@ -3,6 +3,7 @@
 #include "simcore/vyrlog/VyrLogIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -183,6 +184,10 @@ struct VyrLogReader::State {
                 devName->empty() ? "Device " + std::to_string(dev.info.sessionId) : *devName;
             dev.info.serialNumber = *serial;
             dev.info.firmwareHash = *firmware;
+            // A fixed part long enough carries the time reference after the nine bytes.
+            if (block->fixedSize >= 17)
+                dev.info.timeReference =
+                    std::bit_cast<double>(VyrFormat::loadLittleEndian(f + 9, 8));
             return true;
         }
         case 2: {

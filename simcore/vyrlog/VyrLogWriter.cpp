@@ -1,6 +1,7 @@
 #include "simcore/vyrlog/VyrLogWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +16,9 @@ constexpr std::uint8_t kindDevice = 1;
 constexpr std::uint8_t kindStream = 2;
 constexpr std::uint8_t kindSegment = 3;
 constexpr std::uint8_t kindColumn = 4;
+// A device record's fixed part with its time reference (an f64 after the nine bytes every
+// device record has).
+constexpr std::uint8_t deviceFixedWithReference = 17;
 
 struct StreamState {
     std::string route;
@@ -303,11 +307,20 @@ bool VyrLogWriter::addDevice(const VyrDeviceInfo& device, std::uint32_t startTim
         const auto name = fitText(device.name);
         const auto serial = fitText(device.serialNumber);
         const auto firmware = fitText(device.firmwareHash);
-        std::vector<std::uint8_t> p{kindDevice, 0, 9, static_cast<std::uint8_t>(name.size())};
+        // The time reference rides in fixed-part bytes past the record's minimum, which
+        // readers that do not know it pass over.
+        const std::uint8_t fixedSize = device.timeReference ? deviceFixedWithReference : 9;
+        std::vector<std::uint8_t> p{kindDevice, 0, fixedSize,
+                                    static_cast<std::uint8_t>(name.size())};
         put32(p, device.sessionId);
         p.push_back(static_cast<std::uint8_t>(serial.size()));
         p.push_back(static_cast<std::uint8_t>(firmware.size()));
         p.push_back(static_cast<std::uint8_t>(device.streams.size()));
+        if (device.timeReference) {
+            const std::uint64_t bits = std::bit_cast<std::uint64_t>(*device.timeReference);
+            put32(p, static_cast<std::uint32_t>(bits));
+            put32(p, static_cast<std::uint32_t>(bits >> 32));
+        }
         for (auto text : {name, serial, firmware})
             p.insert(p.end(), text.begin(), text.end());
         if (!d->emitMetadata(*routing, p))

@@ -36,8 +36,9 @@ public:
     bool open(const std::string& path);
     bool isOpen() const;
 
-    // Declares a device with all its streams and writes its device record, then per stream its
-    // stream, first segment and column records. Every stream's first segment starts at
+    // Declares a device with all its streams and writes its device record (with the device's
+    // time reference when it has one), then per stream its stream, first segment and column
+    // records. Every stream's first segment starts at
     // `startTime` (whole seconds on the log's time scale): the first row of a stream gets the
     // time startTime + decimation / samplingRate. False with error() (and nothing written) for
     // a bad route, a route declared before, a stream id over 127 or repeated, a sampling rate or

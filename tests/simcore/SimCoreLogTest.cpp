@@ -185,6 +185,54 @@ TEST(SimCoreLog, OpenedLogPlaysBackWithMetadataRangeAndFrames) {
     EXPECT_EQ(text.count('\n'), view->value("rows").toInt() + 1);
 }
 
+// A log played back tells when it was recorded, as its recording did: the playback carries the
+// time reference of the last progress report while logging.
+TEST(SimCoreLog, PlaybackReportsTheTimeReferenceTheRecordingReported) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("dated.vyr").toStdString();
+    double recorded = 0;
+    {
+        SimCore core;
+        core.connect(core.runtime(), "sim://demo", "/", path.c_str());
+        ASSERT_TRUE(core.waitFor([](const ReceivedEvent& e) { return isStatus(e, "logging"); }));
+        const auto progress = core.waitForJson("logProgress");
+        ASSERT_TRUE(progress);
+        recorded = progress->value("timeReferenceStart").toDouble();
+        core.disconnect(core.runtime());
+        ASSERT_TRUE(
+            core.waitFor([](const ReceivedEvent& e) { return isStatus(e, "disconnected"); }));
+        for (const ReceivedEvent& e : core.snapshot()) {
+            if (e.json().value("type") == "logProgress") {
+                EXPECT_EQ(e.json().value("timeReferenceStart").toDouble(), recorded);
+            }
+        }
+    }
+    ASSERT_GT(recorded, 1.6e9); // seconds since 1970
+
+    for (const char* encoding : {"json", "typed"}) {
+        SCOPED_TRACE(encoding);
+        SimCore core(encoding);
+        core.openLog(core.runtime(), path.c_str());
+        const auto playback = core.waitFor([](const ReceivedEvent& e) {
+            return e.json().value("type") == "playback" || (e.kind == 2 && e.typedCode() == 6);
+        });
+        ASSERT_TRUE(playback);
+        if (playback->kind == 0) {
+            EXPECT_EQ(playback->json().value("timeReferenceStart").toDouble(), recorded);
+        } else {
+            TypedReader r(playback->bytes);
+            r.u16();                                // the event's code
+            for (int field = 0; field < 3; ++field) // start, end, position
+                r.f64();
+            if (r.u8()) // recordingStart, when present
+                r.f64();
+            ASSERT_EQ(r.u8(), 1) << "no time reference";
+            EXPECT_EQ(r.f64(), recorded);
+            EXPECT_TRUE(r.atEnd());
+        }
+    }
+}
+
 TEST(SimCoreLog, MalformedLogAnswersWithAnError) {
     QTemporaryDir dir;
     QFile file(dir.filePath("broken.vyr"));

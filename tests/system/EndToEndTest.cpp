@@ -50,6 +50,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
@@ -720,6 +721,34 @@ TEST_F(ApplicationEndToEnd, LiveSessionSavedReopenedScrubbedAndExported) {
     ASSERT_TRUE(exportThroughPanel(*inspected, csv, csvRows));
     ASSERT_TRUE(exportThroughPanel(*inspected, h5, h5Rows));
     EXPECT_TRUE(exportsAgree(csv, csvRows, h5, h5Rows));
+}
+
+// The status bar says when a log was recorded while it records, and again when the saved log is
+// opened later: the same instant.
+TEST_F(ApplicationEndToEnd, AReopenedLogShowsWhenItWasRecorded) {
+    UserDefaults::shared().setValue(QStringLiteral("view.showStatusBar"), true);
+    DocumentWindow* live = nullptr;
+    ASSERT_TRUE(startWithNewDocument(*app, live));
+    ASSERT_TRUE(connectThroughPicker(*live));
+    ASSERT_TRUE(logForSeconds(*live, 1.0));
+    const QLabel* liveReference = live->content().statusBar().timeReferenceText();
+    ASSERT_TRUE(waitFor([&] { return !liveReference->text().isEmpty(); }))
+        << describe(live->bridge()).toStdString();
+    EXPECT_TRUE(live->content().statusBar().timeReference()->isVisible());
+    const QString recorded = liveReference->text();
+    EXPECT_TRUE(QDateTime::fromString(recorded, Qt::ISODate).isValid()) << recorded.toStdString();
+
+    const QString saved = dir.filePath(QStringLiteral("dated.vyr"));
+    ASSERT_TRUE(saveThroughMenu(*app, *live, saved));
+    ASSERT_TRUE(closeWindow(*app, live));
+
+    DocumentWindow* inspected = nullptr;
+    ASSERT_TRUE(reopenForInspection(*app, saved, inspected));
+    const WindowStatusBar& statusBar = inspected->content().statusBar();
+    EXPECT_TRUE(waitFor([&] { return statusBar.timeReferenceText()->text() == recorded; }))
+        << "the reopened log shows \"" << statusBar.timeReferenceText()->text().toStdString()
+        << "\", the recording showed \"" << recorded.toStdString() << '"';
+    EXPECT_TRUE(statusBar.timeReference()->isVisible());
 }
 
 TEST_F(ApplicationEndToEnd, ColumnDraggedBetweenPanesMovesAndViewDataReachesTheClipboard) {

@@ -21,6 +21,8 @@ TEST(VyrPreviewCompat, ThePreviewParserReadsWhatTheWriterWrote) {
         ASSERT_TRUE(writer.open(path));
         VyrDeviceInfo hub;
         hub.name = "Hub";
+        // Its device record is the longer one that carries a time reference.
+        hub.timeReference = 1'765'850'000.25;
         hub.streams.push_back(stream(
             1, "adc", 100, 1,
             {column(0, VyrDataType::i24, "raw", "counts"), column(1, VyrDataType::f32, "v", "V")}));
@@ -59,6 +61,9 @@ TEST(VyrPreviewCompat, ThePreviewParserReadsWhatTheWriterWrote) {
     EXPECT_EQ(preview.devices[1].route, "/2/7");
     EXPECT_EQ(preview.devices[1].name, "Device 9");
     EXPECT_EQ(preview.columns.size(), 3u);
+    ASSERT_EQ(reader.devices().size(), 2u);
+    EXPECT_EQ(reader.devices()[0].timeReference, std::optional(1'765'850'000.25));
+    EXPECT_EQ(reader.devices()[1].timeReference, std::nullopt);
 
     ASSERT_TRUE(preview.plot);
     EXPECT_EQ(preview.plot->route, "/");

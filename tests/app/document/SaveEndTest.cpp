@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -344,6 +345,49 @@ TEST_F(SaveEndTest, ASaveIntoAFolderThatStopsTakingFilesSaysTheSystemsReason) {
               QStringLiteral("The document \"kept.vyr\" could not be saved. ") + reason);
     EXPECT_EQ(readAll(target), QByteArray("the old log"));
     EXPECT_TRUE(w->document().filePath().endsWith(QStringLiteral("big.vyr")));
+}
+
+// The panel of a large save has one size, that of what it says: the desktop gives a window that
+// can be resized a resize strip along its bottom, which under the panel's bar showed as an empty
+// strip with two tick marks. A note that comes while it shows (Ctrl+E) fits in it whole.
+TEST_F(SaveEndTest, ASavesPanelHasTheSizeOfWhatItSays) {
+    HeldCopies copies(1);
+    DocumentWindow* w = openLog(QStringLiteral("big.vyr"));
+    ASSERT_TRUE(w);
+    const auto fitsWhole = [](QDialog* panel) {
+        EXPECT_EQ(panel->minimumSize(), panel->maximumSize()) << "the panel can be resized";
+        for (auto* label : panel->findChildren<QLabel*>()) {
+            if (!label->isVisible())
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_TRUE(panel->rect().contains(label->geometry()));
+            EXPECT_GE(label->height(), label->wordWrap() ? label->heightForWidth(label->width())
+                                                         : label->sizeHint().height());
+            EXPECT_GE(label->width(), label->wordWrap() ? 0 : label->sizeHint().width());
+        }
+    };
+    UserSteps steps;
+    steps.then([&] { saveAs(w); });
+    steps.when([&] { return panelOf(w) && copies.begun(0); }, "the save copies",
+               [&] {
+                   QDialog* panel = panelOf(w);
+                   EXPECT_GE(panel->width(), 360);
+                   fitsWhole(panel);
+                   press(panel, Qt::Key_E, Qt::ControlModifier);
+               });
+    steps.then([&] {
+        scheduler.runPending();
+        QCoreApplication::sendPostedEvents(); // the panel takes its new size
+        ASSERT_TRUE(panelOf(w));
+        ASSERT_EQ(noteOf(panelOf(w)), QStringLiteral("Export opens once the save has ended."));
+        fitsWhole(panelOf(w));
+        copies.finish(0);
+    });
+    steps.when([&] { return !controller.isSaving(&w->document()); }, "the save ended", [&] {});
+    steps.when([&] { return w->exportFlow().panel() != nullptr; }, "the Export panel opens",
+               [&] { w->exportFlow().panel()->reject(); });
+    ASSERT_TRUE(steps.run());
+    EXPECT_EQ(errors, QStringList{});
 }
 
 // Ctrl+E pressed while a save's panel holds the window: the panel says the Export panel follows,

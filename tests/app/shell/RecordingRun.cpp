@@ -4,9 +4,13 @@
 // picker, switches Log Data on with the toolbar, prints "recording <path>" once the recording
 // holds data, and runs until a signal ends it. With CORVANE_RUN_SAVE_AS set, it first saves the
 // recording under that path, logs on, switches Log Data off with "Discard Logged Data" (the
-// document holds the saved log again) and prints once that is done.
+// document holds the saved log again) and prints once that is done. With
+// CORVANE_RUN_SAVE_WHILE_LOGGING set, it saves the recording under that path with a save that
+// takes its time to end (its bytes written, the file not yet put on the disk) while the device
+// logs on, disconnects the device before the save ends, and prints once it has ended.
 #include "app/document/CorvaneDocument.h"
 #include "app/document/DocumentController.h"
+#include "app/document/LogFileCopy.h"
 #include "app/shell/ApplicationSetup.h"
 #include "app/shell/CorvaneAppDelegate.h"
 #include "app/window/DevicePickerLayer.h"
@@ -25,7 +29,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -98,6 +106,43 @@ int main(int argc, char** argv) {
                 },
                 30000))
             return fail("the document does not hold the saved log again");
+    }
+    if (const QString savedAs = qEnvironmentVariable("CORVANE_RUN_SAVE_WHILE_LOGGING");
+        !savedAs.isEmpty()) {
+        // The save's bytes are written, and it ends only once the device has logged more into
+        // the recording (as while a slow disk takes them) and the test lets it.
+        std::atomic<bool> grown = false, release = false;
+        const QByteArray recordingFile = QFile::encodeName(path);
+        LogFileCopy::setTransferForTesting(
+            [&](int source, int target, const LogFileCopy::Progress& progress) {
+                const LogFileCopy::Result result = LogFileCopy::transfer(source, target, progress);
+                for (int i = 0; i < 3000 && !release; ++i) {
+                    struct stat st {};
+                    if (::stat(recordingFile.constData(), &st) == 0 && st.st_size > result.bytes)
+                        grown = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                return result;
+            });
+        DocumentController::Prompts prompts = documents.prompts();
+        prompts.chooseSavePath = [savedAs](QWidget*, const QString&) { return savedAs; };
+        documents.setPrompts(prompts);
+        documents.setPanelSaveFrom(0); // the save goes on while the window works
+        documents.saveDocumentAs(recording, window);
+        if (!documents.isSaving(recording))
+            return fail("the save did not wait");
+        if (!QTest::qWaitFor([&] { return grown.load(); }, 30000))
+            return fail("nothing was logged during the save");
+        // Nothing changes the recording after this: the next start finds it as it is now.
+        bridge.disconnectDevice();
+        if (!QTest::qWaitFor([&] { return bridge.statusState() == u"disconnected"; }, 30000))
+            return fail("the device did not disconnect");
+        release = true;
+        if (!QTest::qWaitFor([&] { return !documents.isSaving(recording); }, 30000))
+            return fail("the save did not end");
+        LogFileCopy::setTransferForTesting({});
+        if (recording->filePath() != savedAs || !recording->isModified())
+            return fail("the save did not end as a save with changes after it");
     }
     std::printf("recording %s\n", QFile::encodeName(path).constData());
     std::fflush(stdout);

@@ -293,6 +293,29 @@ TEST_F(Recovery, ARunKilledAfterItsLogWasSavedOffersNothingBack) {
     EXPECT_EQ(readAll(savedAs), saved);
 }
 
+// A run whose device logged on while a save was under way: the saved file lacks what came in
+// meanwhile. Killed after the save ended (with nothing written since), the next start offers the
+// whole recording back, as an unsaved one: the save must not have marked it saved.
+TEST_F(Recovery, ARunKilledAfterASaveDuringWhichItLoggedOffersTheWholeRecordingBack) {
+    const QString savedAs = dir.filePath(QStringLiteral("during.vyr"));
+    QProcessEnvironment environment = runEnvironment();
+    environment.insert(QStringLiteral("CORVANE_RUN_SAVE_WHILE_LOGGING"), savedAs);
+    RecordingRun run;
+    ASSERT_TRUE(run.start(environment, {}));
+    ASSERT_TRUE(run.end(SIGKILL));
+    ASSERT_EQ(run.process().exitStatus(), QProcess::CrashExit);
+    const QByteArray recorded = readAll(run.recording());
+    const QByteArray saved = readAll(savedAs);
+    ASSERT_GT(saved.size(), 0);
+    ASSERT_GT(recorded.size(), saved.size()) << "nothing was logged during the save";
+    ASSERT_TRUE(recorded.startsWith(saved));
+
+    DocumentController& next = launch();
+    ASSERT_EQ(next.documents().size(), 1u);
+    expectOfferedBack(next, next.documents().front(), recorded);
+    EXPECT_EQ(readAll(savedAs), saved);
+}
+
 // The run is ended while a window asks whether to save: the question goes away, every window
 // closes, and the recording that was not saved stays for the next start.
 TEST_F(WindowTest, EndingTheRunWhileASaveQuestionIsUpClosesEveryWindowAndKeepsTheRecording) {
