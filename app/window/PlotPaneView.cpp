@@ -136,6 +136,13 @@ QWidget* PlotPaneView::railStop() const {
     return rail_->isVisible() ? railKeys_->stop() : nullptr;
 }
 
+double PlotPaneView::railBottomOverPlot(PlotMode displayedMode, int index) const {
+    if (place_ == Place::window && WP::boolValue(UserDefaults::shared(), WP::distractionFree))
+        return 0;
+    return PlotAreaLayout::railTopPadding(displayedMode, index) -
+           PlotAreaLayout::topPlotInset(displayedMode, index) + rail_->sizeHint().height();
+}
+
 void PlotPaneView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A pop-out opens with nothing focused: it starts on the rail's stop, shown and ringed, as

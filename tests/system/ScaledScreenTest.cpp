@@ -1,0 +1,169 @@
+// The application on a 1600 x 1000 screen at twice the scale (QT_SCALE_FACTOR=2; the program's
+// ctest runs it so), against the built simulated core, driven through its own widgets: the
+// short panes of a stack that scrolls keep their legends and cursor read-outs.
+#include "ApplicationSteps.h"
+#include "SystemTestSupport.h"
+
+#include "app/plotarea/PlotCanvasFrameHost.h"
+#include "app/window/WindowToolbar.h"
+#include "plot/PlotCanvas.h"
+#include "plot/PlotOverlays.h"
+#include "plot/PlotStyle.h"
+#include "sidebar/StreamRows.h"
+#include "sidebar/StreamSidebarModel.h"
+#include "widgets/GraphControls.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+
+using SystemTest::Application;
+using SystemTest::paneView;
+using SystemTest::waitFor;
+using ::testing::AssertionFailure;
+using ::testing::AssertionResult;
+using ::testing::AssertionSuccess;
+
+namespace {
+
+class ScaledScreenTest : public SystemTest::LiveSessionTest {
+protected:
+    void SetUp() override {
+        LiveSessionTest::SetUp();
+        if (IsSkipped())
+            return;
+        // The screen the program runs on: 1600 x 1000 pixels, twice the scale.
+        QScreen* screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->devicePixelRatio(), 2.0);
+        ASSERT_EQ(screen->size(), QSize(800, 500));
+        app = std::make_unique<Application>();
+        ASSERT_TRUE(SystemTest::startWithNewDocument(*app, window));
+        ASSERT_TRUE(SystemTest::connectThroughPicker(*window));
+    }
+    void TearDown() override {
+        app.reset();
+        LiveSessionTest::TearDown();
+    }
+
+    // Clicks the toolbar's button of the action.
+    void clickToolbarButton(QAction* action) {
+        QWidget* button = window->windowToolbar().widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // The row of a column of the hub's power stream in the stream column, its stream expanded.
+    StreamColumnRow* powerRow(int column) {
+        auto* sidebar = window->findChild<StreamSidebar*>();
+        BridgeClient& bridge = window->bridge();
+        const auto hub = std::find_if(bridge.devices().begin(), bridge.devices().end(),
+                                      [](const DeviceInfo& d) { return d.route == u"/"; });
+        if (!sidebar || hub == bridge.devices().end() || hub->streams.empty())
+            return nullptr;
+        const StreamInfo& power = hub->streams.front();
+        const QString id = StreamSidebarModel::itemId(*hub, power);
+        if (!sidebar->expandedStreamIDs().count(id))
+            if (StreamHeaderRow* header = sidebar->streamRow(id))
+                QTest::mouseClick(header->disclosureButton(), Qt::LeftButton);
+        return sidebar->columnRow(power.columns.at(std::size_t(column)).key);
+    }
+
+    std::unique_ptr<Application> app;
+    DocumentWindow* window = nullptr;
+};
+
+// The legend a pane's canvas draws for what it shows now (the cursor's read-out while one is
+// placed) stands whole over the plot, clear of the pane's controls while they show, and every
+// row holds its name as far as it is shown and, with a cursor, its value.
+AssertionResult legendShowsEveryTrace(PlotPaneView& pane) {
+    PlotCanvas& canvas = pane.host().canvas();
+    const PlotCanvasInputs& in = canvas.inputs();
+    const std::optional<CursorSelection>& selection = canvas.currentCursorSelection();
+    const PlotLegendLayout legend = plotLegendLayout(in, selection, QSizeF(canvas.size()));
+    if (legend.rowRects.size() != in.series.size())
+        return AssertionFailure() << "the legend shows " << legend.rowRects.size() << " of "
+                                  << in.series.size() << " traces";
+    const QRectF plot = canvas.plotRect();
+    if (!plot.contains(legend.frame))
+        return AssertionFailure() << "the legend runs off the plot (" << plot.height()
+                                  << " high) over its labels";
+    // Without a cursor the legend stays where it is when the controls fade in; a cursor is
+    // placed only while the pointer is away from them, and they are not shown.
+    const bool controlsShown = pane.rail().contentOpacity() > 0;
+    if (in.legendKeepClear && legend.frame.intersects(*in.legendKeepClear) &&
+        (!selection || controlsShown))
+        return AssertionFailure() << "the legend lies under the pane's controls";
+    const QFontMetricsF digits(PlotStyle::bodyMonospacedDigitsFont());
+    for (std::size_t i = 0; i < in.series.size(); ++i) {
+        double parts = 18 + 6 + legend.labelWidths[i];
+        if (selection) {
+            const auto value =
+                std::find_if(selection->values.begin(), selection->values.end(),
+                             [&](const CursorValue& v) { return v.id == in.series[i].key; });
+            if (value == selection->values.end())
+                return AssertionFailure() << "trace " << i << " has no value at the cursor";
+            parts += 12 + digits.horizontalAdvance(value->yText);
+        }
+        if (legend.rowRects[i].width() + 0.5 < parts)
+            return AssertionFailure() << "row " << i << " is too narrow for what it shows";
+    }
+    if (selection && !legend.cursorTimeRect)
+        return AssertionFailure() << "no cursor time in the legend";
+    return AssertionSuccess();
+}
+
+} // namespace
+
+// Add Graph four times, the hub's supply voltage and board temperature clicked into the fifth
+// pane, the stack scrolled down: the fifth pane, as short as the stack lets it be, shows its
+// legend, and the cursor over its plot shows both values beside the dots it draws.
+TEST_F(ScaledScreenTest, AShortPaneShowsItsLegendAndTheCursorsValues) {
+    BridgeClient& bridge = window->bridge();
+    for (int i = 0; i < 4; ++i)
+        clickToolbarButton(window->windowToolbar().addGraphAction());
+    ASSERT_EQ(bridge.plotPanes().size(), 5u);
+    const std::int64_t fifth = bridge.plotPanes().back().id;
+
+    StreamColumnRow* voltage = powerRow(0);
+    StreamColumnRow* temperature = powerRow(2);
+    ASSERT_TRUE(voltage && temperature && voltage->column() && temperature->column());
+    QTest::mouseClick(voltage, Qt::LeftButton);
+    QTest::mouseClick(temperature, Qt::LeftButton);
+    ASSERT_EQ(bridge.plotPanes().back().columns,
+              (std::set<ColumnKey>{voltage->column()->key, temperature->column()->key}));
+    ASSERT_TRUE(waitFor([&] {
+        const auto series = bridge.plotFrames().series(fifth, 5);
+        return series.size() == 2 && series[0].pointList().size() > 8 &&
+               series[1].pointList().size() > 8;
+    })) << "the fifth pane shows no traces";
+
+    // The stack scrolls: paged down with its scroll bar to the last pane.
+    StackedPlots& stack = window->content().plotArea().stack();
+    QScrollBar& scroll = stack.scrollBar();
+    ASSERT_TRUE(scroll.isVisible()) << "the five panes fit without scrolling";
+    for (int i = 0; i < 20 && scroll.value() < scroll.maximum(); ++i)
+        QTest::mouseClick(&scroll, Qt::LeftButton, {},
+                          QPoint(scroll.width() / 2, scroll.height() - 24));
+    ASSERT_EQ(scroll.value(), scroll.maximum());
+    PlotPaneView* pane = paneView(*window, fifth);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->geometry().bottom(), stack.height() - 1);
+    PlotCanvas& canvas = pane->host().canvas();
+    ASSERT_EQ(canvas.inputs().series.size(), 2u);
+    EXPECT_TRUE(legendShowsEveryTrace(*pane)) << "without a cursor";
+
+    // The pointer over the plot's lower left, away from the pane's controls.
+    const QRectF plot = canvas.plotRect();
+    const QPoint at = QPointF(plot.left() + plot.width() / 3, plot.bottom() - 8).toPoint();
+    QTest::mouseMove(&canvas, at - QPoint(2, 2));
+    QTest::mouseMove(&canvas, at);
+    ASSERT_TRUE(canvas.currentCursorSelection()) << "no cursor at the pointer";
+    EXPECT_EQ(canvas.currentCursorSelection()->values.size(), 2u);
+    EXPECT_TRUE(legendShowsEveryTrace(*pane)) << "with the cursor";
+}
