@@ -1,6 +1,7 @@
 // The application on a 1600 x 1000 screen at twice the scale (QT_SCALE_FACTOR=2; the program's
 // ctest runs it so), against the built simulated core, driven through its own widgets: the
-// short panes of a stack that scrolls keep their legends and cursor read-outs.
+// short panes of a stack that scrolls keep their legends and cursor read-outs, and the controls
+// of narrow panes stay inside them.
 #include "ApplicationSteps.h"
 #include "SystemTestSupport.h"
 
@@ -9,6 +10,9 @@
 #include "plot/PlotCanvas.h"
 #include "plot/PlotOverlays.h"
 #include "plot/PlotStyle.h"
+#include "settings/CaptureResultPane.h"
+#include "settings/RpcRow.h"
+#include "settings/SettingsSidebarSections.h"
 #include "sidebar/StreamRows.h"
 #include "sidebar/StreamSidebarModel.h"
 #include "widgets/GraphControls.h"
@@ -166,4 +170,68 @@ TEST_F(ScaledScreenTest, AShortPaneShowsItsLegendAndTheCursorsValues) {
     ASSERT_TRUE(canvas.currentCursorSelection()) << "no cursor at the pointer";
     EXPECT_EQ(canvas.currentCursorSelection()->values.size(), 2u);
     EXPECT_TRUE(legendShowsEveryTrace(*pane)) << "with the cursor";
+}
+
+namespace {
+
+// Every control of a rail that the user can reach lies whole inside the area it serves, from
+// its left edge on; a button taken off the rail for room leaves its action to the rail's menu.
+AssertionResult railInside(QWidget& area, double left, const std::vector<QWidget*>& controls,
+                           QWidget* windowButton, GraphRailGripMenu* grip) {
+    for (QWidget* control : controls) {
+        if (!control->isVisibleTo(&area))
+            return AssertionFailure() << control->accessibleName().toStdString() << " is gone";
+        const QRect place(control->mapTo(&area, QPoint()), control->size());
+        if (place.left() < left || place.right() >= area.width())
+            return AssertionFailure()
+                   << control->accessibleName().toStdString() << " at " << place.left() << ".."
+                   << place.right() << ", outside " << left << ".." << area.width();
+    }
+    if (windowButton && !windowButton->isVisibleTo(&area) &&
+        !(grip && grip->openWindowAction() && grip->openWindowAction()->isEnabled()))
+        return AssertionFailure() << "the Window button is gone and nothing else opens the window";
+    return AssertionSuccess();
+}
+
+} // namespace
+
+// Windows of 1316 to 1372 pixels, and narrower ones down to where the stream column and the
+// plots still stand side by side: the controls of the plot's rail and of the capture pane's
+// stay inside their panes, none past the plot's left edge.
+TEST_F(ScaledScreenTest, RailsStayInsideNarrowPanes) {
+    auto* sections = window->findChild<SettingsSidebarSections*>();
+    ASSERT_NE(sections, nullptr);
+    const QString capture =
+        RpcInfo::rpcSettingId(QStringLiteral("/1/0"), QStringLiteral("waveform.capture"));
+    RpcRow* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        row = sections->row(capture);
+        return row && row->controlButton() && row->controlButton()->isVisibleTo(window);
+    }));
+    QTest::mouseClick(row->controlButton(), Qt::LeftButton);
+    auto* capturePane =
+        qobject_cast<CaptureResultPane*>(window->content().plotArea().capturePane());
+    ASSERT_NE(capturePane, nullptr);
+
+    const std::int64_t top = window->bridge().plotPanes().front().id;
+    for (const int pixels : {1372, 1344, 1316, 1200, 1040}) {
+        SCOPED_TRACE(std::to_string(pixels) + " pixels wide");
+        window->resize(pixels / 2, window->height());
+        QCoreApplication::processEvents();
+        PlotPaneView* pane = paneView(*window, top);
+        ASSERT_NE(pane, nullptr);
+        ASSERT_GT(pane->width(), 0) << "no plots beside the stream column";
+        const std::vector<QWidget*> plotControls = {
+            pane->toggle(QStringLiteral("Offset")), pane->toggle(QStringLiteral("Labels")),
+            pane->toggle(QStringLiteral("FFT")), pane->grip(), pane->closeButton()};
+        EXPECT_TRUE(railInside(*pane, pane->host().canvas().plotRect().left(), plotControls,
+                               pane->windowButton(), pane->grip()))
+            << "plot pane " << pane->width() << " wide";
+        const std::vector<QWidget*> captureControls = {
+            capturePane->triggerButton(), capturePane->autoButton(), capturePane->gripButton(),
+            capturePane->closeButton()};
+        EXPECT_TRUE(railInside(*capturePane, 0, captureControls, capturePane->windowButton(),
+                               capturePane->gripButton()))
+            << "capture pane " << capturePane->width() << " wide";
+    }
 }
