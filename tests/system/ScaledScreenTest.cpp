@@ -1,12 +1,13 @@
 // The application on a 1600 x 1000 screen at twice the scale (QT_SCALE_FACTOR=2; the program's
 // ctest runs it so), against the built simulated core, driven through its own widgets: the
-// short panes of a stack that scrolls keep their legends and cursor read-outs, and the controls
-// of narrow panes stay inside them.
+// short panes of a stack that scrolls keep their legends and cursor read-outs, the controls of
+// narrow panes stay inside them, and a legend row dragged to another pane moves its trace.
 #include "ApplicationSteps.h"
 #include "SystemTestSupport.h"
 
 #include "app/plotarea/PlotCanvasFrameHost.h"
 #include "app/window/WindowToolbar.h"
+#include "core/PlotColumnDragPayload.h"
 #include "plot/PlotCanvas.h"
 #include "plot/PlotOverlays.h"
 #include "plot/PlotStyle.h"
@@ -18,7 +19,10 @@
 #include "widgets/GraphControls.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
 #include <QFontMetricsF>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -162,9 +166,9 @@ TEST_F(ScaledScreenTest, AShortPaneShowsItsLegendAndTheCursorsValues) {
     ASSERT_EQ(canvas.inputs().series.size(), 2u);
     EXPECT_TRUE(legendShowsEveryTrace(*pane)) << "without a cursor";
 
-    // The pointer over the plot's lower left, away from the pane's controls.
+    // The pointer over the plot's lower left, away from the pane's controls and the legend's rows.
     const QRectF plot = canvas.plotRect();
-    const QPoint at = QPointF(plot.left() + plot.width() / 3, plot.bottom() - 8).toPoint();
+    const QPoint at = QPointF(plot.left() + plot.width() / 3, plot.bottom() - 3).toPoint();
     QTest::mouseMove(&canvas, at - QPoint(2, 2));
     QTest::mouseMove(&canvas, at);
     ASSERT_TRUE(canvas.currentCursorSelection()) << "no cursor at the pointer";
@@ -234,4 +238,51 @@ TEST_F(ScaledScreenTest, RailsStayInsideNarrowPanes) {
                                capturePane->gripButton()))
             << "capture pane " << capturePane->width() << " wide";
     }
+}
+
+// A legend row dragged to another pane moves its trace there, also where the legend reflows into
+// more columns once a cursor is placed: the pointer comes from the stream column straight onto
+// the fourth row of the top pane's legend as it stands, presses and drags it into the new pane.
+TEST_F(ScaledScreenTest, ALegendRowDraggedToAnotherPaneMovesItsTrace) {
+    BridgeClient& bridge = window->bridge();
+    clickToolbarButton(window->windowToolbar().addGraphAction());
+    ASSERT_EQ(bridge.plotPanes().size(), 2u);
+    const std::int64_t top = bridge.plotPanes()[0].id, second = bridge.plotPanes()[1].id;
+    ASSERT_TRUE(waitFor([&] {
+        return bridge.plotFrames().series(top, 5).size() == 4 && paneView(*window, second);
+    })) << "the top pane shows no traces";
+    PlotCanvas& canvas = paneView(*window, top)->host().canvas();
+    PlotCanvas& target = paneView(*window, second)->host().canvas();
+    const PlotLegendLayout legend =
+        plotLegendLayout(canvas.inputs(), std::nullopt, QSizeF(canvas.size()));
+    ASSERT_EQ(legend.rowRects.size(), 4u);
+    const ColumnKey moved = canvas.inputs().series[3].key;
+    const QPoint row = legend.rowRects[3].center().toPoint();
+
+    auto* sidebar = window->findChild<StreamSidebar*>();
+    ASSERT_NE(sidebar, nullptr);
+    QTest::mouseMove(sidebar, sidebar->rect().center());
+    QTest::mouseMove(&canvas, row);
+    QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, row);
+    const QPointF away = canvas.mapFromGlobal(target.mapToGlobal(target.rect().center()));
+    QMouseEvent drag(QEvent::MouseMove, away, canvas.mapToGlobal(away), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&canvas, &drag);
+    // The platform's drag is over (the offscreen platform ends it at once); what it carried is
+    // dropped on the second pane, as a desktop's drag would drop it there.
+    auto* started = canvas.findChild<QDrag*>();
+    ASSERT_NE(started, nullptr) << "no drag started";
+    QMimeData* carried = started->mimeData();
+    ASSERT_NE(carried, nullptr);
+    ASSERT_TRUE(carried->hasFormat(PlotColumnDragPayload::contentType()))
+        << "the press on the row dragged the plot out instead of the row";
+    const QPoint at = target.rect().center();
+    QDragEnterEvent enter(at, Qt::MoveAction, carried, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &enter);
+    QDropEvent drop(at, Qt::MoveAction, carried, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &drop);
+    EXPECT_TRUE(waitFor([&] {
+        return bridge.plotPanes()[1].columns.count(moved) == 1 &&
+               bridge.plotPanes()[0].columns.count(moved) == 0;
+    })) << "the trace did not move";
 }
