@@ -47,11 +47,6 @@ double legendRowHeight() {
     return std::max(QFontMetricsF(PlotStyle::bodyFont()).height(), 4.0);
 }
 
-// The cursor's time line under the rows: its 18 x 18 icon beside the time.
-double cursorTimeLineHeight() {
-    return std::max(18.0, QFontMetricsF(semiboldDigitsFont()).height());
-}
-
 QPointF legendOrigin(const PlotCanvasInputs& inputs) {
     return {inputs.legendSafeAreaInsets.left() + 8, inputs.legendSafeAreaInsets.top() + 3};
 }
@@ -245,10 +240,6 @@ LegendColumns fitColumns(const std::vector<LegendRowWidths>& rows, double rowHei
     return c;
 }
 
-} // namespace
-
-namespace {
-
 PlotLegendLayout layoutLegend(const PlotCanvasInputs& inputs,
                               const std::optional<CursorSelection>& selection, QSizeF canvasSize,
                               const std::optional<QRectF>& keepClear) {
@@ -259,7 +250,8 @@ PlotLegendLayout layoutLegend(const PlotCanvasInputs& inputs,
     const auto values = valuesByID(selection);
     const bool showsValues = selection.has_value();
     const double rowHeight = legendRowHeight();
-    const double timeLineHeight = selection ? cursorTimeLineHeight() : 0.0;
+    const double timeLineHeight =
+        selection ? std::max(18.0, QFontMetricsF(semiboldDigitsFont()).height()) : 0.0;
     QPointF origin = legendOrigin(inputs);
 
     std::vector<LegendRowWidths> rows;
