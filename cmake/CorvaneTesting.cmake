@@ -45,15 +45,17 @@ function(corvane_test_main kind)
     endif()
 endfunction()
 
-# corvane_add_test(<name> [HEADLESS] [LOCALE] SOURCES <files...> LIBS <targets...>)
+# corvane_add_test(<name> [HEADLESS] [LOCALE] SOURCES <files...> LIBS <targets...>
+#                  [SCREEN <offscreen screen configuration>] [SCALE <factor>])
 # One GoogleTest executable per area. HEADLESS tests get a QCoreApplication main (no GUI
 # libraries), the others a QApplication on the offscreen platform. Every test runs with
 # user defaults and temporary files in a folder of its own and knows where the simulated
 # core library is (CORVANE_TEST_CORE). LOCALE marks the tests of code that reads or writes
 # numbers or the system's texts: they carry the label "locale", and CI runs them once more in a
-# comma-decimal locale (ctest -L locale).
+# comma-decimal locale (ctest -L locale). SCREEN gives the offscreen platform the screens of a
+# configuration file, SCALE runs the program at that QT_SCALE_FACTOR: a user's screen.
 function(corvane_add_test name)
-    cmake_parse_arguments(ARG "HEADLESS;LOCALE" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "HEADLESS;LOCALE" "SCREEN;SCALE" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     corvane_test_optimisation(${name})
     if(CORVANE_UNITY_TESTS)
@@ -86,8 +88,18 @@ function(corvane_add_test name)
     if(ARG_LOCALE)
         set(labels locale)
     endif()
+    set(platform "offscreen")
+    if(ARG_SCREEN)
+        set(platform "offscreen:configfile=${ARG_SCREEN}")
+    endif()
+    # A property's value passes the discovery as one word: the scale goes in a property of its own.
+    set(scale "")
+    if(ARG_SCALE)
+        set(scale ENVIRONMENT_MODIFICATION "QT_SCALE_FACTOR=set:${ARG_SCALE}")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 180 LABELS "${labels}")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform}" ${scale} TIMEOUT 180
+            LABELS "${labels}")
 endfunction()

@@ -549,9 +549,27 @@ void PlotCanvas::mouseMoveEvent(QMouseEvent* event) {
         startDrag(row);
         return;
     }
+    // A pointer that comes onto a legend row places no cursor while it stays on the row: a
+    // cursor's read-out may lay a short pane's legend out anew, and the row the user reached
+    // for would move away from under the pointer before it is dragged.
+    if (!d->selection && !(event->buttons() & Qt::LeftButton) && legendRowAt(event->position())) {
+        setCursorLocation(std::nullopt);
+        return;
+    }
     d->cursorLocation = event->position();
     evaluate();
     update();
+}
+
+std::optional<std::size_t> PlotCanvas::legendRowAt(QPointF position) const {
+    const bool targeted = d->dropTargeted || plotDropHighlightLevel(*d->dropHighlight) > 0;
+    if (!plotLegendVisible(d->inputs, d->selection.has_value(), targeted))
+        return std::nullopt;
+    const PlotLegendLayout layout = plotLegendLayout(d->inputs, d->selection, QSizeF(size()));
+    for (std::size_t i = 0; i < layout.rowRects.size(); ++i)
+        if (layout.rowRects[i].contains(position))
+            return i;
+    return std::nullopt;
 }
 
 void PlotCanvas::mousePressEvent(QMouseEvent* event) {
@@ -560,14 +578,7 @@ void PlotCanvas::mousePressEvent(QMouseEvent* event) {
         return;
     }
     d->pressPosition = event->position();
-    d->pressedLegendRow.reset();
-    if (plotLegendVisible(d->inputs, d->selection.has_value(),
-                          d->dropTargeted || plotDropHighlightLevel(*d->dropHighlight) > 0)) {
-        const PlotLegendLayout layout = plotLegendLayout(d->inputs, d->selection, QSizeF(size()));
-        for (std::size_t i = 0; i < layout.rowRects.size(); ++i)
-            if (layout.rowRects[i].contains(event->position()))
-                d->pressedLegendRow = i;
-    }
+    d->pressedLegendRow = legendRowAt(event->position());
 }
 
 void PlotCanvas::mouseReleaseEvent(QMouseEvent* event) {

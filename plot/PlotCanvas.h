@@ -96,6 +96,8 @@ private:
     void refreshLegendImage(double ratio);
     void paintAll(QPainter& painter, double ratio, bool forceSynchronous);
     void startDrag(std::optional<std::size_t> legendRow);
+    // The legend row, as the legend is drawn now, under this point.
+    std::optional<std::size_t> legendRowAt(QPointF position) const;
 
     struct State;
     std::unique_ptr<State> d;

@@ -43,6 +43,10 @@ struct RowMetrics {
     double naturalWidth = 0;
 };
 
+double legendRowHeight() {
+    return std::max(QFontMetricsF(PlotStyle::bodyFont()).height(), 4.0);
+}
+
 QPointF legendOrigin(const PlotCanvasInputs& inputs) {
     return {inputs.legendSafeAreaInsets.left() + 8, inputs.legendSafeAreaInsets.top() + 3};
 }
@@ -236,18 +240,16 @@ LegendColumns fitColumns(const std::vector<LegendRowWidths>& rows, double rowHei
     return c;
 }
 
-} // namespace
-
-PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
-                                  const std::optional<CursorSelection>& selection,
-                                  QSizeF canvasSize) {
+PlotLegendLayout layoutLegend(const PlotCanvasInputs& inputs,
+                              const std::optional<CursorSelection>& selection, QSizeF canvasSize,
+                              const std::optional<QRectF>& keepClear) {
     // Measured with every paint of every pane: the widths are kept, not shaped each time.
     const PlotTextWidths body(PlotStyle::bodyFont());
     const PlotTextWidths digits(PlotStyle::bodyMonospacedDigitsFont());
     const PlotTextWidths semibold(semiboldDigitsFont());
     const auto values = valuesByID(selection);
     const bool showsValues = selection.has_value();
-    const double rowHeight = std::max(QFontMetricsF(PlotStyle::bodyFont()).height(), 4.0);
+    const double rowHeight = legendRowHeight();
     const double timeLineHeight =
         selection ? std::max(18.0, QFontMetricsF(semiboldDigitsFont()).height()) : 0.0;
     QPointF origin = legendOrigin(inputs);
@@ -270,7 +272,7 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
         return std::min(plot.bottom() - top, half ? plot.height() / 2 : plot.height()) -
                2 * padding - (selection ? spacing + timeLineHeight : 0);
     };
-    if (const auto& clear = inputs.legendKeepClear; clear && clear->isValid()) {
+    if (const auto& clear = keepClear; clear && clear->isValid()) {
         const double beside = std::min(right, clear->left() - 6);
         const LegendColumns c = fitColumns(rows, rowHeight, roomBelow(origin.y()),
                                            beside - origin.x() - 2 * padding, showsValues);
@@ -347,6 +349,23 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
         if (row.bottom() > plot.bottom() + 0.5 || row.right() > plot.right() + 0.5)
             return {};
     return layout;
+}
+
+} // namespace
+
+PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
+                                  const std::optional<CursorSelection>& selection,
+                                  QSizeF canvasSize) {
+    PlotLegendLayout layout = layoutLegend(inputs, selection, canvasSize, inputs.legendKeepClear);
+    // The pane draws a cursor: its values show, where the faded controls are if need be.
+    if (selection && layout.rowRects.empty() && !inputs.series.empty() && inputs.legendKeepClear)
+        layout = layoutLegend(inputs, selection, canvasSize, std::nullopt);
+    return layout;
+}
+
+double plotLegendHeight(std::size_t rows) {
+    const double n = double(std::max<std::size_t>(rows, 1));
+    return 2 * padding + n * legendRowHeight() + (n - 1) * spacing;
 }
 
 void drawPlotLegendBackdrop(QPainter& painter, const QRectF& frame,

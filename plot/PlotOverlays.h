@@ -47,11 +47,18 @@ bool plotLegendVisible(const PlotCanvasInputs& inputs, bool hasSelection, bool d
 
 // Laid out for a canvas of this size: the rows stay over the plot rectangle and clear of the
 // pane's controls, each column reaching at most to the plot's middle, in as many columns as
-// that needs; labels are shortened (in the middle) only to share the width there is. A plot
-// too small to hold even one row inside it gets an empty layout: no legend.
+// that needs; labels are shortened (in the middle) only to share the width there is. Where
+// the controls leave no room for a row, the legend without a cursor gives way to them, while a
+// cursor's read-out takes their place (they show only while the pointer is over them, and a
+// cursor is placed only while it is over the plot). A plot too small to hold even one row
+// inside it gets an empty layout: no legend.
 PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
                                   const std::optional<CursorSelection>& selection,
                                   QSizeF canvasSize);
+// The height of a legend frame holding `rows` rows in one column, no cursor placed: what a pane
+// keeps room for.
+double plotLegendHeight(std::size_t rows);
+
 // What the legend covers, for its material's blur: the canvas colour and the layer images
 // (canvas-sized) drawn over it.
 struct PlotLegendBackdrop {

@@ -7,6 +7,7 @@
 #include "widgets/Divider.h"
 #include "widgets/FirstStop.h"
 #include "widgets/PaletteFollower.h"
+#include "widgets/RailFit.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QFrame>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -342,8 +344,11 @@ void CaptureResultPane::hideEvent(QHideEvent* event) {
 
 void CaptureResultPane::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    rail_->adjustSize();
-    rail_->move(width() - 12 - rail_->width(), 6);
+    // A pane too narrow for the whole rail narrows it, rather than leave its first buttons
+    // past the pane's left edge.
+    const int railWidth = fitGraphRail(*rail_, width(), window_);
+    rail_->setGeometry(std::max(0, width() - 12 - railWidth), 6, railWidth,
+                       rail_->sizeHint().height());
     placeNotice();
 }
 

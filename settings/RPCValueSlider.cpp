@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -42,9 +43,9 @@ private:
     RPCValueSlider* slider() const { return static_cast<RPCValueSlider*>(widget()); }
 };
 
-// A label text as drawn: cut to its 48-point frame.
-QString shownText(const QFontMetricsF& text, const QString& label) {
-    return text.elidedText(label, Qt::ElideRight, 48);
+// A label text as drawn: whole, unless it is wider than the slider itself.
+QString shownText(const QFontMetricsF& text, const QString& label, double areaWidth) {
+    return text.elidedText(label, Qt::ElideRight, std::max(areaWidth, 1.0));
 }
 
 QAccessibleInterface* accessibleSliderFactory(const QString&, QObject* object) {
@@ -106,7 +107,7 @@ std::vector<SliderTickMark> RPCValueSlider::ticks() const {
     const SliderTrackMetrics metrics{double(width())};
     const QFontMetricsF text(labelFont(), this);
     const auto drawnWidth = [&](const QString& label) {
-        return text.horizontalAdvance(shownText(text, label));
+        return text.horizontalAdvance(shownText(text, label, metrics.width));
     };
     return SliderTicks::sliderTicks(lower_, upper_, metrics.trackWidth(), formatter_, step_,
                                     drawnWidth);
@@ -131,7 +132,7 @@ RPCValueSlider::drawnLabels(const std::vector<SliderTickMark>& tickMarks) const 
     for (const SliderTickMark& tick : tickMarks) {
         if (!tick.label)
             continue;
-        const QString shown = shownText(text, *tick.label);
+        const QString shown = shownText(text, *tick.label, metrics.width);
         const auto [left, right] =
             metrics.labelTextSpan(tick.value, lower_, upper_, text.horizontalAdvance(shown));
         drawn.push_back({shown, QRectF(left, 34 - 8, right - left, 16)});

@@ -104,16 +104,20 @@ double SliderTrackMetrics::labelFrameX(double value, double lower, double upper)
 
 std::pair<double, double> SliderTrackMetrics::labelTextSpan(double value, double lower,
                                                             double upper, double textWidth) const {
-    const double frameLeft = labelFrameX(value, lower, upper) - 24;
-    double left = frameLeft + (48 - textWidth) / 2;
+    // The frame is 48 wide, or as wide as a longer text: an end's text then runs from its tick
+    // inward, another's stays centred under its tick, inside the area either way.
+    const double frame = std::max(48.0, textWidth);
+    const double px = x(value, lower, upper);
+    double left = 0;
     switch (labelAlignment(value, lower, upper)) {
     case LabelAlignment::leading:
-        left = frameLeft;
+        left = std::min(px, width - frame);
         break;
     case LabelAlignment::trailing:
-        left = frameLeft + 48 - textWidth;
+        left = std::max(px - frame, 0.0) + frame - textWidth;
         break;
     case LabelAlignment::center:
+        left = std::clamp(px, frame / 2, std::max(frame / 2, width - frame / 2)) - textWidth / 2;
         break;
     }
     return {left, left + textWidth};
@@ -140,14 +144,14 @@ namespace SliderTicks {
 
 namespace {
 
-// An end's label stands beside its tick rather than centred under it, so the gap kept between
-// ticks does not keep its text clear of its neighbour's: where the two texts would come closer
-// than this, the neighbour gives way and the end keeps its label.
+// An end's label stands beside its tick rather than centred under it, and a text may be wider
+// than the gap kept between ticks, so the gap does not keep texts clear of each other: where
+// two texts would come closer than this, one gives way: never an end's, else the later one.
 constexpr double minimumTextGap = 4;
 
-void clearEndTexts(std::vector<std::pair<double, QString>>& labelled,
-                   const std::vector<double>& majors, const SliderTrackMetrics& metrics,
-                   double lower, double upper, const TextWidth& textWidth) {
+void keepTextsApart(std::vector<std::pair<double, QString>>& labelled,
+                    const std::vector<double>& majors, const SliderTrackMetrics& metrics,
+                    double lower, double upper, const TextWidth& textWidth) {
     if (labelled.size() < 2)
         return;
     const auto isEnd = [&](double value) {
@@ -162,13 +166,18 @@ void clearEndTexts(std::vector<std::pair<double, QString>>& labelled,
         return rightStart - leftEnd < minimumTextGap;
     };
     // The first label is always the lower end's.
-    while (labelled.size() > 1 && !isEnd(labelled[1].first) && touch(labelled[0], labelled[1]))
-        labelled.erase(labelled.begin() + 1);
-    if (labelled.back().first != majors.back())
-        return;
-    while (labelled.size() > 1 && !isEnd(labelled[labelled.size() - 2].first) &&
-           touch(labelled[labelled.size() - 2], labelled.back()))
-        labelled.erase(labelled.end() - 2);
+    std::vector<std::pair<double, QString>> kept = {labelled.front()};
+    for (std::size_t i = 1; i < labelled.size(); ++i) {
+        const auto& next = labelled[i];
+        if (isEnd(next.first)) {
+            while (kept.size() > 1 && !isEnd(kept.back().first) && touch(kept.back(), next))
+                kept.pop_back();
+            kept.push_back(next);
+        } else if (!touch(kept.back(), next)) {
+            kept.push_back(next);
+        }
+    }
+    labelled = std::move(kept);
 }
 
 } // namespace
@@ -270,7 +279,7 @@ std::vector<std::pair<double, QString>> labels(const std::vector<double>& majors
             out.emplace_back(majors.back(), text);
     }
     if (textWidth)
-        clearEndTexts(out, majors, metrics, lower, upper, textWidth);
+        keepTextsApart(out, majors, metrics, lower, upper, textWidth);
     return out;
 }
 

@@ -19,8 +19,9 @@ struct SliderTrackMetrics {
     double x(double value, double lower, double upper) const;
     LabelAlignment labelAlignment(double value, double lower, double upper) const;
     double labelFrameX(double value, double lower, double upper) const;
-    // Left and right of a label text that wide as drawn in its frame: from the tick at the
-    // start, up to the tick at the end, centred in the frame elsewhere.
+    // Left and right of a label text that wide as drawn in its frame (48 wide, or as wide as a
+    // longer text): from the tick at the start, up to the tick at the end, centred elsewhere,
+    // inside the area.
     std::pair<double, double> labelTextSpan(double value, double lower, double upper,
                                             double textWidth) const;
 };
@@ -58,8 +59,8 @@ std::vector<double> majorTickValues(double lower, double upper, double step,
 std::vector<double> minorTickValues(double lower, double upper, double majorStep, double trackWidth,
                                     std::optional<double> valueStep = std::nullopt);
 // Pairs of (major value, label text), ascending by value: the values whose ticks keep the
-// label gap, and the last value. Given text widths, a label whose text would touch that of an
-// end's label next to it is dropped; the ends keep theirs.
+// label gap, and the last value. Given text widths, a label whose text would touch its
+// neighbour's is dropped; the ends keep theirs.
 std::vector<std::pair<double, QString>> labels(const std::vector<double>& majors, double lower,
                                                double upper, double trackWidth,
                                                const LabelFormatter& formatter,

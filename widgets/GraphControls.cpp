@@ -45,10 +45,11 @@ FrameColors frameColors(const QPalette& palette, bool toggleOn) {
             withAlpha(graphControlSecondaryColor(palette), 0.16)};
 }
 
-// Icon 24 x 16, 5 between icon and caption, padding 9 / 5.
-QSize labelSize(const QWidget* widget, const QString& title) {
+// Icon 24 x 16, 5 between icon and caption, padding 9 / 5; the icon alone without a caption.
+QSize labelSize(const QWidget* widget, const QString& title, bool captionShown) {
     const QFontMetrics fm(captionFont(widget));
-    return QSize(9 + 24 + 5 + fm.horizontalAdvance(title) + 9, 5 + std::max(16, fm.height()) + 5);
+    const int caption = captionShown ? 5 + fm.horizontalAdvance(title) : 0;
+    return QSize(9 + 24 + caption + 9, 5 + std::max(16, fm.height()) + 5);
 }
 
 void paintFrame(QPainter& p, const QWidget* widget, const FrameColors& colors) {
@@ -168,8 +169,16 @@ QString GraphControlToggleButton::accessibilityValue() const {
     return on_ ? QStringLiteral("On") : QStringLiteral("Off");
 }
 
+void GraphControlToggleButton::setCaptionShown(bool shown) {
+    if (shown == captionShown_)
+        return;
+    captionShown_ = shown;
+    updateGeometry();
+    update();
+}
+
 QSize GraphControlToggleButton::sizeHint() const {
-    return labelSize(this, text());
+    return labelSize(this, text(), captionShown_);
 }
 
 void GraphControlToggleButton::paintEvent(QPaintEvent*) {
@@ -181,7 +190,8 @@ void GraphControlToggleButton::paintEvent(QPaintEvent*) {
                                                      palette().color(QPalette::WindowText),
                                                      graphControlSecondaryColor(palette()));
     GraphControlIcon::paint(p, iconRect(rect()), kind_, iconColors);
-    paintCaption(p, this, rect(), text(), colors.foreground);
+    if (captionShown_)
+        paintCaption(p, this, rect(), text(), colors.foreground);
 }
 
 GraphControlActionButton::GraphControlActionButton(const QString& title, const QString& systemImage,
@@ -196,8 +206,16 @@ GraphControlActionButton::GraphControlActionButton(const QString& title, const Q
         connect(this, &QAbstractButton::clicked, this, std::move(action));
 }
 
+void GraphControlActionButton::setCaptionShown(bool shown) {
+    if (shown == captionShown_)
+        return;
+    captionShown_ = shown;
+    updateGeometry();
+    update();
+}
+
 QSize GraphControlActionButton::sizeHint() const {
-    return labelSize(this, text());
+    return labelSize(this, text(), captionShown_);
 }
 
 void GraphControlActionButton::paintEvent(QPaintEvent*) {
@@ -208,7 +226,8 @@ void GraphControlActionButton::paintEvent(QPaintEvent*) {
     const QRectF icon = iconRect(rect());
     SymbolIcons::paint(p, QRectF(icon.center().x() - 7, icon.center().y() - 7, 14, 14),
                        systemImage_, colors.foreground);
-    paintCaption(p, this, rect(), text(), colors.foreground);
+    if (captionShown_)
+        paintCaption(p, this, rect(), text(), colors.foreground);
 }
 
 GraphRailGripMenu::GraphRailGripMenu(const QString& title, bool canMoveUp, bool canMoveDown,

@@ -29,6 +29,9 @@ public:
     bool isOn() const { return on_; }
     GraphControlIcon::Kind iconKind() const { return kind_; }
     QString accessibilityValue() const;
+    // Without its caption the button is its icon alone; its tooltip and name keep the title.
+    void setCaptionShown(bool shown);
+    bool isCaptionShown() const { return captionShown_; }
     QSize sizeHint() const override;
 
 protected:
@@ -37,6 +40,7 @@ protected:
 private:
     GraphControlIcon::Kind kind_;
     bool on_;
+    bool captionShown_ = true;
 };
 
 // A button with a symbol icon and a caption.
@@ -45,6 +49,9 @@ class GraphControlActionButton final : public QAbstractButton {
 public:
     GraphControlActionButton(const QString& title, const QString& systemImage,
                              std::function<void()> action, QWidget* parent = nullptr);
+    // Without its caption the button is its icon alone; its tooltip and name keep the title.
+    void setCaptionShown(bool shown);
+    bool isCaptionShown() const { return captionShown_; }
     QSize sizeHint() const override;
 
 protected:
@@ -52,6 +59,7 @@ protected:
 
 private:
     QString systemImage_;
+    bool captionShown_ = true;
 };
 
 // The grip menu: Move Up, Move Down and, when given, Open in Window.

@@ -1,5 +1,7 @@
 #include "app/plotarea/PlotAreaLayout.h"
 
+#include "plot/PlotOverlays.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,9 +46,12 @@ double paneHeight(double totalHeight, const std::vector<double>& insets) {
     return std::max(1.0, (totalHeight - sum) / n);
 }
 
-double minimumPlotHeight(const PaneFacts& pane) {
-    const int rows = std::clamp(pane.seriesCount, 1, 5);
-    return std::max(88.0, 19.0 + 22.0 * rows - 6);
+double minimumPlotHeight(const PaneFacts& pane, double railBottom) {
+    // The legend stands 3 below the plot's top, or 3 below the rail.
+    constexpr double gap = 3;
+    const std::size_t rows = std::size_t(std::clamp(pane.seriesCount, 1, 5));
+    return std::ceil(std::max(gap + plotLegendHeight(rows),
+                              std::max(railBottom, 0.0) + gap + plotLegendHeight(1)));
 }
 
 std::vector<int> paneHeights(int totalHeight, const std::vector<double>& insets,

@@ -28,11 +28,11 @@ std::vector<double> paneAxisInsets(const std::vector<PaneFacts>& panes,
 int sharedRightAxisReservationCount(const std::vector<PaneFacts>& panes);
 // Equal share of the height after the label bands are taken out (at least 1).
 double paneHeight(double totalHeight, const std::vector<double>& insets);
-// The least height of a pane above its label band: its control rail (at most 12 + 40 from
-// the top) with a one-row legend under it (3 + 32), and at least the legend's rows in one
-// column (3 + 16 + 22 a row), so that the legend neither spills over the tick labels and
-// titles around the plot nor spreads across the data.
-double minimumPlotHeight(const PaneFacts& pane);
+// The least height of a pane's plot, in whole pixels: room at its top for the legend's rows in
+// one column, and under its control rail (ending railBottom below the plot's top; 0 without a
+// rail) for a legend of one row, so that the legend neither spills over the tick labels and
+// titles around the plot nor spreads across the data, and does not give way to the controls.
+double minimumPlotHeight(const PaneFacts& pane, double railBottom);
 // Whole-pixel heights of the panes (label bands included): the equal share, a pane's least
 // height where the share is below it (the others share what is left). They add up to the
 // height exactly while the least heights fit (remainder pixels go to the panes); otherwise

@@ -210,8 +210,9 @@ void StackedPlots::layoutPanes(bool animated) {
     laidOut_ = facts;
     const auto insets = PlotAreaLayout::paneAxisInsets(facts, bridge.plotTimeOriginSeconds());
     std::vector<double> minimums;
-    for (const PlotAreaLayout::PaneFacts& pane : facts)
-        minimums.push_back(PlotAreaLayout::minimumPlotHeight(pane));
+    for (std::size_t i = 0; i < panes.size(); ++i)
+        minimums.push_back(PlotAreaLayout::minimumPlotHeight(
+            facts[i], views_.at(panes[i].id)->railBottomOverPlot(facts[i].displayedMode, int(i))));
     const std::vector<int> heights = PlotAreaLayout::paneHeights(height(), insets, minimums);
     const int reservation = PlotAreaLayout::sharedRightAxisReservationCount(facts);
 

@@ -13,6 +13,7 @@
 #include "widgets/FirstStop.h"
 #include "widgets/GraphControls.h"
 #include "widgets/PaletteFollower.h"
+#include "widgets/RailFit.h"
 #include "widgets/RailKeys.h"
 #include "widgets/SymbolIcons.h"
 
@@ -136,6 +137,13 @@ QWidget* PlotPaneView::railStop() const {
     return rail_->isVisible() ? railKeys_->stop() : nullptr;
 }
 
+double PlotPaneView::railBottomOverPlot(PlotMode displayedMode, int index) const {
+    if (place_ == Place::window && WP::boolValue(UserDefaults::shared(), WP::distractionFree))
+        return 0;
+    return PlotAreaLayout::railTopPadding(displayedMode, index) -
+           PlotAreaLayout::topPlotInset(displayedMode, index) + rail_->sizeHint().height();
+}
+
 void PlotPaneView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A pop-out opens with nothing focused: it starts on the rail's stop, shown and ringed, as
@@ -235,10 +243,12 @@ void PlotPaneView::update(const PlotPaneSelection& pane, int index, int paneCoun
 }
 
 void PlotPaneView::placeRail() {
-    const QSize size = rail_->sizeHint();
+    // Where the pane is too narrow for the rail at its place left of the right axis, the rail
+    // moves right, then narrows, rather than run past the plot's left edge.
+    const int railWidth = fitGraphRail(*rail_, width(), popOut_);
     const double trailing = PlotAreaLayout::plotControlTrailingInset(facts_, width(), reservation_);
-    rail_->setGeometry(
-        QRect(int(width() - trailing - size.width()), int(railTop_), size.width(), size.height()));
+    const int left = std::max(0, int(width() - trailing - railWidth));
+    rail_->setGeometry(QRect(left, int(railTop_), railWidth, rail_->sizeHint().height()));
     rail_->raise();
     // The legend keeps clear of the controls, so that showing them never covers it.
     host_->setLegendKeepClear(rail_->isHidden() ? std::nullopt

@@ -39,6 +39,9 @@ public:
     QToolButton* closeButton() const { return close_; }
     // The rail's one Tab stop (the control last used), none while the rail is hidden.
     QWidget* railStop() const;
+    // How far below the plot's top the control rail ends for a pane shown in this mode at this
+    // index of the stack; 0 while the rail is hidden (distraction-free).
+    double railBottomOverPlot(PlotMode displayedMode, int index) const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;

@@ -143,32 +143,60 @@ TEST_F(CanvasFixture, LegendVisibility) {
 }
 
 // Five traces in panes as short as the window stacks them with the capture pane open: every
-// row of the legend stands whole over the plot, in a second column where one does not fit.
+// row of the legend stands whole over the plot, in a second column where one does not fit, and
+// no two rows share a place, also where one name is many times as long as the others.
 TEST_F(CanvasFixture, LegendRowsFitShortPanes) {
-    PlotCanvasInputs in = fiveTraces(PlotMode::timeseries);
-    in.showsXAxisLabels = false;
-    CursorSelection cursor;
-    cursor.xText = QStringLiteral("-2.000 s");
-    for (const PlotSeries& s : in.series)
-        cursor.values.push_back({s.key, s.label, Qt::red, {100, 40}, QStringLiteral("1.23456 m")});
-    for (const bool withCursor : {false, true}) {
-        for (const QSizeF size : {QSizeF(1000, 60), QSizeF(1000, 90), QSizeF(1000, 120),
-                                  QSizeF(1000, 200), QSizeF(640, 90), QSizeF(640, 120)}) {
-            const double h = size.height();
-            const QRectF plot = plotRectangle(in, size);
-            const auto selection = withCursor ? std::optional(cursor) : std::nullopt;
-            const PlotLegendLayout layout = plotLegendLayout(in, selection, size);
-            ASSERT_EQ(layout.rowRects.size(), 5u);
-            for (const QRectF& row : layout.rowRects) {
-                EXPECT_LE(row.bottom(), plot.bottom()) << h << (withCursor ? " cursor" : "");
-                // Side by side, the cursor's rows stay over the plot, not over the axis.
-                EXPECT_LE(row.right(), plot.right())
-                    << size.width() << " x " << h << (withCursor ? " cursor" : "");
-                EXPECT_TRUE(layout.frame.contains(row)) << h;
+    struct Names {
+        const char* name;
+        std::array<const char*, 5> labels;
+    };
+    const Names namesCases[] = {
+        {"similar lengths", {"Accel X", "Accel Y", "Gyro Z", "Temp", "Pressure"}},
+        {"very different lengths",
+         {"Motion Sensor 3 accelerometer.temperature", "T", "Hub Board supply voltage", "x",
+          "Pressure"}},
+    };
+    const QFontMetricsF body(PlotStyle::bodyFont());
+    for (const Names& names : namesCases) {
+        SCOPED_TRACE(names.name);
+        PlotCanvasInputs in = fiveTraces(PlotMode::timeseries);
+        in.showsXAxisLabels = false;
+        for (std::size_t i = 0; i < in.series.size(); ++i)
+            in.series[i].label = QString::fromUtf8(names.labels[i]);
+        CursorSelection cursor;
+        cursor.xText = QStringLiteral("-2.000 s");
+        for (const PlotSeries& s : in.series)
+            cursor.values.push_back(
+                {s.key, s.label, Qt::red, {100, 40}, QStringLiteral("1.23456 m")});
+        for (const bool withCursor : {false, true}) {
+            for (const QSizeF size : {QSizeF(1000, 60), QSizeF(1000, 90), QSizeF(1000, 120),
+                                      QSizeF(1000, 200), QSizeF(640, 90), QSizeF(640, 120)}) {
+                SCOPED_TRACE(std::to_string(int(size.width())) + " x " +
+                             std::to_string(int(size.height())) + (withCursor ? ", cursor" : ""));
+                const double h = size.height();
+                const QRectF plot = plotRectangle(in, size);
+                const auto selection = withCursor ? std::optional(cursor) : std::nullopt;
+                const PlotLegendLayout layout = plotLegendLayout(in, selection, size);
+                ASSERT_EQ(layout.rowRects.size(), 5u);
+                ASSERT_EQ(layout.labelWidths.size(), 5u);
+                for (std::size_t i = 0; i < layout.rowRects.size(); ++i) {
+                    const QRectF& row = layout.rowRects[i];
+                    // Side by side, the rows stay over the plot, not over the axis.
+                    EXPECT_TRUE(plot.contains(row)) << "row " << i;
+                    EXPECT_TRUE(layout.frame.contains(row)) << "row " << i;
+                    // The row holds its swatch, its name as far as it is shown and its value.
+                    double parts = 18 + 6 + layout.labelWidths[i];
+                    if (withCursor)
+                        parts += 12 + body.horizontalAdvance(cursor.values[i].yText);
+                    EXPECT_GE(row.width() + 0.5, parts) << "row " << i;
+                    for (std::size_t j = i + 1; j < layout.rowRects.size(); ++j)
+                        EXPECT_FALSE(row.intersects(layout.rowRects[j]))
+                            << "rows " << i << " and " << j;
+                }
+                if (h >= 120 || withCursor)
+                    continue;
+                EXPECT_LE(layout.frame.bottom(), plot.bottom());
             }
-            if (h >= 120 || withCursor)
-                continue;
-            EXPECT_LE(layout.frame.bottom(), plot.bottom()) << h;
         }
     }
 }

@@ -137,6 +137,42 @@ TEST(SliderTicks, EndLabelsKeepTheirTextsClearOfTheirNeighbours) {
     expectNear(labelled(-32768, 32767, 1284, groupedLabel, 1.0, 7), wholeI16);
 }
 
+// Texts wider than a label's 48-point frame (numbers too large to write out, in a font that wide
+// or wider): every label's text stays inside the slider, the ends keep theirs, and of any two
+// that would touch the later one gives way, also between two labels that are not the ends.
+TEST(SliderTicks, WideLabelTextsStayApartAndInside) {
+    const double largest = double(std::numeric_limits<float>::max());
+    for (const double perCharacter : {6.0, 9.0, 16.0}) {
+        for (const double trackWidth : {484.0, 1254.0}) {
+            SCOPED_TRACE(std::to_string(perCharacter) + " a character, track " +
+                         std::to_string(trackWidth));
+            const SliderTicks::TextWidth textWidth = [=](const QString& text) {
+                return perCharacter * double(text.size());
+            };
+            const auto ticks =
+                SliderTicks::sliderTicks(-largest, largest, trackWidth, plainLabel, {}, textWidth);
+            const SliderTrackMetrics metrics{trackWidth + 16};
+            std::vector<std::pair<double, double>> spans;
+            for (const SliderTickMark& tick : ticks)
+                if (tick.label)
+                    spans.push_back(metrics.labelTextSpan(tick.value, -largest, largest,
+                                                          textWidth(*tick.label)));
+            const auto labelled = labelledValues(ticks);
+            ASSERT_GE(labelled.size(), 2u);
+            EXPECT_EQ(labelled.front(), -largest);
+            EXPECT_EQ(labelled.back(), largest);
+            for (std::size_t i = 0; i < spans.size(); ++i) {
+                EXPECT_GE(spans[i].first, 0) << "label " << i;
+                EXPECT_LE(spans[i].second, metrics.width) << "label " << i;
+                if (i > 0) {
+                    EXPECT_GE(spans[i].first - spans[i - 1].second, 4)
+                        << "labels " << i - 1 << " and " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(SliderTicks, TicksAreStrictlyOrdered) {
     for (double width : {50.0, 300.0, 700.0, 3000.0}) {
         const auto ticks = SliderTicks::sliderTicks(-7.3, 123.1, width, plainLabel);

@@ -8,6 +8,7 @@
 // setting's row shows the device's own value again; a connection to another device while a
 // recording is unsaved, which asks before the recording is replaced; a capture the device
 // fails, and one it can no longer answer, said in the capture pane and its pop-out.
+#include "ApplicationSteps.h"
 #include "SystemTestSupport.h"
 
 #include "app/document/CorvaneDocument.h"
@@ -73,58 +74,19 @@
 #include <map>
 #include <set>
 
+using SystemTest::Application;
+using SystemTest::connectThroughPicker;
 using SystemTest::describe;
+using SystemTest::menuAction;
+using SystemTest::paneView;
+using SystemTest::slowEvent;
+using SystemTest::startWithNewDocument;
 using SystemTest::waitFor;
 using ::testing::AssertionFailure;
 using ::testing::AssertionResult;
 using ::testing::AssertionSuccess;
 
 namespace {
-
-// Connecting, logging, exporting: generous; each takes well under a second here.
-constexpr int slowEvent = 30000;
-
-// ---- The application, set up the way the corvane program sets itself up ----
-
-struct Application {
-    DocumentController documents;
-    CorvaneAppDelegate delegate{documents, DeferredScheduler::main()};
-    QString savePath;         // what the Save panel answers
-    int saveChangesAsked = 0; // how often closing asked to save
-
-    Application() {
-        setUpDocumentWindows(documents);
-        DocumentController::Prompts prompts;
-        prompts.chooseSavePath = [this](QWidget*, const QString&) { return savePath; };
-        prompts.askSaveChanges = [this](CorvaneDocument*, QWidget*) {
-            ++saveChangesAsked;
-            return DocumentController::SaveAnswer::save;
-        };
-        prompts.showError = [](QWidget*, const QString& title, const QString& text) {
-            ADD_FAILURE() << "error shown: " << title.toStdString() << " " << text.toStdString();
-        };
-        documents.setPrompts(std::move(prompts));
-    }
-    ~Application() {
-        for (CorvaneDocument* document : std::vector(documents.documents()))
-            if (QWidget* window = documents.windowFor(document))
-                delete window;
-        tearDownDocumentWindows();
-    }
-
-    DocumentWindow* windowOf(CorvaneDocument* document) const {
-        return qobject_cast<DocumentWindow*>(documents.windowFor(document));
-    }
-};
-
-QAction* menuAction(DocumentWindow& window, const QString& text) {
-    for (QAction* menu : window.menuBar()->actions())
-        if (menu->menu())
-            for (QAction* action : menu->menu()->actions())
-                if (action->text() == text)
-                    return action;
-    return nullptr;
-}
 
 std::vector<ColumnKey> allColumns(const BridgeClient& bridge) {
     std::vector<ColumnKey> keys;
@@ -133,10 +95,6 @@ std::vector<ColumnKey> allColumns(const BridgeClient& bridge) {
             for (const ColumnInfo& column : stream.columns)
                 keys.push_back(column.key);
     return keys;
-}
-
-PlotPaneView* paneView(DocumentWindow& window, std::int64_t paneId) {
-    return window.content().plotArea().stack().paneView(paneId);
 }
 
 bool everyPaneShows(const BridgeClient& bridge, std::size_t panes, std::size_t traces) {
@@ -167,40 +125,6 @@ void dropColumns(QWidget& canvas, const std::vector<ColumnKey>& keys,
 }
 
 // ---- The user's steps ----
-
-AssertionResult startWithNewDocument(Application& app, DocumentWindow*& window) {
-    app.delegate.applicationDidFinishLaunching();
-    if (!waitFor([&] { return app.documents.documents().size() == 1; }))
-        return AssertionFailure() << "no untitled document after launch";
-    window = app.windowOf(app.documents.documents().front());
-    if (!window || !window->isShowingDevicePicker())
-        return AssertionFailure() << "the new document does not show the device picker";
-    // The window settles into its layout: the stream sidebar of a narrow first layout goes.
-    DocumentWindow* shown = window;
-    if (!waitFor([&] { return shown->findChildren<StreamSidebar*>().size() == 1; }))
-        return AssertionFailure() << "the window keeps more than one stream sidebar";
-    return AssertionSuccess();
-}
-
-AssertionResult connectThroughPicker(DocumentWindow& window) {
-    auto* picker = qobject_cast<DevicePicker*>(window.content().pickerLayer().card());
-    if (!picker)
-        return AssertionFailure() << "no device picker card";
-    const QString demo = SystemTest::demoDevice().url;
-    if (!waitFor([&] { return picker->rowFor(demo) != nullptr; }))
-        return AssertionFailure() << "the demo hub is not listed";
-    QTest::mouseClick(picker->rowFor(demo), Qt::LeftButton);
-    if (picker->controller().selection() != demo || !picker->connectButton()->isEnabled())
-        return AssertionFailure() << "the demo hub row is not selected";
-    QTest::mouseClick(picker->connectButton(), Qt::LeftButton);
-    BridgeClient& bridge = window.bridge();
-    if (!waitFor([&] { return SystemTest::isStreaming(bridge); }, slowEvent))
-        return AssertionFailure() << describe(bridge).toStdString();
-    // The picker closes itself once the device streams.
-    if (!waitFor([&] { return !window.isShowingDevicePicker(); }))
-        return AssertionFailure() << "the picker stayed open";
-    return AssertionSuccess();
-}
 
 AssertionResult plotFivePanesOfFiveTraces(DocumentWindow& window) {
     BridgeClient& bridge = window.bridge();

@@ -46,11 +46,13 @@ TEST(PlotAreaLayout, LabelBandsAndPaneHeights) {
 // The panes share the height in whole pixels with none left over, each keeping its least
 // height (one with a longer legend keeps more) while the others share the rest.
 TEST(PlotAreaLayout, PaneHeightsShareTheHeightWholeAboveTheLeastHeights) {
-    const double least = minimumPlotHeight(ts(1));
-    EXPECT_EQ(minimumPlotHeight(ts(3)), least);
-    EXPECT_GT(minimumPlotHeight(fft(5)), minimumPlotHeight(fft(4)));
-    EXPECT_GT(minimumPlotHeight(fft(4)), least);
-    EXPECT_EQ(minimumPlotHeight(ts(7)), minimumPlotHeight(ts(5)));
+    const double rail = 54; // a rail of 48 standing 6 below the plot's top
+    const double least = minimumPlotHeight(ts(1), rail);
+    EXPECT_EQ(minimumPlotHeight(ts(3), rail), least);
+    EXPECT_GT(minimumPlotHeight(fft(5), rail), minimumPlotHeight(fft(4), rail));
+    EXPECT_GT(minimumPlotHeight(fft(4), rail), least);
+    EXPECT_EQ(minimumPlotHeight(ts(7), rail), minimumPlotHeight(ts(5), rail));
+    EXPECT_EQ(least, std::round(least)); // whole pixels, so no pane is rounded below it
 
     const auto sum = [](const std::vector<int>& heights) {
         return std::accumulate(heights.begin(), heights.end(), 0);
@@ -60,7 +62,7 @@ TEST(PlotAreaLayout, PaneHeightsShareTheHeightWholeAboveTheLeastHeights) {
         std::vector<double> insets;
         std::vector<double> minimums;
     };
-    const double tall = minimumPlotHeight(fft(4));
+    const double tall = minimumPlotHeight(fft(5), rail);
     for (const Case& c : {Case{601, {0, 0, 62}, {least, least, least}},
                           Case{792, {50, 0, 0, 0, 62}, {tall, least, least, least, least}},
                           Case{493, {50, 0, 0, 62}, {tall, least, least, least}},
@@ -78,10 +80,10 @@ TEST(PlotAreaLayout, PaneHeightsShareTheHeightWholeAboveTheLeastHeights) {
     // While the least heights hold, the share is the equal one.
     const std::vector<int> even = paneHeights(600, {0, 0, 62}, {least, least, least});
     EXPECT_EQ(even, (std::vector<int>{179, 180, 241}));
-    // The spectrum keeps room for its legend's four rows; the others share what is left.
-    const std::vector<int> mixed = paneHeights(493, {50, 0, 0, 62}, {tall, least, least, least});
+    // The spectrum keeps room for its legend's five rows; the others share what is left.
+    const std::vector<int> mixed = paneHeights(532, {50, 0, 0, 62}, {tall, least, least, least});
     EXPECT_EQ(mixed[0], std::lround(tall) + 50);
-    EXPECT_NEAR(mixed[1], (493 - 112 - tall) / 3, 1);
+    EXPECT_NEAR(mixed[1], (532 - 112 - tall) / 3, 1);
 }
 
 TEST(PlotAreaLayout, RightAxisReservationAndRailInsets) {

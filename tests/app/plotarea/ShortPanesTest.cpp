@@ -89,8 +89,8 @@ void settle() {
 
 // Every pane's legend stays over its plot, clear of the labels under and beside the plot, and
 // covers at most half of the plot's height; while the pane's controls show it keeps clear of
-// them too (where they leave no room for a row, it gives way to them).
-void expectLegendsInsideThePlots(StackedPlots& stack, bool mayGiveWay = false) {
+// them too. A cursor placed over the plot shows a value for every trace, over the plot.
+void expectLegendsInsideThePlots(StackedPlots& stack) {
     for (const std::int64_t id : stack.orderedPaneIds()) {
         PlotCanvas& canvas = stack.paneView(id)->host().canvas();
         PlotCanvasInputs in = canvas.inputs();
@@ -104,8 +104,6 @@ void expectLegendsInsideThePlots(StackedPlots& stack, bool mayGiveWay = false) {
             in.legendKeepClear = controlsShown ? controls : std::nullopt;
             const PlotLegendLayout legend =
                 plotLegendLayout(in, std::nullopt, QSizeF(canvas.size()));
-            if (controlsShown && mayGiveWay && legend.rowRects.empty())
-                continue;
             ASSERT_EQ(legend.rowRects.size(), in.series.size());
             EXPECT_LE(legend.frame.bottom(), plot.bottom()); // the x labels and title stay clear
             EXPECT_LE(legend.frame.right(), plot.right());   // and so do the y labels
@@ -115,6 +113,15 @@ void expectLegendsInsideThePlots(StackedPlots& stack, bool mayGiveWay = false) {
                 EXPECT_FALSE(legend.frame.intersects(*controls));
             }
         }
+        in.legendKeepClear = controls;
+        canvas.setCursorLocation(QPointF(plot.left() + plot.width() / 3, plot.bottom() - 4));
+        const std::optional<CursorSelection>& cursor = canvas.currentCursorSelection();
+        ASSERT_TRUE(cursor);
+        ASSERT_EQ(cursor->values.size(), in.series.size());
+        const PlotLegendLayout read = plotLegendLayout(in, cursor, QSizeF(canvas.size()));
+        EXPECT_EQ(read.rowRects.size(), in.series.size()) << "the cursor's values are not shown";
+        EXPECT_TRUE(plot.contains(read.frame));
+        canvas.setCursorLocation(std::nullopt);
     }
 }
 
@@ -328,8 +335,8 @@ TEST_F(WindowTest, LegendsStayInsideTheirPlotsOnSmallScreens) {
         scheduler.runPending();
         settle();
         ASSERT_EQ(stack.orderedPaneIds().size(), std::size_t(c.panes));
-        // A window 800 wide leaves no room beside a pane's controls: there the legend gives way.
-        expectLegendsInsideThePlots(stack, c.window.width() < 1000);
+        // A window 800 wide leaves no room beside a pane's controls: the legend stands under them.
+        expectLegendsInsideThePlots(stack);
         w->close();
         settle();
     }

@@ -5,6 +5,7 @@
 #include "tests/app/support/SettingsWindowFixture.h"
 
 #include "app/window/DocumentContentView.h"
+#include "app/window/PlotArea.h"
 #include "app/window/WindowStatusBar.h"
 #include "sidebar/BoardViewLayouts.h"
 #include "sidebar/PlotSettingsWindow.h"
@@ -286,6 +287,81 @@ TEST_F(SliderBoundsTest, NumbersTooLargeToWriteOutShowFourSignificantDigits) {
         EXPECT_EQ(row->valueField()->text(), QStringLiteral("3.403e+38"));
 
         if (c.inOwnWindow)
+            window->popouts().closeSliderPopouts({});
+        else
+            window->toggleRPCSlider(*window->bridge().rpc(QStringLiteral("/"), "gain"));
+        settle();
+    }
+}
+
+// The labels of numbers too large to write out show whole where the slider has room for them:
+// gain's top label in a tray 1270 wide read "3.403e+…" with free room to its left. Up to the
+// type's largest number and from its most negative, in English and in German, in the tray and
+// in the slider's own window at its narrowest: every label is its whole text, inside the
+// slider, apart from its neighbours.
+TEST_F(SliderBoundsTest, LabelsOfNumbersTooLargeToWriteOutShowWhole) {
+    struct Case {
+        const char* name;
+        QLocale locale;
+        int sliderWindowWidth; // 0: in the tray, 1270 wide
+        QString minimum, maximum;
+        std::string top; // the top label
+    };
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const Case cases[] = {
+        {"tray, English, up to the largest", english, 0, QStringLiteral("0"),
+         QStringLiteral("1e40"), "3.403e+38"},
+        {"tray, English, from the most negative", english, 0, QStringLiteral("-1e40"),
+         QStringLiteral("1e40"), "3.403e+38"},
+        {"tray, German, from the most negative", german, 0, QStringLiteral("-1e40"),
+         QStringLiteral("1e40"), "3,403e+38"},
+        {"narrowest slider window, English", english, 360, QStringLiteral("-1e40"),
+         QStringLiteral("1e40"), "3.403e+38"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocale::setDefault(c.locale);
+        connectDevice({setting("gain", "f32", JSONValue::number(1.5)),
+                       setting("gain.max", "f32", JSONValue::number(10))});
+        RPCSliderControlRow* row = openSlider("gain", c.sliderWindowWidth > 0);
+        ASSERT_TRUE(row);
+        if (c.sliderWindowWidth > 0) {
+            row->window()->resize(c.sliderWindowWidth, 200);
+        } else {
+            // The window made as wide as gives its tray 1270.
+            QWidget* tray = window->content().plotArea().sliderTray();
+            ASSERT_TRUE(tray);
+            window->resize(window->width() + 1270 - tray->width(), window->height());
+            settle();
+            ASSERT_EQ(tray->width(), 1270);
+        }
+        settle();
+        enterInto(row->minimumField(), c.minimum);
+        enterInto(row->maximumField(), c.maximum);
+        ASSERT_FLOAT_EQ(float(row->slider()->upper()), std::numeric_limits<float>::max());
+
+        RPCValueSlider& slider = *row->slider();
+        std::vector<QString> texts;
+        for (const SliderTickMark& tick : slider.ticks())
+            if (tick.label)
+                texts.push_back(*tick.label);
+        const auto drawn = slider.drawnLabels();
+        ASSERT_EQ(drawn.size(), texts.size());
+        ASSERT_GE(drawn.size(), 2u);
+        EXPECT_EQ(drawn.back().text.toStdString(), c.top);
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_EQ(drawn[i].text.toStdString(), texts[i].toStdString()) << "a label cut short";
+            EXPECT_GE(drawn[i].box.left(), 0) << drawn[i].text.toStdString();
+            EXPECT_LE(drawn[i].box.right(), slider.width()) << drawn[i].text.toStdString();
+            if (i > 0) {
+                EXPECT_GE(drawn[i].box.left() - drawn[i - 1].box.right(), 4)
+                    << "\"" << drawn[i - 1].text.toStdString() << "\" runs into \""
+                    << drawn[i].text.toStdString() << "\" at the slider's width " << slider.width();
+            }
+        }
+
+        if (c.sliderWindowWidth > 0)
             window->popouts().closeSliderPopouts({});
         else
             window->toggleRPCSlider(*window->bridge().rpc(QStringLiteral("/"), "gain"));
