@@ -227,8 +227,9 @@ TEST_F(FocusSeenTest, ANewWindowsPickerClosedWithEscapeLeavesAFirstStop) {
 }
 
 // Preferences (Ctrl+,) with two windows open shows the sheet in both, but the window the user
-// was in stays the active one, its sheet in front; after Escape closes that sheet the keyboard
-// is back in the same window, not in the other one.
+// was in stays the active one, its sheet in front; the other window's sheet closing leaves the
+// keyboard there; after Escape closes that sheet the keyboard is back in the same window, not in
+// the other one.
 TEST_F(FocusSeenTest, PreferencesKeepTheWindowTheUserWasIn) {
     DocumentWindow* untitled = openNew();
     untitled->setShowingDevicePicker(false);
@@ -255,6 +256,18 @@ TEST_F(FocusSeenTest, PreferencesKeepTheWindowTheUserWasIn) {
     scheduler.runPending();
     QCoreApplication::processEvents();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheetOf(untitled); }));
+    EXPECT_EQ(QApplication::activeWindow(), sheetOf(untitled));
+
+    // The other window's sheet closed from its title bar (the window manager asks it to close
+    // without activating it) while the user is in this one: the keyboard stays here, and the
+    // other window does not come forward.
+    ASSERT_TRUE(sheetOf(other)->windowHandle());
+    sheetOf(other)->windowHandle()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetOf(other); }));
+    for (int turn = 0; turn < 3; ++turn) {
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+    }
     EXPECT_EQ(QApplication::activeWindow(), sheetOf(untitled));
 
     press(sheetOf(untitled), Qt::Key_Escape);
