@@ -336,6 +336,19 @@ protected:
                            spacing();
     }
 
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override {
+        // The current message trimmed away while the keyboard is elsewhere leaves the list
+        // without one (the keyboard's return picks one in view, LogSidebar::showCurrentRow).
+        // Moved on to the oldest row left instead, as the selection model would, it would
+        // move again with every line from then on, and each move tells a screen reader that
+        // the list took the focus.
+        const QModelIndex current = currentIndex();
+        if (!hasFocus() && current.isValid() && current.parent() == parent &&
+            current.row() >= start && current.row() <= end)
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        QListView::rowsAboutToBeRemoved(parent, start, end);
+    }
+
 public:
     void doItemsLayout() override {
         QListView::doItemsLayout();

@@ -4,19 +4,24 @@
 // that a pop-out is a window; that a setting name adding a slider is a button.
 #include "tests/app/support/WindowTestSupport.h"
 
+#include "app/appearance/WindowPreferences.h"
 #include "app/window/DevicePickerLayer.h"
 #include "app/window/DocumentContentView.h"
 #include "app/window/PopoutWindows.h"
 #include "settings/CaptureResultPane.h"
+#include "settings/LogSidebar.h"
 #include "settings/RpcRow.h"
+#include "settings/SteppableRPCField.h"
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/StreamRows.h"
 #include "sidebar/StreamSidebar.h"
+#include "tests/support/ScreenReader.h"
 #include "widgets/GraphControls.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QListView>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -33,6 +38,17 @@ QAccessibleInterface* readerOf(QObject* object) {
 class AccessibleStatesTest : public WindowTest {
 protected:
     RealWindowParts parts;
+
+    void press(DocumentWindow* w, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(w->windowHandle(), key, modifiers);
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+    }
+    bool tabTo(DocumentWindow* w, QWidget* target) {
+        for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i)
+            press(w, Qt::Key_Tab);
+        return QApplication::focusWidget() == target;
+    }
 };
 
 } // namespace
@@ -207,4 +223,60 @@ TEST_F(AccessibleStatesTest, SettingNameThatAddsASliderIsAButtonWithPress) {
     name->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     scheduler.runPending();
     EXPECT_TRUE(w->rpcSliders().empty());
+}
+
+// Once Tab has passed the log pane's full list, the messages that keep arriving while the user
+// types in a setting's field claim no focus: a screen reader stays with the field instead of
+// jumping to the list at every line (as the list's current message, trimmed away at the bottom,
+// moved on to the next oldest with each line).
+TEST_F(AccessibleStatesTest, ArrivingLogLinesLeaveTheReaderOnTheFieldBeingTyped) {
+    UserDefaults::shared().setValue(WindowPreferences::showLogPanel, true);
+    ScreenReader reader;
+    DocumentWindow* w = openNew();
+    w->resize(1366, 768);
+    w->setShowingDevicePicker(false);
+    w->bridge().handleMetadataDevices(
+        MetadataEvent{{oneColumnDevice({makeSetting("/", "gain", "f32", 1.5)})}});
+    int line = 0;
+    const auto arrive = [&] {
+        w->bridge().handleLogMessage(VyrLogMessageEvent{
+            QStringLiteral("/"), double(line), QStringLiteral("sample ") + QString::number(line)});
+        ++line;
+    };
+    // A device that has talked for a while: the list holds as many lines as it keeps.
+    std::size_t kept = 0;
+    do {
+        kept = w->bridge().logMessages().size();
+        arrive();
+    } while (w->bridge().logMessages().size() > kept);
+    scheduler.runPending();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
+    auto* log = w->findChild<LogSidebar*>();
+    auto* row = w->findChild<RpcRow*>();
+    ASSERT_TRUE(log && row && row->valueField());
+    ASSERT_TRUE(log->list()->isVisible());
+    ASSERT_TRUE(tabTo(w, log->list()));
+    ASSERT_TRUE(tabTo(w, row->valueField()));
+    reader.clear();
+    // Typing while lines come, until the list has turned over once and more.
+    const int lines = int(kept) + 29;
+    for (int i = 0; i < lines; ++i) {
+        arrive();
+        press(w, Qt::Key(Qt::Key_0 + i % 10));
+    }
+    ASSERT_EQ(QApplication::focusWidget(), row->valueField());
+    int onTheList = 0, elsewhere = 0;
+    for (const ScreenReader::Event& event : reader.events()) {
+        if (event.type != QAccessible::Focus)
+            continue;
+        auto* target = qobject_cast<QWidget*>(event.object.data());
+        if (target && (target == log->list() || log->list()->isAncestorOf(target)))
+            ++onTheList;
+        if (target != event.keyboardFocus)
+            ++elsewhere;
+    }
+    EXPECT_EQ(onTheList, 0);
+    EXPECT_EQ(elsewhere, 0);
 }
