@@ -55,6 +55,10 @@ void ScreenReader::record(QAccessibleEvent* event) {
         seen.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
     if (event->type() == QAccessible::ValueChanged)
         seen.value = static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
+    if (QAccessibleInterface* element = event->accessibleInterface()) {
+        seen.state = element->state();
+        seen.description = element->text(QAccessible::Description);
+    }
     seen.keyboardFocus = QApplication::focusWidget();
     reader->events_.push_back(std::move(seen));
 }

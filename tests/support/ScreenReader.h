@@ -18,6 +18,8 @@ public:
         int child = -1;
         QAccessible::State changed;      // for a state change: which states changed
         QString value;                   // for a value change: the new value
+        QAccessible::State state;        // the object's states as the event was sent
+        QString description;             // the object's description as the event was sent
         QPointer<QWidget> keyboardFocus; // the widget that had the keyboard as it was sent
     };
 

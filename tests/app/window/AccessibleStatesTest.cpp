@@ -7,7 +7,10 @@
 #include "app/appearance/WindowPreferences.h"
 #include "app/window/DevicePickerLayer.h"
 #include "app/window/DocumentContentView.h"
+#include "app/window/PlotPaneView.h"
 #include "app/window/PopoutWindows.h"
+#include "app/window/ToggleToolButton.h"
+#include "app/window/WindowToolbar.h"
 #include "settings/CaptureResultPane.h"
 #include "settings/LogSidebar.h"
 #include "settings/RpcRow.h"
@@ -21,6 +24,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QListView>
 #include <QScrollArea>
 #include <QTest>
@@ -279,4 +283,85 @@ TEST_F(AccessibleStatesTest, ArrivingLogLinesLeaveTheReaderOnTheFieldBeingTyped)
     }
     EXPECT_EQ(onTheList, 0);
     EXPECT_EQ(elsewhere, 0);
+}
+
+// Every toggle of a window, switched by a click, tells a screen reader its new state: a state
+// change that reads the new state (never a passing one), and, where its description says the
+// state ("FFT off" becoming "FFT on"), that the description changed, so a reader that keeps
+// what it read does not go on saying the old one.
+TEST_F(AccessibleStatesTest, EveryToggleAnnouncesItsNewState) {
+    ScreenReader reader;
+    DocumentWindow* w = openNew();
+    w->resize(1366, 768);
+    w->setShowingDevicePicker(false);
+    const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
+    w->bridge().handleMetadataDevices(
+        MetadataEvent{{oneColumnDevice({makeSetting("/", "enabled", "bool"), capture})}});
+    scheduler.runPending();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
+    RpcRow* switchRow = nullptr;
+    RpcRow* captureRow = nullptr;
+    for (RpcRow* row : w->findChildren<RpcRow*>())
+        (row->rpc().name == QStringLiteral("enabled") ? switchRow : captureRow) = row;
+    ASSERT_TRUE(switchRow && captureRow && captureRow->controlButton());
+    captureRow->controlButton()->click();
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    auto* pane = w->findChild<PlotPaneView*>();
+    auto* capturePane = w->findChild<CaptureResultPane*>();
+    auto* logToggle = w->windowToolbar().findChild<ToggleToolButton*>();
+    ASSERT_TRUE(pane && capturePane && logToggle);
+
+    const std::vector<std::pair<const char*, std::function<QWidget*()>>> toggles{
+        {"Offset", [&] { return pane->toggle(QStringLiteral("Offset")); }},
+        {"Labels", [&] { return pane->toggle(QStringLiteral("Labels")); }},
+        {"FFT on", [&] { return pane->toggle(QStringLiteral("FFT")); }},
+        {"Log X", [&] { return pane->toggle(QStringLiteral("Log X")); }},
+        {"Log Y", [&] { return pane->toggle(QStringLiteral("Log Y")); }},
+        {"FFT off", [&] { return pane->toggle(QStringLiteral("FFT")); }},
+        {"Auto", [&] { return capturePane->autoButton(); }},
+        {"Log Data",
+         [&] { return w->windowToolbar().widgetForAction(w->windowToolbar().logDataAction()); }},
+        {"Log", [&] { return logToggle; }},
+        {"setting switch", [&] { return switchRow->controlButton(); }},
+        {"column row",
+         [&] {
+             return w->findChild<StreamSidebar*>()->columnRow({QStringLiteral("/"), 1, 0});
+         }},
+    };
+    for (const auto& [label, find] : toggles) {
+        SCOPED_TRACE(label);
+        QWidget* toggle = find();
+        ASSERT_TRUE(toggle && toggle->isVisible());
+        QAccessibleInterface* element = readerOf(toggle);
+        ASSERT_TRUE(element && element->state().checkable);
+        const bool was = element->state().checked;
+        const QString description = element->text(QAccessible::Description);
+        reader.clear();
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        toggle = find();
+        ASSERT_TRUE(toggle);
+        element = readerOf(toggle);
+        ASSERT_TRUE(element);
+        const bool now = element->state().checked;
+        EXPECT_NE(now, was);
+        int told = 0;
+        for (const ScreenReader::Event& event : reader.about(toggle, QAccessible::StateChanged)) {
+            if (!event.changed.checked)
+                continue;
+            ++told;
+            EXPECT_EQ(event.state.checked, now);
+        }
+        EXPECT_GE(told, 1);
+        const QString describedNow = element->text(QAccessible::Description);
+        if (describedNow != description) {
+            const auto changes = reader.about(toggle, QAccessible::DescriptionChanged);
+            EXPECT_FALSE(changes.empty()) << describedNow.toStdString();
+            EXPECT_TRUE(!changes.empty() && changes.back().description == describedNow);
+        }
+    }
 }
