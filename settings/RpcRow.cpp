@@ -6,6 +6,7 @@
 #include "settings/RpcSettingTerms.h"
 #include "settings/SettingsWidgets.h"
 #include "settings/SteppableRPCField.h"
+#include "widgets/AccessibleStates.h"
 #include "widgets/KeyboardContextMenu.h"
 #include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
@@ -169,23 +170,23 @@ void RpcRow::applyInputs() {
         button_->setText(QStringLiteral("Capture"));
         // Named by its setting, as the fields and switches are: a screen reader tells the
         // rows' many "Capture" buttons apart.
-        button_->setAccessibleName(rpc_.name);
+        AccessibleStates::setName(button_, rpc_.name);
         button_->setToolTip(plainToolTip(QStringLiteral("Trigger ") + rpc_.name));
         break;
     case ControlKind::action:
         button_->setText(elided(button_, RpcSettingTerms::actionButtonTitle(rpc_.name), 108 - 16));
-        button_->setAccessibleName(rpc_.name);
+        AccessibleStates::setName(button_, rpc_.name);
         button_->setToolTip(plainToolTip(QStringLiteral("Run ") + rpc_.name));
         break;
     case ControlKind::switchToggle:
-        switch_->setAccessibleName(rpc_.name);
+        AccessibleStates::setName(switch_, rpc_.name);
         switch_->setToolTip(plainToolTip(rpc_.writable
                                              ? QStringLiteral("Set ") + rpc_.name
                                              : rpc_.name + QStringLiteral(" is read-only")));
         setSwitch(RpcSettingTerms::enableValue(rpc_.value));
         break;
     case ControlKind::field:
-        field_->setAccessibleName(rpc_.name);
+        AccessibleStates::setName(field_, rpc_.name);
         field_->setFocusTag(focusTag());
         field_->setPlaceholderText(typeWord);
         field_->setFixedFractionDigits(rpc_.isIntegerRPC() ? std::nullopt : std::optional<int>(3));

@@ -243,11 +243,10 @@ void StreamHeaderRow::setState(const StreamInfo& stream, bool showDetails, bool 
     setTip(disclosure_, isExpanded ? QStringLiteral("Hide stream columns")
                                    : QStringLiteral("Show stream columns"));
     // A screen reader names the chevron by its stream; the tip says what pressing it does.
-    disclosure_->setAccessibleName(stream.name);
+    AccessibleStates::setName(disclosure_, stream.name);
     AccessibleStates::setExpanded(disclosure_, isExpanded);
     setText(name_, stream.name);
-    if (accessibleName() != stream.name)
-        setAccessibleName(stream.name);
+    AccessibleStates::setName(this, stream.name);
     setAccent(name_, plotState.isPlottedInAnyPlot);
     AccessibleStates::setChecked(this, plotState.isPlottedInAnyPlot);
     rate_->setVisible(showDetails);
@@ -367,8 +366,7 @@ void StreamColumnRow::setState(const ColumnInfo& column, bool showDetails,
     if (!textsChanged)
         return;
     setText(label_, StreamSidebarModel::columnLabel(column));
-    if (accessibleName() != label_->text())
-        setAccessibleName(label_->text());
+    AccessibleStates::setName(this, label_->text());
     setAccent(label_, plotState.isPlottedInAnyPlot);
     AccessibleStates::setChecked(this, plotState.isPlottedInAnyPlot);
     detail_->setVisible(showDetails);

@@ -365,3 +365,46 @@ TEST_F(AccessibleStatesTest, EveryToggleAnnouncesItsNewState) {
         }
     }
 }
+
+// While a device streams and its settings answer, the stream chevrons, the setting controls and
+// the slider's fields keep their names: a screen reader is told of no renaming (it was told, five
+// times a second, that every chevron had been renamed to the name it had).
+TEST_F(AccessibleStatesTest, StreamingValuesRenameNothing) {
+    DocumentWindow* w = openNew();
+    w->resize(1366, 768);
+    w->setShowingDevicePicker(false);
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 1.5);
+    w->bridge().handleMetadataDevices(
+        MetadataEvent{{oneColumnDevice({gain, makeSetting("/", "on", "bool")})}});
+    scheduler.runPending();
+    w->toggleRPCSlider(gain);
+    scheduler.runPending();
+    ASSERT_EQ(w->rpcSliders().size(), 1u);
+    QCoreApplication::processEvents();
+    ScreenReader reader;
+    for (int i = 0; i < 10; ++i) {
+        w->bridge().handleStreamValuesEvent(
+            StreamValuesEvent{{{ColumnKey{QStringLiteral("/"), 1, 0}, double(i)}}}, {});
+        RpcResultEvent answer;
+        answer.ok = true;
+        answer.route = QStringLiteral("/");
+        answer.name = QStringLiteral("gain");
+        answer.value = JSONValue::number(2.0 + i);
+        w->bridge().handleRpcResult(answer);
+        scheduler.advanceSeconds(0.2);
+        QCoreApplication::processEvents();
+    }
+    auto* stream = w->findChild<StreamHeaderRow*>();
+    ASSERT_TRUE(stream);
+    // The values arrived and show.
+    ASSERT_NE(w->findChild<StreamSidebar*>()->columnRow({QStringLiteral("/"), 1, 0})->valueText(),
+              QStringLiteral("---"));
+    QStringList renamed;
+    for (const ScreenReader::Event& event : reader.events())
+        if (event.type == QAccessible::NameChanged && event.object &&
+            qobject_cast<QWidget*>(event.object.data()) &&
+            w->isAncestorOf(qobject_cast<QWidget*>(event.object.data())) &&
+            !qobject_cast<QLabel*>(event.object.data()))
+            renamed << QString::fromLatin1(event.object->metaObject()->className());
+    EXPECT_TRUE(renamed.isEmpty()) << renamed.join(", ").toStdString();
+}
