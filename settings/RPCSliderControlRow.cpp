@@ -106,6 +106,9 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
                                          QWidget* parent)
     : QWidget(parent), bridge_(bridge), configuration_(configuration), focus_(focus),
       scheduler_(scheduler), limiter_(scheduler) {
+    // A group named by its setting (refreshView()): every slider has the same bound fields'
+    // neighbours and remove button, and a reader says which slider they belong to.
+    AccessibleStates::setRole(this, QAccessible::Grouping);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     content_ = new QWidget(this);
@@ -570,6 +573,7 @@ void RPCSliderControlRow::refreshView() {
     if (!rpc)
         return;
     name_->setText(rpc->name);
+    AccessibleStates::setName(this, rpc->name + QStringLiteral(" slider"));
     AccessibleStates::setName(valueField_, rpc->name);
     // A slider that cannot reach its device is shown disabled: a drag would only send writes
     // that must fail.

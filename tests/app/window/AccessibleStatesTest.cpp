@@ -13,6 +13,7 @@
 #include "app/window/WindowToolbar.h"
 #include "settings/CaptureResultPane.h"
 #include "settings/LogSidebar.h"
+#include "settings/RPCSliderControlRow.h"
 #include "settings/RpcRow.h"
 #include "settings/SteppableRPCField.h"
 #include "sidebar/DevicePicker.h"
@@ -47,6 +48,17 @@ protected:
         QTest::keyClick(w->windowHandle(), key, modifiers);
         scheduler.runPending();
         QCoreApplication::processEvents();
+    }
+    // What a reader says on arriving at a stop: its name, then the named places around it.
+    static QStringList heard(QWidget* stop) {
+        QStringList names;
+        for (QAccessibleInterface* at = QAccessible::queryAccessibleInterface(stop);
+             at && at->role() != QAccessible::Window; at = at->parent()) {
+            const QString name = at->text(QAccessible::Name);
+            if (!name.isEmpty())
+                names << name;
+        }
+        return names;
     }
     bool tabTo(DocumentWindow* w, QWidget* target) {
         for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i)
@@ -407,4 +419,76 @@ TEST_F(AccessibleStatesTest, StreamingValuesRenameNothing) {
             !qobject_cast<QLabel*>(event.object.data()))
             renamed << QString::fromLatin1(event.object->metaObject()->className());
     EXPECT_TRUE(renamed.isEmpty()) << renamed.join(", ").toStdString();
+}
+
+// Two panes reached with Tab both stop on their rail's Offset, and a screen reader tells them
+// apart: the rail around each stop is a tool bar named by its pane's place and traces, as the
+// legend names them.
+TEST_F(AccessibleStatesTest, EachPanesStopIsNamedByItsTraces) {
+    DocumentWindow* w = openNew();
+    w->resize(1366, 900);
+    w->setShowingDevicePicker(false);
+    DeviceInfo device = oneColumnDevice();
+    const ColumnKey x{QStringLiteral("/"), 1, 0}, y{QStringLiteral("/"), 1, 1};
+    device.streams[0].nColumns = 2;
+    device.streams[0].columns.push_back(
+        ColumnInfo{y, QStringLiteral("y"), {}, QStringLiteral("f32"), {}, std::nullopt});
+    w->bridge().handleMetadataDevices(MetadataEvent{{device}});
+    scheduler.runPending();
+    ASSERT_EQ(w->bridge().plotPanes().size(), 1u);
+    const std::int64_t first = w->bridge().plotPanes().front().id;
+    w->bridge().setColumns({x}, first, true);
+    w->bridge().setColumns({y}, first, false);
+    ASSERT_TRUE(w->bridge().addPlotPane({y}));
+    scheduler.runPending();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
+    const auto views = w->findChildren<PlotPaneView*>();
+    ASSERT_EQ(views.size(), 2);
+
+    std::map<std::int64_t, QStringList> said;
+    for (PlotPaneView* view : views) {
+        QWidget* stop = view->railStop();
+        ASSERT_TRUE(stop);
+        ASSERT_TRUE(tabTo(w, stop));
+        said[view->paneId()] = heard(stop);
+        EXPECT_EQ(said[view->paneId()].value(0), QStringLiteral("Offset"));
+        QAccessibleInterface* rail = QAccessible::queryAccessibleInterface(&view->rail());
+        ASSERT_TRUE(rail);
+        EXPECT_EQ(rail->role(), QAccessible::ToolBar);
+    }
+    const std::int64_t second = w->bridge().plotPanes().back().id;
+    EXPECT_TRUE(said[first].contains(QStringLiteral("Plot 1: Test Motion.x")))
+        << said[first].join(" < ").toStdString();
+    EXPECT_TRUE(said[second].contains(QStringLiteral("Plot 2: Test Motion.y")))
+        << said[second].join(" < ").toStdString();
+}
+
+// The same with the sliders: every slider's remove button reads "Remove setting slider", and
+// the row around it, a group named by its setting, says which slider it takes away.
+TEST_F(AccessibleStatesTest, EachSlidersRemoveIsNamedByItsSetting) {
+    DocumentWindow* w = openNew();
+    w->resize(1366, 900);
+    w->setShowingDevicePicker(false);
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 1.5);
+    const RpcInfo offset = makeSetting("/", "offset", "f32", 0.5);
+    w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain, offset})}});
+    scheduler.runPending();
+    w->toggleRPCSlider(gain);
+    w->toggleRPCSlider(offset);
+    scheduler.runPending();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
+    const auto rows = w->findChildren<RPCSliderControlRow*>();
+    ASSERT_EQ(rows.size(), 2);
+    for (RPCSliderControlRow* row : rows) {
+        ASSERT_TRUE(tabTo(w, row->removeButton()));
+        const QStringList said = heard(row->removeButton());
+        EXPECT_EQ(said.value(0), QStringLiteral("Remove setting slider"));
+        const QString setting = row->configuration().name;
+        EXPECT_TRUE(said.contains(setting + QStringLiteral(" slider")))
+            << said.join(" < ").toStdString();
+    }
 }
