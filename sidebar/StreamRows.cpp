@@ -20,8 +20,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
-#include <QStyleOptionToolButton>
-#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -57,28 +55,6 @@ void setTip(QWidget* widget, const QString& text) {
     if (widget->toolTip() != tip)
         widget->setToolTip(tip);
 }
-
-// The disclosure chevron: the style's focus box is drawn inset and would cover the small symbol,
-// so the focus shows as an accent ring around the button instead.
-class DisclosureButton final : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QStylePainter painter(this);
-        QStyleOptionToolButton option;
-        initStyleOption(&option);
-        option.state &= ~QStyle::State_HasFocus;
-        painter.drawComplexControl(QStyle::CC_ToolButton, option);
-        if (!hasFocus())
-            return;
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
-    }
-};
 
 // A row the keyboard reached shows it with an accent ring around the row.
 void paintKeyboardFocus(QWidget* row) {
@@ -204,8 +180,11 @@ StreamHeaderRow::StreamHeaderRow(StreamRowActions actions, QWidget* parent)
     auto* labelRow = new QHBoxLayout(labelPart);
     labelRow->setContentsMargins(0, 0, 0, 0);
     labelRow->setSpacing(8);
-    disclosure_ = new DisclosureButton(labelPart);
+    disclosure_ = new QToolButton(labelPart);
     disclosure_->setAutoRaise(true);
+    // No Tab stop, in any window: the row before it is the keyboard's (Left and Right close and
+    // open the stream), and a click leaves the focus where it was.
+    disclosure_->setFocusPolicy(Qt::NoFocus);
     disclosure_->setFixedSize(12, 18);
     disclosure_->setIconSize(QSize(10, 10));
     connect(disclosure_, &QToolButton::clicked, this, [this] {

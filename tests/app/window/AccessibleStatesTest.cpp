@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QScrollArea>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -490,5 +491,54 @@ TEST_F(AccessibleStatesTest, EachSlidersRemoveIsNamedByItsSetting) {
         const QString setting = row->configuration().name;
         EXPECT_TRUE(said.contains(setting + QStringLiteral(" slider")))
             << said.join(" < ").toStdString();
+    }
+}
+
+// The stream chevrons follow one rule in every window: they are no Tab stops (the stream list is
+// reached from the search field with Down, and Left and Right close and open a stream), in a
+// live window with settings as in a saved log's window, where Tab went through them.
+TEST_F(AccessibleStatesTest, StreamChevronsAreNoTabStopsInAnyWindow) {
+    struct Case {
+        const char* window;
+        std::function<DocumentWindow*()> open;
+    };
+    const std::vector<Case> cases{
+        {"live",
+         [&] {
+             DocumentWindow* w = openNew();
+             w->setShowingDevicePicker(false);
+             w->bridge().handleMetadataDevices(
+                 MetadataEvent{{oneColumnDevice({makeSetting("/", "gain", "f32", 1.5)})}});
+             return w;
+         }},
+        {"saved log",
+         [&] {
+             DocumentWindow* w = openSaved(QByteArray("log"), QStringLiteral("run.vyr"));
+             w->bridge().handleStatusEvent(
+                 StatusEvent{QStringLiteral("inspection"), QStringLiteral("Inspecting")});
+             w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice()}});
+             return w;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        DocumentWindow* w = c.open();
+        w->resize(1100, 760);
+        scheduler.runPending();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QCoreApplication::processEvents();
+        QSet<QWidget*> chevrons;
+        for (StreamHeaderRow* stream : w->findChildren<StreamHeaderRow*>())
+            chevrons.insert(stream->disclosureButton());
+        ASSERT_FALSE(chevrons.isEmpty());
+        ASSERT_TRUE((*chevrons.begin())->isVisible());
+        int reached = 0;
+        for (int i = 0; i < 40; ++i) {
+            press(w, Qt::Key_Tab);
+            reached += chevrons.contains(QApplication::focusWidget()) ? 1 : 0;
+        }
+        EXPECT_EQ(reached, 0);
+        closeWindows();
     }
 }
