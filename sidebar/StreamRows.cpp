@@ -224,6 +224,8 @@ void StreamHeaderRow::setState(const StreamInfo& stream, bool showDetails, bool 
     // A screen reader names the chevron by its stream; the tip says what pressing it does.
     AccessibleStates::setName(disclosure_, stream.name);
     AccessibleStates::setExpanded(disclosure_, isExpanded);
+    // The row is where the keyboard opens and closes the stream (the chevron takes no focus).
+    AccessibleStates::setExpanded(this, isExpanded);
     setText(name_, stream.name);
     AccessibleStates::setName(this, stream.name);
     setAccent(name_, plotState.isPlottedInAnyPlot);

@@ -496,7 +496,8 @@ TEST_F(AccessibleStatesTest, EachSlidersRemoveIsNamedByItsSetting) {
 
 // The stream chevrons follow one rule in every window: they are no Tab stops (the stream list is
 // reached from the search field with Down, and Left and Right close and open a stream), in a
-// live window with settings as in a saved log's window, where Tab went through them.
+// live window with settings as in a saved log's window, where Tab went through them. The row
+// the keyboard is on says whether its stream is open.
 TEST_F(AccessibleStatesTest, StreamChevronsAreNoTabStopsInAnyWindow) {
     struct Case {
         const char* window;
@@ -539,6 +540,22 @@ TEST_F(AccessibleStatesTest, StreamChevronsAreNoTabStopsInAnyWindow) {
             reached += chevrons.contains(QApplication::focusWidget()) ? 1 : 0;
         }
         EXPECT_EQ(reached, 0);
+        // The stream's row, where the keyboard opens and closes it, says whether it is open.
+        auto* search = w->findChild<StreamSidebar*>()->searchField();
+        ASSERT_TRUE(tabTo(w, search));
+        press(w, Qt::Key_Down);
+        auto* row = qobject_cast<StreamHeaderRow*>(QApplication::focusWidget());
+        ASSERT_TRUE(row);
+        const bool open = row->isExpanded();
+        EXPECT_TRUE(readerOf(row)->state().expandable);
+        EXPECT_EQ(readerOf(row)->state().expanded, open);
+        EXPECT_EQ(readerOf(row)->state().collapsed, !open);
+        press(w, open ? Qt::Key_Left : Qt::Key_Right);
+        row = qobject_cast<StreamHeaderRow*>(QApplication::focusWidget());
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->isExpanded(), !open);
+        EXPECT_EQ(readerOf(row)->state().expanded, !open);
+        EXPECT_EQ(readerOf(row)->state().collapsed, open);
         closeWindows();
     }
 }
