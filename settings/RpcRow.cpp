@@ -55,6 +55,9 @@ RpcRow::RpcRow(BridgeClient& bridge, RpcFocusBinding* focus, DeferredScheduler& 
     labelLayout->setContentsMargins(0, 0, 0, 0);
     labelLayout->setSpacing(2);
     name_ = new ElidedLabel(labelBox, Qt::ElideMiddle);
+    // Every row's name keeps room for the ring a name that adds a slider shows, so the names
+    // stay in line; the details under it start where the name does.
+    name_->setRingRoom(true);
     name_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(name_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showMenu(name_->mapToGlobal(at)); });
@@ -69,6 +72,7 @@ RpcRow::RpcRow(BridgeClient& bridge, RpcFocusBinding* focus, DeferredScheduler& 
     detailsFont.setPointSizeF(font().pointSizeF() * 0.85);
     details_->setFont(detailsFont);
     details_->setForegroundRole(QPalette::PlaceholderText);
+    details_->setContentsMargins(3, 0, 0, 0);
     details_->hide();
     labelLayout->addWidget(name_);
     labelLayout->addWidget(details_);

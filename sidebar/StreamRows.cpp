@@ -63,10 +63,7 @@ void paintKeyboardFocus(QWidget* row) {
     if (!FocusRing::shows(option))
         return;
     QPainter painter(row);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(row->palette().color(QPalette::Highlight), 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(row->rect()).adjusted(2.75, 0.75, -2.75, -0.75), 4, 4);
+    FocusRing::paint(painter, row->palette(), QRectF(row->rect()).adjusted(2, 0, -2, 0), {}, 4);
 }
 
 // A menu that deletes itself once closed, shown without waiting for it.
