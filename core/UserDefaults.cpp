@@ -140,15 +140,29 @@ QVariant UserDefaults::value(const QString& key) const {
     return values_.value(normalizedKey(key));
 }
 
-void UserDefaults::setValue(const QString& key, const QVariant& value) {
+bool UserDefaults::store(const QString& key, const QVariant& value) {
     const QString k = normalizedKey(key);
     if (const auto it = values_.constFind(k);
         it != values_.cend() && *it == value && it->typeId() == value.typeId())
-        return;
+        return false;
     values_.insert(k, value);
     if (writer_)
         writer_->setValue(k, value);
-    emit changed(key);
+    return true;
+}
+
+void UserDefaults::setValue(const QString& key, const QVariant& value) {
+    if (store(key, value))
+        emit changed(key);
+}
+
+void UserDefaults::setValues(const QList<std::pair<QString, QVariant>>& values) {
+    QStringList stored;
+    for (const auto& [key, value] : values)
+        if (store(key, value))
+            stored << key;
+    for (const QString& key : stored)
+        emit changed(key);
 }
 
 void UserDefaults::remove(const QString& key) {

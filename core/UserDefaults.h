@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -7,6 +8,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <utility>
 
 class UserDefaultsWriter;
 
@@ -28,6 +30,9 @@ public:
     bool contains(const QString& key) const;
     QVariant value(const QString& key) const;
     void setValue(const QString& key, const QVariant& value);
+    // Writes every pair, then tells of each key that changed, so a reader of several of them
+    // never sees some written and the others not yet.
+    void setValues(const QList<std::pair<QString, QVariant>>& values);
     void remove(const QString& key);
 
     bool boolValue(const QString& key, bool fallback) const;
@@ -51,6 +56,8 @@ public:
 private:
     // Reads the file at path and writes later changes into it.
     void load(const QString& path);
+    // Writes a value without telling; false when the key held it already.
+    bool store(const QString& key, const QVariant& value);
 
     QString path_;
     QMap<QString, QVariant> values_;

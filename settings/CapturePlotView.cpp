@@ -3,6 +3,8 @@
 #include "core/UserDefaults.h"
 #include "plot/PlotTracePalette.h"
 
+#include "widgets/AccessibleStates.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -35,7 +37,7 @@ void CapturePlotView::setData(const CapturePlotData& data) {
     if (data == data_)
         return;
     data_ = data;
-    setAccessibleName(data_.title);
+    AccessibleStates::setName(this, data_.title);
     update();
 }
 

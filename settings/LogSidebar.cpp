@@ -4,6 +4,7 @@
 #include "settings/CNumberText.h"
 #include "settings/LogMessageTime.h"
 #include "widgets/AimHold.h"
+#include "widgets/FocusRing.h"
 #include "widgets/KeyboardContextMenu.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
@@ -156,6 +157,16 @@ QFont smallFixedFont(const QFont& base) {
 
 constexpr int kMessageLines = 3;
 
+// A selected row: the accent mixed into the list's background, light enough in either theme
+// for the message to read on it.
+QColor selectionFill(const QPalette& palette) {
+    const QColor back = palette.color(QPalette::Base);
+    const QColor accent = palette.color(QPalette::Highlight);
+    const auto mix = [](int a, int b) { return a + (b - a) * 3 / 10; };
+    return QColor(mix(back.red(), accent.red()), mix(back.green(), accent.green()),
+                  mix(back.blue(), accent.blue()));
+}
+
 qreal messageLeftOffset() {
     return 8 + kTimeWidth + kSpacing + kRouteWidth + kSpacing;
 }
@@ -205,8 +216,9 @@ QStringList LogMessageDelegate::displayLines(const QString& message, const QFont
 void LogMessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
     painter->save();
+    const QColor selected = selectionFill(option.palette);
     if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, option.palette.color(QPalette::Highlight).lighter(160));
+        painter->fillRect(option.rect, selected);
     const QRect area = option.rect.adjusted(8, 1, -8, -1);
     const QFont small = smallFont(option.font);
     const QFont fixed = smallFixedFont(option.font);
@@ -233,12 +245,9 @@ void LogMessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->drawText(QPointF(messageLeft, baseline + i * smallMetrics.height()), lines[i]);
     // The list's current row while the list has the keyboard focus: where the arrow keys and
     // Copy act.
-    if (option.state & QStyle::State_HasFocus) {
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1.5));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(option.rect).adjusted(2.75, 0.75, -2.75, -0.75), 3, 3);
-    }
+    if (option.state & QStyle::State_HasFocus)
+        FocusRing::paint(*painter, option.palette, QRectF(option.rect).adjusted(2, 0, -2, 0),
+                         (option.state & QStyle::State_Selected) ? selected : QColor());
     painter->restore();
 }
 
@@ -334,6 +343,19 @@ protected:
                                ->sizeHint(option, model()->index(row, 0))
                                .height() +
                            spacing();
+    }
+
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override {
+        // The current message trimmed away while the keyboard is elsewhere leaves the list
+        // without one (the keyboard's return picks one in view, LogSidebar::showCurrentRow).
+        // Moved on to the oldest row left instead, as the selection model would, it would
+        // move again with every line from then on, and each move tells a screen reader that
+        // the list took the focus.
+        const QModelIndex current = currentIndex();
+        if (!hasFocus() && current.isValid() && current.parent() == parent &&
+            current.row() >= start && current.row() <= end)
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        QListView::rowsAboutToBeRemoved(parent, start, end);
     }
 
 public:

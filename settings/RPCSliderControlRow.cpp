@@ -13,6 +13,7 @@
 #include "settings/SliderBoundField.h"
 #include "settings/SliderRules.h"
 #include "settings/SteppableRPCField.h"
+#include "widgets/AccessibleStates.h"
 #include "widgets/GraphControls.h"
 #include "widgets/SymbolIcons.h"
 
@@ -105,6 +106,9 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
                                          QWidget* parent)
     : QWidget(parent), bridge_(bridge), configuration_(configuration), focus_(focus),
       scheduler_(scheduler), limiter_(scheduler) {
+    // A group named by its setting (refreshView()): every slider has the same bound fields'
+    // neighbours and remove button, and a reader says which slider they belong to.
+    AccessibleStates::setRole(this, QAccessible::Grouping);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     content_ = new QWidget(this);
@@ -569,15 +573,16 @@ void RPCSliderControlRow::refreshView() {
     if (!rpc)
         return;
     name_->setText(rpc->name);
-    valueField_->setAccessibleName(rpc->name);
+    AccessibleStates::setName(this, rpc->name + QStringLiteral(" slider"));
+    AccessibleStates::setName(valueField_, rpc->name);
     // A slider that cannot reach its device is shown disabled: a drag would only send writes
     // that must fail.
     const bool reachable = bridge_.canReachSetting(rpc->id());
     slider_->setEnabled(reachable);
     UnreachableField::apply(*valueField_, reachable);
     // Each bound says whose it is: a reader moving between sliders hears the setting's name.
-    minimumField_->setAccessibleName(rpc->name + QStringLiteral(" minimum"));
-    maximumField_->setAccessibleName(rpc->name + QStringLiteral(" maximum"));
+    AccessibleStates::setName(minimumField_, rpc->name + QStringLiteral(" minimum"));
+    AccessibleStates::setName(maximumField_, rpc->name + QStringLiteral(" maximum"));
     const bool integer = rpc->isIntegerRPC();
     slider_->setStep(integer ? std::optional<double>(1.0) : std::nullopt);
     if (integer)

@@ -6,6 +6,7 @@
 #include "settings/RpcSettingTerms.h"
 #include "settings/SettingsWidgets.h"
 #include "settings/SteppableRPCField.h"
+#include "widgets/AccessibleStates.h"
 #include "widgets/KeyboardContextMenu.h"
 #include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
@@ -54,6 +55,9 @@ RpcRow::RpcRow(BridgeClient& bridge, RpcFocusBinding* focus, DeferredScheduler& 
     labelLayout->setContentsMargins(0, 0, 0, 0);
     labelLayout->setSpacing(2);
     name_ = new ElidedLabel(labelBox, Qt::ElideMiddle);
+    // Every row's name keeps room for the ring a name that adds a slider shows, so the names
+    // stay in line; the details under it start where the name does.
+    name_->setRingRoom(true);
     name_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(name_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showMenu(name_->mapToGlobal(at)); });
@@ -68,6 +72,7 @@ RpcRow::RpcRow(BridgeClient& bridge, RpcFocusBinding* focus, DeferredScheduler& 
     detailsFont.setPointSizeF(font().pointSizeF() * 0.85);
     details_->setFont(detailsFont);
     details_->setForegroundRole(QPalette::PlaceholderText);
+    details_->setContentsMargins(3, 0, 0, 0);
     details_->hide();
     labelLayout->addWidget(name_);
     labelLayout->addWidget(details_);
@@ -169,23 +174,23 @@ void RpcRow::applyInputs() {
         button_->setText(QStringLiteral("Capture"));
         // Named by its setting, as the fields and switches are: a screen reader tells the
         // rows' many "Capture" buttons apart.
-        button_->setAccessibleName(rpc_.name);
+        AccessibleStates::setName(button_, rpc_.name);
         button_->setToolTip(plainToolTip(QStringLiteral("Trigger ") + rpc_.name));
         break;
     case ControlKind::action:
         button_->setText(elided(button_, RpcSettingTerms::actionButtonTitle(rpc_.name), 108 - 16));
-        button_->setAccessibleName(rpc_.name);
+        AccessibleStates::setName(button_, rpc_.name);
         button_->setToolTip(plainToolTip(QStringLiteral("Run ") + rpc_.name));
         break;
     case ControlKind::switchToggle:
-        switch_->setAccessibleName(rpc_.name);
+        AccessibleStates::setName(switch_, rpc_.name);
         switch_->setToolTip(plainToolTip(rpc_.writable
                                              ? QStringLiteral("Set ") + rpc_.name
                                              : rpc_.name + QStringLiteral(" is read-only")));
         setSwitch(RpcSettingTerms::enableValue(rpc_.value));
         break;
     case ControlKind::field:
-        field_->setAccessibleName(rpc_.name);
+        AccessibleStates::setName(field_, rpc_.name);
         field_->setFocusTag(focusTag());
         field_->setPlaceholderText(typeWord);
         field_->setFixedFractionDigits(rpc_.isIntegerRPC() ? std::nullopt : std::optional<int>(3));

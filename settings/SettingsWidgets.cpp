@@ -111,39 +111,42 @@ void ElidedLabel::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
 }
 
+void ElidedLabel::setRingRoom(bool room) {
+    if (room == ringRoom_)
+        return;
+    ringRoom_ = room;
+    updateGeometry();
+    update();
+}
+
+QMargins ElidedLabel::textMargins() const {
+    return ringRoom_ ? QMargins(3, 3, 3, 3) : QMargins();
+}
+
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text_) + 2, metrics.height()};
+    return QSize(metrics.horizontalAdvance(text_) + 2, metrics.height()).grownBy(textMargins());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
     const QFontMetrics metrics(font());
-    return {std::min(sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("M…M"))),
-            metrics.height()};
+    const QSize text(metrics.horizontalAdvance(text_) + 2, metrics.height());
+    return QSize(std::min(text.width(), metrics.horizontalAdvance(QStringLiteral("M…M"))),
+                 text.height())
+        .grownBy(textMargins());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QString shown = fontMetrics().elidedText(text_, mode_, width());
+    const QString shown = fontMetrics().elidedText(
+        text_, mode_, width() - textMargins().left() - textMargins().right());
     QStyleOption option;
     option.initFrom(this);
-    if (clickable_ && FocusRing::shows(option)) {
-        // The text sits at the label's edge, so a ring would cross its first letter: the focus
-        // shows as an accent tint under the text with an accent line beneath it.
-        const int textWidth = std::min(width(), fontMetrics().horizontalAdvance(shown) + 2);
-        QRect under(0, 0, textWidth, height());
-        if (alignment_ & Qt::AlignRight)
-            under.moveRight(width() - 1);
-        else if (alignment_ & Qt::AlignHCenter)
-            under.moveLeft((width() - textWidth) / 2);
-        QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
-        QColor tint = accent;
-        tint.setAlphaF(0.22f);
-        painter.fillRect(under, tint);
-        painter.fillRect(QRect(under.left(), under.bottom() - 1, under.width(), 2), accent);
-    }
+    if (clickable_ && FocusRing::shows(option))
+        FocusRing::paint(painter, palette(), QRectF(rect()));
     painter.setPen(color_.isValid() ? color_ : palette().color(foregroundRole()));
-    painter.drawText(rect(), int(alignment_) | Qt::TextSingleLine, shown);
+    painter.drawText(rect().marginsRemoved(textMargins()), int(alignment_) | Qt::TextSingleLine,
+                     shown);
 }
 
 SwitchToggle::SwitchToggle(QWidget* parent) : QAbstractButton(parent) {
@@ -173,12 +176,8 @@ void SwitchToggle::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
     QStyleOption option;
     option.initFrom(this);
-    if (FocusRing::shows(option)) {
-        const QRectF ring = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
-    }
+    if (FocusRing::shows(option))
+        FocusRing::paint(painter, palette(), QRectF(rect()), {}, (height() - 2) / 2.0);
 }
 
 SidebarValueRowLayout::SidebarValueRowLayout(int labelMinimumWidth, int horizontalSpacing,

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLayout>
+#include <QMargins>
 #include <QWidget>
 
 #include <vector>
@@ -21,6 +22,9 @@ public:
     // the keyboard focus (Tab reaches it), emits clicked().
     void setClickable(bool clickable);
     bool isClickable() const { return clickable_; }
+    // Room around the text for the keyboard's focus ring (three pixels each side), so the ring
+    // goes round the text instead of crossing its letters.
+    void setRingRoom(bool room);
     // What a click does, for the keyboard and a screen reader's Press as well.
     void press();
     QSize sizeHint() const override;
@@ -35,7 +39,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QMargins textMargins() const;
+
     bool clickable_ = false;
+    bool ringRoom_ = false;
     QString text_;
     QColor color_;
     Qt::TextElideMode mode_;

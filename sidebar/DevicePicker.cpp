@@ -7,8 +7,10 @@
 #include "sidebar/LineLimitedLabel.h"
 #include "widgets/AccessibleStates.h"
 #include "widgets/Divider.h"
+#include "widgets/FocusRing.h"
 #include "widgets/KeyboardContextMenu.h"
 #include "widgets/KeyboardFocusReveal.h"
+#include "widgets/PaletteFollower.h"
 #include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
 
@@ -53,11 +55,18 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     setAccessibleName(QStringLiteral("Connect Device"));
     // The list shows that it has the keyboard focus with an accent ring (its arrow keys then
     // move the selection); the ring's place is kept clear when it has not.
-    setStyleSheet(
-        QStringLiteral("#DevicePickerCard { background: palette(window); border-radius: 16px;"
-                       " border: 1px solid palette(mid); }"
-                       " #DevicePickerList { border: 2px solid transparent; border-radius: 6px; }"
-                       " #DevicePickerList:focus { border-color: palette(highlight); }"));
+    // The ring is the application's focus ring colour, which follows the theme.
+    followPalette(this, [this] {
+        const QString sheet =
+            QStringLiteral(
+                "#DevicePickerCard { background: palette(window); border-radius: 16px;"
+                " border: 1px solid palette(mid); }"
+                " #DevicePickerList { border: 2px solid transparent; border-radius: 6px; }"
+                " #DevicePickerList:focus { border-color: %1; }")
+                .arg(FocusRing::color(palette()).name());
+        if (styleSheet() != sheet) // a new sheet sets the palette again
+            setStyleSheet(sheet);
+    });
     // Its size, unless the window is smaller: then it gives way (its list scrolls) so that
     // its buttons stay in the window.
     setMaximumWidth(DevicePickerController::cardWidth);

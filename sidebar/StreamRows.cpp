@@ -20,8 +20,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
-#include <QStyleOptionToolButton>
-#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,28 +56,6 @@ void setTip(QWidget* widget, const QString& text) {
         widget->setToolTip(tip);
 }
 
-// The disclosure chevron: the style's focus box is drawn inset and would cover the small symbol,
-// so the focus shows as an accent ring around the button instead.
-class DisclosureButton final : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QStylePainter painter(this);
-        QStyleOptionToolButton option;
-        initStyleOption(&option);
-        option.state &= ~QStyle::State_HasFocus;
-        painter.drawComplexControl(QStyle::CC_ToolButton, option);
-        if (!hasFocus())
-            return;
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
-    }
-};
-
 // A row the keyboard reached shows it with an accent ring around the row.
 void paintKeyboardFocus(QWidget* row) {
     QStyleOption option;
@@ -87,10 +63,7 @@ void paintKeyboardFocus(QWidget* row) {
     if (!FocusRing::shows(option))
         return;
     QPainter painter(row);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(row->palette().color(QPalette::Highlight), 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(row->rect()).adjusted(2.75, 0.75, -2.75, -0.75), 4, 4);
+    FocusRing::paint(painter, row->palette(), QRectF(row->rect()).adjusted(2, 0, -2, 0), {}, 4);
 }
 
 // A menu that deletes itself once closed, shown without waiting for it.
@@ -204,8 +177,11 @@ StreamHeaderRow::StreamHeaderRow(StreamRowActions actions, QWidget* parent)
     auto* labelRow = new QHBoxLayout(labelPart);
     labelRow->setContentsMargins(0, 0, 0, 0);
     labelRow->setSpacing(8);
-    disclosure_ = new DisclosureButton(labelPart);
+    disclosure_ = new QToolButton(labelPart);
     disclosure_->setAutoRaise(true);
+    // No Tab stop, in any window: the row before it is the keyboard's (Left and Right close and
+    // open the stream), and a click leaves the focus where it was.
+    disclosure_->setFocusPolicy(Qt::NoFocus);
     disclosure_->setFixedSize(12, 18);
     disclosure_->setIconSize(QSize(10, 10));
     connect(disclosure_, &QToolButton::clicked, this, [this] {
@@ -243,11 +219,12 @@ void StreamHeaderRow::setState(const StreamInfo& stream, bool showDetails, bool 
     setTip(disclosure_, isExpanded ? QStringLiteral("Hide stream columns")
                                    : QStringLiteral("Show stream columns"));
     // A screen reader names the chevron by its stream; the tip says what pressing it does.
-    disclosure_->setAccessibleName(stream.name);
+    AccessibleStates::setName(disclosure_, stream.name);
     AccessibleStates::setExpanded(disclosure_, isExpanded);
+    // The row is where the keyboard opens and closes the stream (the chevron takes no focus).
+    AccessibleStates::setExpanded(this, isExpanded);
     setText(name_, stream.name);
-    if (accessibleName() != stream.name)
-        setAccessibleName(stream.name);
+    AccessibleStates::setName(this, stream.name);
     setAccent(name_, plotState.isPlottedInAnyPlot);
     AccessibleStates::setChecked(this, plotState.isPlottedInAnyPlot);
     rate_->setVisible(showDetails);
@@ -367,8 +344,7 @@ void StreamColumnRow::setState(const ColumnInfo& column, bool showDetails,
     if (!textsChanged)
         return;
     setText(label_, StreamSidebarModel::columnLabel(column));
-    if (accessibleName() != label_->text())
-        setAccessibleName(label_->text());
+    AccessibleStates::setName(this, label_->text());
     setAccent(label_, plotState.isPlottedInAnyPlot);
     AccessibleStates::setChecked(this, plotState.isPlottedInAnyPlot);
     detail_->setVisible(showDetails);

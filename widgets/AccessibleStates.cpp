@@ -123,6 +123,11 @@ void setRole(QWidget* control, QAccessible::Role role) {
     marks(control).role = role;
 }
 
+void setName(QWidget* control, const QString& name) {
+    if (control->accessibleName() != name)
+        control->setAccessibleName(name);
+}
+
 void setExpanded(QWidget* control, bool expanded) {
     Marks& m = marks(control);
     if (m.expanded == expanded)

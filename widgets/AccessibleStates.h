@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QString>
 
 class QWidget;
 
@@ -11,6 +12,9 @@ namespace AccessibleStates {
 
 // The control reads with this role (a row of a list: ListItem).
 void setRole(QWidget* control, QAccessible::Role role);
+// The control's name; a reader hears of a rename only when the name changes (Qt tells of every
+// setting, the same name again included, and rows set theirs on every refresh).
+void setName(QWidget* control, const QString& name);
 // Expandable, and expanded or collapsed.
 void setExpanded(QWidget* control, bool expanded);
 // Checkable, and checked or not.

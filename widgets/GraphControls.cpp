@@ -63,10 +63,8 @@ void paintFrame(QPainter& p, const QWidget* widget, const FrameColors& colors) {
     option.initFrom(widget);
     if (!FocusRing::shows(option))
         return;
-    // Two pixels of the accent over the frame's edge, as on the application's push buttons.
-    p.setPen(QPen(widget->palette().color(QPalette::Active, QPalette::Highlight), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(rect.adjusted(1, 1, -1, -1), 6, 6);
+    // Over the frame's edge, as on the application's push buttons.
+    FocusRing::paint(p, widget->palette(), rect, {}, 6);
 }
 
 void paintCaption(QPainter& p, const QWidget* widget, const QRect& rect, const QString& title,
@@ -275,10 +273,7 @@ void paintBareControlRing(QPainter& p, const QWidget* control) {
     option.initFrom(control);
     if (!FocusRing::shows(option))
         return;
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(control->palette().color(QPalette::Active, QPalette::Highlight), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(control->rect()).adjusted(1, 1, -1, -1), 6, 6);
+    FocusRing::paint(p, control->palette(), QRectF(control->rect()), {}, 6);
 }
 
 } // namespace

@@ -5,8 +5,17 @@
 
 #include <QPainter>
 #include <QStyleFactory>
+#include <QStyleOptionComplex>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionFrame>
 #include <QStyleOptionMenuItem>
+
+namespace {
+
+// Room kept clear for the focus ring inside a control's edge: its two pixels and one of gap.
+constexpr int ringRoom = 3;
+
+} // namespace
 
 CorvaneStyle::CorvaneStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
@@ -38,6 +47,17 @@ void CorvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
             FocusRing::paint(*painter, option->palette, QRectF(option->rect),
                              frame ? frame->backgroundColor : QColor());
         }
+        return;
+    }
+    if (element == PE_FrameLineEdit && option && painter && (option->state & State_HasFocus)) {
+        // A field with the caret shows it with the ring (Fusion's one faint pixel does not
+        // stand out): its frame as when it has no focus, the ring over it.
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) {
+            QStyleOptionFrame plain(*frame);
+            plain.state &= ~State_HasFocus;
+            drawPrimitive(element, &plain, painter, widget);
+        }
+        FocusRing::paint(*painter, option->palette, QRectF(option->rect));
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -72,9 +92,42 @@ void CorvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
 
 void CorvaneStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                       QPainter* painter, const QWidget* widget) const {
+    if (control == CC_ToolButton && option && painter && FocusRing::shows(*option)) {
+        // Round the whole button, clear of its symbol, instead of Fusion's box inside it.
+        if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option)) {
+            QStyleOptionToolButton plain(*tool);
+            plain.state &= ~State_HasFocus;
+            QProxyStyle::drawComplexControl(control, &plain, painter, widget);
+            FocusRing::paint(*painter, option->palette, QRectF(option->rect));
+            return;
+        }
+    }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     if (control == CC_Slider && option && painter && FocusRing::shows(*option))
         FocusRing::paint(*painter, option->palette, QRectF(option->rect));
+}
+
+QRect CorvaneStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                                   SubControl part, const QWidget* widget) const {
+    const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_Slider || !slider)
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    // The groove and the handle keep clear of the ring at the slider's ends, where they would
+    // run into it.
+    QStyleOptionSlider inside(*slider);
+    inside.rect = slider->orientation == Qt::Horizontal
+                      ? slider->rect.adjusted(ringRoom, 0, -ringRoom, 0)
+                      : slider->rect.adjusted(0, ringRoom, 0, -ringRoom);
+    return QProxyStyle::subControlRect(control, &inside, part, widget);
+}
+
+QSize CorvaneStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
+                                     const QSize& contents, const QWidget* widget) const {
+    QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+    // Room for the ring round a check box's label: after the text and above and below it.
+    if (type == CT_CheckBox || type == CT_RadioButton)
+        size += QSize(ringRoom, 2);
+    return size;
 }
 
 void CorvaneStyle::drawControl(ControlElement element, const QStyleOption* option,
@@ -91,6 +144,21 @@ void CorvaneStyle::drawControl(ControlElement element, const QStyleOption* optio
                           QPointF(item->rect.right() - margin, y));
         painter->restore();
         return;
+    }
+    if ((element == CE_CheckBox || element == CE_RadioButton) && option && painter &&
+        FocusRing::shows(*option)) {
+        // The ring goes round the label with a pixel's gap, instead of touching its letters.
+        if (const auto* box = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+            QStyleOptionButton plain(*box);
+            plain.state &= ~State_HasFocus;
+            QProxyStyle::drawControl(element, &plain, painter, widget);
+            const QRect label = QProxyStyle::subElementRect(
+                element == CE_CheckBox ? SE_CheckBoxContents : SE_RadioButtonContents, option,
+                widget);
+            FocusRing::paint(*painter, option->palette,
+                             QRectF(label.adjusted(-ringRoom, 0, 0, 0).intersected(option->rect)));
+            return;
+        }
     }
     QProxyStyle::drawControl(element, option, painter, widget);
     if (element == CE_PushButton && option && painter)

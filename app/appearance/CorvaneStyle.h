@@ -10,6 +10,8 @@
 // (Fusion outlines them in a shade darker than the window: black on the dark window). Every
 // keyboard focus shows as FocusRing's solid ring: Fusion's focus frame (tool buttons, check
 // boxes, list rows) is a translucent tint, and its focused slider only tints the handle's edge.
+// The ring goes round a text field with the caret (Fusion's is one faint pixel), round a whole
+// tool button, and a check box's label with a gap; a slider's groove and handle keep clear of it.
 class CorvaneStyle final : public QProxyStyle {
     Q_OBJECT
 public:
@@ -21,6 +23,10 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget = nullptr) const override;
 
     // The separator colour for a palette.
     static QColor menuSeparatorColor(const QPalette& palette);

@@ -72,8 +72,9 @@ bool interfaceVisibility(const UserDefaults& defaults, const QString& storageKey
 }
 
 void setInterfaceVisibility(UserDefaults& defaults, const QString& storageKey, bool value) {
-    defaults.setValue(distractionFree, false);
-    defaults.setValue(storageKey, value);
+    // Both at once: written one after the other, the part would read as hidden in between, and
+    // its check item and toggle would tell a screen reader on, off, on.
+    defaults.setValues({{distractionFree, false}, {storageKey, value}});
 }
 
 void applyDistractionFreeChange(UserDefaults& defaults, bool wasOn, bool isOn) {

@@ -25,6 +25,7 @@
 #include "session/BridgeClient.h"
 #include "widgets/ButtonKeyActivation.h"
 #include "widgets/ScrolledPageWheel.h"
+#include "widgets/ToolTipDescriptions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -53,6 +54,7 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
     setAttribute(Qt::WA_DeleteOnClose);
     ButtonKeyActivation::install();
     ScrolledPageWheel::install();
+    ToolTipDescriptions::install();
     bridge_->setClipboardSink([](const QString& text) {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);

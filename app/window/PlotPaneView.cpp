@@ -1,6 +1,7 @@
 #include "app/window/PlotPaneView.h"
 
 #include "app/appearance/WindowPreferences.h"
+#include "app/plotarea/PaneSpokenName.h"
 #include "app/plotarea/PlotAreaLayout.h"
 #include "app/plotarea/PlotCanvasFrameHost.h"
 #include "app/window/DocumentWindow.h"
@@ -9,6 +10,7 @@
 #include "core/UserDefaults.h"
 #include "plot/PlotCanvas.h"
 #include "session/BridgeClient.h"
+#include "widgets/AccessibleStates.h"
 #include "widgets/Divider.h"
 #include "widgets/FirstStop.h"
 #include "widgets/GraphControls.h"
@@ -45,6 +47,8 @@ PlotPaneView::PlotPaneView(DocumentWindow& window, std::int64_t paneId, Place pl
     host_ = new PlotCanvasFrameHost(bridge.plotFrames(), this);
     host_->canvas().setScheduler(bridge.scheduler());
     rail_ = new FadingGraphControlPane(false, this);
+    // Named by its pane (update()), so a reader tells the panes' stops apart.
+    AccessibleStates::setRole(rail_, QAccessible::ToolBar);
     auto* row = rail_->row();
 
     const std::int64_t id = paneId_;
@@ -231,6 +235,10 @@ void PlotPaneView::update(const PlotPaneSelection& pane, int index, int paneCoun
     fft_->setOn(!ts);
     const auto position = paneIndexIn(bridge.plotPanes(), pane.id);
     const int count = int(bridge.plotPanes().size());
+    std::vector<QString> traces;
+    for (const ColumnKey& key : pane.columns)
+        traces.push_back(bridge.plotMetadata(key).first);
+    AccessibleStates::setName(rail_, PaneSpokenName::of(position.value_or(index), traces));
     grip_->setCanMove(PlotAreaLayout::canMove(position, -1, count),
                       PlotAreaLayout::canMove(position, 1, count));
     rail_->setVisible(popout || !WP::boolValue(UserDefaults::shared(), WP::distractionFree));

@@ -4,20 +4,31 @@
 // that a pop-out is a window; that a setting name adding a slider is a button.
 #include "tests/app/support/WindowTestSupport.h"
 
+#include "app/appearance/WindowPreferences.h"
 #include "app/window/DevicePickerLayer.h"
 #include "app/window/DocumentContentView.h"
+#include "app/window/PlotPaneView.h"
 #include "app/window/PopoutWindows.h"
+#include "app/window/ToggleToolButton.h"
+#include "app/window/WindowToolbar.h"
 #include "settings/CaptureResultPane.h"
+#include "settings/LogSidebar.h"
+#include "settings/RPCSliderControlRow.h"
 #include "settings/RpcRow.h"
+#include "settings/SteppableRPCField.h"
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/StreamRows.h"
 #include "sidebar/StreamSidebar.h"
+#include "tests/support/ScreenReader.h"
 #include "widgets/GraphControls.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
+#include <QListView>
 #include <QScrollArea>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -33,6 +44,28 @@ QAccessibleInterface* readerOf(QObject* object) {
 class AccessibleStatesTest : public WindowTest {
 protected:
     RealWindowParts parts;
+
+    void press(DocumentWindow* w, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(w->windowHandle(), key, modifiers);
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+    }
+    // What a reader says on arriving at a stop: its name, then the named places around it.
+    static QStringList heard(QWidget* stop) {
+        QStringList names;
+        for (QAccessibleInterface* at = QAccessible::queryAccessibleInterface(stop);
+             at && at->role() != QAccessible::Window; at = at->parent()) {
+            const QString name = at->text(QAccessible::Name);
+            if (!name.isEmpty())
+                names << name;
+        }
+        return names;
+    }
+    bool tabTo(DocumentWindow* w, QWidget* target) {
+        for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i)
+            press(w, Qt::Key_Tab);
+        return QApplication::focusWidget() == target;
+    }
 };
 
 } // namespace
@@ -207,4 +240,322 @@ TEST_F(AccessibleStatesTest, SettingNameThatAddsASliderIsAButtonWithPress) {
     name->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     scheduler.runPending();
     EXPECT_TRUE(w->rpcSliders().empty());
+}
+
+// Once Tab has passed the log pane's full list, the messages that keep arriving while the user
+// types in a setting's field claim no focus: a screen reader stays with the field instead of
+// jumping to the list at every line (as the list's current message, trimmed away at the bottom,
+// moved on to the next oldest with each line).
+TEST_F(AccessibleStatesTest, ArrivingLogLinesLeaveTheReaderOnTheFieldBeingTyped) {
+    UserDefaults::shared().setValue(WindowPreferences::showLogPanel, true);
+    ScreenReader reader;
+    DocumentWindow* w = openNew();
+    w->resize(1366, 768);
+    w->setShowingDevicePicker(false);
+    w->bridge().handleMetadataDevices(
+        MetadataEvent{{oneColumnDevice({makeSetting("/", "gain", "f32", 1.5)})}});
+    int line = 0;
+    const auto arrive = [&] {
+        w->bridge().handleLogMessage(VyrLogMessageEvent{
+            QStringLiteral("/"), double(line), QStringLiteral("sample ") + QString::number(line)});
+        ++line;
+    };
+    // A device that has talked for a while: the list holds as many lines as it keeps.
+    std::size_t kept = 0;
+    do {
+        kept = w->bridge().logMessages().size();
+        arrive();
+    } while (w->bridge().logMessages().size() > kept);
+    scheduler.runPending();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
+    auto* log = w->findChild<LogSidebar*>();
+    auto* row = w->findChild<RpcRow*>();
+    ASSERT_TRUE(log && row && row->valueField());
+    ASSERT_TRUE(log->list()->isVisible());
+    ASSERT_TRUE(tabTo(w, log->list()));
+    ASSERT_TRUE(tabTo(w, row->valueField()));
+    reader.clear();
+    // Typing while lines come, until the list has turned over once and more.
+    const int lines = int(kept) + 29;
+    for (int i = 0; i < lines; ++i) {
+        arrive();
+        press(w, Qt::Key(Qt::Key_0 + i % 10));
+    }
+    ASSERT_EQ(QApplication::focusWidget(), row->valueField());
+    int onTheList = 0, elsewhere = 0;
+    for (const ScreenReader::Event& event : reader.events()) {
+        if (event.type != QAccessible::Focus)
+            continue;
+        auto* target = qobject_cast<QWidget*>(event.object.data());
+        if (target && (target == log->list() || log->list()->isAncestorOf(target)))
+            ++onTheList;
+        if (target != event.keyboardFocus)
+            ++elsewhere;
+    }
+    EXPECT_EQ(onTheList, 0);
+    EXPECT_EQ(elsewhere, 0);
+}
+
+// Every toggle of a window, switched by a click, tells a screen reader its new state: a state
+// change that reads the new state (never a passing one), and, where its description says the
+// state ("FFT off" becoming "FFT on"), that the description changed, so a reader that keeps
+// what it read does not go on saying the old one.
+TEST_F(AccessibleStatesTest, EveryToggleAnnouncesItsNewState) {
+    ScreenReader reader;
+    DocumentWindow* w = openNew();
+    w->resize(1366, 768);
+    w->setShowingDevicePicker(false);
+    const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
+    w->bridge().handleMetadataDevices(
+        MetadataEvent{{oneColumnDevice({makeSetting("/", "enabled", "bool"), capture})}});
+    scheduler.runPending();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
+    RpcRow* switchRow = nullptr;
+    RpcRow* captureRow = nullptr;
+    for (RpcRow* row : w->findChildren<RpcRow*>())
+        (row->rpc().name == QStringLiteral("enabled") ? switchRow : captureRow) = row;
+    ASSERT_TRUE(switchRow && captureRow && captureRow->controlButton());
+    captureRow->controlButton()->click();
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    auto* pane = w->findChild<PlotPaneView*>();
+    auto* capturePane = w->findChild<CaptureResultPane*>();
+    auto* logToggle = w->windowToolbar().findChild<ToggleToolButton*>();
+    ASSERT_TRUE(pane && capturePane && logToggle);
+
+    const std::vector<std::pair<const char*, std::function<QWidget*()>>> toggles{
+        {"Offset", [&] { return pane->toggle(QStringLiteral("Offset")); }},
+        {"Labels", [&] { return pane->toggle(QStringLiteral("Labels")); }},
+        {"FFT on", [&] { return pane->toggle(QStringLiteral("FFT")); }},
+        {"Log X", [&] { return pane->toggle(QStringLiteral("Log X")); }},
+        {"Log Y", [&] { return pane->toggle(QStringLiteral("Log Y")); }},
+        {"FFT off", [&] { return pane->toggle(QStringLiteral("FFT")); }},
+        {"Auto", [&] { return capturePane->autoButton(); }},
+        {"Log Data",
+         [&] { return w->windowToolbar().widgetForAction(w->windowToolbar().logDataAction()); }},
+        {"Log", [&] { return logToggle; }},
+        {"setting switch", [&] { return switchRow->controlButton(); }},
+        {"column row",
+         [&] {
+             return w->findChild<StreamSidebar*>()->columnRow({QStringLiteral("/"), 1, 0});
+         }},
+    };
+    for (const auto& [label, find] : toggles) {
+        SCOPED_TRACE(label);
+        QWidget* toggle = find();
+        ASSERT_TRUE(toggle && toggle->isVisible());
+        QAccessibleInterface* element = readerOf(toggle);
+        ASSERT_TRUE(element && element->state().checkable);
+        const bool was = element->state().checked;
+        const QString description = element->text(QAccessible::Description);
+        reader.clear();
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        toggle = find();
+        ASSERT_TRUE(toggle);
+        element = readerOf(toggle);
+        ASSERT_TRUE(element);
+        const bool now = element->state().checked;
+        EXPECT_NE(now, was);
+        int told = 0;
+        for (const ScreenReader::Event& event : reader.about(toggle, QAccessible::StateChanged)) {
+            if (!event.changed.checked)
+                continue;
+            ++told;
+            EXPECT_EQ(event.state.checked, now);
+        }
+        EXPECT_GE(told, 1);
+        const QString describedNow = element->text(QAccessible::Description);
+        if (describedNow != description) {
+            const auto changes = reader.about(toggle, QAccessible::DescriptionChanged);
+            EXPECT_FALSE(changes.empty()) << describedNow.toStdString();
+            EXPECT_TRUE(!changes.empty() && changes.back().description == describedNow);
+        }
+    }
+}
+
+// While a device streams and its settings answer, the stream chevrons, the setting controls and
+// the slider's fields keep their names: a screen reader is told of no renaming (it was told, five
+// times a second, that every chevron had been renamed to the name it had).
+TEST_F(AccessibleStatesTest, StreamingValuesRenameNothing) {
+    DocumentWindow* w = openNew();
+    w->resize(1366, 768);
+    w->setShowingDevicePicker(false);
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 1.5);
+    w->bridge().handleMetadataDevices(
+        MetadataEvent{{oneColumnDevice({gain, makeSetting("/", "on", "bool")})}});
+    scheduler.runPending();
+    w->toggleRPCSlider(gain);
+    scheduler.runPending();
+    ASSERT_EQ(w->rpcSliders().size(), 1u);
+    QCoreApplication::processEvents();
+    ScreenReader reader;
+    for (int i = 0; i < 10; ++i) {
+        w->bridge().handleStreamValuesEvent(
+            StreamValuesEvent{{{ColumnKey{QStringLiteral("/"), 1, 0}, double(i)}}}, {});
+        RpcResultEvent answer;
+        answer.ok = true;
+        answer.route = QStringLiteral("/");
+        answer.name = QStringLiteral("gain");
+        answer.value = JSONValue::number(2.0 + i);
+        w->bridge().handleRpcResult(answer);
+        scheduler.advanceSeconds(0.2);
+        QCoreApplication::processEvents();
+    }
+    auto* stream = w->findChild<StreamHeaderRow*>();
+    ASSERT_TRUE(stream);
+    // The values arrived and show.
+    ASSERT_NE(w->findChild<StreamSidebar*>()->columnRow({QStringLiteral("/"), 1, 0})->valueText(),
+              QStringLiteral("---"));
+    QStringList renamed;
+    for (const ScreenReader::Event& event : reader.events())
+        if (event.type == QAccessible::NameChanged && event.object &&
+            qobject_cast<QWidget*>(event.object.data()) &&
+            w->isAncestorOf(qobject_cast<QWidget*>(event.object.data())) &&
+            !qobject_cast<QLabel*>(event.object.data()))
+            renamed << QString::fromLatin1(event.object->metaObject()->className());
+    EXPECT_TRUE(renamed.isEmpty()) << renamed.join(", ").toStdString();
+}
+
+// Two panes reached with Tab both stop on their rail's Offset, and a screen reader tells them
+// apart: the rail around each stop is a tool bar named by its pane's place and traces, as the
+// legend names them.
+TEST_F(AccessibleStatesTest, EachPanesStopIsNamedByItsTraces) {
+    DocumentWindow* w = openNew();
+    w->resize(1366, 900);
+    w->setShowingDevicePicker(false);
+    DeviceInfo device = oneColumnDevice();
+    const ColumnKey x{QStringLiteral("/"), 1, 0}, y{QStringLiteral("/"), 1, 1};
+    device.streams[0].nColumns = 2;
+    device.streams[0].columns.push_back(
+        ColumnInfo{y, QStringLiteral("y"), {}, QStringLiteral("f32"), {}, std::nullopt});
+    w->bridge().handleMetadataDevices(MetadataEvent{{device}});
+    scheduler.runPending();
+    ASSERT_EQ(w->bridge().plotPanes().size(), 1u);
+    const std::int64_t first = w->bridge().plotPanes().front().id;
+    w->bridge().setColumns({x}, first, true);
+    w->bridge().setColumns({y}, first, false);
+    ASSERT_TRUE(w->bridge().addPlotPane({y}));
+    scheduler.runPending();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
+    const auto views = w->findChildren<PlotPaneView*>();
+    ASSERT_EQ(views.size(), 2);
+
+    std::map<std::int64_t, QStringList> said;
+    for (PlotPaneView* view : views) {
+        QWidget* stop = view->railStop();
+        ASSERT_TRUE(stop);
+        ASSERT_TRUE(tabTo(w, stop));
+        said[view->paneId()] = heard(stop);
+        EXPECT_EQ(said[view->paneId()].value(0), QStringLiteral("Offset"));
+        QAccessibleInterface* rail = QAccessible::queryAccessibleInterface(&view->rail());
+        ASSERT_TRUE(rail);
+        EXPECT_EQ(rail->role(), QAccessible::ToolBar);
+    }
+    const std::int64_t second = w->bridge().plotPanes().back().id;
+    EXPECT_TRUE(said[first].contains(QStringLiteral("Plot 1: Test Motion.x")))
+        << said[first].join(" < ").toStdString();
+    EXPECT_TRUE(said[second].contains(QStringLiteral("Plot 2: Test Motion.y")))
+        << said[second].join(" < ").toStdString();
+}
+
+// The same with the sliders: every slider's remove button reads "Remove setting slider", and
+// the row around it, a group named by its setting, says which slider it takes away.
+TEST_F(AccessibleStatesTest, EachSlidersRemoveIsNamedByItsSetting) {
+    DocumentWindow* w = openNew();
+    w->resize(1366, 900);
+    w->setShowingDevicePicker(false);
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 1.5);
+    const RpcInfo offset = makeSetting("/", "offset", "f32", 0.5);
+    w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain, offset})}});
+    scheduler.runPending();
+    w->toggleRPCSlider(gain);
+    w->toggleRPCSlider(offset);
+    scheduler.runPending();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
+    const auto rows = w->findChildren<RPCSliderControlRow*>();
+    ASSERT_EQ(rows.size(), 2);
+    for (RPCSliderControlRow* row : rows) {
+        ASSERT_TRUE(tabTo(w, row->removeButton()));
+        const QStringList said = heard(row->removeButton());
+        EXPECT_EQ(said.value(0), QStringLiteral("Remove setting slider"));
+        const QString setting = row->configuration().name;
+        EXPECT_TRUE(said.contains(setting + QStringLiteral(" slider")))
+            << said.join(" < ").toStdString();
+    }
+}
+
+// The stream chevrons follow one rule in every window: they are no Tab stops (the stream list is
+// reached from the search field with Down, and Left and Right close and open a stream), in a
+// live window with settings as in a saved log's window, where Tab went through them. The row
+// the keyboard is on says whether its stream is open.
+TEST_F(AccessibleStatesTest, StreamChevronsAreNoTabStopsInAnyWindow) {
+    struct Case {
+        const char* window;
+        std::function<DocumentWindow*()> open;
+    };
+    const std::vector<Case> cases{
+        {"live",
+         [&] {
+             DocumentWindow* w = openNew();
+             w->setShowingDevicePicker(false);
+             w->bridge().handleMetadataDevices(
+                 MetadataEvent{{oneColumnDevice({makeSetting("/", "gain", "f32", 1.5)})}});
+             return w;
+         }},
+        {"saved log",
+         [&] {
+             DocumentWindow* w = openSaved(QByteArray("log"), QStringLiteral("run.vyr"));
+             w->bridge().handleStatusEvent(
+                 StatusEvent{QStringLiteral("inspection"), QStringLiteral("Inspecting")});
+             w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice()}});
+             return w;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        DocumentWindow* w = c.open();
+        w->resize(1100, 760);
+        scheduler.runPending();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QCoreApplication::processEvents();
+        QSet<QWidget*> chevrons;
+        for (StreamHeaderRow* stream : w->findChildren<StreamHeaderRow*>())
+            chevrons.insert(stream->disclosureButton());
+        ASSERT_FALSE(chevrons.isEmpty());
+        ASSERT_TRUE((*chevrons.begin())->isVisible());
+        int reached = 0;
+        for (int i = 0; i < 40; ++i) {
+            press(w, Qt::Key_Tab);
+            reached += chevrons.contains(QApplication::focusWidget()) ? 1 : 0;
+        }
+        EXPECT_EQ(reached, 0);
+        // The stream's row, where the keyboard opens and closes it, says whether it is open.
+        auto* search = w->findChild<StreamSidebar*>()->searchField();
+        ASSERT_TRUE(tabTo(w, search));
+        press(w, Qt::Key_Down);
+        auto* row = qobject_cast<StreamHeaderRow*>(QApplication::focusWidget());
+        ASSERT_TRUE(row);
+        const bool open = row->isExpanded();
+        EXPECT_TRUE(readerOf(row)->state().expandable);
+        EXPECT_EQ(readerOf(row)->state().expanded, open);
+        EXPECT_EQ(readerOf(row)->state().collapsed, !open);
+        press(w, open ? Qt::Key_Left : Qt::Key_Right);
+        row = qobject_cast<StreamHeaderRow*>(QApplication::focusWidget());
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->isExpanded(), !open);
+        EXPECT_EQ(readerOf(row)->state().expanded, !open);
+        EXPECT_EQ(readerOf(row)->state().collapsed, open);
+        closeWindows();
+    }
 }

@@ -1,14 +1,10 @@
 // Where the keyboard is when a window comes, that it can be seen there, and where it goes back
-// to after a note: every window starts on a named first stop, every stop is ringed clearly
-// (3:1 against what the ring covers, light and dark), and a note raised from a pop-out hands
-// the keyboard back to that pop-out.
+// to after a note: every window starts on a named first stop, and a note raised from a pop-out
+// hands the keyboard back to that pop-out. (How clearly each stop is ringed: FocusRingsTest.)
 #include "tests/app/support/WindowTestSupport.h"
 
-#include "app/appearance/Theme.h"
-#include "app/appearance/WindowPreferences.h"
 #include "app/window/DevicePickerLayer.h"
 #include "app/window/DocumentContentView.h"
-#include "app/window/PlotArea.h"
 #include "app/window/PopoutWindows.h"
 #include "core/UserDefaults.h"
 #include "settings/CaptureResultPane.h"
@@ -23,54 +19,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
-#include <QPainter>
 #include <QScrollArea>
 #include <QSet>
-#include <QSlider>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 #include <QWindow>
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
-
-double luminance(QRgb colour) {
-    const auto channel = [](int value) {
-        const double v = value / 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) +
-           0.0722 * channel(qBlue(colour));
-}
-
-double contrast(QRgb a, QRgb b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The pixels that the focus changed by at least 3:1 against what they are without it.
-int ringPixels(const QImage& focused, const QImage& unfocused) {
-    EXPECT_EQ(focused.size(), unfocused.size());
-    int count = 0;
-    for (int y = 0; y < std::min(focused.height(), unfocused.height()); ++y)
-        for (int x = 0; x < std::min(focused.width(), unfocused.width()); ++x)
-            if (contrast(focused.pixel(x, y), unfocused.pixel(x, y)) >= 3.0)
-                ++count;
-    return count;
-}
-
-// The control as drawn over the colour around it (its rail fades in over real time, so the
-// control itself is drawn, not its faded window).
-QImage over(QWidget* control, const QColor& surroundings) {
-    QImage picture(control->size() * control->devicePixelRatio(), QImage::Format_RGB32);
-    picture.fill(surroundings);
-    QPainter painter(&picture);
-    painter.drawImage(0, 0, control->grab().toImage());
-    return picture;
-}
 
 class FocusSeenTest : public WindowTest {
 protected:
@@ -87,11 +42,6 @@ protected:
         QCoreApplication::processEvents();
         return QApplication::focusWidget();
     }
-    bool tabTo(QWidget* window, QWidget* target, Qt::KeyboardModifiers modifiers = {}) {
-        for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i)
-            press(window, Qt::Key_Tab, modifiers);
-        return QApplication::focusWidget() == target;
-    }
     static QString nameOf(QWidget* widget) {
         QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
         return element ? element->text(QAccessible::Name) : QString();
@@ -101,10 +51,6 @@ protected:
         const QString path = dir.filePath(QStringLiteral("run.vyr"));
         writeFile(path, "log");
         return path;
-    }
-    void setTheme(const char* theme) {
-        UserDefaults::shared().setValue(WindowPreferences::theme, QString::fromLatin1(theme));
-        QCoreApplication::processEvents();
     }
 };
 
@@ -227,8 +173,9 @@ TEST_F(FocusSeenTest, ANewWindowsPickerClosedWithEscapeLeavesAFirstStop) {
 }
 
 // Preferences (Ctrl+,) with two windows open shows the sheet in both, but the window the user
-// was in stays the active one, its sheet in front; after Escape closes that sheet the keyboard
-// is back in the same window, not in the other one.
+// was in stays the active one, its sheet in front; the other window's sheet closing leaves the
+// keyboard there; after Escape closes that sheet the keyboard is back in the same window, not in
+// the other one.
 TEST_F(FocusSeenTest, PreferencesKeepTheWindowTheUserWasIn) {
     DocumentWindow* untitled = openNew();
     untitled->setShowingDevicePicker(false);
@@ -257,63 +204,24 @@ TEST_F(FocusSeenTest, PreferencesKeepTheWindowTheUserWasIn) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheetOf(untitled); }));
     EXPECT_EQ(QApplication::activeWindow(), sheetOf(untitled));
 
+    // The other window's sheet closed from its title bar (the window manager asks it to close
+    // without activating it) while the user is in this one: the keyboard stays here, and the
+    // other window does not come forward.
+    ASSERT_TRUE(sheetOf(other)->windowHandle());
+    sheetOf(other)->windowHandle()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetOf(other); }));
+    for (int turn = 0; turn < 3; ++turn) {
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(QApplication::activeWindow(), sheetOf(untitled));
+
     press(sheetOf(untitled), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetOf(untitled); }));
     scheduler.runPending();
     QCoreApplication::processEvents();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == untitled; }));
     EXPECT_EQ(QApplication::activeWindow(), untitled);
-}
-
-// The capture pane's close button and a saved log's playback scrubber, reached with Tab, are
-// ringed by pixels that stand 3:1 or more apart from the same pixels unfocused, all round the
-// control, in the light theme and the dark one.
-TEST_F(FocusSeenTest, FocusRingsStandOutInBothThemes) {
-    Theme::shared().install(); // the application's own style
-    for (const char* theme : {"light", "dark"}) {
-        SCOPED_TRACE(theme);
-        setTheme(theme);
-        DocumentWindow* w = openNew();
-        w->resize(1100, 760);
-        w->setShowingDevicePicker(false);
-        w->bridge().handleMetadataDevices(
-            MetadataEvent{{makeDevice(QStringLiteral("/"), {capture})}});
-        scheduler.runPending();
-        activate(w);
-        RpcRow* row = w->findChild<RpcRow*>();
-        ASSERT_TRUE(row && row->controlButton());
-        row->controlButton()->click();
-        scheduler.runPending();
-        QCoreApplication::processEvents();
-        auto* pane = w->findChild<CaptureResultPane*>();
-        ASSERT_TRUE(pane);
-        QToolButton* close = pane->closeButton();
-        ASSERT_TRUE(close);
-        ASSERT_TRUE(tabTo(w, close));
-        const QImage focused = over(close, Theme::shared().canvasColor());
-        // Back to Move Capture: the rail stays shown, the close button unfocused.
-        ASSERT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), pane->gripButton());
-        const int perimeter = 2 * (close->width() + close->height());
-        EXPECT_GE(ringPixels(focused, over(close, Theme::shared().canvasColor())), perimeter);
-
-        DocumentWindow* saved = openSaved(QByteArray("log"), QStringLiteral("run.vyr"));
-        saved->resize(1100, 760);
-        activate(saved);
-        saved->bridge().handlePlaybackEvent(PlaybackEvent{0, 600, 600, std::nullopt, std::nullopt});
-        scheduler.runPending();
-        QCoreApplication::processEvents();
-        QSlider* scrubber = saved->content().plotArea().findChild<QSlider*>();
-        ASSERT_TRUE(scrubber);
-        ASSERT_TRUE(tabTo(saved, scrubber));
-        const QColor window = scrubber->palette().color(QPalette::Window);
-        const QImage focusedScrubber = over(scrubber, window);
-        scrubber->clearFocus();
-        ASSERT_FALSE(scrubber->hasFocus());
-        EXPECT_GE(ringPixels(focusedScrubber, over(scrubber, window)),
-                  2 * (scrubber->width() + scrubber->height()));
-        closeWindows();
-    }
-    setTheme("system");
 }
 
 // A note raised by a key pressed in a pop-out comes over that pop-out, so that after its OK the

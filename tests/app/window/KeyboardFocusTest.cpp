@@ -349,7 +349,7 @@ bool edgesDiffer(const QImage& a, const QImage& b) {
 } // namespace
 
 // A control reached with Tab shows that it has the focus: the picker's device list (a ring
-// around it), a stream's disclosure chevron (a ring around the chevron, clear of its symbol), a
+// around it), a stream's row reached with Down from the search field (a ring around the row), a
 // setting's switch and the log pane's message list.
 TEST_F(KeyboardFocusTest, FocusedControlsShowIt) {
     DocumentWindow* w = openActive();
@@ -371,10 +371,11 @@ TEST_F(KeyboardFocusTest, FocusedControlsShowIt) {
     QCoreApplication::processEvents();
     auto* row = w->findChild<StreamHeaderRow*>();
     ASSERT_TRUE(row);
-    QToolButton* chevron = row->disclosureButton();
-    const QImage plain = chevron->grab().toImage();
-    ASSERT_TRUE(tabTo(w, chevron, key));
-    EXPECT_TRUE(edgesDiffer(plain, chevron->grab().toImage()));
+    const QImage plain = row->grab().toImage();
+    ASSERT_TRUE(tabTo(w, w->findChild<StreamSidebar*>()->searchField(), key));
+    press(w, Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), row);
+    EXPECT_TRUE(edgesDiffer(plain, row->grab().toImage()));
 
     // A setting's on/off switch, one of the window's Tab stops: a ring around the switch.
     w->bridge().handleMetadataDevices(
