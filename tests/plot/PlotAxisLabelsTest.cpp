@@ -218,7 +218,7 @@ TEST_F(PlotAxisLabels, IndependentAxisMiddleThatRoundsToZeroReadsZero) {
         if (l.kind == Kind::independentAxis && l.text.endsWith(" g"))
             accel.push_back(l.text.toStdString());
     ASSERT_EQ(accel.size(), 3u);
-    EXPECT_EQ(accel[2], (plotFormatTick(0) + " g").toStdString());
+    EXPECT_EQ(accel[2], "0.000 g");
 }
 
 // A text wider than the room its axis has (a counter past a million, on the last of five
@@ -232,13 +232,18 @@ TEST_F(PlotAxisLabels, WideTextsMoveToAFreeLine) {
     expectLegible(labels, size, "1178 x 380");
     EXPECT_EQ(count(labels, Kind::independentAxis), 15u);
     const double mid = plotRectangle(in, size).center().y();
-    for (const PlotAxisLabel& l : labels) {
-        if (l.text == "1.21e+06 count") {
-            EXPECT_LT(l.rect.center().y(), mid);
-        } else if (l.text == "1.19e+06 count") {
-            EXPECT_GT(l.rect.center().y(), mid);
-        }
-    }
+    auto labelled = [&](const char* text) {
+        return std::find_if(labels.begin(), labels.end(),
+                            [&](const PlotAxisLabel& l) { return l.text == text; });
+    };
+    const auto upper = labelled("1.21e+06 count");
+    const auto lower = labelled("1.19e+06 count");
+    ASSERT_NE(upper, labels.end());
+    ASSERT_NE(lower, labels.end());
+    EXPECT_EQ(upper->kind, Kind::independentAxis);
+    EXPECT_EQ(lower->kind, Kind::independentAxis);
+    EXPECT_LT(upper->rect.center().y(), mid); // upper bounds stay above the middle
+    EXPECT_GT(lower->rect.center().y(), mid);
 }
 
 // Every size the window allows, in each mode: nothing cut, nothing covered.
@@ -265,7 +270,28 @@ TEST_F(PlotAxisLabels, LegibleAtEveryPaneSize) {
                         std::ostringstream at;
                         at << c.name << " " << w << " x " << size.height()
                            << (xLabels ? " with x labels" : "") << " top " << top;
-                        expectLegible(plotAxisLabels(layerFor(in, size)), size, at.str());
+                        const PlotAxesLayer layer = layerFor(in, size);
+                        const auto labels = plotAxisLabels(layer);
+                        expectLegible(labels, size, at.str());
+                        // Legible, and still read as a scale: every axis keeps numbers, two
+                        // where the plot has room for them (one in the shortest panes); the
+                        // extra axes, whose labels are left out first, theirs from 160 up.
+                        EXPECT_GE(count(labels, Kind::yTick), h >= 80 ? 2u : 1u) << at.str();
+                        if (xLabels) {
+                            EXPECT_GE(count(labels, Kind::xTick), 2u) << at.str();
+                        }
+                        if (h < 160)
+                            continue;
+                        for (const auto& axis : layer.descriptor.independentAxes) {
+                            const QString units = u' ' + axis.units;
+                            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                                    [&](const PlotAxisLabel& l) {
+                                                        return l.kind == Kind::independentAxis &&
+                                                               l.text.endsWith(units);
+                                                    }))
+                                << at.str() << ": no number on the " << axis.units.toStdString()
+                                << " axis";
+                        }
                     }
                 }
             }
