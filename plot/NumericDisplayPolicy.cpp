@@ -83,21 +83,8 @@ QString significant(double value, int maximumDigits) {
     }
     if (rounded == 0)
         return locale.toString(0.0, 'f', 0);
-    if (!fitsWrittenOut(rounded)) {
-        // The exponent form as the ticks and setting values write it (3.403e+38, 2e+37),
-        // with the locale's decimal mark.
-        std::string text = cExponent(rounded, n - 1);
-        const std::size_t e = text.find('e');
-        std::string mantissa = text.substr(0, e);
-        if (mantissa.find('.') != std::string::npos) {
-            while (mantissa.back() == '0')
-                mantissa.pop_back();
-            if (mantissa.back() == '.')
-                mantissa.pop_back();
-        }
-        return QString::fromStdString(mantissa).replace(u'.', locale.decimalPoint()) +
-               QString::fromStdString(text.substr(e));
-    }
+    if (!fitsWrittenOut(rounded))
+        return exponent(rounded, n);
     const int integerDigits = int(std::floor(std::log10(std::fabs(rounded)))) + 1;
     const int fractionDigits = std::clamp(n - integerDigits, 0, 340);
     QString text = locale.toString(rounded, 'f', fractionDigits);
@@ -119,6 +106,26 @@ QString significant(double value, int maximumDigits) {
 bool fitsWrittenOut(double value) {
     const double a = std::fabs(value);
     return a == 0 || (a >= 1e-4 && a < 1e9);
+}
+
+QString exponent(double value, int maximumDigits) {
+    const QLocale locale;
+    value = withoutNegativeZero(value);
+    if (!std::isfinite(value) || value == 0)
+        return locale.toString(value, 'f', 0);
+    std::string text = cExponent(value, std::max(maximumDigits, 1) - 1);
+    const std::size_t e = text.find('e');
+    std::string mantissa = text.substr(0, e);
+    if (mantissa.find('.') != std::string::npos) {
+        while (mantissa.back() == '0')
+            mantissa.pop_back();
+        if (mantissa.back() == '.')
+            mantissa.pop_back();
+    }
+    QString shown = QString::fromStdString(mantissa).replace(u'.', locale.decimalPoint());
+    if (shown.startsWith(u'-'))
+        shown.replace(0, 1, locale.negativeSign());
+    return shown + QString::fromStdString(text.substr(e));
 }
 
 QString editable(double value) {

@@ -18,6 +18,11 @@ QString significant(double value, int maximumDigits);
 // Beyond that its digits do not fit the labels and fields that show numbers, and from 2^53
 // on they would be the double's binary expansion rather than digits anyone sent.
 bool fitsWrittenOut(double value);
+// The one form of a number that is not written out, wherever people read it (a place whose
+// room is short switches to it sooner): at most maximumDigits significant digits without
+// trailing zeros, the locale's decimal mark, and a signed exponent of at least two digits
+// (3.403e+38; -1,564e+307 in German; 2e-05).
+QString exponent(double value, int maximumDigits = 4);
 // A number in a field the user edits in the locale's form: the shortest text that reads back
 // as the value where it fits written out, else significant(value, 4).
 QString editable(double value);

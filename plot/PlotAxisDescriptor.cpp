@@ -185,8 +185,8 @@ std::vector<double> plotLinearMinorTicks(PlotRange range, const std::vector<doub
 
 QString plotFormatTick(double value) {
     const double a = std::fabs(value);
-    if (value != 0 && (a >= 1e5 || a < 1e-5))
-        return QString::fromStdString(NumericDisplayPolicy::cExponent(value, 2));
+    if (value != 0 && (a >= 1e5 || !NumericDisplayPolicy::fitsWrittenOut(value)))
+        return NumericDisplayPolicy::exponent(value);
     if (a >= 100)
         return NumericDisplayPolicy::fixed(value, 0);
     if (a >= 10)

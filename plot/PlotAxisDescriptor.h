@@ -76,5 +76,7 @@ std::vector<double> plotLogMinorTicks(double lo, double hi, const std::vector<do
 std::vector<double> plotLinearMinorTicks(PlotRange range, const std::vector<double>& majorTicks);
 std::vector<double> plotCappedMinorTicks(const std::vector<double>& ticks, std::size_t maxCount);
 
-// The text of a tick value (also the cursor's frequency text).
+// The text of a tick value (also the cursor's frequency text): fixed fraction digits by
+// magnitude, and from 1e5 up, or where the number does not fit written out, the exponent
+// form that every number display shares.
 QString plotFormatTick(double value);

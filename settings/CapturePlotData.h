@@ -43,7 +43,8 @@ std::vector<double> majorTicks(Range range, int targetCount);
 // The ticks an axis shows: the major ticks that lie within the range; when fewer than two do,
 // the target count is raised until two do, so an axis always carries a readable scale.
 std::vector<double> axisTicks(Range range, int targetCount);
-// "%.2e" for |v| < 0.001 (v != 0) or >= 10000, "%.3g" below 10, else "%.4g"; no locale.
+// The digits of "%.3g" below 10, else of "%.4g", with the locale's decimal mark; for
+// |v| < 0.001 (v != 0) or >= 10000 the exponent form that every number display shares.
 QString tickLabel(double value);
 // The plot rectangle of a canvas, none when either side is 120 points or less.
 std::optional<QRectF> plotRect(double width, double height);

@@ -236,8 +236,8 @@ TEST_F(PlotAxisLabels, WideTextsMoveToAFreeLine) {
         return std::find_if(labels.begin(), labels.end(),
                             [&](const PlotAxisLabel& l) { return l.text == text; });
     };
-    const auto upper = labelled("1.21e+06 count");
-    const auto lower = labelled("1.19e+06 count");
+    const auto upper = labelled("1.212e+06 count");
+    const auto lower = labelled("1.188e+06 count");
     ASSERT_NE(upper, labels.end());
     ASSERT_NE(lower, labels.end());
     EXPECT_EQ(upper->kind, Kind::independentAxis);

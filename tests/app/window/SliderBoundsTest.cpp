@@ -235,7 +235,9 @@ TEST_F(SliderBoundsTest, TheEndLabelsOfAWholeI16RangeKeepApartFromTheirNeighbour
 // exponent form, never as the digits of the double's binary expansion ("340,299,…",
 // "…484516925440.000"): solo's gain slider with Max 1e40, which the f32 setting caps at
 // 3.4e38, in the tray and in the slider's own window, in English and in German; its labels,
-// its Min and Max fields, and its value field once the slider is dragged to the top.
+// its Min and Max fields, and its value field once the slider is dragged to the top. The value
+// field and the setting's row read as the Max beside them (in German "3,403e+38", not
+// "3.403e+38"), and Up on the value's first digit steps it by 1e38 in German too.
 TEST_F(SliderBoundsTest, NumbersTooLargeToWriteOutShowFourSignificantDigits) {
     // Significant digits and length of a shown number: at most four, and short enough to fit.
     const auto readsShort = [](const QString& text) {
@@ -264,6 +266,8 @@ TEST_F(SliderBoundsTest, NumbersTooLargeToWriteOutShowFourSignificantDigits) {
         {"slider window, English", english, true, QStringLiteral("1e40"),
          QStringLiteral("3.403e+38")},
         {"tray, German", german, false, QStringLiteral("1e40"), QStringLiteral("3,403e+38")},
+        {"slider window, German", german, true, QStringLiteral("1e40"),
+         QStringLiteral("3,403e+38")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,7 +287,23 @@ TEST_F(SliderBoundsTest, NumbersTooLargeToWriteOutShowFourSignificantDigits) {
             EXPECT_TRUE(readsShort(label.text)) << label.text.toStdString();
 
         dragTo(row->slider(), row->slider()->width() + 40);
-        EXPECT_EQ(row->valueField()->text(), QStringLiteral("3.403e+38"));
+        EXPECT_EQ(row->valueField()->text(), c.expected);
+        const QList<RpcRow*> settingRows = window->findChildren<RpcRow*>();
+        const auto gainRow = std::find_if(settingRows.cbegin(), settingRows.cend(), [](RpcRow* r) {
+            return r->rpc().name == "gain" && r->isVisible();
+        });
+        ASSERT_NE(gainRow, settingRows.cend());
+        EXPECT_EQ((*gainRow)->valueField()->text(), c.expected);
+
+        // Down with the caret after the first digit: one less in that digit, 2.403e38.
+        QLineEdit* value = row->valueField();
+        value->setFocus();
+        value->setCursorPosition(1);
+        calls.clear();
+        QTest::keyClick(value, Qt::Key_Down);
+        settle();
+        ASSERT_FALSE(writes().isEmpty());
+        EXPECT_EQ(writes().last(), "gain=2.403e+38");
 
         if (c.inOwnWindow)
             window->popouts().closeSliderPopouts({});
