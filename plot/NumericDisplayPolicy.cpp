@@ -134,6 +134,30 @@ QString editable(double value) {
     return significant(value, 4);
 }
 
+int distinctExtraDigits(const std::vector<double>& values, const DigitsText& text) {
+    constexpr int mostExtraDigits = 15; // a double holds no more
+    std::vector<QString> texts(values.size());
+    for (int extra = 0; extra <= mostExtraDigits; ++extra) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            texts[i] = text(values[i], extra);
+        bool distinct = true;
+        for (std::size_t i = 1; i < values.size() && distinct; ++i)
+            distinct = values[i] == values[i - 1] || texts[i] != texts[i - 1];
+        if (distinct)
+            return extra;
+    }
+    return 0;
+}
+
+std::vector<QString> distinctTexts(const std::vector<double>& values, const DigitsText& text) {
+    const int extra = distinctExtraDigits(values, text);
+    std::vector<QString> texts;
+    texts.reserve(values.size());
+    for (const double value : values)
+        texts.push_back(text(value, extra));
+    return texts;
+}
+
 int significantDigits(double precisionPPM) {
     if (!(precisionPPM == precisionPPM)) // NaN: keep the most useful count
         return 10;

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // Turns Doubles into texts for people. fixed and significant follow the current default
 // QLocale (digit grouping on); rpcFloat is the C general format, not localized. No text ever
@@ -26,6 +28,12 @@ QString exponent(double value, int maximumDigits = 4);
 // A number in a field the user edits in the locale's form: the shortest text that reads back
 // as the value where it fits written out, else significant(value, 4).
 QString editable(double value);
+// The texts of neighbouring values on one scale (an axis' ticks, in order): text(value, extra)
+// of each, with the fewest extra digits (none up to 15) that leave no two neighbours of
+// different value reading alike (distinctExtraDigits); with none enough, without extra digits.
+using DigitsText = std::function<QString(double value, int extraDigits)>;
+int distinctExtraDigits(const std::vector<double>& values, const DigitsText& text);
+std::vector<QString> distinctTexts(const std::vector<double>& values, const DigitsText& text);
 int significantDigits(double precisionPPM);
 QString rpcFloat(double value, double precisionPPM);
 

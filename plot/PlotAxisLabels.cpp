@@ -1,5 +1,6 @@
 #include "plot/PlotAxisLabels.h"
 
+#include "plot/NumericDisplayPolicy.h"
 #include "plot/PlotStyle.h"
 #include "plot/PlotTextWidths.h"
 
@@ -8,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -125,11 +127,31 @@ QRectF betweenStrokes(const TextFont& font, const QString& text, const QRectF& b
     return best;
 }
 
-QString axisValueText(double value, const QString& units) {
-    QString text = plotFormatTick(value);
-    if (!units.isEmpty())
-        text += u' ' + units;
-    return text;
+// The texts of an extra axis' lower bound, middle and upper bound, with its units, read apart
+// as ticks are: with `middleApart` all three get the digits that tell them apart; without,
+// only the bounds do, and a middle that would read as a bound is left out (empty), for a pane
+// too narrow for the wider texts. The same number twice on one axis would misread.
+std::array<QString, 3> independentAxisTexts(const PlotIndependentAxisDescriptor& axis,
+                                            bool middleApart) {
+    const double span = axis.range.upper - axis.range.lower;
+    double middle = axis.range.lower + span * 0.5;
+    // Zero but for rounding (the middle of a range around zero) reads 0, as the ticks do.
+    if (std::abs(middle) < std::abs(span) * 1e-6)
+        middle = 0;
+    const auto tick = [](double value, int digits) { return plotFormatTick(value, digits); };
+    const int extra = NumericDisplayPolicy::distinctExtraDigits(
+        middleApart ? std::vector<double>{axis.range.lower, middle, axis.range.upper}
+                    : std::vector<double>{axis.range.lower, axis.range.upper},
+        tick);
+    std::array<QString, 3> texts{tick(axis.range.lower, extra), tick(middle, extra),
+                                 tick(axis.range.upper, extra)};
+    if (texts[1] == texts[0] || texts[1] == texts[2])
+        texts[1].clear();
+    if (!axis.units.isEmpty())
+        for (QString& text : texts)
+            if (!text.isEmpty())
+                text += u' ' + axis.units;
+    return texts;
 }
 
 } // namespace
@@ -178,13 +200,15 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     // stride that keeps the first label, dropping every number of the axis.
     if (d.showsXAxisLabels) {
         const double left = plot.left() + 3, right = plot.right() - 3;
+        const std::vector<QString> tickTexts = plotTickTexts(d.xTicks);
         std::vector<QRectF> boxes;
         std::vector<QString> texts;
-        for (const double tick : d.xTicks) {
-            const double x = mapValue(tick, d.xRange, d.useLogX, plot.left(), plot.width(), false);
+        for (std::size_t t = 0; t < d.xTicks.size(); ++t) {
+            const double x =
+                mapValue(d.xTicks[t], d.xRange, d.useLogX, plot.left(), plot.width(), false);
             if (!std::isfinite(x))
                 continue;
-            texts.push_back(plotFormatTick(tick));
+            texts.push_back(tickTexts[t]);
             QRectF box = textBox(digits, texts.back(), x, plot.bottom() + 14, Anchor::centre);
             if (box.left() < left)
                 box.moveLeft(left);
@@ -201,14 +225,15 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     {
         const bool roomRight = plot.right() + 8 < width - 8;
         const double x = roomRight ? plot.right() + 8 : width - 4;
+        const std::vector<QString> tickTexts = plotTickTexts(d.yTicks);
         std::vector<QRectF> boxes;
         std::vector<QString> texts;
-        for (const double tick : d.yTicks) {
+        for (std::size_t t = 0; t < d.yTicks.size(); ++t) {
             const double y =
-                mapValue(tick, d.yRange, d.useLogY, plot.bottom(), plot.height(), true);
+                mapValue(d.yTicks[t], d.yRange, d.useLogY, plot.bottom(), plot.height(), true);
             if (!std::isfinite(y))
                 continue;
-            const QString text = plotFormatTick(tick);
+            const QString& text = tickTexts[t];
             const QRectF box =
                 textBox(digits, text, x, y, roomRight ? Anchor::leading : Anchor::trailing);
             if (!inside(box, canvas))
@@ -277,52 +302,72 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
         const QColor canvasColor = PlotStyle::canvas(layer.scheme);
         constexpr int fallbackLines[] = {0, 1, 2, 3, 4, 5};
         constexpr int fallbackMiddleLines[] = {-1, 0, 1, -2, 2, -3, 3};
-        for (int group = 0; group < 3; ++group) {
-            for (std::size_t o = 0; o < axes.size(); ++o) {
-                const PlotIndependentAxisDescriptor& a = axes[o];
-                const QColor c = layer.traceColors[std::size_t(a.index) % layer.traceColors.size()];
-                const int s = int(o % 3);
-                const double span = a.range.upper - a.range.lower;
-                double value = group == 0   ? a.range.upper
-                               : group == 1 ? a.range.lower
-                                            : a.range.lower + span * 0.5;
-                // Zero but for rounding (the middle of a range around zero) reads 0, as the
-                // ticks do.
-                if (std::abs(value) < std::abs(span) * 1e-6)
-                    value = 0;
-                const QColor colour = group == 2 ? PlotStyle::withOpacity(c, 0.9) : c;
-                auto lineY = [&](int line) {
-                    return group == 0   ? top + 8 + step * line
-                           : group == 1 ? bottom - 8 - step * line
-                                        : mid + step * line;
-                };
-                std::vector<int> lines{group == 2 ? s - 1 : s};
-                if (group == 2)
-                    lines.insert(lines.end(), std::begin(fallbackMiddleLines),
-                                 std::end(fallbackMiddleLines));
-                else
-                    lines.insert(lines.end(), std::begin(fallbackLines), std::end(fallbackLines));
-                const QString text = axisValueText(value, a.units);
-                // Upper bounds stay above the middle, lower bounds below it, middles near it.
-                auto inItsBand = [&](double y) {
-                    return group == 0   ? y < mid
-                           : group == 1 ? y > mid
-                                        : std::abs(y - mid) <= (bottom - top) / 4;
-                };
-                for (const int line : lines) {
-                    if (!inItsBand(lineY(line)))
+        // Places every axis' texts (lower bound, middle, upper bound; an empty one is left
+        // out); false when one found no free line.
+        auto placeAxes = [&](const std::vector<std::array<QString, 3>>& axisTexts) {
+            bool whole = true;
+            for (int group = 0; group < 3; ++group) {
+                for (std::size_t o = 0; o < axes.size(); ++o) {
+                    const QString& text = axisTexts[o][group == 0 ? 2 : group == 1 ? 0 : 1];
+                    if (text.isEmpty())
                         continue;
-                    QRectF box = textBox(digits, text, axisXs[o] + 4, lineY(line), Anchor::leading);
-                    if (box.right() > width - 2) // pulled left rather than cut at the edge
-                        box.moveRight(width - 2);
-                    if (!isFree(box, 1))
-                        continue;
-                    box = betweenStrokes(digits, text, box, axisXs, o,
-                                         [&](const QRectF& moved) { return isFree(moved, 1); });
-                    add(Kind::independentAxis, text, box, colour, canvasColor);
-                    break;
+                    const PlotIndependentAxisDescriptor& a = axes[o];
+                    const QColor c =
+                        layer.traceColors[std::size_t(a.index) % layer.traceColors.size()];
+                    const int s = int(o % 3);
+                    const QColor colour = group == 2 ? PlotStyle::withOpacity(c, 0.9) : c;
+                    auto lineY = [&](int line) {
+                        return group == 0   ? top + 8 + step * line
+                               : group == 1 ? bottom - 8 - step * line
+                                            : mid + step * line;
+                    };
+                    std::vector<int> lines{group == 2 ? s - 1 : s};
+                    if (group == 2)
+                        lines.insert(lines.end(), std::begin(fallbackMiddleLines),
+                                     std::end(fallbackMiddleLines));
+                    else
+                        lines.insert(lines.end(), std::begin(fallbackLines),
+                                     std::end(fallbackLines));
+                    // Upper bounds stay above the middle, lower bounds below it, middles near
+                    // it.
+                    auto inItsBand = [&](double y) {
+                        return group == 0   ? y < mid
+                               : group == 1 ? y > mid
+                                            : std::abs(y - mid) <= (bottom - top) / 4;
+                    };
+                    bool placedText = false;
+                    for (const int line : lines) {
+                        if (!inItsBand(lineY(line)))
+                            continue;
+                        QRectF box =
+                            textBox(digits, text, axisXs[o] + 4, lineY(line), Anchor::leading);
+                        if (box.right() > width - 2) // pulled left rather than cut at the edge
+                            box.moveRight(width - 2);
+                        if (!isFree(box, 1))
+                            continue;
+                        box = betweenStrokes(digits, text, box, axisXs, o,
+                                             [&](const QRectF& moved) { return isFree(moved, 1); });
+                        add(Kind::independentAxis, text, box, colour, canvasColor);
+                        placedText = true;
+                        break;
+                    }
+                    whole = whole && placedText;
                 }
             }
+            return whole;
+        };
+        // Every text with the digits that tell all three apart where they all find room;
+        // otherwise the narrower texts that leave out a middle reading as a bound.
+        std::vector<std::array<QString, 3>> apart, lean;
+        for (const PlotIndependentAxisDescriptor& a : axes) {
+            apart.push_back(independentAxisTexts(a, true));
+            lean.push_back(independentAxisTexts(a, false));
+        }
+        const std::size_t outMark = out.size(), placedMark = placed.size();
+        if (!placeAxes(apart) && apart != lean) {
+            out.resize(outMark);
+            placed.resize(placedMark);
+            placeAxes(lean);
         }
     }
     return out;

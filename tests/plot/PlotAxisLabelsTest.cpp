@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -153,16 +155,16 @@ TEST_F(PlotAxisLabels, YTickLabelsStandAtTheirTicks) {
                     return plot.bottom() -
                            ((log ? std::log10(v) : v) - lo) / (hi - lo) * plot.height();
                 };
+                const std::vector<QString> texts = plotTickTexts(d.yTicks);
                 std::size_t shown = 0;
                 for (const PlotAxisLabel& l : plotAxisLabels(layer)) {
                     if (l.kind != Kind::yTick)
                         continue;
                     ++shown;
-                    const auto tick = std::find_if(d.yTicks.begin(), d.yTicks.end(), [&](double t) {
-                        return plotFormatTick(t) == l.text;
-                    });
-                    ASSERT_NE(tick, d.yTicks.end()) << name << " " << describe(l);
-                    EXPECT_NEAR(l.rect.center().y(), screenY(*tick), 0.01)
+                    const auto text = std::find(texts.begin(), texts.end(), l.text);
+                    ASSERT_NE(text, texts.end()) << name << " " << describe(l);
+                    const double tick = d.yTicks[std::size_t(text - texts.begin())];
+                    EXPECT_NEAR(l.rect.center().y(), screenY(tick), 0.01)
                         << name << " " << size.height() << ": " << describe(l);
                 }
                 EXPECT_GE(shown, 1u) << name << " " << size.height();
@@ -244,6 +246,66 @@ TEST_F(PlotAxisLabels, WideTextsMoveToAFreeLine) {
     EXPECT_EQ(lower->kind, Kind::independentAxis);
     EXPECT_LT(upper->rect.center().y(), mid); // upper bounds stay above the middle
     EXPECT_GT(lower->rect.center().y(), mid);
+}
+
+// Neighbouring labels of an axis never read alike: each carries the digits its step needs and
+// reads as its tick, within half a step. The demo's air temperature over a range some 0.15
+// wide (ticks 0.05 apart read "21.1 / 21.1 / 21.0" with one decimal for values of 10 and over),
+// in the lower of two panes of a 1366 x 768 window; the pressure, a counter in the exponent
+// form, and the bounds and middle of an extra axis alike.
+TEST_F(PlotAxisLabels, NeighbouringLabelsReadApart) {
+    const auto number = [](QString text) {
+        text.remove(u',').remove(QRegularExpression(QStringLiteral(" .*$")));
+        return text.toDouble();
+    };
+    const struct {
+        const char* name;
+        PlotCanvasInputs inputs;
+    } cases[] = {
+        {"air temperature",
+         timeSeries({ramp(0, 21.0, 21.15, "Motion Sensor environment.temperature", "degC")},
+                    false)},
+        {"pressure",
+         timeSeries({ramp(0, 1013.21, 1013.29, "Motion Sensor environment.pressure", "hPa")},
+                    false)},
+        {"counter", timeSeries({ramp(0, 101321, 101329, "Sample counter", "count")}, false)},
+        {"extra axes", timeSeries({ramp(0, -1.02, 1.01, "Accel X", "g"),
+                                   ramp(1, 1013.21, 1013.29, "Pressure", "hPa")},
+                                  true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSizeF size(982, 313); // the lower of two panes at 1366 x 768
+        const PlotAxesLayer layer = layerFor(c.inputs, size);
+        const PlotAxisDescriptor& d = layer.descriptor;
+        ASSERT_GE(d.yTicks.size(), 2u);
+        const double step = d.yTicks[1] - d.yTicks[0];
+        std::vector<QString> ys;
+        for (const PlotAxisLabel& l : plotAxisLabels(layer)) {
+            if (l.kind == Kind::yTick) {
+                ys.push_back(l.text);
+                const auto tick =
+                    std::min_element(d.yTicks.begin(), d.yTicks.end(), [&](double a, double b) {
+                        return std::abs(a - number(l.text)) < std::abs(b - number(l.text));
+                    });
+                EXPECT_LE(std::abs(*tick - number(l.text)), step / 2) << describe(l);
+            }
+        }
+        ASSERT_GE(ys.size(), 3u);
+        for (std::size_t i = 1; i < ys.size(); ++i)
+            EXPECT_NE(ys[i], ys[i - 1]) << "labels " << i - 1 << " and " << i;
+        // Each extra axis' numbers, top to bottom, all different.
+        for (const PlotIndependentAxisDescriptor& axis : d.independentAxes) {
+            std::vector<QString> texts;
+            for (const PlotAxisLabel& l : plotAxisLabels(layer))
+                if (l.kind == Kind::independentAxis && l.text.endsWith(u' ' + axis.units))
+                    texts.push_back(l.text);
+            ASSERT_GE(texts.size(), 2u) << axis.units.toStdString();
+            std::sort(texts.begin(), texts.end());
+            EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end())
+                << axis.units.toStdString() << ": " << texts.front().toStdString();
+        }
+    }
 }
 
 // Every size the window allows, in each mode: nothing cut, nothing covered.
@@ -358,14 +420,14 @@ TEST_F(PlotAxisLabels, DenseTicksAreThinnedEvenly) {
     ASSERT_GE(shown.size(), 2u);
     EXPECT_LT(shown.size(), layer.descriptor.yTicks.size());
     // The first tick is labelled; the others at one fixed stride.
-    EXPECT_EQ(shown.front(), plotFormatTick(layer.descriptor.yTicks.front()));
+    const std::vector<QString> texts = plotTickTexts(layer.descriptor.yTicks);
+    EXPECT_EQ(shown.front(), texts.front());
     std::size_t stride = 1;
-    while (stride < layer.descriptor.yTicks.size() &&
-           plotFormatTick(layer.descriptor.yTicks[stride]) != shown[1])
+    while (stride < texts.size() && texts[stride] != shown[1])
         ++stride;
     ASSERT_GT(stride, 1u);
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        ASSERT_LT(i * stride, layer.descriptor.yTicks.size());
-        EXPECT_EQ(shown[i], plotFormatTick(layer.descriptor.yTicks[i * stride]));
+        ASSERT_LT(i * stride, texts.size());
+        EXPECT_EQ(shown[i], texts[i * stride]);
     }
 }

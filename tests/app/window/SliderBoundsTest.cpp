@@ -8,6 +8,7 @@
 #include "app/window/WindowStatusBar.h"
 #include "sidebar/BoardViewLayouts.h"
 #include "sidebar/PlotSettingsWindow.h"
+#include "tests/support/DecimalLocale.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -175,6 +176,48 @@ TEST_F(SliderBoundsTest, IntegerSliderLabelsStandUnderTheirValues) {
         EXPECT_EQ(labelled.back(), c.labelledEnds.back());
         window->popouts().closeSliderPopouts({});
         settle();
+    }
+}
+
+// A float slider over a narrow range far from zero (gain, Min 1000, Max 1000.5) labels its
+// scale with the digits its ticks need ("1,000.1", "1,000.2"), in the tray and in its own
+// window, in English and German: four significant digits read "1,000" under every tick, so
+// all but the first label were left out.
+TEST_F(SliderBoundsTest, AFloatSliderOverANarrowRangeLabelsItsScale) {
+    for (const DecimalMark mark : {DecimalMark::point, DecimalMark::comma}) {
+        for (const bool inOwnWindow : {false, true}) {
+            SCOPED_TRACE(std::string(decimalMarkName(mark)) + (inOwnWindow ? " window" : " tray"));
+            DecimalLocaleScope locale(mark);
+            ASSERT_TRUE(locale.entered());
+            connectDevice({setting("gain", "f32", JSONValue::number(1000.2))});
+            RPCSliderControlRow* row = openSlider("gain", inOwnWindow);
+            ASSERT_TRUE(row);
+            enterInto(row->maximumField(), localeNumber(1000.5));
+            enterInto(row->minimumField(), localeNumber(1000));
+            ASSERT_EQ(row->slider()->lower(), 1000);
+            ASSERT_EQ(row->slider()->upper(), 1000.5);
+            std::vector<double> values;
+            std::vector<QString> texts;
+            for (const SliderTickMark& tick : row->slider()->ticks())
+                if (tick.label) {
+                    values.push_back(tick.value);
+                    texts.push_back(*tick.label);
+                }
+            ASSERT_GE(texts.size(), 3u);
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                // Each reads as its own tick, to a tenth.
+                EXPECT_NEAR(QLocale().toDouble(texts[i]), values[i], 0.05)
+                    << texts[i].toStdString();
+                if (i > 0) {
+                    EXPECT_NE(texts[i], texts[i - 1]);
+                }
+            }
+            if (inOwnWindow)
+                window->popouts().closeSliderPopouts({});
+            else
+                window->toggleRPCSlider(*window->bridge().rpc(QStringLiteral("/"), "gain"));
+            settle();
+        }
     }
 }
 
