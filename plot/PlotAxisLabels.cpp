@@ -3,6 +3,7 @@
 #include "plot/NumericDisplayPolicy.h"
 #include "plot/PlotStyle.h"
 #include "plot/PlotTextWidths.h"
+#include "plot/PlotVerticalTitle.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -264,30 +266,77 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     // Vertical title, turned a quarter, centred on the plot's middle; moved right of the
     // widest y label when that label reaches it. Nothing else stands in its column, so a
     // title longer than the plot is high reaches into the x-axis band (kept inside the
-    // canvas), and only one longer than the canvas is cut with an ellipsis.
+    // canvas). It keeps clear of the canvas's top and bottom by more than the blank between
+    // two words, so that the titles of panes stacked one above another never read as one
+    // line; one longer than that is broken into lines side by side, as many as the room
+    // right of the y labels holds, and only a title too long for those is cut with an
+    // ellipsis.
     const std::vector<double> axisXs =
         d.independentAxes.size() >= 2 ? plotIndependentAxisXs(layer) : std::vector<double>{};
     {
-        const double half = body.height / 2;
-        const double length = canvas.height() - 4;
-        const QString title =
-            body.widths.elided(d.verticalAxisTitle, Qt::ElideRight, std::max(0.0, length));
-        double cx = d.independentAxes.empty() ? std::min(width - 12, plot.right() + 70)
-                                              : std::min(width - 12, plot.right() + 64);
+        constexpr double endGap = 8;
         double labelsRight = -1;
         for (const PlotAxisLabel& label : out)
             if (label.kind == Kind::yTick)
                 labelsRight = std::max(labelsRight, label.rect.right());
-        if (labelsRight + 4 > cx - half) {
-            const double limit = axisXs.empty() ? width - 2 - half : axisXs.front() - 4 - half;
-            cx = std::min(labelsRight + 4 + half, limit);
+        const double leftLimit = std::max(plot.right(), labelsRight) + 4;
+        const double rightLimit = axisXs.empty() ? width - 2 : axisXs.front() - 4;
+        // In the body font where it fits whole; else a size or two smaller rather than cut (the
+        // body font's, cut, when none holds it whole).
+        struct Setting {
+            int pixelSize;
+            double lineHeight;
+            PlotTitleLines title;
+        };
+        std::optional<Setting> chosen;
+        for (const int size : {0, 12, 11, 10}) {
+            QFont font = PlotStyle::bodyFont();
+            if (size > 0)
+                font.setPixelSize(size);
+            const TextFont f(font);
+            // Beside extra axes, one line: their texts, pulled in from the canvas's edge,
+            // need the room right of it.
+            const int maxLines =
+                axisXs.empty() ? std::max(1, int((rightLimit - leftLimit) / f.height)) : 1;
+            Setting setting{size, f.height,
+                            plotVerticalTitleLines(d.verticalAxisTitle, f.widths,
+                                                   canvas.height() - 2 * endGap, maxLines)};
+            if (!chosen)
+                chosen = setting;
+            if (setting.title.whole) {
+                chosen = setting;
+                break;
+            }
         }
-        const double h = body.widths.advance(title);
-        const double top =
-            std::clamp(plot.center().y() - h / 2, 2.0, std::max(2.0, canvas.height() - 2 - h));
-        const QRectF box(cx - half, top, 2 * half, h);
-        if (!title.isEmpty() && isFree(box, 0))
-            add(Kind::verticalTitle, title, box, secondary);
+        QFont titleFont = PlotStyle::bodyFont();
+        if (chosen->pixelSize > 0)
+            titleFont.setPixelSize(chosen->pixelSize);
+        const TextFont f(titleFont);
+        const std::vector<QString>& lines = chosen->title.lines;
+        const double lineHeight = chosen->lineHeight;
+        const double block = lineHeight * double(lines.size());
+        const double cx = d.independentAxes.empty() ? std::min(width - 12, plot.right() + 70)
+                                                    : std::min(width - 12, plot.right() + 64);
+        double left = cx - block / 2;
+        if (labelsRight + 4 > left || left + block > rightLimit)
+            left = std::min(std::max(left, labelsRight + 4), rightLimit - block);
+        // The first line rightmost: turned a quarter, a text's next line stands left of it.
+        std::vector<QRectF> boxes;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const double h = f.widths.advance(lines[i]);
+            const double top = std::clamp(plot.center().y() - h / 2, endGap,
+                                          std::max(endGap, canvas.height() - endGap - h));
+            boxes.emplace_back(left + block - lineHeight * double(i + 1), top, lineHeight, h);
+        }
+        const bool fits = std::all_of(lines.begin(), lines.end(),
+                                      [](const QString& line) { return !line.isEmpty(); }) &&
+                          std::all_of(boxes.begin(), boxes.end(),
+                                      [&](const QRectF& box) { return isFree(box, 0); });
+        if (fits)
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                add(Kind::verticalTitle, lines[i], boxes[i], secondary);
+                out.back().pixelSize = chosen->pixelSize;
+            }
     }
 
     // Independent axes: the upper bound near the top, the midpoint in the middle and the
@@ -405,7 +454,10 @@ void drawPlotAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& lab
             continue;
         const bool title = label.kind == Kind::xTitle || label.kind == Kind::verticalTitle ||
                            label.kind == Kind::undrawnTrace;
-        painter.setFont(title ? PlotStyle::bodyFont() : PlotStyle::bodyMonospacedDigitsFont());
+        QFont font = title ? PlotStyle::bodyFont() : PlotStyle::bodyMonospacedDigitsFont();
+        if (label.pixelSize > 0)
+            font.setPixelSize(label.pixelSize);
+        painter.setFont(font);
         constexpr int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip;
         if (label.halo.isValid() && pass != PlotLabelPass::letters) {
             // The text drawn a pixel off in each of eight directions: a halo one pixel wide

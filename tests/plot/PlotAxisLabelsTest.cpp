@@ -6,6 +6,7 @@
 #include "plot/PlotStyle.h"
 #include "plot/PlotTextWidths.h"
 #include "plot/PlotTracePalette.h"
+#include "plot/PlotVerticalTitle.h"
 
 #include "PlotTestSupport.h"
 #include "tests/support/DecimalLocale.h"
@@ -404,6 +405,59 @@ TEST_F(PlotAxisLabels, VerticalTitleUsesTheCanvasHeight) {
     });
     ASSERT_NE(found, labels.end());
     EXPECT_EQ(found->text, title);
+}
+
+// A title too long for its pane breaks into lines at blanks, or after a point inside a name,
+// as few as fit, the longest as short as it can be; one that the lines allowed cannot hold is
+// cut with an ellipsis.
+TEST(PlotVerticalTitle, BreaksIntoTheFewestLinesThatFit) {
+    const PlotTextWidths widths(PlotStyle::bodyFont());
+    const auto width = [&](const char* text) { return widths.advance(QString::fromUtf8(text)); };
+    const struct {
+        const char* title;
+        double length;
+        int maxLines;
+        std::vector<const char*> lines;
+        bool whole;
+    } cases[] = {
+        {"value (mixed units, independent axes)",
+         400,
+         3,
+         {"value (mixed units, independent axes)"},
+         true},
+        {"value (mixed units, independent axes)",
+         std::max(width("value (mixed units,"), width("independent axes)")),
+         3,
+         {"value (mixed units,", "independent axes)"},
+         true},
+        {"Motion Sensor environment.temperature (degC)",
+         width("temperature (degC)"),
+         3,
+         {"Motion Sensor", "environment.", "temperature (degC)"},
+         true},
+        {"Motion Sensor environment.temperature (degC)",
+         width("temperature (degC)"),
+         2,
+         {"Motion Sensor environment.", "temperature (degC)"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " in " + std::to_string(c.maxLines));
+        const PlotTitleLines got =
+            plotVerticalTitleLines(QString::fromUtf8(c.title), widths, c.length, c.maxLines);
+        EXPECT_EQ(got.whole, c.whole);
+        ASSERT_EQ(got.lines.size(), c.lines.size());
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_LE(widths.advance(got.lines[i]), c.length);
+            if (c.whole) {
+                EXPECT_EQ(got.lines[i].toStdString(), c.lines[i]);
+            } else {
+                EXPECT_TRUE(got.lines[i] == QString::fromUtf8(c.lines[i]) ||
+                            got.lines[i].endsWith(QChar(0x2026)))
+                    << got.lines[i].toStdString();
+            }
+        }
+    }
 }
 
 // Ticks too dense for a short pane are labelled every other one (or sparser), evenly.
