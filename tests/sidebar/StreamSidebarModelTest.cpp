@@ -83,6 +83,22 @@ TEST(StreamSidebarModel, DisplayValues) {
     EXPECT_EQ(displayValue(-1.5637e307, "V"), "-1,564e+307 V");
 }
 
+// A stream's rate on its details line: whole hertz, and a rate that is not written out in the
+// exponent form every number display shares ("2,500,000,000 Hz" and "0 Hz" before).
+TEST(StreamSidebarModel, SamplingRateTexts) {
+    const struct {
+        const char* locale;
+        double rate;
+        const char* text;
+    } cases[] = {{"en_US", 200, "200 Hz"},       {"en_US", 1000.4, "1,000 Hz"},
+                 {"en_US", 2.5e9, "2.5e+09 Hz"}, {"de_DE", 2.5e9, "2,5e+09 Hz"},
+                 {"en_US", 0.00005, "5e-05 Hz"}, {"en_US", 0, "0 Hz"}};
+    for (const auto& c : cases) {
+        const LocaleScope scope(c.locale);
+        EXPECT_EQ(samplingRateText(c.rate), c.text) << c.locale << " " << c.rate;
+    }
+}
+
 TEST(StreamSidebarModel, SearchOverStreamAndDeviceTexts) {
     const std::vector<DeviceInfo> devices{motionAndPowerProbe()};
     EXPECT_EQ(visibleStreamGroups(devices, "").at(0).rows.size(), 2u);
