@@ -83,21 +83,8 @@ QString significant(double value, int maximumDigits) {
     }
     if (rounded == 0)
         return locale.toString(0.0, 'f', 0);
-    if (!fitsWrittenOut(rounded)) {
-        // The exponent form as the ticks and setting values write it (3.403e+38, 2e+37),
-        // with the locale's decimal mark.
-        std::string text = cExponent(rounded, n - 1);
-        const std::size_t e = text.find('e');
-        std::string mantissa = text.substr(0, e);
-        if (mantissa.find('.') != std::string::npos) {
-            while (mantissa.back() == '0')
-                mantissa.pop_back();
-            if (mantissa.back() == '.')
-                mantissa.pop_back();
-        }
-        return QString::fromStdString(mantissa).replace(u'.', locale.decimalPoint()) +
-               QString::fromStdString(text.substr(e));
-    }
+    if (!fitsWrittenOut(rounded))
+        return exponent(rounded, n);
     const int integerDigits = int(std::floor(std::log10(std::fabs(rounded)))) + 1;
     const int fractionDigits = std::clamp(n - integerDigits, 0, 340);
     QString text = locale.toString(rounded, 'f', fractionDigits);
@@ -121,10 +108,54 @@ bool fitsWrittenOut(double value) {
     return a == 0 || (a >= 1e-4 && a < 1e9);
 }
 
+QString exponent(double value, int maximumDigits) {
+    const QLocale locale;
+    value = withoutNegativeZero(value);
+    if (!std::isfinite(value) || value == 0)
+        return locale.toString(value, 'f', 0);
+    std::string text = cExponent(value, std::max(maximumDigits, 1) - 1);
+    const std::size_t e = text.find('e');
+    std::string mantissa = text.substr(0, e);
+    if (mantissa.find('.') != std::string::npos) {
+        while (mantissa.back() == '0')
+            mantissa.pop_back();
+        if (mantissa.back() == '.')
+            mantissa.pop_back();
+    }
+    QString shown = QString::fromStdString(mantissa).replace(u'.', locale.decimalPoint());
+    if (shown.startsWith(u'-'))
+        shown.replace(0, 1, locale.negativeSign());
+    return shown + QString::fromStdString(text.substr(e));
+}
+
 QString editable(double value) {
     if (!std::isfinite(value) || fitsWrittenOut(value))
         return QLocale().toString(withoutNegativeZero(value), 'f', QLocale::FloatingPointShortest);
     return significant(value, 4);
+}
+
+int distinctExtraDigits(const std::vector<double>& values, const DigitsText& text) {
+    constexpr int mostExtraDigits = 15; // a double holds no more
+    std::vector<QString> texts(values.size());
+    for (int extra = 0; extra <= mostExtraDigits; ++extra) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            texts[i] = text(values[i], extra);
+        bool distinct = true;
+        for (std::size_t i = 1; i < values.size() && distinct; ++i)
+            distinct = values[i] == values[i - 1] || texts[i] != texts[i - 1];
+        if (distinct)
+            return extra;
+    }
+    return 0;
+}
+
+std::vector<QString> distinctTexts(const std::vector<double>& values, const DigitsText& text) {
+    const int extra = distinctExtraDigits(values, text);
+    std::vector<QString> texts;
+    texts.reserve(values.size());
+    for (const double value : values)
+        texts.push_back(text(value, extra));
+    return texts;
 }
 
 int significantDigits(double precisionPPM) {

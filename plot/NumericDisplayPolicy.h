@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // Turns Doubles into texts for people. fixed and significant follow the current default
 // QLocale (digit grouping on); rpcFloat is the C general format, not localized. No text ever
@@ -18,9 +20,20 @@ QString significant(double value, int maximumDigits);
 // Beyond that its digits do not fit the labels and fields that show numbers, and from 2^53
 // on they would be the double's binary expansion rather than digits anyone sent.
 bool fitsWrittenOut(double value);
+// The one form of a number that is not written out, wherever people read it (a place whose
+// room is short switches to it sooner): at most maximumDigits significant digits without
+// trailing zeros, the locale's decimal mark, and a signed exponent of at least two digits
+// (3.403e+38; -1,564e+307 in German; 2e-05).
+QString exponent(double value, int maximumDigits = 4);
 // A number in a field the user edits in the locale's form: the shortest text that reads back
 // as the value where it fits written out, else significant(value, 4).
 QString editable(double value);
+// The texts of neighbouring values on one scale (an axis' ticks, in order): text(value, extra)
+// of each, with the fewest extra digits (none up to 15) that leave no two neighbours of
+// different value reading alike (distinctExtraDigits); with none enough, without extra digits.
+using DigitsText = std::function<QString(double value, int extraDigits)>;
+int distinctExtraDigits(const std::vector<double>& values, const DigitsText& text);
+std::vector<QString> distinctTexts(const std::vector<double>& values, const DigitsText& text);
 int significantDigits(double precisionPPM);
 QString rpcFloat(double value, double precisionPPM);
 

@@ -183,21 +183,17 @@ std::vector<double> plotLinearMinorTicks(PlotRange range, const std::vector<doub
     return plotCappedMinorTicks(ticks, 90);
 }
 
-QString plotFormatTick(double value) {
+QString plotFormatTick(double value, int extraDigits) {
     const double a = std::fabs(value);
-    if (value != 0 && (a >= 1e5 || a < 1e-5))
-        return QString::fromStdString(NumericDisplayPolicy::cExponent(value, 2));
-    if (a >= 100)
-        return NumericDisplayPolicy::fixed(value, 0);
-    if (a >= 10)
-        return NumericDisplayPolicy::fixed(value, 1);
-    if (a >= 1)
-        return NumericDisplayPolicy::fixed(value, 2);
-    if (value == 0)
-        return NumericDisplayPolicy::fixed(value, 3);
-    if (a < 0.001)
-        return NumericDisplayPolicy::fixed(value, 5);
-    return NumericDisplayPolicy::fixed(value, 3);
+    if (value != 0 && (a >= 1e5 || !NumericDisplayPolicy::fitsWrittenOut(value)))
+        return NumericDisplayPolicy::exponent(value, 4 + extraDigits);
+    const int digits = a >= 100 ? 0 : a >= 10 ? 1 : a >= 1 ? 2 : value == 0 ? 3 : a < 0.001 ? 5 : 3;
+    return NumericDisplayPolicy::fixed(value, digits + extraDigits);
+}
+
+std::vector<QString> plotTickTexts(const std::vector<double>& ticks) {
+    return NumericDisplayPolicy::distinctTexts(
+        ticks, [](double tick, int extra) { return plotFormatTick(tick, extra); });
 }
 
 PlotRange axisYRange(const PlotCanvasInputs& inputs, const PlotDataPlan& plan) {

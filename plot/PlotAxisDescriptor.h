@@ -76,5 +76,10 @@ std::vector<double> plotLogMinorTicks(double lo, double hi, const std::vector<do
 std::vector<double> plotLinearMinorTicks(PlotRange range, const std::vector<double>& majorTicks);
 std::vector<double> plotCappedMinorTicks(const std::vector<double>& ticks, std::size_t maxCount);
 
-// The text of a tick value (also the cursor's frequency text).
-QString plotFormatTick(double value);
+// The text of a tick value (also the cursor's frequency text): fixed fraction digits by
+// magnitude, and from 1e5 up, or where the number does not fit written out, the exponent
+// form that every number display shares; extraDigits more fraction (or significant) digits.
+QString plotFormatTick(double value, int extraDigits = 0);
+// The texts of one axis' ticks (ascending): plotFormatTick of each, with as many more digits as
+// the step needs for neighbours to read apart (21.05 and 21.10, not 21.1 twice).
+std::vector<QString> plotTickTexts(const std::vector<double>& ticks);

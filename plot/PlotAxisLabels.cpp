@@ -1,14 +1,18 @@
 #include "plot/PlotAxisLabels.h"
 
+#include "plot/NumericDisplayPolicy.h"
 #include "plot/PlotStyle.h"
 #include "plot/PlotTextWidths.h"
+#include "plot/PlotVerticalTitle.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -125,11 +129,31 @@ QRectF betweenStrokes(const TextFont& font, const QString& text, const QRectF& b
     return best;
 }
 
-QString axisValueText(double value, const QString& units) {
-    QString text = plotFormatTick(value);
-    if (!units.isEmpty())
-        text += u' ' + units;
-    return text;
+// The texts of an extra axis' lower bound, middle and upper bound, with its units, read apart
+// as ticks are: with `middleApart` all three get the digits that tell them apart; without,
+// only the bounds do, and a middle that would read as a bound is left out (empty), for a pane
+// too narrow for the wider texts. The same number twice on one axis would misread.
+std::array<QString, 3> independentAxisTexts(const PlotIndependentAxisDescriptor& axis,
+                                            bool middleApart) {
+    const double span = axis.range.upper - axis.range.lower;
+    double middle = axis.range.lower + span * 0.5;
+    // Zero but for rounding (the middle of a range around zero) reads 0, as the ticks do.
+    if (std::abs(middle) < std::abs(span) * 1e-6)
+        middle = 0;
+    const auto tick = [](double value, int digits) { return plotFormatTick(value, digits); };
+    const int extra = NumericDisplayPolicy::distinctExtraDigits(
+        middleApart ? std::vector<double>{axis.range.lower, middle, axis.range.upper}
+                    : std::vector<double>{axis.range.lower, axis.range.upper},
+        tick);
+    std::array<QString, 3> texts{tick(axis.range.lower, extra), tick(middle, extra),
+                                 tick(axis.range.upper, extra)};
+    if (texts[1] == texts[0] || texts[1] == texts[2])
+        texts[1].clear();
+    if (!axis.units.isEmpty())
+        for (QString& text : texts)
+            if (!text.isEmpty())
+                text += u' ' + axis.units;
+    return texts;
 }
 
 } // namespace
@@ -178,13 +202,15 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     // stride that keeps the first label, dropping every number of the axis.
     if (d.showsXAxisLabels) {
         const double left = plot.left() + 3, right = plot.right() - 3;
+        const std::vector<QString> tickTexts = plotTickTexts(d.xTicks);
         std::vector<QRectF> boxes;
         std::vector<QString> texts;
-        for (const double tick : d.xTicks) {
-            const double x = mapValue(tick, d.xRange, d.useLogX, plot.left(), plot.width(), false);
+        for (std::size_t t = 0; t < d.xTicks.size(); ++t) {
+            const double x =
+                mapValue(d.xTicks[t], d.xRange, d.useLogX, plot.left(), plot.width(), false);
             if (!std::isfinite(x))
                 continue;
-            texts.push_back(plotFormatTick(tick));
+            texts.push_back(tickTexts[t]);
             QRectF box = textBox(digits, texts.back(), x, plot.bottom() + 14, Anchor::centre);
             if (box.left() < left)
                 box.moveLeft(left);
@@ -201,14 +227,15 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     {
         const bool roomRight = plot.right() + 8 < width - 8;
         const double x = roomRight ? plot.right() + 8 : width - 4;
+        const std::vector<QString> tickTexts = plotTickTexts(d.yTicks);
         std::vector<QRectF> boxes;
         std::vector<QString> texts;
-        for (const double tick : d.yTicks) {
+        for (std::size_t t = 0; t < d.yTicks.size(); ++t) {
             const double y =
-                mapValue(tick, d.yRange, d.useLogY, plot.bottom(), plot.height(), true);
+                mapValue(d.yTicks[t], d.yRange, d.useLogY, plot.bottom(), plot.height(), true);
             if (!std::isfinite(y))
                 continue;
-            const QString text = plotFormatTick(tick);
+            const QString& text = tickTexts[t];
             const QRectF box =
                 textBox(digits, text, x, y, roomRight ? Anchor::leading : Anchor::trailing);
             if (!inside(box, canvas))
@@ -239,30 +266,77 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     // Vertical title, turned a quarter, centred on the plot's middle; moved right of the
     // widest y label when that label reaches it. Nothing else stands in its column, so a
     // title longer than the plot is high reaches into the x-axis band (kept inside the
-    // canvas), and only one longer than the canvas is cut with an ellipsis.
+    // canvas). It keeps clear of the canvas's top and bottom by more than the blank between
+    // two words, so that the titles of panes stacked one above another never read as one
+    // line; one longer than that is broken into lines side by side, as many as the room
+    // right of the y labels holds, and only a title too long for those is cut with an
+    // ellipsis.
     const std::vector<double> axisXs =
         d.independentAxes.size() >= 2 ? plotIndependentAxisXs(layer) : std::vector<double>{};
     {
-        const double half = body.height / 2;
-        const double length = canvas.height() - 4;
-        const QString title =
-            body.widths.elided(d.verticalAxisTitle, Qt::ElideRight, std::max(0.0, length));
-        double cx = d.independentAxes.empty() ? std::min(width - 12, plot.right() + 70)
-                                              : std::min(width - 12, plot.right() + 64);
+        constexpr double endGap = 8;
         double labelsRight = -1;
         for (const PlotAxisLabel& label : out)
             if (label.kind == Kind::yTick)
                 labelsRight = std::max(labelsRight, label.rect.right());
-        if (labelsRight + 4 > cx - half) {
-            const double limit = axisXs.empty() ? width - 2 - half : axisXs.front() - 4 - half;
-            cx = std::min(labelsRight + 4 + half, limit);
+        const double leftLimit = std::max(plot.right(), labelsRight) + 4;
+        const double rightLimit = axisXs.empty() ? width - 2 : axisXs.front() - 4;
+        // In the body font where it fits whole; else a size or two smaller rather than cut (the
+        // body font's, cut, when none holds it whole).
+        struct Setting {
+            int pixelSize;
+            double lineHeight;
+            PlotTitleLines title;
+        };
+        std::optional<Setting> chosen;
+        for (const int size : {0, 12, 11, 10}) {
+            QFont font = PlotStyle::bodyFont();
+            if (size > 0)
+                font.setPixelSize(size);
+            const TextFont f(font);
+            // Beside extra axes, one line: their texts, pulled in from the canvas's edge,
+            // need the room right of it.
+            const int maxLines =
+                axisXs.empty() ? std::max(1, int((rightLimit - leftLimit) / f.height)) : 1;
+            Setting setting{size, f.height,
+                            plotVerticalTitleLines(d.verticalAxisTitle, f.widths,
+                                                   canvas.height() - 2 * endGap, maxLines)};
+            if (!chosen)
+                chosen = setting;
+            if (setting.title.whole) {
+                chosen = setting;
+                break;
+            }
         }
-        const double h = body.widths.advance(title);
-        const double top =
-            std::clamp(plot.center().y() - h / 2, 2.0, std::max(2.0, canvas.height() - 2 - h));
-        const QRectF box(cx - half, top, 2 * half, h);
-        if (!title.isEmpty() && isFree(box, 0))
-            add(Kind::verticalTitle, title, box, secondary);
+        QFont titleFont = PlotStyle::bodyFont();
+        if (chosen->pixelSize > 0)
+            titleFont.setPixelSize(chosen->pixelSize);
+        const TextFont f(titleFont);
+        const std::vector<QString>& lines = chosen->title.lines;
+        const double lineHeight = chosen->lineHeight;
+        const double block = lineHeight * double(lines.size());
+        const double cx = d.independentAxes.empty() ? std::min(width - 12, plot.right() + 70)
+                                                    : std::min(width - 12, plot.right() + 64);
+        double left = cx - block / 2;
+        if (labelsRight + 4 > left || left + block > rightLimit)
+            left = std::min(std::max(left, labelsRight + 4), rightLimit - block);
+        // The first line rightmost: turned a quarter, a text's next line stands left of it.
+        std::vector<QRectF> boxes;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const double h = f.widths.advance(lines[i]);
+            const double top = std::clamp(plot.center().y() - h / 2, endGap,
+                                          std::max(endGap, canvas.height() - endGap - h));
+            boxes.emplace_back(left + block - lineHeight * double(i + 1), top, lineHeight, h);
+        }
+        const bool fits = std::all_of(lines.begin(), lines.end(),
+                                      [](const QString& line) { return !line.isEmpty(); }) &&
+                          std::all_of(boxes.begin(), boxes.end(),
+                                      [&](const QRectF& box) { return isFree(box, 0); });
+        if (fits)
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                add(Kind::verticalTitle, lines[i], boxes[i], secondary);
+                out.back().pixelSize = chosen->pixelSize;
+            }
     }
 
     // Independent axes: the upper bound near the top, the midpoint in the middle and the
@@ -277,52 +351,72 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
         const QColor canvasColor = PlotStyle::canvas(layer.scheme);
         constexpr int fallbackLines[] = {0, 1, 2, 3, 4, 5};
         constexpr int fallbackMiddleLines[] = {-1, 0, 1, -2, 2, -3, 3};
-        for (int group = 0; group < 3; ++group) {
-            for (std::size_t o = 0; o < axes.size(); ++o) {
-                const PlotIndependentAxisDescriptor& a = axes[o];
-                const QColor c = layer.traceColors[std::size_t(a.index) % layer.traceColors.size()];
-                const int s = int(o % 3);
-                const double span = a.range.upper - a.range.lower;
-                double value = group == 0   ? a.range.upper
-                               : group == 1 ? a.range.lower
-                                            : a.range.lower + span * 0.5;
-                // Zero but for rounding (the middle of a range around zero) reads 0, as the
-                // ticks do.
-                if (std::abs(value) < std::abs(span) * 1e-6)
-                    value = 0;
-                const QColor colour = group == 2 ? PlotStyle::withOpacity(c, 0.9) : c;
-                auto lineY = [&](int line) {
-                    return group == 0   ? top + 8 + step * line
-                           : group == 1 ? bottom - 8 - step * line
-                                        : mid + step * line;
-                };
-                std::vector<int> lines{group == 2 ? s - 1 : s};
-                if (group == 2)
-                    lines.insert(lines.end(), std::begin(fallbackMiddleLines),
-                                 std::end(fallbackMiddleLines));
-                else
-                    lines.insert(lines.end(), std::begin(fallbackLines), std::end(fallbackLines));
-                const QString text = axisValueText(value, a.units);
-                // Upper bounds stay above the middle, lower bounds below it, middles near it.
-                auto inItsBand = [&](double y) {
-                    return group == 0   ? y < mid
-                           : group == 1 ? y > mid
-                                        : std::abs(y - mid) <= (bottom - top) / 4;
-                };
-                for (const int line : lines) {
-                    if (!inItsBand(lineY(line)))
+        // Places every axis' texts (lower bound, middle, upper bound; an empty one is left
+        // out); false when one found no free line.
+        auto placeAxes = [&](const std::vector<std::array<QString, 3>>& axisTexts) {
+            bool whole = true;
+            for (int group = 0; group < 3; ++group) {
+                for (std::size_t o = 0; o < axes.size(); ++o) {
+                    const QString& text = axisTexts[o][group == 0 ? 2 : group == 1 ? 0 : 1];
+                    if (text.isEmpty())
                         continue;
-                    QRectF box = textBox(digits, text, axisXs[o] + 4, lineY(line), Anchor::leading);
-                    if (box.right() > width - 2) // pulled left rather than cut at the edge
-                        box.moveRight(width - 2);
-                    if (!isFree(box, 1))
-                        continue;
-                    box = betweenStrokes(digits, text, box, axisXs, o,
-                                         [&](const QRectF& moved) { return isFree(moved, 1); });
-                    add(Kind::independentAxis, text, box, colour, canvasColor);
-                    break;
+                    const PlotIndependentAxisDescriptor& a = axes[o];
+                    const QColor c =
+                        layer.traceColors[std::size_t(a.index) % layer.traceColors.size()];
+                    const int s = int(o % 3);
+                    const QColor colour = group == 2 ? PlotStyle::withOpacity(c, 0.9) : c;
+                    auto lineY = [&](int line) {
+                        return group == 0   ? top + 8 + step * line
+                               : group == 1 ? bottom - 8 - step * line
+                                            : mid + step * line;
+                    };
+                    std::vector<int> lines{group == 2 ? s - 1 : s};
+                    if (group == 2)
+                        lines.insert(lines.end(), std::begin(fallbackMiddleLines),
+                                     std::end(fallbackMiddleLines));
+                    else
+                        lines.insert(lines.end(), std::begin(fallbackLines),
+                                     std::end(fallbackLines));
+                    // Upper bounds stay above the middle, lower bounds below it, middles near
+                    // it.
+                    auto inItsBand = [&](double y) {
+                        return group == 0   ? y < mid
+                               : group == 1 ? y > mid
+                                            : std::abs(y - mid) <= (bottom - top) / 4;
+                    };
+                    bool placedText = false;
+                    for (const int line : lines) {
+                        if (!inItsBand(lineY(line)))
+                            continue;
+                        QRectF box =
+                            textBox(digits, text, axisXs[o] + 4, lineY(line), Anchor::leading);
+                        if (box.right() > width - 2) // pulled left rather than cut at the edge
+                            box.moveRight(width - 2);
+                        if (!isFree(box, 1))
+                            continue;
+                        box = betweenStrokes(digits, text, box, axisXs, o,
+                                             [&](const QRectF& moved) { return isFree(moved, 1); });
+                        add(Kind::independentAxis, text, box, colour, canvasColor);
+                        placedText = true;
+                        break;
+                    }
+                    whole = whole && placedText;
                 }
             }
+            return whole;
+        };
+        // Every text with the digits that tell all three apart where they all find room;
+        // otherwise the narrower texts that leave out a middle reading as a bound.
+        std::vector<std::array<QString, 3>> apart, lean;
+        for (const PlotIndependentAxisDescriptor& a : axes) {
+            apart.push_back(independentAxisTexts(a, true));
+            lean.push_back(independentAxisTexts(a, false));
+        }
+        const std::size_t outMark = out.size(), placedMark = placed.size();
+        if (!placeAxes(apart) && apart != lean) {
+            out.resize(outMark);
+            placed.resize(placedMark);
+            placeAxes(lean);
         }
     }
     return out;
@@ -360,7 +454,10 @@ void drawPlotAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& lab
             continue;
         const bool title = label.kind == Kind::xTitle || label.kind == Kind::verticalTitle ||
                            label.kind == Kind::undrawnTrace;
-        painter.setFont(title ? PlotStyle::bodyFont() : PlotStyle::bodyMonospacedDigitsFont());
+        QFont font = title ? PlotStyle::bodyFont() : PlotStyle::bodyMonospacedDigitsFont();
+        if (label.pixelSize > 0)
+            font.setPixelSize(label.pixelSize);
+        painter.setFont(font);
         constexpr int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip;
         if (label.halo.isValid() && pass != PlotLabelPass::letters) {
             // The text drawn a pixel off in each of eight directions: a halo one pixel wide

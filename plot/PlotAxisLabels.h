@@ -20,11 +20,15 @@ struct PlotAxisLabel {
     enum class Kind { xTick, yTick, xTitle, verticalTitle, independentAxis, undrawnTrace };
     Kind kind = Kind::yTick;
     QString text;
-    QRectF rect; // the text's box in canvas coordinates (turned a quarter for verticalTitle)
+    // The text's box in canvas coordinates (turned a quarter for verticalTitle, which comes as
+    // one label per line of the title).
+    QRectF rect;
     QColor color;
     // A thin outline of this colour (the canvas's) around the glyphs: lines that cross the
     // text stay visible between the letters but keep clear of their strokes.
     QColor halo;
+    // The pixel size of a title made smaller to fit its pane whole (0: the kind's own font).
+    int pixelSize = 0;
 };
 
 std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer);

@@ -255,6 +255,10 @@ QRectF PlotCanvas::plotRect() const {
     return plotRectangle(d->inputs, QSizeF(size()));
 }
 
+std::vector<PlotAxisLabel> PlotCanvas::axisLabels() const {
+    return plotAxisLabels(d->axesLayer);
+}
+
 const std::optional<CursorSelection>& PlotCanvas::currentCursorSelection() const {
     return d->selection;
 }

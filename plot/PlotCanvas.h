@@ -7,9 +7,11 @@
 
 class DeferredScheduler;
 class QDrag;
+struct PlotAxisLabel;
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/PlotColumnDragPayload.h"
 
@@ -44,6 +46,8 @@ public:
 
     // The data area for the current size, and its width as reported to the host.
     QRectF plotRect() const;
+    // The axes' texts and where they stand, as the last evaluation draws them.
+    std::vector<PlotAxisLabel> axisLabels() const;
     // The cursor read-out of the last evaluation (absent while the mouse is outside).
     const std::optional<CursorSelection>& currentCursorSelection() const;
 

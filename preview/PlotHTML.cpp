@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,8 +56,40 @@ constexpr double kTitleAscent = 10; // the rotated title reaches this far left o
 constexpr double kTitleDescent = 3; // and this far right
 constexpr double kGap = 0.5;
 
-std::string valueLabel(const VYRClosedRange& y, double t) {
-    return VYRPreviewSummary::formatNumber(valueAt(y.upperBound, y.lowerBound, t));
+// The labels of the five grid lines of an axis, in order: formatNumber of each value, with
+// as many more digits as the lines' step needs for neighbours to read apart (1013.2 twice
+// would read as one value).
+std::vector<std::string> gridLabels(const std::vector<double>& values) {
+    constexpr int mostExtraDigits = 15;
+    std::vector<std::string> labels(values.size());
+    for (int extra = 0; extra <= mostExtraDigits; ++extra) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            labels[i] = VYRPreviewSummary::formatNumber(values[i], extra);
+        bool apart = true;
+        for (std::size_t i = 1; i < values.size() && apart; ++i)
+            apart = values[i] == values[i - 1] || labels[i] != labels[i - 1];
+        if (apart)
+            return labels;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+        labels[i] = VYRPreviewSummary::formatNumber(values[i]);
+    return labels;
+}
+
+// The value axis' labels, top (upper bound) to bottom.
+std::vector<std::string> valueLabels(const VYRClosedRange& y) {
+    std::vector<double> values;
+    for (int i = 0; i <= 4; ++i)
+        values.push_back(valueAt(y.upperBound, y.lowerBound, i / 4.0));
+    return gridLabels(values);
+}
+
+// The time axis' labels, left to right: the seconds since the start of the range.
+std::vector<std::string> timeLabels(const VYRClosedRange& x) {
+    std::vector<double> values;
+    for (int i = 0; i <= 4; ++i)
+        values.push_back(valueAt(x.lowerBound, x.upperBound, i / 4.0) - x.lowerBound);
+    return gridLabels(values);
 }
 
 double labelWidth(const std::string& label) {
@@ -68,8 +101,8 @@ double labelWidth(const std::string& label) {
 
 ValueAxisRoom valueAxisRoom(const VYRClosedRange& y) {
     double widest = 0;
-    for (int i = 0; i <= 4; ++i)
-        widest = std::max(widest, labelWidth(valueLabel(y, i / 4.0)));
+    for (const std::string& label : valueLabels(y))
+        widest = std::max(widest, labelWidth(label));
     const double labelsLeft = kLabelRight - widest;
     ValueAxisRoom room;
     room.titleX = std::min(14.0, labelsLeft - kGap - kTitleDescent);
@@ -82,6 +115,7 @@ std::string columnTitle(const VYRPlotPreview& plot) {
 }
 
 std::string gridLines(const VYRClosedRange& x, const VYRClosedRange& y, bool valueAxis) {
+    const std::vector<std::string> labels = valueAxis ? valueLabels(y) : timeLabels(x);
     std::string out;
     for (int i = 0; i <= 4; ++i) {
         const double t = i / 4.0;
@@ -93,15 +127,12 @@ std::string gridLines(const VYRClosedRange& x, const VYRClosedRange& y, bool val
             out += "<line class=\"grid-line\" x1=\"58.00\" y1=\"" + yText +
                    "\" x2=\"742.00\" y2=\"" + yText +
                    "\"/>\n<text class=\"tick-label\" x=\"50.00\" y=\"" + svgNumber(lineY + 4) +
-                   "\" text-anchor=\"end\">" + escapeHTML(valueLabel(y, t)) + "</text>";
+                   "\" text-anchor=\"end\">" + escapeHTML(labels[i]) + "</text>";
         } else {
             const std::string xText = svgNumber(t * kPlotWidth + kPlotLeft);
             out += "<line class=\"grid-line\" x1=\"" + xText + "\" y1=\"20.00\" x2=\"" + xText +
                    "\" y2=\"318.00\"/>\n<text class=\"tick-label\" x=\"" + xText +
-                   "\" y=\"342.00\" text-anchor=\"middle\">" +
-                   escapeHTML(VYRPreviewSummary::formatNumber(
-                       valueAt(x.lowerBound, x.upperBound, t) - x.lowerBound)) +
-                   "</text>";
+                   "\" y=\"342.00\" text-anchor=\"middle\">" + escapeHTML(labels[i]) + "</text>";
         }
     }
     return out;

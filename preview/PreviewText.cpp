@@ -135,19 +135,19 @@ std::string vyrFileTitle(const std::string& path) {
     return name;
 }
 
-std::string VYRPreviewSummary::formatNumber(double value) {
+std::string VYRPreviewSummary::formatNumber(double value, int extraDigits) {
     if (!std::isfinite(value))
         return "?";
     if (value == 0)
         return "0";
     const double a = std::fabs(value);
     if (a >= 10000 || a < 0.001)
-        return cFormatGeneral(value, 3);
+        return cFormatGeneral(value, 3 + extraDigits);
     if (a < 1)
-        return cFormatFixed(value, 4);
+        return cFormatFixed(value, 4 + extraDigits);
     if (a < 100)
-        return cFormatFixed(value, 3);
-    return cFormatFixed(value, 1);
+        return cFormatFixed(value, 3 + extraDigits);
+    return cFormatFixed(value, 1 + extraDigits);
 }
 
 std::string VYRPreviewSummary::formatDuration(double seconds) {

@@ -30,7 +30,8 @@ struct VYRPreviewSummary {
     // Printable ASCII runs of at least 5 bytes, trimmed, at most 14.
     static std::vector<std::string> findPrintableRuns(VYRBytes bytes);
 
-    static std::string formatNumber(double value);
+    // extraDigits more digits than the form of the value's magnitude has.
+    static std::string formatNumber(double value, int extraDigits = 0);
     static std::string formatDuration(double seconds);
 
     std::string plotHTML() const;

@@ -1,6 +1,9 @@
 #include "settings/CapturePlotData.h"
 
+#include "plot/NumericDisplayPolicy.h"
 #include "settings/CNumberText.h"
+
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -184,13 +187,18 @@ std::vector<double> axisTicks(Range range, int targetCount) {
     return ticks;
 }
 
-QString tickLabel(double value) {
+QString tickLabel(double value, int extraDigits) {
     const double magnitude = std::fabs(value);
     if (value != 0 && (magnitude < 0.001 || magnitude >= 10000))
-        return CNumberText::scientific(value, 2);
-    if (magnitude < 10)
-        return CNumberText::general(value, 3);
-    return CNumberText::general(value, 4);
+        return NumericDisplayPolicy::exponent(value, 4 + extraDigits);
+    // With the locale's decimal mark, as the exponent forms beside them are written.
+    QString text = CNumberText::general(value, (magnitude < 10 ? 3 : 4) + extraDigits);
+    return text.replace(u'.', QLocale().decimalPoint());
+}
+
+std::vector<QString> tickLabels(const std::vector<double>& ticks) {
+    return NumericDisplayPolicy::distinctTexts(
+        ticks, [](double tick, int extra) { return tickLabel(tick, extra); });
 }
 
 std::optional<QRectF> plotRect(double width, double height) {

@@ -43,8 +43,13 @@ std::vector<double> majorTicks(Range range, int targetCount);
 // The ticks an axis shows: the major ticks that lie within the range; when fewer than two do,
 // the target count is raised until two do, so an axis always carries a readable scale.
 std::vector<double> axisTicks(Range range, int targetCount);
-// "%.2e" for |v| < 0.001 (v != 0) or >= 10000, "%.3g" below 10, else "%.4g"; no locale.
-QString tickLabel(double value);
+// The digits of "%.3g" below 10, else of "%.4g", with the locale's decimal mark; for
+// |v| < 0.001 (v != 0) or >= 10000 the exponent form that every number display shares;
+// extraDigits more significant digits.
+QString tickLabel(double value, int extraDigits = 0);
+// The labels of one axis' ticks (ascending): tickLabel of each, with as many more digits as the
+// step needs for neighbours to read apart.
+std::vector<QString> tickLabels(const std::vector<double>& ticks);
 // The plot rectangle of a canvas, none when either side is 120 points or less.
 std::optional<QRectF> plotRect(double width, double height);
 // The tick target count for a plot side: side / 95, truncated, limited to 2...6.

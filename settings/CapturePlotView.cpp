@@ -83,6 +83,8 @@ std::optional<CapturePlotView::Axes> CapturePlotView::axes(const QSizeF& size,
     axes.y = paddedRange(ys, 0.08);
     axes.xTicks = axisTicks(axes.x, tickTargetCount(axes.plot.width()));
     axes.yTicks = axisTicks(axes.y, tickTargetCount(axes.plot.height()));
+    axes.xLabels = tickLabels(axes.xTicks);
+    axes.yLabels = tickLabels(axes.yTicks);
     return axes;
 }
 
@@ -138,8 +140,9 @@ void CapturePlotView::draw(QPainter& painter, const QSizeF& size, const CaptureP
     painter.setFont(labelFont);
     painter.setPen(withAlpha(secondary, 0.75));
     const QFontMetricsF metrics(labelFont);
-    for (double t : xTicks) {
-        const QString text = tickLabel(t);
+    for (std::size_t i = 0; i < xTicks.size(); ++i) {
+        const double t = xTicks[i];
+        const QString& text = chartAxes->xLabels[i];
         const double px = xPosition(t, xRange, plot);
         const double x = std::clamp(px, plot.left() + 3, plot.right() - 3);
         const double width = metrics.horizontalAdvance(text);
@@ -152,8 +155,9 @@ void CapturePlotView::draw(QPainter& painter, const QSizeF& size, const CaptureP
             QRectF(left, plot.bottom() + 14 - metrics.height() / 2, width + 1, metrics.height()),
             Qt::AlignLeft | Qt::AlignVCenter, text);
     }
-    for (double t : yTicks) {
-        const QString text = tickLabel(t);
+    for (std::size_t i = 0; i < yTicks.size(); ++i) {
+        const double t = yTicks[i];
+        const QString& text = chartAxes->yLabels[i];
         const double y = yPosition(t, yRange, plot);
         painter.drawText(QRectF(plot.right() + 7, y - metrics.height() / 2,
                                 metrics.horizontalAdvance(text) + 1, metrics.height()),

@@ -22,13 +22,16 @@ public:
     QColor traceColor() const;
     bool isDarkAppearance() const;
 
-    // The ranges and the ticks the chart shows at a canvas size (none at 120 points or less).
+    // The ranges, the ticks and their labels the chart shows at a canvas size (none at 120
+    // points or less).
     struct Axes {
         QRectF plot;
         CaptureChartGeometry::Range x;
         CaptureChartGeometry::Range y;
         std::vector<double> xTicks;
         std::vector<double> yTicks;
+        std::vector<QString> xLabels;
+        std::vector<QString> yLabels;
     };
     static std::optional<Axes> axes(const QSizeF& size, const CapturePlotData& data);
     std::optional<Axes> axes() const { return axes(size(), data_); }

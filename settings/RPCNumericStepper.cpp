@@ -2,6 +2,7 @@
 
 #include "settings/CNumberText.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -10,6 +11,16 @@
 #include <limits>
 
 namespace {
+
+// The text with its decimal comma as a point, where the locale writes decimals with a comma and
+// the whole text is one number so written (one comma, no point); else empty.
+QString inPointForm(const QString& text) {
+    if (QLocale().decimalPoint() != u"," || text.count(u',') != 1 || text.contains(u'.'))
+        return {};
+    QString point = text;
+    point.replace(u',', u'.');
+    return CNumberText::parseDouble(point.trimmed()) ? point : QString();
+}
 
 // A text cut into user-perceived characters, with each one's UTF-16 start.
 struct Characters {
@@ -259,6 +270,15 @@ RPCNumericStepper::step(const QString& text, const std::optional<RPCTextSelectio
                         int direction, std::optional<int> fixedFractionDigits) {
     if (text.isEmpty())
         return std::nullopt;
+    // A number written with the locale's decimal comma (a value too large to write out, as the
+    // fields show it, or "2,5" as typed, both read by the session as that number) steps as the
+    // number it reads, and keeps its comma: read with a point, it would be two numbers.
+    if (const QString point = inPointForm(text); !point.isEmpty()) {
+        auto stepped = step(point, selection, direction, fixedFractionDigits);
+        if (stepped)
+            stepped->text.replace(u'.', u',');
+        return stepped;
+    }
     const auto caret = caretIndex(text, selection);
     if (!caret)
         return std::nullopt;

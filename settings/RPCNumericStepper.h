@@ -26,7 +26,8 @@ struct RPCNumericStep {
 
 // Steps the number that the caret touches by one unit of the digit beside the caret and
 // keeps the number's written form. Pure functions; every case that cannot be stepped gives
-// no result. All number texts are written and read without the process locale.
+// no result. Number texts are written and read without the process locale; a whole text that
+// is one number with the default locale's decimal comma steps as that number.
 class RPCNumericStepper {
 public:
     enum class CaretAffinity { afterDigit, beforeDigit };

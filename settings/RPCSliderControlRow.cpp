@@ -587,15 +587,16 @@ void RPCSliderControlRow::refreshView() {
     slider_->setStep(integer ? std::optional<double>(1.0) : std::nullopt);
     if (integer)
         // Whole numbers in the locale's form, as the Min and Max fields below show them.
-        slider_->setLabelFormatter([](double v) {
+        slider_->setLabelFormatter([](double v, int) {
             const double whole = std::round(v);
             return NumericDisplayPolicy::fitsWrittenOut(whole)
                        ? NumericDisplayPolicy::fixed(whole, 0)
                        : NumericDisplayPolicy::significant(whole, 4);
         });
     else
+        // Four significant digits, or as many more as the ticks' step needs.
         slider_->setLabelFormatter(
-            [](double v) { return NumericDisplayPolicy::significant(v, 4); });
+            [](double v, int extra) { return NumericDisplayPolicy::significant(v, 4 + extra); });
     const double lower = configuration_.minimum;
     const double upper = effectiveMaximum();
     slider_->setRange(lower, upper);

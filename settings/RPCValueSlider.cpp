@@ -62,11 +62,11 @@ RPCValueSlider::RPCValueSlider(QWidget* parent) : QWidget(parent) {
     setFixedHeight(42);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Setting slider"));
-    formatter_ = [](double v) { return QString::number(v, 'g', 4); };
+    formatter_ = [](double v, int extra) { return QString::number(v, 'g', 4 + extra); };
 }
 
 QString RPCValueSlider::accessibleValueText() const {
-    return formatter_ ? formatter_(value_) : QString();
+    return formatter_ ? formatter_(value_, 0) : QString();
 }
 
 void RPCValueSlider::setRange(double lower, double upper) {

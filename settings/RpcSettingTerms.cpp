@@ -98,10 +98,10 @@ QString fixedRPCFloatText(double value) {
     if (std::isfinite(value) && std::fabs(value) < 0.0005)
         value = 0.0;
     // Three decimals of a number too large to write out would be digits of the double's
-    // binary expansion (340282346638528859811704183484516925440.000): four significant
-    // digits in the exponent form instead.
+    // binary expansion (340282346638528859811704183484516925440.000): the exponent form that
+    // the slider's bounds beside it and every other number display show instead.
     if (std::isfinite(value) && !NumericDisplayPolicy::fitsWrittenOut(value))
-        return CNumberText::general(value, 4);
+        return NumericDisplayPolicy::exponent(value);
     return CNumberText::fixed(value, 3);
 }
 

@@ -1,5 +1,7 @@
 #include "settings/SliderTicks.h"
 
+#include "plot/NumericDisplayPolicy.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -260,11 +262,12 @@ std::vector<std::pair<double, QString>> labels(const std::vector<double>& majors
     double lastX = -std::numeric_limits<double>::infinity();
     bool anyLabelled = false;
     std::vector<bool> labelled(majors.size(), false);
+    const std::vector<QString> texts = NumericDisplayPolicy::distinctTexts(majors, formatter);
     for (std::size_t i = 0; i < majors.size(); ++i) {
         const double px = metrics.x(majors[i], lower, upper);
         if (anyLabelled && px - lastX < gap)
             continue;
-        const QString text = formatter(majors[i]);
+        const QString& text = texts[i];
         if (used.contains(text))
             continue;
         used.insert(text);
@@ -274,7 +277,7 @@ std::vector<std::pair<double, QString>> labels(const std::vector<double>& majors
         anyLabelled = true;
     }
     if (!majors.empty() && !labelled.back()) {
-        const QString text = formatter(majors.back());
+        const QString& text = texts.back();
         if (!used.contains(text))
             out.emplace_back(majors.back(), text);
     }

@@ -45,7 +45,9 @@ size_t qHash(const SliderTickMark& tick, size_t seed = 0);
 // they fit, labels that do not crowd. Pure functions of range, track width and formatter.
 namespace SliderTicks {
 
-using LabelFormatter = std::function<QString(double)>;
+// The text of a value, with extraDigits more digits than its plain form where the formatter
+// has more to give (the labels of majors that would otherwise read alike ask for them).
+using LabelFormatter = std::function<QString(double value, int extraDigits)>;
 // The width a label text takes where it is drawn (the slider measures it in its label font).
 using TextWidth = std::function<double(const QString&)>;
 
@@ -59,8 +61,9 @@ std::vector<double> majorTickValues(double lower, double upper, double step,
 std::vector<double> minorTickValues(double lower, double upper, double majorStep, double trackWidth,
                                     std::optional<double> valueStep = std::nullopt);
 // Pairs of (major value, label text), ascending by value: the values whose ticks keep the
-// label gap, and the last value. Given text widths, a label whose text would touch its
-// neighbour's is dropped; the ends keep theirs.
+// label gap, and the last value. The texts have the digits the major step needs for
+// neighbours to read apart; a text the formatter cannot tell from another's is left out. Given
+// text widths, a label whose text would touch its neighbour's is dropped; the ends keep theirs.
 std::vector<std::pair<double, QString>> labels(const std::vector<double>& majors, double lower,
                                                double upper, double trackWidth,
                                                const LabelFormatter& formatter,

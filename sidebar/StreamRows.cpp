@@ -3,7 +3,6 @@
 #include "settings/SettingsWidgets.h"
 
 #include "core/PlotColumnDragPayload.h"
-#include "plot/NumericDisplayPolicy.h"
 #include "widgets/AccessibleStates.h"
 #include "widgets/FocusRing.h"
 #include "widgets/PaletteFollower.h"
@@ -229,8 +228,7 @@ void StreamHeaderRow::setState(const StreamInfo& stream, bool showDetails, bool 
     AccessibleStates::setChecked(this, plotState.isPlottedInAnyPlot);
     rate_->setVisible(showDetails);
     if (showDetails)
-        setText(rate_, NumericDisplayPolicy::fixed(stream.effectiveSamplingRate, 0) +
-                           QStringLiteral(" Hz"));
+        setText(rate_, StreamSidebarModel::samplingRateText(stream.effectiveSamplingRate));
     nameControl_->setEnabled(!stream.columns.empty());
     setTip(this, StreamSidebarModel::streamHelpText(stream, plotState));
 }

@@ -148,11 +148,10 @@ QString displayValue(const std::optional<double>& value, const QString& units) {
         text = NumericDisplayPolicy::fixed(0.0, 3); // the locale's zero, as beside it: 0,000
     } else {
         const double magnitude = std::fabs(*value);
-        if (magnitude >= 100000 || magnitude < 0.00001) {
-            char buffer[64];
-            const auto result = std::to_chars(buffer, buffer + sizeof buffer, *value,
-                                              std::chars_format::scientific, 2);
-            text = QString::fromLatin1(buffer, result.ptr - buffer);
+        // From 1e5 up the digits do not fit the value's slot: the exponent form, as wherever
+        // a number is not written out.
+        if (magnitude >= 100000 || !NumericDisplayPolicy::fitsWrittenOut(*value)) {
+            text = NumericDisplayPolicy::exponent(*value);
         } else {
             text = NumericDisplayPolicy::fixed(*value, magnitude < 0.001 ? 5 : 3);
         }
@@ -160,6 +159,13 @@ QString displayValue(const std::optional<double>& value, const QString& units) {
     if (!units.isEmpty())
         text += u' ' + units;
     return text;
+}
+
+QString samplingRateText(double rate) {
+    const QString number = NumericDisplayPolicy::fitsWrittenOut(rate)
+                               ? NumericDisplayPolicy::fixed(rate, 0)
+                               : NumericDisplayPolicy::exponent(rate);
+    return number + QStringLiteral(" Hz");
 }
 
 QString metadataUnavailableMessage(const StreamInfo& stream) {

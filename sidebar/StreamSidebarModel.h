@@ -79,6 +79,8 @@ QString columnHelpText(const ColumnInfo& column, const StreamPlotRowState& state
 QString columnLabel(const ColumnInfo& column);
 QString columnDetailText(const ColumnInfo& column);
 QString displayValue(const std::optional<double>& value, const QString& units);
+// A stream's effective sampling rate on its details line: whole hertz, "120 Hz".
+QString samplingRateText(double rate);
 QString metadataUnavailableMessage(const StreamInfo& stream);
 QString deviceTitle(const DeviceInfo& device);
 

@@ -1,6 +1,8 @@
 #include "plot/PlotAxisDescriptor.h"
 
 #include "PlotTestSupport.h"
+#include "plot/PlotCursor.h"
+#include "tests/support/DecimalLocale.h"
 
 #include <QLocale>
 
@@ -83,7 +85,7 @@ TEST(PlotTicks, LinearMinorTicksAndCap) {
 }
 
 TEST_F(EnglishLocale, TickTextForms) {
-    EXPECT_EQ(plotFormatTick(123456).toStdString(), "1.23e+05");
+    EXPECT_EQ(plotFormatTick(123456).toStdString(), "1.235e+05");
     EXPECT_EQ(plotFormatTick(1234).toStdString(), "1,234");
     EXPECT_EQ(plotFormatTick(12.34).toStdString(), "12.3");
     EXPECT_EQ(plotFormatTick(0).toStdString(), "0.000");
@@ -93,6 +95,37 @@ TEST_F(EnglishLocale, TickTextForms) {
     EXPECT_EQ(plotFormatTick(-2).toStdString(), "-2,00");
     EXPECT_EQ(plotFormatTick(1234).toStdString(), "1.234");
 }
+
+// A tick too large (or too small) to write out reads as the same number reads in the stream
+// column and the slider fields: four significant digits in the exponent form, with the
+// locale's decimal mark; so does the cursor's frequency, which is written as a tick.
+class TickExponentForms : public EachDecimalMarkTest {};
+
+TEST_P(TickExponentForms, AreTheFormOfEveryNumberDisplay) {
+    const bool comma = GetParam() == DecimalMark::comma;
+    struct Case {
+        double value;
+        const char* point;
+        const char* comma;
+    };
+    const Case cases[] = {
+        {3.4028234663852886e38, "3.403e+38", "3,403e+38"},
+        {-1.5637e307, "-1.564e+307", "-1,564e+307"},
+        {123456, "1.235e+05", "1,235e+05"},
+        {2e5, "2e+05", "2e+05"},
+        {0.000042, "4.2e-05", "4,2e-05"},
+        {-5e-6, "-5e-06", "-5e-06"},
+        {99999, "99,999", "99.999"}, // still written out
+        {0.0005, "0.00050", "0,00050"},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = comma ? c.comma : c.point;
+        EXPECT_EQ(plotFormatTick(c.value).toStdString(), expected) << c.value;
+        EXPECT_EQ(formatCursorX(c.value, PlotMode::fft).toStdString(), expected + " Hz") << c.value;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, TickExponentForms, eachDecimalMark(), decimalMarkTestName);
 
 TEST(PlotAxisDescriptor, TimeSeriesAndEmptyDescriptors) {
     PlotCanvasInputs in;

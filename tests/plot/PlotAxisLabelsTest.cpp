@@ -6,11 +6,14 @@
 #include "plot/PlotStyle.h"
 #include "plot/PlotTextWidths.h"
 #include "plot/PlotTracePalette.h"
+#include "plot/PlotVerticalTitle.h"
 
 #include "PlotTestSupport.h"
 #include "tests/support/DecimalLocale.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -153,16 +156,16 @@ TEST_F(PlotAxisLabels, YTickLabelsStandAtTheirTicks) {
                     return plot.bottom() -
                            ((log ? std::log10(v) : v) - lo) / (hi - lo) * plot.height();
                 };
+                const std::vector<QString> texts = plotTickTexts(d.yTicks);
                 std::size_t shown = 0;
                 for (const PlotAxisLabel& l : plotAxisLabels(layer)) {
                     if (l.kind != Kind::yTick)
                         continue;
                     ++shown;
-                    const auto tick = std::find_if(d.yTicks.begin(), d.yTicks.end(), [&](double t) {
-                        return plotFormatTick(t) == l.text;
-                    });
-                    ASSERT_NE(tick, d.yTicks.end()) << name << " " << describe(l);
-                    EXPECT_NEAR(l.rect.center().y(), screenY(*tick), 0.01)
+                    const auto text = std::find(texts.begin(), texts.end(), l.text);
+                    ASSERT_NE(text, texts.end()) << name << " " << describe(l);
+                    const double tick = d.yTicks[std::size_t(text - texts.begin())];
+                    EXPECT_NEAR(l.rect.center().y(), screenY(tick), 0.01)
                         << name << " " << size.height() << ": " << describe(l);
                 }
                 EXPECT_GE(shown, 1u) << name << " " << size.height();
@@ -218,7 +221,7 @@ TEST_F(PlotAxisLabels, IndependentAxisMiddleThatRoundsToZeroReadsZero) {
         if (l.kind == Kind::independentAxis && l.text.endsWith(" g"))
             accel.push_back(l.text.toStdString());
     ASSERT_EQ(accel.size(), 3u);
-    EXPECT_EQ(accel[2], (plotFormatTick(0) + " g").toStdString());
+    EXPECT_EQ(accel[2], "0.000 g");
 }
 
 // A text wider than the room its axis has (a counter past a million, on the last of five
@@ -232,11 +235,76 @@ TEST_F(PlotAxisLabels, WideTextsMoveToAFreeLine) {
     expectLegible(labels, size, "1178 x 380");
     EXPECT_EQ(count(labels, Kind::independentAxis), 15u);
     const double mid = plotRectangle(in, size).center().y();
-    for (const PlotAxisLabel& l : labels) {
-        if (l.text == "1.21e+06 count") {
-            EXPECT_LT(l.rect.center().y(), mid);
-        } else if (l.text == "1.19e+06 count") {
-            EXPECT_GT(l.rect.center().y(), mid);
+    auto labelled = [&](const char* text) {
+        return std::find_if(labels.begin(), labels.end(),
+                            [&](const PlotAxisLabel& l) { return l.text == text; });
+    };
+    const auto upper = labelled("1.212e+06 count");
+    const auto lower = labelled("1.188e+06 count");
+    ASSERT_NE(upper, labels.end());
+    ASSERT_NE(lower, labels.end());
+    EXPECT_EQ(upper->kind, Kind::independentAxis);
+    EXPECT_EQ(lower->kind, Kind::independentAxis);
+    EXPECT_LT(upper->rect.center().y(), mid); // upper bounds stay above the middle
+    EXPECT_GT(lower->rect.center().y(), mid);
+}
+
+// Neighbouring labels of an axis never read alike: each carries the digits its step needs and
+// reads as its tick, within half a step. The demo's air temperature over a range some 0.15
+// wide (ticks 0.05 apart read "21.1 / 21.1 / 21.0" with one decimal for values of 10 and over),
+// in the lower of two panes of a 1366 x 768 window; the pressure, a counter in the exponent
+// form, and the bounds and middle of an extra axis alike.
+TEST_F(PlotAxisLabels, NeighbouringLabelsReadApart) {
+    const auto number = [](QString text) {
+        text.remove(u',').remove(QRegularExpression(QStringLiteral(" .*$")));
+        return text.toDouble();
+    };
+    const struct {
+        const char* name;
+        PlotCanvasInputs inputs;
+    } cases[] = {
+        {"air temperature",
+         timeSeries({ramp(0, 21.0, 21.15, "Motion Sensor environment.temperature", "degC")},
+                    false)},
+        {"pressure",
+         timeSeries({ramp(0, 1013.21, 1013.29, "Motion Sensor environment.pressure", "hPa")},
+                    false)},
+        {"counter", timeSeries({ramp(0, 101321, 101329, "Sample counter", "count")}, false)},
+        {"extra axes", timeSeries({ramp(0, -1.02, 1.01, "Accel X", "g"),
+                                   ramp(1, 1013.21, 1013.29, "Pressure", "hPa")},
+                                  true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSizeF size(982, 313); // the lower of two panes at 1366 x 768
+        const PlotAxesLayer layer = layerFor(c.inputs, size);
+        const PlotAxisDescriptor& d = layer.descriptor;
+        ASSERT_GE(d.yTicks.size(), 2u);
+        const double step = d.yTicks[1] - d.yTicks[0];
+        std::vector<QString> ys;
+        for (const PlotAxisLabel& l : plotAxisLabels(layer)) {
+            if (l.kind == Kind::yTick) {
+                ys.push_back(l.text);
+                const auto tick =
+                    std::min_element(d.yTicks.begin(), d.yTicks.end(), [&](double a, double b) {
+                        return std::abs(a - number(l.text)) < std::abs(b - number(l.text));
+                    });
+                EXPECT_LE(std::abs(*tick - number(l.text)), step / 2) << describe(l);
+            }
+        }
+        ASSERT_GE(ys.size(), 3u);
+        for (std::size_t i = 1; i < ys.size(); ++i)
+            EXPECT_NE(ys[i], ys[i - 1]) << "labels " << i - 1 << " and " << i;
+        // Each extra axis' numbers, top to bottom, all different.
+        for (const PlotIndependentAxisDescriptor& axis : d.independentAxes) {
+            std::vector<QString> texts;
+            for (const PlotAxisLabel& l : plotAxisLabels(layer))
+                if (l.kind == Kind::independentAxis && l.text.endsWith(u' ' + axis.units))
+                    texts.push_back(l.text);
+            ASSERT_GE(texts.size(), 2u) << axis.units.toStdString();
+            std::sort(texts.begin(), texts.end());
+            EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end())
+                << axis.units.toStdString() << ": " << texts.front().toStdString();
         }
     }
 }
@@ -265,7 +333,28 @@ TEST_F(PlotAxisLabels, LegibleAtEveryPaneSize) {
                         std::ostringstream at;
                         at << c.name << " " << w << " x " << size.height()
                            << (xLabels ? " with x labels" : "") << " top " << top;
-                        expectLegible(plotAxisLabels(layerFor(in, size)), size, at.str());
+                        const PlotAxesLayer layer = layerFor(in, size);
+                        const auto labels = plotAxisLabels(layer);
+                        expectLegible(labels, size, at.str());
+                        // Legible, and still read as a scale: every axis keeps numbers, two
+                        // where the plot has room for them (one in the shortest panes); the
+                        // extra axes, whose labels are left out first, theirs from 160 up.
+                        EXPECT_GE(count(labels, Kind::yTick), h >= 80 ? 2u : 1u) << at.str();
+                        if (xLabels) {
+                            EXPECT_GE(count(labels, Kind::xTick), 2u) << at.str();
+                        }
+                        if (h < 160)
+                            continue;
+                        for (const auto& axis : layer.descriptor.independentAxes) {
+                            const QString units = u' ' + axis.units;
+                            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                                    [&](const PlotAxisLabel& l) {
+                                                        return l.kind == Kind::independentAxis &&
+                                                               l.text.endsWith(units);
+                                                    }))
+                                << at.str() << ": no number on the " << axis.units.toStdString()
+                                << " axis";
+                        }
                     }
                 }
             }
@@ -318,6 +407,59 @@ TEST_F(PlotAxisLabels, VerticalTitleUsesTheCanvasHeight) {
     EXPECT_EQ(found->text, title);
 }
 
+// A title too long for its pane breaks into lines at blanks, or after a point inside a name,
+// as few as fit, the longest as short as it can be; one that the lines allowed cannot hold is
+// cut with an ellipsis.
+TEST(PlotVerticalTitle, BreaksIntoTheFewestLinesThatFit) {
+    const PlotTextWidths widths(PlotStyle::bodyFont());
+    const auto width = [&](const char* text) { return widths.advance(QString::fromUtf8(text)); };
+    const struct {
+        const char* title;
+        double length;
+        int maxLines;
+        std::vector<const char*> lines;
+        bool whole;
+    } cases[] = {
+        {"value (mixed units, independent axes)",
+         400,
+         3,
+         {"value (mixed units, independent axes)"},
+         true},
+        {"value (mixed units, independent axes)",
+         std::max(width("value (mixed units,"), width("independent axes)")),
+         3,
+         {"value (mixed units,", "independent axes)"},
+         true},
+        {"Motion Sensor environment.temperature (degC)",
+         width("temperature (degC)"),
+         3,
+         {"Motion Sensor", "environment.", "temperature (degC)"},
+         true},
+        {"Motion Sensor environment.temperature (degC)",
+         width("temperature (degC)"),
+         2,
+         {"Motion Sensor environment.", "temperature (degC)"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " in " + std::to_string(c.maxLines));
+        const PlotTitleLines got =
+            plotVerticalTitleLines(QString::fromUtf8(c.title), widths, c.length, c.maxLines);
+        EXPECT_EQ(got.whole, c.whole);
+        ASSERT_EQ(got.lines.size(), c.lines.size());
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_LE(widths.advance(got.lines[i]), c.length);
+            if (c.whole) {
+                EXPECT_EQ(got.lines[i].toStdString(), c.lines[i]);
+            } else {
+                EXPECT_TRUE(got.lines[i] == QString::fromUtf8(c.lines[i]) ||
+                            got.lines[i].endsWith(QChar(0x2026)))
+                    << got.lines[i].toStdString();
+            }
+        }
+    }
+}
+
 // Ticks too dense for a short pane are labelled every other one (or sparser), evenly.
 TEST_F(PlotAxisLabels, DenseTicksAreThinnedEvenly) {
     PlotCanvasInputs in = spectra();
@@ -332,14 +474,14 @@ TEST_F(PlotAxisLabels, DenseTicksAreThinnedEvenly) {
     ASSERT_GE(shown.size(), 2u);
     EXPECT_LT(shown.size(), layer.descriptor.yTicks.size());
     // The first tick is labelled; the others at one fixed stride.
-    EXPECT_EQ(shown.front(), plotFormatTick(layer.descriptor.yTicks.front()));
+    const std::vector<QString> texts = plotTickTexts(layer.descriptor.yTicks);
+    EXPECT_EQ(shown.front(), texts.front());
     std::size_t stride = 1;
-    while (stride < layer.descriptor.yTicks.size() &&
-           plotFormatTick(layer.descriptor.yTicks[stride]) != shown[1])
+    while (stride < texts.size() && texts[stride] != shown[1])
         ++stride;
     ASSERT_GT(stride, 1u);
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        ASSERT_LT(i * stride, layer.descriptor.yTicks.size());
-        EXPECT_EQ(shown[i], plotFormatTick(layer.descriptor.yTicks[i * stride]));
+        ASSERT_LT(i * stride, texts.size());
+        EXPECT_EQ(shown[i], texts[i * stride]);
     }
 }

@@ -96,6 +96,7 @@ TEST_F(PlannerFixture, PlanIsCachedByKeyAndScanReusedWithinAFifthOfASecond) {
     ++inputs.plotRevision;
     clock += 0.15;
     const auto rescanned = plan();
+    ASSERT_TRUE(rescanned);
     EXPECT_GT(rescanned->sharedYRange.upper, 60);
 }
 
@@ -138,12 +139,14 @@ TEST_F(PlannerFixture, TimeSeriesHysteresis) {
         inputs.windowSeconds = 100;
         inputs.series = {rampSeries(0, 0, 10)};
         auto p = fresh.computePlan(inputs, c.h, 0.25);
+        ASSERT_TRUE(p);
         expectRange(p->sharedYRange, -0.8, 10.8);
         inputs.series = {rampSeries(0, c.minY, c.maxY)};
         ++inputs.plotRevision;
         clock += 1;
         p = fresh.computePlan(inputs, c.h, 0.25);
         SCOPED_TRACE(testing::Message() << "h=" << c.h << " data " << c.minY << ".." << c.maxY);
+        ASSERT_TRUE(p);
         expectRange(p->sharedYRange, c.lower, c.upper);
     }
 }
@@ -188,13 +191,16 @@ TEST_F(PlannerFixture, IndependentAxesGetPerSeriesRangesOnlyWithTwoSeries) {
     inputs.windowSeconds = 100;
     inputs.series = {rampSeries(0, 0, 10)};
     auto p = plan();
+    ASSERT_TRUE(p);
     EXPECT_TRUE(p->seriesYRanges.empty());
     p = nextFrame({rampSeries(0, 0, 10), rampSeries(1, 100, 200)});
+    ASSERT_TRUE(p);
     ASSERT_EQ(p->seriesYRanges.size(), 2u);
     expectRange(p->seriesYRanges.at(ColumnKey{"/", 1, 1}), 92, 208);
     expectRange(p->sharedYRange, -16, 216);
     inputs.verticalAxisMode = VerticalAxisMode::shared;
     p = nextFrame(inputs.series);
+    ASSERT_TRUE(p);
     EXPECT_TRUE(p->seriesYRanges.empty());
 }
 

@@ -214,6 +214,39 @@ TEST(PreviewPlot, CardTextsAndGrid) {
 // 0.3 em) fits inside the view box, and the rotated title (10 units left and 3 right of its
 // baseline) stands clear of them. Labels that leave the title room keep the chart as it is
 // laid out: title at x 14, box from 0.
+// Neighbouring grid labels never read alike: each carries the digits the grid's step needs
+// and reads as its line's value, within half a step. A pressure column around 1013.25 hPa
+// whose lines are 0.02 apart ("1013.2" on three of five lines with "%.1f" alone) and a counter
+// near 101325 ("1.01e+05" on all five). (The time labels count from the range's start, so
+// their step is never below their digits.)
+TEST(PreviewPlot, NeighbouringGridLabelsReadApart) {
+    const struct {
+        const char* name;
+        std::vector<VYRPlotPoint> points;
+    } cases[] = {
+        {"pressure", {{0, 1013.215}, {1, 1013.285}}},
+        {"counter", {{0, 101321}, {1, 101329}}},
+    };
+    const std::string marker = "text-anchor=\"end\">"; // a value label follows
+    for (const auto& c : cases) {
+        VYRPlotPreview plot = plotWith(0);
+        plot.points = c.points;
+        plot.windowStart.reset();
+        const std::string svg = summaryWith(plot).plotHTML();
+        std::vector<std::string> labels;
+        for (std::size_t at = svg.find(marker); at != std::string::npos;
+             at = svg.find(marker, at + 1))
+            labels.push_back(between(svg.substr(at), marker, "</text>"));
+        ASSERT_EQ(labels.size(), 5u) << c.name;
+        const double step = std::abs(number(labels[4]) - number(labels[0])) / 4;
+        for (std::size_t i = 1; i < labels.size(); ++i) {
+            EXPECT_NE(labels[i], labels[i - 1]) << c.name;
+            EXPECT_NEAR(std::abs(number(labels[i]) - number(labels[i - 1])), step, step / 2)
+                << c.name << ": " << labels[i - 1] << " then " << labels[i];
+        }
+    }
+}
+
 TEST(PreviewPlot, ValueLabelsKeepTheirSignClearOfTheTitle) {
     struct Case {
         const char* name;

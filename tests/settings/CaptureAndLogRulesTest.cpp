@@ -3,6 +3,7 @@
 #include "settings/CaptureAutoCapture.h"
 #include "settings/CapturePlotData.h"
 #include "settings/LogMessageTime.h"
+#include "tests/support/DecimalLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -100,11 +101,29 @@ TEST(CaptureChartGeometry, RangesTicksAndLabels) {
         EXPECT_EQ(tickLabel(t).toStdString().find('e'), std::string::npos) << t;
     EXPECT_LE(majorTicks({0, 1e6}, 200).size(), 12u);
 
-    const std::pair<double, const char*> labels[] = {
-        {0, "0"},           {0.0005, "5.00e-04"}, {0.001, "0.001"},   {2.5, "2.5"},
-        {123.456, "123.5"}, {9999, "9999"},       {10000, "1.00e+04"}};
-    for (const auto& [value, text] : labels)
-        EXPECT_EQ(tickLabel(value).toStdString(), text);
+    // The exponent form is every number display's; the others keep their digits, all with the
+    // locale's decimal mark.
+    const struct {
+        double value;
+        const char* point;
+        const char* comma;
+    } labels[] = {{0, "0", "0"},
+                  {0.0005, "5e-04", "5e-04"},
+                  {0.00075, "7.5e-04", "7,5e-04"},
+                  {0.001, "0.001", "0,001"},
+                  {2.5, "2.5", "2,5"},
+                  {123.456, "123.5", "123,5"},
+                  {9999, "9999", "9999"},
+                  {10000, "1e+04", "1e+04"},
+                  {-1.5637e307, "-1.564e+307", "-1,564e+307"}};
+    for (const DecimalMark mark : {DecimalMark::point, DecimalMark::comma}) {
+        DecimalLocaleScope locale(mark);
+        ASSERT_TRUE(locale.entered());
+        for (const auto& c : labels)
+            EXPECT_EQ(tickLabel(c.value).toStdString(),
+                      mark == DecimalMark::comma ? c.comma : c.point)
+                << decimalMarkName(mark) << " " << c.value;
+    }
 
     EXPECT_FALSE(plotRect(120, 400));
     EXPECT_FALSE(plotRect(400, 120));

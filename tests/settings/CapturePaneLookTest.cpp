@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QListView>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -86,6 +87,39 @@ TEST_F(CapturePaneLookTest, ChartAxesCarryAScaleWithinTheData) {
             SCOPED_TRACE(std::string(capture.name) + " at " + std::to_string(height));
             expectScaleWithin(axes->xTicks, axes->x, "x");
             expectScaleWithin(axes->yTicks, axes->y, "y");
+        }
+    }
+}
+
+// Neighbouring labels of the chart's axes never read alike: a pressure capture around
+// 1013.25 hPa taken at frequencies around 1000 Hz, whose ticks are 0.02 and 0.1 apart, reads
+// "1013.22 / 1013.24" and "1000.1 / 1000.2", not "1013" and "1000" under every tick.
+TEST_F(CapturePaneLookTest, NeighbouringAxisLabelsReadApart) {
+    session.setDevices({makeDevice("/", {makeRpc("/", "scope.capture", "capture", true, false)})});
+    CaptureResultPane pane(session.bridge, "/#scope.capture", {}, session.scheduler);
+    pane.show();
+    std::vector<PlotPoint> points;
+    for (int i = 0; i <= 40; ++i)
+        points.push_back({1000 + i * 0.01, 1013.21 + 0.002 * i});
+    session.reply("/", "scope.capture", pointsValue(points));
+    ASSERT_TRUE(pane.hasChart());
+    for (int height : {180, 360}) {
+        pane.resize(700, height);
+        QApplication::sendPostedEvents(); // the pane lays its chart out
+        const auto axes = pane.chart()->axes();
+        ASSERT_TRUE(axes) << height;
+        for (const auto& [ticks, labels] :
+             {std::pair(axes->xTicks, axes->xLabels), std::pair(axes->yTicks, axes->yLabels)}) {
+            ASSERT_EQ(labels.size(), ticks.size());
+            ASSERT_GE(labels.size(), 2u);
+            for (std::size_t i = 1; i < labels.size(); ++i)
+                EXPECT_NE(labels[i], labels[i - 1])
+                    << height << ": " << ticks[i - 1] << " and " << ticks[i] << " read "
+                    << labels[i].toStdString();
+            // Each reads as its own tick.
+            for (std::size_t i = 0; i < labels.size(); ++i)
+                EXPECT_NEAR(QLocale().toDouble(labels[i]), ticks[i], (ticks[1] - ticks[0]) / 2)
+                    << labels[i].toStdString();
         }
     }
 }

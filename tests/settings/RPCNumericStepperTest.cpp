@@ -82,6 +82,32 @@ TEST_F(RPCNumericStepperCommaLocale, WorkedSteps) {
     expectWorkedSteps();
 }
 
+// Where the locale writes decimals with a comma, a field holding one number so written (the
+// fields' exponent form of a value too large to write out, or "2,5" typed, both of which the
+// session reads as that number) steps as that number and keeps its comma; read with a point
+// it would be two numbers, and a mantissa step would write "4.000,403e+38". Texts with a point
+// or more than one comma are as in every locale.
+TEST_F(RPCNumericStepperCommaLocale, ANumberWithTheDecimalCommaStepsAsOne) {
+    const StepCase cases[] = {
+        {"3,403e+38", 9, +1, 3, "3,403e+39", 9},
+        {"3,403e+38", 3, -1, std::nullopt, "3,303e+38", 3},
+        {"3,403e+38", 1, -1, std::nullopt, "2,403e+38", 1},
+        {"2,5", 3, +1, 3, "2,600", 3},
+        {"2,5", 1, +1, std::nullopt, "3,5", 1},
+        {"-0,25", 5, +1, std::nullopt, "-0,24", 5},
+        {"1,2,3", 5, +1, std::nullopt, "1,2,4", 5},
+        {"1.5,2", 5, +1, std::nullopt, "1.5,3", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " caret " + std::to_string(c.caret));
+        const auto step = RPCNumericStepper::step(QString::fromUtf8(c.text), caretAt(c.caret),
+                                                  c.direction, c.fixed);
+        ASSERT_TRUE(step.has_value());
+        EXPECT_EQ(step->text.toStdString(), c.expectedText);
+        EXPECT_EQ(step->caretOffset, c.expectedCaret);
+    }
+}
+
 // None of these may depend on the locale either.
 TEST_F(RPCNumericStepperCommaLocale, NoStepCases) {
     const struct {

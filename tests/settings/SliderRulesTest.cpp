@@ -16,14 +16,13 @@ namespace {
 
 using Kind = SliderTickMark::Kind;
 
-QString plainLabel(double v) {
-    QString text = QString::number(v, 'g', 4);
-    return text;
+QString plainLabel(double v, int extra) {
+    return QString::number(v, 'g', 4 + extra);
 }
-QString integerLabel(double v) {
+QString integerLabel(double v, int) {
     return QString::number(std::round(v), 'f', 0);
 }
-QString groupedLabel(double v) {
+QString groupedLabel(double v, int) {
     return QLocale(QLocale::English).toString(qlonglong(std::llround(v)));
 }
 

@@ -54,20 +54,49 @@ TEST(StreamSidebarModel, DisplayValues) {
         const char* text;
     };
     const Case cases[] = {
-        {std::nullopt, "", "---"}, {std::nullopt, "V", "--- V"},   {NAN, "", "---"},
-        {0.0, "", "0.000"},        {-0.0, "g", "0.000 g"},         {2e5, "", "2.00e+05"},
-        {1e-6, "", "1.00e-06"},    {-2e5, "", "-2.00e+05"},        {0.0005, "", "0.00050"},
-        {1.5, "", "1.500"},        {1234.5, "Hz", "1,234.500 Hz"},
+        {std::nullopt, "", "---"},
+        {std::nullopt, "V", "--- V"},
+        {NAN, "", "---"},
+        {0.0, "", "0.000"},
+        {-0.0, "g", "0.000 g"},
+        {2e5, "", "2e+05"},
+        {1e-6, "", "1e-06"},
+        {-2e5, "", "-2e+05"},
+        {0.0005, "", "0.00050"},
+        {1.5, "", "1.500"},
+        {1234.5, "Hz", "1,234.500 Hz"},
+        {99999.5, "", "99,999.500"},
+        {123456, "", "1.235e+05"},
+        {0.00005, "", "5e-05"},
+        {0.0001, "", "0.00010"},
+        {-1.5637e307, "V", "-1.564e+307 V"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(displayValue(c.value, c.units), c.text) << c.text;
     const LocaleScope de("de_DE");
     EXPECT_EQ(displayValue(1234.5, ""), "1.234,500");
-    // Zero in the locale's form, as the values beside it; the exponent form stays the C one,
-    // as the plot's tick labels and cursor read-out write it.
+    // Zero and the exponent form in the locale's form too, as the values beside them and the
+    // slider fields write them.
     EXPECT_EQ(displayValue(0.0, ""), "0,000");
     EXPECT_EQ(displayValue(-0.0, "g"), "0,000 g");
-    EXPECT_EQ(displayValue(2e5, ""), "2.00e+05");
+    EXPECT_EQ(displayValue(2.5e5, ""), "2,5e+05");
+    EXPECT_EQ(displayValue(-1.5637e307, "V"), "-1,564e+307 V");
+}
+
+// A stream's rate on its details line: whole hertz, and a rate that is not written out in the
+// exponent form every number display shares ("2,500,000,000 Hz" and "0 Hz" before).
+TEST(StreamSidebarModel, SamplingRateTexts) {
+    const struct {
+        const char* locale;
+        double rate;
+        const char* text;
+    } cases[] = {{"en_US", 200, "200 Hz"},       {"en_US", 1000.4, "1,000 Hz"},
+                 {"en_US", 2.5e9, "2.5e+09 Hz"}, {"de_DE", 2.5e9, "2,5e+09 Hz"},
+                 {"en_US", 0.00005, "5e-05 Hz"}, {"en_US", 0, "0 Hz"}};
+    for (const auto& c : cases) {
+        const LocaleScope scope(c.locale);
+        EXPECT_EQ(samplingRateText(c.rate), c.text) << c.locale << " " << c.rate;
+    }
 }
 
 TEST(StreamSidebarModel, SearchOverStreamAndDeviceTexts) {

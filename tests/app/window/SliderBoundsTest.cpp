@@ -9,6 +9,7 @@
 #include "app/window/WindowStatusBar.h"
 #include "sidebar/BoardViewLayouts.h"
 #include "sidebar/PlotSettingsWindow.h"
+#include "tests/support/DecimalLocale.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -179,6 +180,48 @@ TEST_F(SliderBoundsTest, IntegerSliderLabelsStandUnderTheirValues) {
     }
 }
 
+// A float slider over a narrow range far from zero (gain, Min 1000, Max 1000.5) labels its
+// scale with the digits its ticks need ("1,000.1", "1,000.2"), in the tray and in its own
+// window, in English and German: four significant digits read "1,000" under every tick, so
+// all but the first label were left out.
+TEST_F(SliderBoundsTest, AFloatSliderOverANarrowRangeLabelsItsScale) {
+    for (const DecimalMark mark : {DecimalMark::point, DecimalMark::comma}) {
+        for (const bool inOwnWindow : {false, true}) {
+            SCOPED_TRACE(std::string(decimalMarkName(mark)) + (inOwnWindow ? " window" : " tray"));
+            DecimalLocaleScope locale(mark);
+            ASSERT_TRUE(locale.entered());
+            connectDevice({setting("gain", "f32", JSONValue::number(1000.2))});
+            RPCSliderControlRow* row = openSlider("gain", inOwnWindow);
+            ASSERT_TRUE(row);
+            enterInto(row->maximumField(), localeNumber(1000.5));
+            enterInto(row->minimumField(), localeNumber(1000));
+            ASSERT_EQ(row->slider()->lower(), 1000);
+            ASSERT_EQ(row->slider()->upper(), 1000.5);
+            std::vector<double> values;
+            std::vector<QString> texts;
+            for (const SliderTickMark& tick : row->slider()->ticks())
+                if (tick.label) {
+                    values.push_back(tick.value);
+                    texts.push_back(*tick.label);
+                }
+            ASSERT_GE(texts.size(), 3u);
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                // Each reads as its own tick, to a tenth.
+                EXPECT_NEAR(QLocale().toDouble(texts[i]), values[i], 0.05)
+                    << texts[i].toStdString();
+                if (i > 0) {
+                    EXPECT_NE(texts[i], texts[i - 1]);
+                }
+            }
+            if (inOwnWindow)
+                window->popouts().closeSliderPopouts({});
+            else
+                window->toggleRPCSlider(*window->bridge().rpc(QStringLiteral("/"), "gain"));
+            settle();
+        }
+    }
+}
+
 // An i16 slider over the whole range of its type, -32768 ... 32767, keeps its labels apart,
 // its ends' labels too ("30,00032,767" ran together at the tray's end), in the tray of a new
 // window and of one as wide as the screen, and in the slider's own window as it opens, widened
@@ -236,7 +279,9 @@ TEST_F(SliderBoundsTest, TheEndLabelsOfAWholeI16RangeKeepApartFromTheirNeighbour
 // exponent form, never as the digits of the double's binary expansion ("340,299,…",
 // "…484516925440.000"): solo's gain slider with Max 1e40, which the f32 setting caps at
 // 3.4e38, in the tray and in the slider's own window, in English and in German; its labels,
-// its Min and Max fields, and its value field once the slider is dragged to the top.
+// its Min and Max fields, and its value field once the slider is dragged to the top. The value
+// field and the setting's row read as the Max beside them (in German "3,403e+38", not
+// "3.403e+38"), and Up on the value's first digit steps it by 1e38 in German too.
 TEST_F(SliderBoundsTest, NumbersTooLargeToWriteOutShowFourSignificantDigits) {
     // Significant digits and length of a shown number: at most four, and short enough to fit.
     const auto readsShort = [](const QString& text) {
@@ -265,6 +310,8 @@ TEST_F(SliderBoundsTest, NumbersTooLargeToWriteOutShowFourSignificantDigits) {
         {"slider window, English", english, true, QStringLiteral("1e40"),
          QStringLiteral("3.403e+38")},
         {"tray, German", german, false, QStringLiteral("1e40"), QStringLiteral("3,403e+38")},
+        {"slider window, German", german, true, QStringLiteral("1e40"),
+         QStringLiteral("3,403e+38")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,7 +331,23 @@ TEST_F(SliderBoundsTest, NumbersTooLargeToWriteOutShowFourSignificantDigits) {
             EXPECT_TRUE(readsShort(label.text)) << label.text.toStdString();
 
         dragTo(row->slider(), row->slider()->width() + 40);
-        EXPECT_EQ(row->valueField()->text(), QStringLiteral("3.403e+38"));
+        EXPECT_EQ(row->valueField()->text(), c.expected);
+        const QList<RpcRow*> settingRows = window->findChildren<RpcRow*>();
+        const auto gainRow = std::find_if(settingRows.cbegin(), settingRows.cend(), [](RpcRow* r) {
+            return r->rpc().name == "gain" && r->isVisible();
+        });
+        ASSERT_NE(gainRow, settingRows.cend());
+        EXPECT_EQ((*gainRow)->valueField()->text(), c.expected);
+
+        // Down with the caret after the first digit: one less in that digit, 2.403e38.
+        QLineEdit* value = row->valueField();
+        value->setFocus();
+        value->setCursorPosition(1);
+        calls.clear();
+        QTest::keyClick(value, Qt::Key_Down);
+        settle();
+        ASSERT_FALSE(writes().isEmpty());
+        EXPECT_EQ(writes().last(), "gain=2.403e+38");
 
         if (c.inOwnWindow)
             window->popouts().closeSliderPopouts({});

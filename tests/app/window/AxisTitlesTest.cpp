@@ -1,0 +1,130 @@
+// The vertical axis titles of stacked panes in a window filling a 1366 x 768 screen: whatever
+// the number of panes, each title reads whole inside its pane ("value (mixed units, inde…" was
+// cut), and the titles of two panes one above the other never run together as one line.
+#include "tests/app/support/WindowTestSupport.h"
+
+#include "app/plotarea/PlotCanvasFrameHost.h"
+#include "app/window/DocumentContentView.h"
+#include "app/window/PlotArea.h"
+#include "app/window/PlotPaneView.h"
+#include "app/window/WindowToolbar.h"
+#include "plot/PlotAxisDescriptor.h"
+#include "plot/PlotAxisLabels.h"
+#include "plot/PlotCanvas.h"
+#include "tests/session/SessionTestSupport.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString hub = QStringLiteral("/");
+const QString sensor = QStringLiteral("/1/0");
+
+// The demo hub's power stream and the motion sensor behind it.
+std::vector<DeviceInfo> demoHub() {
+    return {
+        device(hub, QStringLiteral("Hub Board"),
+               {stream(1, QStringLiteral("power"),
+                       {column(hub, 1, 0, QStringLiteral("voltage"), QStringLiteral("V"))})}),
+        device(sensor, QStringLiteral("Motion Sensor"),
+               {stream(1, QStringLiteral("imu"),
+                       {column(sensor, 1, 0, QStringLiteral("accel.x"), QStringLiteral("g")),
+                        column(sensor, 1, 1, QStringLiteral("accel.y"), QStringLiteral("g")),
+                        column(sensor, 1, 2, QStringLiteral("accel.z"), QStringLiteral("g")),
+                        column(sensor, 1, 3, QStringLiteral("gyro.z"), QStringLiteral("mdps"))}),
+                stream(2, QStringLiteral("environment"),
+                       {column(sensor, 2, 0, QStringLiteral("temperature"), QStringLiteral("degC")),
+                        column(sensor, 2, 1, QStringLiteral("pressure"), QStringLiteral("hPa"))}),
+                stream(3, QStringLiteral("counter"),
+                       {column(sensor, 3, 0, QStringLiteral("ticks"), QStringLiteral("count"))})})};
+}
+
+// The last ten seconds of each column, around the values the demo's columns take.
+QByteArray frameFor(std::int64_t pane, const std::vector<ColumnKey>& columns) {
+    FrameBuilder frame;
+    frame.header2(0, std::uint32_t(pane), std::uint32_t(columns.size()), 30.0);
+    for (const ColumnKey& c : columns) {
+        const double level = c.streamId == 2   ? (c.columnIndex == 0 ? 21.5 : 1013.5)
+                             : c.streamId == 3 ? 1200
+                             : c.route == hub  ? 5
+                                               : 0;
+        std::vector<PlotPoint> points;
+        for (int i = 0; i < 200; ++i) {
+            const double x = 20.0 + i / 20.0;
+            points.push_back({x, level + std::sin(x * (1 + double(c.columnIndex)))});
+        }
+        frame.series(c.route.toUtf8(), std::uint8_t(c.streamId), std::uint32_t(c.columnIndex), 100,
+                     points);
+    }
+    return frame.data();
+}
+
+QString withoutBlanks(QString text) {
+    return text.remove(u' ');
+}
+
+} // namespace
+
+TEST_F(WindowTest, VerticalAxisTitlesReadWholeAndApartInEveryPane) {
+    const std::vector<std::vector<ColumnKey>> paneColumns = {
+        {key(sensor, 1, 0), key(sensor, 1, 1), key(sensor, 1, 2), key(sensor, 1, 3)},
+        {key(sensor, 2, 0)},
+        {key(sensor, 2, 1)},
+        {key(hub, 1, 0)},
+        {key(sensor, 3, 0)}};
+    for (std::size_t panes = 2; panes <= 5; ++panes) {
+        SCOPED_TRACE(std::to_string(panes) + " panes");
+        DocumentWindow* w = openNew();
+        w->setShowingDevicePicker(false);
+        w->resize(1366, 745); // the window filling the screen under its title bar
+        BridgeClient& b = w->bridge();
+        b.handleMetadataDevices(MetadataEvent{demoHub()});
+        scheduler.runPending();
+        b.removeAllPlotPanes();
+        ASSERT_TRUE(b.addPlotPane(paneColumns[0]));
+        // Plot > Add Graph, each new pane given a column, as a click on its row does.
+        QAction* addGraph = w->windowToolbar().addGraphAction();
+        for (std::size_t i = 1; i < panes; ++i) {
+            addGraph->trigger();
+            ASSERT_EQ(b.plotPanes().size(), i + 1);
+            b.setColumns(paneColumns[i], b.plotPanes().back().id, true);
+        }
+        for (const PlotPaneSelection& pane : b.plotPanes())
+            b.handleRustEvent(1, frameFor(pane.id, std::vector<ColumnKey>(pane.columns.begin(),
+                                                                          pane.columns.end())));
+        scheduler.runPending();
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+
+        StackedPlots& stack = w->content().plotArea().stack();
+        const std::vector<std::int64_t> order = stack.orderedPaneIds();
+        ASSERT_EQ(order.size(), panes);
+        std::vector<QRectF> titles; // each pane's title lines together, in window coordinates
+        for (const std::int64_t id : order) {
+            PlotCanvas& canvas = stack.paneView(id)->host().canvas();
+            ASSERT_EQ(canvas.inputs().series.size(), id == order.front() ? 4u : 1u);
+            const QString title = verticalAxisTitle(canvas.inputs());
+            SCOPED_TRACE(title.toStdString());
+            QString shown;
+            QRectF box;
+            for (const PlotAxisLabel& label : canvas.axisLabels())
+                if (label.kind == PlotAxisLabel::Kind::verticalTitle) {
+                    shown += label.text;
+                    box = box.united(label.rect);
+                    EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(canvas.size())).contains(label.rect))
+                        << label.text.toStdString();
+                }
+            EXPECT_FALSE(shown.contains(QChar(0x2026))) << shown.toStdString(); // no ellipsis
+            EXPECT_EQ(withoutBlanks(shown), withoutBlanks(title));
+            titles.push_back(box.translated(canvas.mapTo(w, QPoint(0, 0))));
+        }
+        // A title ends well before the next one begins (more than the blank between words).
+        for (std::size_t i = 1; i < titles.size(); ++i)
+            EXPECT_GE(titles[i].top() - titles[i - 1].bottom(), 12)
+                << "panes " << i << ", " << i + 1;
+        delete w;
+    }
+}
