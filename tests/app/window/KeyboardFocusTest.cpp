@@ -280,6 +280,68 @@ TEST_F(KeyboardFocusTest, ReturnOrSpaceOnAFocusedButtonPressesIt) {
     }
 }
 
+// The picker's device list takes the keys of a list: Home and End select the first and the last
+// row, Page Down and Page Up move by the rows the list shows, and the row selected is scrolled
+// into view, so Return connects to the row the user sees selected.
+TEST_F(KeyboardFocusTest, TheDeviceListTakesHomeEndAndThePageKeys) {
+    DocumentWindow* w = openNew();
+    w->resize(1100, 760);
+    std::vector<AvailableDevice> devices;
+    for (int i = 0; i < 12; ++i)
+        devices.push_back(AvailableDevice{QStringLiteral("sim://device%1").arg(i),
+                                          QStringLiteral("Device %1").arg(i),
+                                          QStringLiteral("sim"),
+                                          QStringLiteral("Simulated"),
+                                          {}});
+    w->bridge().handleDeviceList(DeviceListEvent{devices});
+    scheduler.runPending();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
+    DevicePicker* picker = pickerOf(w);
+    ASSERT_TRUE(picker);
+    auto* list = picker->findChild<QScrollArea*>();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    const auto selectedIndex = [&]() -> int {
+        const auto url = picker->controller().selection();
+        for (std::size_t i = 0; i < devices.size(); ++i)
+            if (url && devices[i].url == *url)
+                return int(i);
+        return -1;
+    };
+    // The selected row lies within the list's visible part.
+    const auto selectedRowShown = [&] {
+        DevicePickerRow* row = picker->rowFor(devices.at(std::size_t(selectedIndex())).url);
+        const QRect place(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+        return list->viewport()->rect().contains(place);
+    };
+    ASSERT_EQ(selectedIndex(), 0);
+
+    press(w, Qt::Key_End);
+    EXPECT_EQ(selectedIndex(), 11);
+    EXPECT_TRUE(selectedRowShown());
+    press(w, Qt::Key_Home);
+    EXPECT_EQ(selectedIndex(), 0);
+    EXPECT_TRUE(selectedRowShown());
+    press(w, Qt::Key_PageDown);
+    const int page = selectedIndex();
+    EXPECT_GT(page, 1);
+    EXPECT_TRUE(selectedRowShown());
+    press(w, Qt::Key_PageDown);
+    EXPECT_GT(selectedIndex(), page);
+    EXPECT_TRUE(selectedRowShown());
+    press(w, Qt::Key_PageUp);
+    EXPECT_EQ(selectedIndex(), page);
+    EXPECT_TRUE(selectedRowShown());
+    press(w, Qt::Key_PageUp);
+    EXPECT_EQ(selectedIndex(), 0);
+
+    press(w, Qt::Key_End);
+    press(w, Qt::Key_Return);
+    EXPECT_EQ(w->bridge().connectionProgress().deviceURL, devices.back().url);
+}
+
 // A pane's rail is hidden until the pointer is over the pane or the keyboard reaches it: Tab
 // through the whole window lands on a rail's controls only at the pane's one stop, and the rail
 // then shows; never on a hidden control (the "Close plot" button among them).
