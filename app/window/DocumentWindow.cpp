@@ -24,6 +24,7 @@
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "widgets/ButtonKeyActivation.h"
+#include "widgets/CoveredControls.h"
 #include "widgets/ScrolledPageWheel.h"
 
 #include <QApplication>
@@ -660,6 +661,11 @@ void DocumentWindow::moveEvent(QMoveEvent* event) {
 void DocumentWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     saveFrame();
+}
+
+bool DocumentWindow::focusNextPrevChild(bool next) {
+    const CoveredControls::TabExclusion covered(*this);
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 void DocumentWindow::changeEvent(QEvent* event) {

@@ -8,6 +8,7 @@
 #include "app/window/DevicePickerLayer.h"
 #include "app/window/DocumentContentView.h"
 #include "app/window/ExportFlow.h"
+#include "app/window/LogSlideOverPane.h"
 #include "app/window/PlotArea.h"
 #include "app/window/PlotPaneView.h"
 #include "app/window/PopoutWindows.h"
@@ -21,6 +22,7 @@
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/StreamRows.h"
 #include "sidebar/StreamSidebar.h"
+#include "tests/support/SteppedAnimationDriver.h"
 #include "widgets/GraphControls.h"
 
 #include <QApplication>
@@ -31,12 +33,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -340,6 +344,161 @@ TEST_F(KeyboardFocusTest, TheDeviceListTakesHomeEndAndThePageKeys) {
     press(w, Qt::Key_End);
     press(w, Qt::Key_Return);
     EXPECT_EQ(w->bridge().connectionProgress().deviceURL, devices.back().url);
+}
+
+// What the log pane covers is out of the keyboard's reach. The steps in a window of a
+// 1366x768 screen: Find Setting, Tab, Space adds the led.brightness slider; the log pane shown,
+// Find Setting, then Shift+Tab: the round passes "Log messages", the plot's rail and the
+// slider's visible fields, never the slider's Max and Remove under the pane, nor a rail control
+// under it (the arrows included), so nothing typed or pressed reaches what the user cannot see.
+// The same for the platform's own Tab chain (a saved log's window) and for a stack of five panes
+// scrolled to the pane the keyboard reaches.
+TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
+    const RpcInfo brightness = makeSetting("/", "led.brightness", "u8", 128);
+    struct Case {
+        const char* what;
+        std::function<DocumentWindow*()> open;
+        Qt::KeyboardModifiers direction;
+    };
+    const Case cases[] = {
+        {"the issue's steps",
+         [&] {
+             DocumentWindow* w = openNew();
+             w->resize(1280, 740);
+             w->setShowingDevicePicker(false);
+             w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({brightness})}});
+             scheduler.runPending();
+             return w;
+         },
+         Qt::ShiftModifier},
+        {"five panes scrolled",
+         [&] {
+             // A second slider leaves the stack less than its five panes need.
+             const RpcInfo fan = makeSetting("/", "fan.speed", "u8", 10);
+             DocumentWindow* w = openNew();
+             w->resize(1280, 640);
+             w->setShowingDevicePicker(false);
+             w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({brightness, fan})}});
+             while (w->bridge().plotPanes().size() < 5)
+                 w->bridge().addPlotPane();
+             scheduler.runPending();
+             w->toggleRPCSlider(fan);
+             scheduler.runPending();
+             return w;
+         },
+         Qt::NoModifier},
+        {"a saved log",
+         [&] {
+             DocumentWindow* w = openSaved(QByteArray("log"));
+             w->resize(1280, 740);
+             w->bridge().handleStatusEvent(
+                 StatusEvent{QStringLiteral("inspection"), QStringLiteral("Inspecting")});
+             w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice()}});
+             w->bridge().addPlotPane();
+             scheduler.runPending();
+             return w;
+         },
+         Qt::NoModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Fresh settings: no board layout of the case before.
+        UserDefaults::useFile(dir.filePath(QString::fromLatin1(c.what) + ".json"));
+        SteppedAnimationDriver display;
+        DocumentWindow* w = c.open();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QCoreApplication::processEvents();
+        const bool live = !w->bridge().isInspectionMode();
+        if (live) {
+            // Find Setting, Tab to the setting's name, Space adds its slider.
+            press(w, Qt::Key_F, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            press(w, Qt::Key_Tab);
+            press(w, Qt::Key_Space);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(w->rpcSliders().back().name, brightness.name);
+        }
+        // Every rail's control last used is its Move Plot, which the pane will cover.
+        for (PlotPaneView* pane : w->findChildren<PlotPaneView*>())
+            pane->grip()->setFocus(Qt::TabFocusReason);
+        w->bridge().handleLogMessage(
+            VyrLogMessageEvent{QStringLiteral("/"), 1.0, QStringLiteral("Link up")});
+        menuAction(*w, QStringLiteral("Show Log Pane"))->trigger();
+        for (int i = 0; i < 20; ++i) {
+            display.step(16);
+            QCoreApplication::processEvents();
+        }
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        LogSlideOverPane& logPane = w->content().logPane();
+        ASSERT_TRUE(logPane.isVisible());
+        const QRect covered(logPane.mapToGlobal(QPoint(0, 0)), logPane.size());
+        const auto underThePane = [&](QWidget* control) {
+            return !logPane.isAncestorOf(control) &&
+                   covered.contains(control->mapToGlobal(control->rect().center()));
+        };
+        // Every rail's Move Plot lies under the pane, wherever the stack is scrolled.
+        for (PlotPaneView* pane : w->findChildren<PlotPaneView*>()) {
+            pane->rail().setHovering(true);
+            const QPoint grip = pane->grip()->mapToGlobal(pane->grip()->rect().center());
+            EXPECT_GE(grip.x(), covered.left());
+            pane->rail().setHovering(false);
+        }
+        RPCSliderControlRow* slider = nullptr;
+        for (auto* row : w->findChildren<RPCSliderControlRow*>())
+            if (row->isVisible() && row->valueField()->accessibleName() == brightness.name)
+                slider = row;
+        if (live) {
+            ASSERT_TRUE(slider);
+            ASSERT_TRUE(underThePane(slider->maximumField()));
+            ASSERT_TRUE(underThePane(slider->removeButton()));
+        }
+
+        press(w, Qt::Key_F, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        const QRect stack(w->content().plotArea().stack().mapToGlobal(QPoint(0, 0)),
+                          w->content().plotArea().stack().size());
+        StackedPlots& plots = w->content().plotArea().stack();
+        EXPECT_EQ(plots.scrollBar().isVisible(), w->bridge().plotPanes().size() == 5);
+        bool logList = false;
+        std::set<PlotPaneView*> rails;
+        for (int i = 0; i < 30; ++i) {
+            press(w, Qt::Key_Tab, c.direction);
+            QCoreApplication::processEvents();
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus);
+            EXPECT_TRUE(focus->isVisible()) << focus->metaObject()->className();
+            EXPECT_FALSE(underThePane(focus))
+                << focus->metaObject()->className() << " " << focus->accessibleName().toStdString();
+            logList = logList || focus == w->findChild<LogSidebar*>()->list();
+            PlotPaneView* inRail = nullptr;
+            for (PlotPaneView* view : w->findChildren<PlotPaneView*>())
+                if (view->rail().isAncestorOf(focus))
+                    inRail = view;
+            if (!inRail)
+                continue;
+            rails.insert(inRail);
+            // Brought into view in the stack, and the arrows keep to what the pane leaves.
+            EXPECT_TRUE(stack.contains(focus->mapToGlobal(focus->rect().center())));
+            for (int step = 0; step < 8; ++step) {
+                press(w, Qt::Key_Right);
+                QWidget* next = QApplication::focusWidget();
+                ASSERT_TRUE(next);
+                EXPECT_FALSE(underThePane(next)) << next->accessibleName().toStdString();
+            }
+        }
+        EXPECT_TRUE(logList);
+        EXPECT_EQ(rails.size(), w->bridge().plotPanes().size());
+        if (live) {
+            // Nothing reached the slider's covered Max or Remove: it stands as it was.
+            ASSERT_FALSE(w->rpcSliders().empty());
+            EXPECT_EQ(w->rpcSliders().back().name, brightness.name);
+            EXPECT_EQ(w->rpcSliders().back().minimum, 0);
+            EXPECT_EQ(w->rpcSliders().back().maximum, 255);
+        }
+        delete w;
+    }
 }
 
 // A pane's rail is hidden until the pointer is over the pane or the keyboard reaches it: Tab
