@@ -105,3 +105,16 @@ bool TabFocusMonitor::controlReachable(const QWidget* control) {
     return control && control->isVisible() && control->isEnabled() &&
            (control->focusPolicy() & Qt::TabFocus) && !CoveredControls::isCovered(control);
 }
+
+QWidget* TabFocusMonitor::firstStop() const {
+    for (const Stop& stop : round()) {
+        if (stop.entry) {
+            if (QWidget* field = fieldOf_ ? fieldOf_(*stop.entry) : nullptr;
+                field && !CoveredControls::isCovered(field))
+                return field;
+        } else if (controlReachable(stop.widget)) {
+            return stop.widget;
+        }
+    }
+    return nullptr;
+}

@@ -47,6 +47,9 @@ public:
 
     // True when the key press was consumed.
     bool handle(QObject* receiver, QKeyEvent* event);
+    // The control of the round's first stop that can take the focus now (an entry's shown
+    // field, or a control beside it or after the chain); null when none can.
+    QWidget* firstStop() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

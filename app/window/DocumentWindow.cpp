@@ -12,6 +12,7 @@
 #include "app/window/DocumentContentView.h"
 #include "app/window/ExportFlow.h"
 #include "app/window/LogCopyProgress.h"
+#include "app/window/MenuBarFocusReturn.h"
 #include "app/window/PopoutWindows.h"
 #include "app/window/RecordingGuard.h"
 #include "app/window/SavedLogTiming.h"
@@ -79,6 +80,7 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
     setMinimumSize(DocumentContentView::contentMinimumWidth,
                    DocumentContentView::contentMinimumHeight);
     WindowMenus::install(*this, controller_, commands_);
+    MenuBarFocusReturn::install(*this, [this] { content_->restFocus(); });
 
     connectSession();
     // After connectSession(): board layouts are restored once the window has pruned its

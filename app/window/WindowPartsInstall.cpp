@@ -177,6 +177,7 @@ void installWindowParts() {
         return card;
     };
     parts.streamSidebar = makeStreamSidebar;
+    parts.firstStop = [](DocumentWindow& window) { return focusFor(window).monitor->firstStop(); };
     parts.logPane = [](DocumentWindow& window) -> QWidget* {
         return new LogSidebar(window.bridge());
     };

@@ -22,6 +22,7 @@
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/StreamRows.h"
 #include "sidebar/StreamSidebar.h"
+#include "tests/support/MessageBoxAnswer.h"
 #include "tests/support/SteppedAnimationDriver.h"
 #include "widgets/GraphControls.h"
 
@@ -496,6 +497,131 @@ TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
             EXPECT_EQ(w->rpcSliders().back().name, brightness.name);
             EXPECT_EQ(w->rpcSliders().back().minimum, 0);
             EXPECT_EQ(w->rpcSliders().back().maximum, 255);
+        }
+        delete w;
+    }
+}
+
+// Where the focus lands when what had it goes away is a stop of the window's round, shown and
+// ringed, from which Tab walks the round in its order: the gain field with a draft hidden with
+// the stream column (Ctrl+Alt+S) leaves the focus on the slider's Min, the first stop still
+// shown; a connection made from the picker that Ctrl+K opened while the menu bar was left in
+// its keyboard mode (Alt+P, Escape) leaves it on the search field, not on the menu bar.
+TEST_F(KeyboardFocusTest, WhereTheFocusLandsIsAShownStopOfTheRound) {
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 1.5);
+    struct Case {
+        const char* what;
+        std::function<void(DocumentWindow*)> steps;
+        // The stop the focus lands on and those the next Tabs reach, in order.
+        std::function<QList<QWidget*>(DocumentWindow*)> round;
+    };
+    const auto sliderOf = [](DocumentWindow* w) { return w->findChild<RPCSliderControlRow*>(); };
+    const auto rowOf = [](DocumentWindow* w) { return w->findChild<RpcRow*>(); };
+    const Case cases[] = {
+        {"a field with a draft hidden with the stream column",
+         [&](DocumentWindow* w) {
+             w->setShowingDevicePicker(false);
+             w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain})}});
+             scheduler.runPending();
+             QCoreApplication::processEvents();
+             // Find Setting, Tab, Space adds the gain slider; Tab to the gain field, type.
+             press(w, Qt::Key_F, Qt::ControlModifier);
+             QCoreApplication::processEvents();
+             press(w, Qt::Key_Tab);
+             press(w, Qt::Key_Space);
+             QCoreApplication::processEvents();
+             ASSERT_TRUE(w->findChild<RPCSliderControlRow*>());
+             press(w, Qt::Key_Tab);
+             QCoreApplication::processEvents();
+             ASSERT_EQ(QApplication::focusWidget(), w->findChild<RpcRow*>()->valueField());
+             press(w, Qt::Key_2);
+             press(w, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+             QCoreApplication::processEvents();
+         },
+         [&](DocumentWindow* w) -> QList<QWidget*> {
+             RPCSliderControlRow* slider = sliderOf(w);
+             return {slider->minimumField(), slider->valueField(), slider->maximumField(),
+                     slider->removeButton()};
+         }},
+        {"a connection made while the menu bar was left in its keyboard mode",
+         [&](DocumentWindow* w) {
+             press(w, Qt::Key_Escape);
+             ASSERT_FALSE(w->isShowingDevicePicker());
+             press(w, Qt::Key_P, Qt::AltModifier);
+             QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_TRUE(menu);
+             QTest::keyClick(menu, Qt::Key_Escape);
+             QCoreApplication::processEvents();
+             ASSERT_EQ(QApplication::focusWidget(), w->menuBar());
+             press(w, Qt::Key_K, Qt::ControlModifier);
+             QCoreApplication::processEvents();
+             ASSERT_TRUE(w->isShowingDevicePicker());
+             press(w, Qt::Key_Down);
+             press(w, Qt::Key_Return);
+             BridgeClient& bridge = w->bridge();
+             ASSERT_EQ(bridge.connectionProgress().phase, ConnectionProgress::Phase::connecting);
+             for (const char* state : {"connected", "discovering", "metadata"})
+                 bridge.handleStatusEvent(StatusEvent{state, state});
+             bridge.handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain})}});
+             bridge.handleStatusEvent(StatusEvent{"streaming", "streaming"});
+             scheduler.advance(std::chrono::seconds(1));
+             QCoreApplication::processEvents();
+             ASSERT_FALSE(w->isShowingDevicePicker());
+         },
+         [&](DocumentWindow* w) -> QList<QWidget*> {
+             RpcRow* row = rowOf(w);
+             return {w->findChild<StreamSidebar*>()->searchField(), row->nameLabel(),
+                     row->valueField()};
+         }},
+        {"a note raised while the menu bar was left in its keyboard mode",
+         [&](DocumentWindow* w) {
+             w->setShowingDevicePicker(false);
+             w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain})}});
+             scheduler.runPending();
+             QCoreApplication::processEvents();
+             press(w, Qt::Key_F, Qt::ControlModifier);
+             QCoreApplication::processEvents();
+             press(w, Qt::Key_P, Qt::AltModifier);
+             QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_TRUE(menu);
+             QTest::keyClick(menu, Qt::Key_Escape);
+             QCoreApplication::processEvents();
+             ASSERT_EQ(QApplication::focusWidget(), w->menuBar());
+             // File > Export... in a window that logged nothing: a note says so.
+             const auto answer = answerNextMessageBox(QStringLiteral("OK"));
+             press(w, Qt::Key_E, Qt::ControlModifier);
+             ASSERT_TRUE(answer->seen);
+             // The desktop gives the window the keyboard back as the note goes.
+             w->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+             scheduler.runPending();
+             QCoreApplication::processEvents();
+         },
+         [&](DocumentWindow* w) -> QList<QWidget*> {
+             RpcRow* row = rowOf(w);
+             return {w->findChild<StreamSidebar*>()->searchField(), row->nameLabel(),
+                     row->valueField()};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults::useFile(dir.filePath(QString::fromLatin1(c.what) + ".json"));
+        DocumentWindow* w = openActive();
+        c.steps(w);
+        if (HasFatalFailure())
+            return;
+        const QList<QWidget*> round = c.round(w);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_EQ(focus, round.front()) << focus->metaObject()->className();
+        EXPECT_TRUE(focus->isVisible());
+        EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
+        for (qsizetype i = 1; i < round.size(); ++i) {
+            press(w, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            focus = QApplication::focusWidget();
+            EXPECT_EQ(focus, round[i]) << "Tab " << i << " reached "
+                                       << (focus ? focus->metaObject()->className() : "nothing");
         }
         delete w;
     }
