@@ -1,5 +1,7 @@
 #include "settings/TabFocusMonitor.h"
 
+#include "widgets/CoveredControls.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWindow>
@@ -43,50 +45,76 @@ bool TabFocusMonitor::handle(QObject* receiver, QKeyEvent* event) {
     }
     if (chain_.size() < 2)
         return false;
-    // The round: each entry with the controls that go with it, then the trailing controls.
-    struct Stop {
-        std::optional<RpcFocusField> entry;
-        QWidget* widget = nullptr;
-    };
-    QList<Stop> round;
-    for (const RpcFocusField& entry : chain_) {
-        const EntryStops extra = entryStops_ ? entryStops_(entry) : EntryStops{};
-        for (QWidget* widget : extra.before)
-            round << Stop{std::nullopt, widget};
-        round << Stop{entry, nullptr};
-        for (QWidget* widget : extra.after)
-            round << Stop{std::nullopt, widget};
-    }
-    if (trailing_)
-        for (QWidget* widget : trailing_())
-            round << Stop{std::nullopt, widget};
-    const qsizetype total = round.size();
+    const QList<Stop> stops = round();
+    const qsizetype total = stops.size();
     QWidget* focused = QApplication::focusWidget();
     qsizetype index = -1;
     for (qsizetype i = 0; i < total && index < 0; ++i)
-        if (round[i].widget && round[i].widget == focused)
+        if (stops[i].widget && stops[i].widget == focused)
             index = i;
     for (qsizetype i = 0; i < total && index < 0 && focus_->value(); ++i)
-        if (round[i].entry && *round[i].entry == *focus_->value())
+        if (stops[i].entry && *stops[i].entry == *focus_->value())
             index = i;
     if (index < 0)
         return false;
-    // A hidden field takes no focus: the next shown entry does; with none, Tab passes on.
+    // A hidden or covered field takes no focus: the next one shown does; with none, Tab passes
+    // on.
     for (qsizetype step = 1; step < total; ++step) {
         const qsizetype next = backward ? (index - step + total) % total : (index + step) % total;
-        if (const auto& entry = round[next].entry) {
-            if (isShown_ && !isShown_(*entry))
+        if (const auto& entry = stops[next].entry) {
+            if (!entryReachable(*entry))
                 continue;
             focus_->setValue(*entry);
             return true;
         }
-        QWidget* stop = round[next].widget;
-        if (!stop || !stop->isVisible() || !stop->isEnabled() ||
-            !(stop->focusPolicy() & Qt::TabFocus))
+        QWidget* stop = stops[next].widget;
+        if (!controlReachable(stop))
             continue;
         focus_->setValue(std::nullopt);
         stop->setFocus(backward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         return true;
     }
     return false;
+}
+
+QList<TabFocusMonitor::Stop> TabFocusMonitor::round() const {
+    // Each entry with the controls that go with it, then the trailing controls.
+    QList<Stop> stops;
+    for (const RpcFocusField& entry : chain_) {
+        const EntryStops extra = entryStops_ ? entryStops_(entry) : EntryStops{};
+        for (QWidget* widget : extra.before)
+            stops << Stop{std::nullopt, widget};
+        stops << Stop{entry, nullptr};
+        for (QWidget* widget : extra.after)
+            stops << Stop{std::nullopt, widget};
+    }
+    if (trailing_)
+        for (QWidget* widget : trailing_())
+            stops << Stop{std::nullopt, widget};
+    return stops;
+}
+
+bool TabFocusMonitor::entryReachable(const RpcFocusField& entry) const {
+    if (!fieldOf_)
+        return true;
+    const QWidget* field = fieldOf_(entry);
+    return field && !CoveredControls::isCovered(field);
+}
+
+bool TabFocusMonitor::controlReachable(const QWidget* control) {
+    return control && control->isVisible() && control->isEnabled() &&
+           (control->focusPolicy() & Qt::TabFocus) && !CoveredControls::isCovered(control);
+}
+
+QWidget* TabFocusMonitor::firstStop() const {
+    for (const Stop& stop : round()) {
+        if (stop.entry) {
+            if (QWidget* field = fieldOf_ ? fieldOf_(*stop.entry) : nullptr;
+                field && !CoveredControls::isCovered(field))
+                return field;
+        } else if (controlReachable(stop.widget)) {
+            return stop.widget;
+        }
+    }
+    return nullptr;
 }

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -190,26 +191,63 @@ void DevicePicker::showEvent(QShowEvent* event) {
 }
 
 bool DevicePicker::moveSelection(const QKeyEvent& event) {
-    int step = 0;
+    // The keys of a list: a row up or down, a page (the rows the list shows) up or down, the
+    // first or the last row.
+    enum class Move { row, page, end };
+    Move move = Move::row;
+    int direction = 0;
     switch (event.key()) {
     case Qt::Key_Up:
-        step = -1;
+        direction = -1;
         break;
     case Qt::Key_Down:
-        step = 1;
+        direction = 1;
+        break;
+    case Qt::Key_PageUp:
+        move = Move::page;
+        direction = -1;
+        break;
+    case Qt::Key_PageDown:
+        move = Move::page;
+        direction = 1;
+        break;
+    case Qt::Key_Home:
+        move = Move::end;
+        direction = -1;
+        break;
+    case Qt::Key_End:
+        move = Move::end;
+        direction = 1;
         break;
     default:
         return false;
     }
     if (event.modifiers() & ~Qt::KeypadModifier)
         return false;
-    if (controller_->isListEnabled()) {
-        controller_->moveSelection(step);
-        if (const auto url = controller_->selection())
-            if (DevicePickerRow* row = rowFor(*url))
-                scroll_->ensureWidgetVisible(row, 0, 0);
-    }
+    if (!controller_->isListEnabled())
+        return true;
+    const auto& devices = controller_->bridge().availableDevices();
+    if (move == Move::end && !devices.empty())
+        controller_->select(direction < 0 ? devices.front().url : devices.back().url);
+    else if (move == Move::page)
+        controller_->moveSelection(direction * rowsPerPage());
+    else
+        controller_->moveSelection(direction);
+    if (const auto url = controller_->selection())
+        if (DevicePickerRow* row = rowFor(*url))
+            scroll_->ensureWidgetVisible(row, 0, 0);
     return true;
+}
+
+int DevicePicker::rowsPerPage() const {
+    // As many rows as the list shows, counted from the selected row's height (rows differ by
+    // their routes); at least one.
+    const auto url = controller_->selection();
+    const DevicePickerRow* row = url ? rowFor(*url) : nullptr;
+    if (!row && !rows_.empty())
+        row = rows_.begin()->second;
+    const int rowHeight = row ? row->height() : 0;
+    return rowHeight > 0 ? std::max(1, scroll_->viewport()->height() / rowHeight) : 1;
 }
 
 void DevicePicker::showRowMenu(const QPoint& globalPosition) {

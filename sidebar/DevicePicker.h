@@ -48,8 +48,10 @@ protected:
 private:
     void refresh();
     void rebuildList();
-    // Up and Down move the list's selection; true when the key was one of them.
+    // Up, Down, Page Up, Page Down, Home and End move the list's selection; true when the key
+    // was one of them.
     bool moveSelection(const QKeyEvent& event);
+    int rowsPerPage() const;
     // Gives the keyboard back to the list after the editor row or a row went away.
     void focusList();
     // The selected remembered row's Edit URL and Forget URL, for the keyboard.

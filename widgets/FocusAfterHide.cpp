@@ -22,17 +22,11 @@ bool HandOver::active() {
     return handOvers > 0;
 }
 
-void install(QWidget* content, std::function<QWidget*()> restingPlace) {
+void install(QWidget* content, std::function<void()> rest) {
     QPointer<QWidget> watched(content);
-    const auto rescue = [watched, restingPlace = std::move(restingPlace)] {
-        if (!watched)
-            return;
-        QWidget* top = watched->window();
-        QWidget* place = restingPlace ? restingPlace() : nullptr;
-        if (!place || !place->isVisible() || !place->isEnabled())
-            place = watched;
-        if (top->focusWidget() != place)
-            place->setFocus(Qt::OtherFocusReason);
+    const auto rescue = [watched, rest = std::move(rest)] {
+        if (watched && rest)
+            rest();
     };
     // Qt hands the focus of a control being hidden to the next control of the chain; a focus
     // that left a control now hidden is moved on to rest instead. Where Qt leaves it nowhere

@@ -1,11 +1,14 @@
 #include "widgets/KeyboardFocusReveal.h"
 
+#include "widgets/CoveredControls.h"
+
 #include <QApplication>
 #include <QScrollArea>
 
 namespace KeyboardFocusReveal {
 
 void install(QScrollArea* area) {
+    CoveredControls::markRevealing(area->viewport());
     // Held as a QWidget: focus also moves while the area is being torn down (its children
     // give up focus), when it is no longer a QScrollArea and must not be used as one.
     QWidget* areaWidget = area;

@@ -1,10 +1,37 @@
 #include "widgets/RailKeys.h"
 
+#include "widgets/CoveredControls.h"
 #include "widgets/GraphControls.h"
 #include "widgets/KeyboardContextMenu.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWindow>
+
+// Brings the rail's stop up to date for a Tab pressed in the rail's window, before the window's
+// own Tab chain serves it.
+class RailKeys::TabWatch final : public QObject {
+public:
+    explicit TabWatch(RailKeys* keys) : QObject(keys), keys_(keys) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !isTab(*static_cast<QKeyEvent*>(event)))
+            return false;
+        // The press reaches the platform window first, then the focused widget.
+        const QWidget* window = keys_->rail_->window();
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == window)
+            keys_->updateStop();
+        else if (watched == window->windowHandle())
+            keys_->updateStop();
+        return false;
+    }
+
+private:
+    RailKeys* keys_;
+};
 
 RailKeys::RailKeys(FadingGraphControlPane* rail, QList<QWidget*> controls,
                    std::function<void(const QPoint&)> openMenu)
@@ -18,6 +45,9 @@ RailKeys::RailKeys(FadingGraphControlPane* rail, QList<QWidget*> controls,
             KeyboardContextMenu::install(control, openMenu);
     }
     rail_->setReachableByKeyboard();
+    // Which control takes Tab also follows what covers the rail (the log pane sliding over the
+    // plots): it is brought up to date as a Tab in the window is about to be served.
+    new TabWatch(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && controls_.contains(now)) {
             current_ = now;
@@ -30,20 +60,42 @@ RailKeys::RailKeys(FadingGraphControlPane* rail, QList<QWidget*> controls,
 QList<QWidget*> RailKeys::reachable() const {
     QList<QWidget*> shown;
     for (const QPointer<QWidget>& control : controls_)
-        if (control && control->isVisibleTo(rail_) && control->isEnabled())
+        if (control && control->isVisibleTo(rail_) && control->isEnabled() &&
+            !CoveredControls::isCovered(control))
             shown << control;
     return shown;
 }
 
-QWidget* RailKeys::stop() const {
+QWidget* RailKeys::chooseStop() const {
     const QList<QWidget*> shown = reachable();
     if (current_ && shown.contains(current_.data()))
         return current_;
     return shown.isEmpty() ? nullptr : shown.front();
 }
 
+QWidget* RailKeys::stop() {
+    updateStop();
+    return chooseStop();
+}
+
+bool RailKeys::windowHasOtherStop(const QWidget* control) {
+    const QWidget* window = control->window();
+    for (const QWidget* w = control->nextInFocusChain(); w && w != control;
+         w = w->nextInFocusChain())
+        if (w->window() == window && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+            w->isVisible() && w->isEnabled() && !CoveredControls::isCovered(w))
+            return true;
+    return false;
+}
+
+bool RailKeys::isTab(const QKeyEvent& key) {
+    // The Tab that Qt moves the focus with: Control and Alt leave it to the window.
+    return (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) &&
+           !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 void RailKeys::updateStop() {
-    QWidget* tabStop = stop();
+    QWidget* tabStop = chooseStop();
     for (const QPointer<QWidget>& control : controls_)
         if (control)
             control->setFocusPolicy(control == tabStop ? Qt::TabFocus : Qt::NoFocus);
@@ -64,6 +116,14 @@ bool RailKeys::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto& key = *static_cast<QKeyEvent*>(event);
+        // A window whose only stop is this rail: Tab walks the rail, as the arrows do, instead
+        // of staying where it is.
+        if (isTab(key) && !windowHasOtherStop(static_cast<QWidget*>(watched))) {
+            const bool backward =
+                key.key() == Qt::Key_Backtab || (key.modifiers() & Qt::ShiftModifier);
+            move(static_cast<QWidget*>(watched), backward ? -1 : 1);
+            return true;
+        }
         if (key.modifiers() & ~Qt::KeypadModifier)
             return false;
         int step = 0;

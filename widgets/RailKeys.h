@@ -8,25 +8,33 @@
 #include <functional>
 
 class FadingGraphControlPane;
+class QKeyEvent;
 
 // Makes a rail of controls one Tab stop, as a toolbar is: Tab reaches the control last used
 // (the first shown one before any), the arrows move the focus along the shown and enabled
 // controls, Space and Return press them, and the Menu key and Shift+F10 open the menu given.
-// The rail shows while one of its controls has the focus. Lives as a child of the rail.
+// Controls that something covers are passed over. In a window where the rail is the only stop,
+// Tab walks its controls too. The rail shows while one of its controls has the focus. Lives as a
+// child of the rail.
 class RailKeys final : public QObject {
     Q_OBJECT
 public:
     RailKeys(FadingGraphControlPane* rail, QList<QWidget*> controls,
              std::function<void(const QPoint& globalPosition)> openMenu);
 
-    // The control that takes Tab now; none while no control is shown.
-    QWidget* stop() const;
+    // The control that takes Tab now (the only one of the rail whose focus policy lets it);
+    // none while no control is shown and uncovered.
+    QWidget* stop();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class TabWatch;
     QList<QWidget*> reachable() const;
+    QWidget* chooseStop() const;
+    static bool isTab(const QKeyEvent& key);
+    static bool windowHasOtherStop(const QWidget* control);
     void move(QWidget* from, int step);
     void updateStop();
 

@@ -3,6 +3,7 @@
 #include "app/window/DocumentContentView.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/WindowParts.h"
+#include "widgets/CoveredControls.h"
 
 #include <QApplication>
 #include <QGraphicsBlurEffect>
@@ -142,8 +143,12 @@ void DevicePickerLayer::setShown(bool shown, bool animated) {
     if (!shown)
         returnFocus();
     if (shown) {
+        // Only a control of the window's content is gone back to: not the menu bar, which a
+        // shortcut pressed while it was left in its keyboard mode would get back without that
+        // mode (nothing shown focused, and Tab going nowhere the user can follow).
         QWidget* focus = window()->focusWidget();
-        focusBefore_ = focus && !isAncestorOf(focus) ? focus : nullptr;
+        focusBefore_ =
+            focus && !isAncestorOf(focus) && parentWidget()->isAncestorOf(focus) ? focus : nullptr;
         if (card_)
             card_->deleteLater();
         const auto& factory = WindowParts::shared().devicePicker;
@@ -187,20 +192,15 @@ void DevicePickerLayer::returnFocus() {
     if (!focus || !isAncestorOf(focus))
         return;
     // The card is leaving: the keyboard goes back to where it was before the card came, else
-    // to where the next key makes sense (a search over the streams just connected).
-    auto* content = qobject_cast<DocumentContentView*>(parentWidget());
-    QWidget* next = focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled()
-                        ? focusBefore_.data()
-                        : (content ? content->restingFocusWidget() : nullptr);
-    if (next) {
-        next->setFocus(Qt::OtherFocusReason);
+    // to the window's resting place (a search over the streams just connected; a new window's
+    // picker closed with Escape rests on the window's first stop, ringed).
+    if (focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled() &&
+        !CoveredControls::isCovered(focusBefore_)) {
+        focusBefore_->setFocus(Qt::OtherFocusReason);
         return;
     }
-    // Nothing to go back to (a new window's picker closed with Escape): the window's first
-    // stop, ringed, so Tab goes on from there.
-    focus->clearFocus();
-    if (content)
-        content->focusFirstStopIfNone();
+    if (auto* content = qobject_cast<DocumentContentView*>(parentWidget()))
+        content->restFocus();
 }
 
 void DevicePickerLayer::keepFocusInCard(QWidget* old, QWidget* now) {

@@ -14,6 +14,7 @@
 #include "session/BridgeClient.h"
 #include "sidebar/StreamSidebar.h"
 #include "widgets/AimHold.h"
+#include "widgets/CoveredControls.h"
 #include "widgets/Divider.h"
 #include "widgets/FirstStop.h"
 #include "widgets/FocusAfterHide.h"
@@ -119,7 +120,7 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
             updateSmoke();
     });
     pickerLayer_ = new DevicePickerLayer(window_, this);
-    FocusAfterHide::install(this, [this] { return restingFocusWidget(); });
+    FocusAfterHide::install(this, [this] { restFocus(); });
     // The search over a log's streams comes with them, laid out on a later turn.
     connect(&window_.bridge(), &BridgeClient::devicesChanged, this, [this] {
         QPointer<DocumentContentView> self(this);
@@ -159,10 +160,41 @@ QWidget* DocumentContentView::restingFocusWidget() const {
     // The compact arrangement has a stream sidebar of its own; the one on screen counts.
     for (StreamSidebar* sidebar : findChildren<StreamSidebar*>()) {
         QLineEdit* search = sidebar->searchField();
-        if (search->isVisibleTo(this) && search->isEnabled())
+        if (search->isVisibleTo(this) && search->isEnabled() && !CoveredControls::isCovered(search))
             return search;
     }
     return nullptr;
+}
+
+QWidget* DocumentContentView::firstStop() const {
+    const auto& roundsFirst = WindowParts::shared().firstStop;
+    if (QWidget* first = roundsFirst ? roundsFirst(window_) : nullptr)
+        return first;
+    QWidget* top = window();
+    for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
+            w->window() == top && w->isVisibleTo(top) && w->isEnabled() &&
+            !CoveredControls::isCovered(w))
+            return w;
+    return nullptr;
+}
+
+void DocumentContentView::restFocus() {
+    QWidget* top = window();
+    if (QWidget* search = restingFocusWidget()) {
+        if (top->focusWidget() != search)
+            search->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Also where Qt already moved the focus: ringed, which Qt's move does not do. Given by the
+    // window, not chosen by the user, it moves on to the search once that shows.
+    if (QWidget* first = firstStop()) {
+        FirstStop::give(first);
+        firstStopGiven_ = first;
+        return;
+    }
+    if (top->focusWidget() != this)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void DocumentContentView::focusFirstStopIfNone() {
@@ -173,12 +205,13 @@ void DocumentContentView::focusFirstStopIfNone() {
     QWidget* first = restingFocusWidget();
     if (focus && focus != this && !first)
         return;
-    for (QWidget* w = top->nextInFocusChain(); !first && w && w != top; w = w->nextInFocusChain())
-        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
-            w->isVisibleTo(top) && w->isEnabled())
-            first = w;
-    if (first)
-        FirstStop::give(first);
+    if (!first)
+        first = firstStop();
+    // Nothing can take it yet: whatever holds it keeps it, and the rule runs again once the
+    // window shows more.
+    if (!first)
+        return;
+    FirstStop::give(first);
     firstStopGiven_ = first;
 }
 

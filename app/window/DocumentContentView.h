@@ -41,12 +41,20 @@ public:
     void userSetStreamColumnVisible(bool visible);
 
     // Where the keyboard goes when an overlay leaves and nothing had it before: the search
-    // field of the stream column while it is shown; null otherwise.
+    // field of the stream column while it is shown and nothing covers it; null otherwise.
     QWidget* restingFocusWidget() const;
+    // The control of the first stop of the window's Tab round that can take the focus now (none
+    // hidden or covered): the window's own round, else the first control that takes Tab.
+    QWidget* firstStop() const;
+    // The one place the keyboard rests when what had it went away (a control hidden, an
+    // overlay leaving, a menu bar given the focus back): the resting focus widget, else the
+    // first stop, ringed as Tab gives it, so the user sees where it is and Tab walks the round
+    // from there; only a window with no stop at all holds it itself.
+    void restFocus();
     // A window that has come up with nothing focused (an opened or recovered log, which shows
     // no picker) starts on its first stop, as Tab would reach it: the resting focus widget, else
-    // the first control that takes Tab. When the devices arrive (a log's streams are read) the
-    // rule runs again, and moves a focus it gave that is still where it put it to the search.
+    // the first stop. When the devices arrive (a log's streams are read) the rule runs again,
+    // and moves a focus it gave that is still where it put it to the search.
     void focusFirstStopIfNone();
     // Until the first stop is known the view itself holds the focus, so that activating the
     // window does not hand it to the first control of the Tab chain.

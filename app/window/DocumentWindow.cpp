@@ -12,6 +12,7 @@
 #include "app/window/DocumentContentView.h"
 #include "app/window/ExportFlow.h"
 #include "app/window/LogCopyProgress.h"
+#include "app/window/MenuBarFocusReturn.h"
 #include "app/window/PopoutWindows.h"
 #include "app/window/RecordingGuard.h"
 #include "app/window/SavedLogTiming.h"
@@ -24,6 +25,7 @@
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "widgets/ButtonKeyActivation.h"
+#include "widgets/CoveredControls.h"
 #include "widgets/ScrolledPageWheel.h"
 #include "widgets/ToolTipDescriptions.h"
 
@@ -80,6 +82,7 @@ DocumentWindow::DocumentWindow(CorvaneDocument* document, Options options, QWidg
     setMinimumSize(DocumentContentView::contentMinimumWidth,
                    DocumentContentView::contentMinimumHeight);
     WindowMenus::install(*this, controller_, commands_);
+    MenuBarFocusReturn::install(*this, [this] { content_->restFocus(); });
 
     connectSession();
     // After connectSession(): board layouts are restored once the window has pruned its
@@ -662,6 +665,11 @@ void DocumentWindow::moveEvent(QMoveEvent* event) {
 void DocumentWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     saveFrame();
+}
+
+bool DocumentWindow::focusNextPrevChild(bool next) {
+    const CoveredControls::TabExclusion covered(*this);
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 void DocumentWindow::changeEvent(QEvent* event) {

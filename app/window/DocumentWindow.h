@@ -183,6 +183,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The platform's own Tab chain (where the window's round does not serve the key) passes
+    // over what something covers.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void startDocument();

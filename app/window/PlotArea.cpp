@@ -11,6 +11,7 @@
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "session/PlotFrameStore.h"
+#include "widgets/CoveredControls.h"
 #include "widgets/Divider.h"
 
 #include <QApplication>
@@ -62,6 +63,7 @@ StackedPlots::StackedPlots(DocumentWindow& window, QWidget* parent)
     connect(&window_.bridge().plotFrames(), &PlotFrameStore::changed, this,
             [this] { followFrames(); });
     // The keyboard may reach a pane scrolled out of sight: it is brought into view.
+    CoveredControls::markRevealing(this);
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
                           [this](QWidget*, QWidget* now) { showFocusedPane(now); });
 }

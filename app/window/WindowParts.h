@@ -44,6 +44,8 @@ struct WindowParts {
     std::function<QWidget*(BridgeClient&, const RPCSliderConfiguration&)> sliderPopoutRow;
     // The preferences sheet; the window shows it window-modal.
     std::function<QWidget*(DocumentWindow&)> preferences;
+    // The control of the first stop of the window's Tab round that can take the focus now.
+    std::function<QWidget*(DocumentWindow&)> firstStop;
 
     static WindowParts& shared();
 };

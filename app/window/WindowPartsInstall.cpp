@@ -47,8 +47,8 @@ WindowFocus& focusFor(DocumentWindow& window) {
     focus.binding = new RpcFocusBinding(&window);
     focus.binding->setObjectName(QStringLiteral("windowFocus"));
     focus.monitor = new TabFocusMonitor(&window, focus.binding, &window);
-    focus.monitor->setShownTest([value = focus.binding](const RpcFocusField& tag) {
-        return FocusValueClaim::shownField(value, tag) != nullptr;
+    focus.monitor->setFieldOf([value = focus.binding](const RpcFocusField& tag) {
+        return FocusValueClaim::shownField(value, tag);
     });
     // The plot panes (one stop each, their rails), the capture pane's buttons and the log pane's
     // controls close the round, so the keyboard reaches them from the fields.
@@ -177,6 +177,7 @@ void installWindowParts() {
         return card;
     };
     parts.streamSidebar = makeStreamSidebar;
+    parts.firstStop = [](DocumentWindow& window) { return focusFor(window).monitor->firstStop(); };
     parts.logPane = [](DocumentWindow& window) -> QWidget* {
         return new LogSidebar(window.bridge());
     };

@@ -331,7 +331,8 @@ TEST_F(SettingsPanelTest, TabPassesOverEntriesNotShown) {
     monitor.setChain({RpcFocusField::search(), RpcFocusField::rpc("/#a"), RpcFocusField::rpc("/#b"),
                       RpcFocusField::slider("/#s")});
     QSet<QString> hidden{"/#a", "/#b"};
-    monitor.setShownTest([&](const RpcFocusField& tag) { return !hidden.contains(tag.settingId); });
+    monitor.setFieldOf(
+        [&](const RpcFocusField& tag) { return hidden.contains(tag.settingId) ? nullptr : edit; });
     activate(window);
 
     focus.setValue(RpcFocusField::search());

@@ -144,7 +144,8 @@ TEST_F(FocusSeenTest, EveryWindowStartsOnANamedFirstStop) {
 }
 
 // A new window's picker closed with Escape (Ctrl+N, then Escape) leaves the window on a named
-// first stop, ringed; Tab then walks the window's round instead of staying on one control.
+// first stop, ringed; Tab then walks the window's round instead of staying on one control. With
+// no device that round is the plot's rail alone, whose controls Tab and Shift+Tab then walk.
 TEST_F(FocusSeenTest, ANewWindowsPickerClosedWithEscapeLeavesAFirstStop) {
     DocumentWindow* w = openNew();
     w->resize(1100, 760);
@@ -159,17 +160,24 @@ TEST_F(FocusSeenTest, ANewWindowsPickerClosedWithEscapeLeavesAFirstStop) {
     EXPECT_TRUE(first->isVisible());
     EXPECT_FALSE(nameOf(first).isEmpty()) << first->metaObject()->className();
     EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
-    // Tab goes round the window's stops (with no device, the plot's rail alone), each one shown
-    // and named, and comes back to the first.
+    // Tab goes round more than one stop, each one shown and named, and comes back to the first.
+    QSet<QWidget*> reached;
     bool back = false;
     for (int i = 0; i < 30; ++i) {
         QWidget* now = press(w, Qt::Key_Tab);
         ASSERT_TRUE(now);
         EXPECT_TRUE(now->isVisible());
         EXPECT_FALSE(nameOf(now).isEmpty()) << now->metaObject()->className();
+        reached.insert(now);
         back = back || now == first;
     }
     EXPECT_TRUE(back);
+    EXPECT_GE(reached.size(), 2);
+    // Shift+Tab goes the other way: back where Tab came from.
+    QWidget* at = QApplication::focusWidget();
+    QWidget* previous = press(w, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_NE(previous, at);
+    EXPECT_EQ(press(w, Qt::Key_Tab), at);
 }
 
 // Preferences (Ctrl+,) with two windows open shows the sheet in both, but the window the user

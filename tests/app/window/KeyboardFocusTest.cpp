@@ -8,6 +8,7 @@
 #include "app/window/DevicePickerLayer.h"
 #include "app/window/DocumentContentView.h"
 #include "app/window/ExportFlow.h"
+#include "app/window/LogSlideOverPane.h"
 #include "app/window/PlotArea.h"
 #include "app/window/PlotPaneView.h"
 #include "app/window/PopoutWindows.h"
@@ -21,6 +22,8 @@
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/StreamRows.h"
 #include "sidebar/StreamSidebar.h"
+#include "tests/support/MessageBoxAnswer.h"
+#include "tests/support/SteppedAnimationDriver.h"
 #include "widgets/GraphControls.h"
 
 #include <QApplication>
@@ -31,12 +34,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -276,6 +281,348 @@ TEST_F(KeyboardFocusTest, ReturnOrSpaceOnAFocusedButtonPressesIt) {
             << int(key);
         EXPECT_EQ(w->bridge().connectionProgress().phase, ConnectionProgress::Phase::idle)
             << int(key);
+        delete w;
+    }
+}
+
+// The picker's device list takes the keys of a list: Home and End select the first and the last
+// row, Page Down and Page Up move by the rows the list shows, and the row selected is scrolled
+// into view, so Return connects to the row the user sees selected.
+TEST_F(KeyboardFocusTest, TheDeviceListTakesHomeEndAndThePageKeys) {
+    DocumentWindow* w = openNew();
+    w->resize(1100, 760);
+    std::vector<AvailableDevice> devices;
+    for (int i = 0; i < 12; ++i)
+        devices.push_back(AvailableDevice{QStringLiteral("sim://device%1").arg(i),
+                                          QStringLiteral("Device %1").arg(i),
+                                          QStringLiteral("sim"),
+                                          QStringLiteral("Simulated"),
+                                          {}});
+    w->bridge().handleDeviceList(DeviceListEvent{devices});
+    scheduler.runPending();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
+    DevicePicker* picker = pickerOf(w);
+    ASSERT_TRUE(picker);
+    auto* list = picker->findChild<QScrollArea*>();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    const auto selectedIndex = [&]() -> int {
+        const auto url = picker->controller().selection();
+        for (std::size_t i = 0; i < devices.size(); ++i)
+            if (url && devices[i].url == *url)
+                return int(i);
+        return -1;
+    };
+    // The selected row lies within the list's visible part.
+    const auto selectedRowShown = [&] {
+        DevicePickerRow* row = picker->rowFor(devices.at(std::size_t(selectedIndex())).url);
+        const QRect place(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+        return list->viewport()->rect().contains(place);
+    };
+    ASSERT_EQ(selectedIndex(), 0);
+
+    press(w, Qt::Key_End);
+    EXPECT_EQ(selectedIndex(), 11);
+    EXPECT_TRUE(selectedRowShown());
+    press(w, Qt::Key_Home);
+    EXPECT_EQ(selectedIndex(), 0);
+    EXPECT_TRUE(selectedRowShown());
+    press(w, Qt::Key_PageDown);
+    const int page = selectedIndex();
+    EXPECT_GT(page, 1);
+    EXPECT_TRUE(selectedRowShown());
+    press(w, Qt::Key_PageDown);
+    EXPECT_GT(selectedIndex(), page);
+    EXPECT_TRUE(selectedRowShown());
+    press(w, Qt::Key_PageUp);
+    EXPECT_EQ(selectedIndex(), page);
+    EXPECT_TRUE(selectedRowShown());
+    press(w, Qt::Key_PageUp);
+    EXPECT_EQ(selectedIndex(), 0);
+
+    press(w, Qt::Key_End);
+    press(w, Qt::Key_Return);
+    EXPECT_EQ(w->bridge().connectionProgress().deviceURL, devices.back().url);
+}
+
+// What the log pane covers is out of the keyboard's reach. The steps in a window of a
+// 1366x768 screen: Find Setting, Tab, Space adds the led.brightness slider; the log pane shown,
+// Find Setting, then Shift+Tab: the round passes "Log messages", the plot's rail and the
+// slider's visible fields, never the slider's Max and Remove under the pane, nor a rail control
+// under it (the arrows included), so nothing typed or pressed reaches what the user cannot see.
+// The same for the platform's own Tab chain (a saved log's window) and for a stack of five panes
+// scrolled to the pane the keyboard reaches.
+TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
+    const RpcInfo brightness = makeSetting("/", "led.brightness", "u8", 128);
+    struct Case {
+        const char* what;
+        std::function<DocumentWindow*()> open;
+        Qt::KeyboardModifiers direction;
+    };
+    const Case cases[] = {
+        {"the issue's steps",
+         [&] {
+             DocumentWindow* w = openNew();
+             w->resize(1280, 740);
+             w->setShowingDevicePicker(false);
+             w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({brightness})}});
+             scheduler.runPending();
+             return w;
+         },
+         Qt::ShiftModifier},
+        {"five panes scrolled",
+         [&] {
+             // A second slider leaves the stack less than its five panes need.
+             const RpcInfo fan = makeSetting("/", "fan.speed", "u8", 10);
+             DocumentWindow* w = openNew();
+             w->resize(1280, 640);
+             w->setShowingDevicePicker(false);
+             w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({brightness, fan})}});
+             while (w->bridge().plotPanes().size() < 5)
+                 w->bridge().addPlotPane();
+             scheduler.runPending();
+             w->toggleRPCSlider(fan);
+             scheduler.runPending();
+             return w;
+         },
+         Qt::NoModifier},
+        {"a saved log",
+         [&] {
+             DocumentWindow* w = openSaved(QByteArray("log"));
+             w->resize(1280, 740);
+             w->bridge().handleStatusEvent(
+                 StatusEvent{QStringLiteral("inspection"), QStringLiteral("Inspecting")});
+             w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice()}});
+             w->bridge().addPlotPane();
+             scheduler.runPending();
+             return w;
+         },
+         Qt::NoModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Fresh settings: no board layout of the case before.
+        UserDefaults::useFile(dir.filePath(QString::fromLatin1(c.what) + ".json"));
+        SteppedAnimationDriver display;
+        DocumentWindow* w = c.open();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QCoreApplication::processEvents();
+        const bool live = !w->bridge().isInspectionMode();
+        if (live) {
+            // Find Setting, Tab to the setting's name, Space adds its slider.
+            press(w, Qt::Key_F, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            press(w, Qt::Key_Tab);
+            press(w, Qt::Key_Space);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(w->rpcSliders().back().name, brightness.name);
+        }
+        // Every rail's control last used is its Move Plot, which the pane will cover.
+        for (PlotPaneView* pane : w->findChildren<PlotPaneView*>())
+            pane->grip()->setFocus(Qt::TabFocusReason);
+        w->bridge().handleLogMessage(
+            VyrLogMessageEvent{QStringLiteral("/"), 1.0, QStringLiteral("Link up")});
+        menuAction(*w, QStringLiteral("Show Log Pane"))->trigger();
+        for (int i = 0; i < 20; ++i) {
+            display.step(16);
+            QCoreApplication::processEvents();
+        }
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        LogSlideOverPane& logPane = w->content().logPane();
+        ASSERT_TRUE(logPane.isVisible());
+        const QRect covered(logPane.mapToGlobal(QPoint(0, 0)), logPane.size());
+        const auto underThePane = [&](QWidget* control) {
+            return !logPane.isAncestorOf(control) &&
+                   covered.contains(control->mapToGlobal(control->rect().center()));
+        };
+        // Every rail's Move Plot lies under the pane, wherever the stack is scrolled.
+        for (PlotPaneView* pane : w->findChildren<PlotPaneView*>()) {
+            pane->rail().setHovering(true);
+            const QPoint grip = pane->grip()->mapToGlobal(pane->grip()->rect().center());
+            EXPECT_GE(grip.x(), covered.left());
+            pane->rail().setHovering(false);
+        }
+        RPCSliderControlRow* slider = nullptr;
+        for (auto* row : w->findChildren<RPCSliderControlRow*>())
+            if (row->isVisible() && row->valueField()->accessibleName() == brightness.name)
+                slider = row;
+        if (live) {
+            ASSERT_TRUE(slider);
+            ASSERT_TRUE(underThePane(slider->maximumField()));
+            ASSERT_TRUE(underThePane(slider->removeButton()));
+        }
+
+        press(w, Qt::Key_F, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        const QRect stack(w->content().plotArea().stack().mapToGlobal(QPoint(0, 0)),
+                          w->content().plotArea().stack().size());
+        StackedPlots& plots = w->content().plotArea().stack();
+        EXPECT_EQ(plots.scrollBar().isVisible(), w->bridge().plotPanes().size() == 5);
+        bool logList = false;
+        std::set<PlotPaneView*> rails;
+        for (int i = 0; i < 30; ++i) {
+            press(w, Qt::Key_Tab, c.direction);
+            QCoreApplication::processEvents();
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus);
+            EXPECT_TRUE(focus->isVisible()) << focus->metaObject()->className();
+            EXPECT_FALSE(underThePane(focus))
+                << focus->metaObject()->className() << " " << focus->accessibleName().toStdString();
+            logList = logList || focus == w->findChild<LogSidebar*>()->list();
+            PlotPaneView* inRail = nullptr;
+            for (PlotPaneView* view : w->findChildren<PlotPaneView*>())
+                if (view->rail().isAncestorOf(focus))
+                    inRail = view;
+            if (!inRail)
+                continue;
+            rails.insert(inRail);
+            // Brought into view in the stack, and the arrows keep to what the pane leaves.
+            EXPECT_TRUE(stack.contains(focus->mapToGlobal(focus->rect().center())));
+            for (int step = 0; step < 8; ++step) {
+                press(w, Qt::Key_Right);
+                QWidget* next = QApplication::focusWidget();
+                ASSERT_TRUE(next);
+                EXPECT_FALSE(underThePane(next)) << next->accessibleName().toStdString();
+            }
+        }
+        EXPECT_TRUE(logList);
+        EXPECT_EQ(rails.size(), w->bridge().plotPanes().size());
+        if (live) {
+            // Nothing reached the slider's covered Max or Remove: it stands as it was.
+            ASSERT_FALSE(w->rpcSliders().empty());
+            EXPECT_EQ(w->rpcSliders().back().name, brightness.name);
+            EXPECT_EQ(w->rpcSliders().back().minimum, 0);
+            EXPECT_EQ(w->rpcSliders().back().maximum, 255);
+        }
+        delete w;
+    }
+}
+
+// Where the focus lands when what had it goes away is a stop of the window's round, shown and
+// ringed, from which Tab walks the round in its order: the gain field with a draft hidden with
+// the stream column (Ctrl+Alt+S) leaves the focus on the slider's Min, the first stop still
+// shown; a connection made from the picker that Ctrl+K opened while the menu bar was left in
+// its keyboard mode (Alt+P, Escape) leaves it on the search field, not on the menu bar.
+TEST_F(KeyboardFocusTest, WhereTheFocusLandsIsAShownStopOfTheRound) {
+    const RpcInfo gain = makeSetting("/", "gain", "f32", 1.5);
+    struct Case {
+        const char* what;
+        std::function<void(DocumentWindow*)> steps;
+        // The stop the focus lands on and those the next Tabs reach, in order.
+        std::function<QList<QWidget*>(DocumentWindow*)> round;
+    };
+    const auto sliderOf = [](DocumentWindow* w) { return w->findChild<RPCSliderControlRow*>(); };
+    const auto rowOf = [](DocumentWindow* w) { return w->findChild<RpcRow*>(); };
+    const Case cases[] = {
+        {"a field with a draft hidden with the stream column",
+         [&](DocumentWindow* w) {
+             w->setShowingDevicePicker(false);
+             w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain})}});
+             scheduler.runPending();
+             QCoreApplication::processEvents();
+             // Find Setting, Tab, Space adds the gain slider; Tab to the gain field, type.
+             press(w, Qt::Key_F, Qt::ControlModifier);
+             QCoreApplication::processEvents();
+             press(w, Qt::Key_Tab);
+             press(w, Qt::Key_Space);
+             QCoreApplication::processEvents();
+             ASSERT_TRUE(w->findChild<RPCSliderControlRow*>());
+             press(w, Qt::Key_Tab);
+             QCoreApplication::processEvents();
+             ASSERT_EQ(QApplication::focusWidget(), w->findChild<RpcRow*>()->valueField());
+             press(w, Qt::Key_2);
+             press(w, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+             QCoreApplication::processEvents();
+         },
+         [&](DocumentWindow* w) -> QList<QWidget*> {
+             RPCSliderControlRow* slider = sliderOf(w);
+             return {slider->minimumField(), slider->valueField(), slider->maximumField(),
+                     slider->removeButton()};
+         }},
+        {"a connection made while the menu bar was left in its keyboard mode",
+         [&](DocumentWindow* w) {
+             press(w, Qt::Key_Escape);
+             ASSERT_FALSE(w->isShowingDevicePicker());
+             press(w, Qt::Key_P, Qt::AltModifier);
+             QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_TRUE(menu);
+             QTest::keyClick(menu, Qt::Key_Escape);
+             QCoreApplication::processEvents();
+             ASSERT_EQ(QApplication::focusWidget(), w->menuBar());
+             press(w, Qt::Key_K, Qt::ControlModifier);
+             QCoreApplication::processEvents();
+             ASSERT_TRUE(w->isShowingDevicePicker());
+             press(w, Qt::Key_Down);
+             press(w, Qt::Key_Return);
+             BridgeClient& bridge = w->bridge();
+             ASSERT_EQ(bridge.connectionProgress().phase, ConnectionProgress::Phase::connecting);
+             for (const char* state : {"connected", "discovering", "metadata"})
+                 bridge.handleStatusEvent(StatusEvent{state, state});
+             bridge.handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain})}});
+             bridge.handleStatusEvent(StatusEvent{"streaming", "streaming"});
+             scheduler.advance(std::chrono::seconds(1));
+             QCoreApplication::processEvents();
+             ASSERT_FALSE(w->isShowingDevicePicker());
+         },
+         [&](DocumentWindow* w) -> QList<QWidget*> {
+             RpcRow* row = rowOf(w);
+             return {w->findChild<StreamSidebar*>()->searchField(), row->nameLabel(),
+                     row->valueField()};
+         }},
+        {"a note raised while the menu bar was left in its keyboard mode",
+         [&](DocumentWindow* w) {
+             w->setShowingDevicePicker(false);
+             w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain})}});
+             scheduler.runPending();
+             QCoreApplication::processEvents();
+             press(w, Qt::Key_F, Qt::ControlModifier);
+             QCoreApplication::processEvents();
+             press(w, Qt::Key_P, Qt::AltModifier);
+             QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_TRUE(menu);
+             QTest::keyClick(menu, Qt::Key_Escape);
+             QCoreApplication::processEvents();
+             ASSERT_EQ(QApplication::focusWidget(), w->menuBar());
+             // File > Export... in a window that logged nothing: a note says so.
+             const auto answer = answerNextMessageBox(QStringLiteral("OK"));
+             press(w, Qt::Key_E, Qt::ControlModifier);
+             ASSERT_TRUE(answer->seen);
+             // The desktop gives the window the keyboard back as the note goes.
+             w->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+             scheduler.runPending();
+             QCoreApplication::processEvents();
+         },
+         [&](DocumentWindow* w) -> QList<QWidget*> {
+             RpcRow* row = rowOf(w);
+             return {w->findChild<StreamSidebar*>()->searchField(), row->nameLabel(),
+                     row->valueField()};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults::useFile(dir.filePath(QString::fromLatin1(c.what) + ".json"));
+        DocumentWindow* w = openActive();
+        c.steps(w);
+        if (HasFatalFailure())
+            return;
+        const QList<QWidget*> round = c.round(w);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_EQ(focus, round.front()) << focus->metaObject()->className();
+        EXPECT_TRUE(focus->isVisible());
+        EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
+        for (qsizetype i = 1; i < round.size(); ++i) {
+            press(w, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            focus = QApplication::focusWidget();
+            EXPECT_EQ(focus, round[i]) << "Tab " << i << " reached "
+                                       << (focus ? focus->metaObject()->className() : "nothing");
+        }
         delete w;
     }
 }

@@ -509,8 +509,9 @@ TEST_F(KeyboardTasksTest, PlotPaneRailIsUsedWithTheKeys) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
 
-    // Window pops the plot out; it opens on its rail's stop, shown, and Close plot (Left from
-    // the first control goes round to it) closes the plot.
+    // Window pops the plot out; it opens on its rail's stop, shown. The rail is that window's
+    // only stop, so Tab and Shift+Tab walk it as the arrows do; Close plot (Left from the first
+    // control goes round to it) closes the plot.
     top->windowButton()->setFocus(Qt::TabFocusReason);
     press(w, Qt::Key_Return);
     PopoutWindow* popout = w->popouts().plotPopout(first);
@@ -524,7 +525,9 @@ TEST_F(KeyboardTasksTest, PlotPaneRailIsUsedWithTheKeys) {
     const bool logX = bridge.viewConfig(first).fftLogX;
     press(popout, Qt::Key_Space);
     EXPECT_NE(bridge.viewConfig(first).fftLogX, logX);
-    EXPECT_EQ(press(popout, Qt::Key_Tab), popoutPane->toggle(QStringLiteral("Log X")));
+    EXPECT_EQ(press(popout, Qt::Key_Tab), popoutPane->toggle(QStringLiteral("Log Y")));
+    ASSERT_EQ(press(popout, Qt::Key_Tab, Qt::ShiftModifier),
+              popoutPane->toggle(QStringLiteral("Log X")));
     ASSERT_EQ(press(popout, Qt::Key_Left), popoutPane->closeButton());
     press(popout, Qt::Key_Return);
     EXPECT_EQ(bridge.plotPanes().size(), 1u);
