@@ -94,6 +94,7 @@ void BridgeClient::cancelConnection() {
         return;
     if (runtime_)
         runtime_->disconnect();
+    eventGate_.connectionEnded();
     setDeviceLinkClosed(true);
     clearRPCReadbackState();
     clearStreamDisplayValues();
@@ -112,6 +113,8 @@ void BridgeClient::disconnectDevice() {
     emit connectionReset();
     if (runtime_)
         runtime_->disconnect();
+    // What the connection sent before it ended is still on its way: none of it is drawn now.
+    eventGate_.connectionEnded();
     setDeviceLinkClosed(true);
     setIsInspectionMode(false);
     setRpcCacheNeedsReload(false);

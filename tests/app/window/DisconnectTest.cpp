@@ -1,0 +1,169 @@
+// Device > Disconnect (or the toolbar's connection button) while a device streams into the window:
+// what the window shows and keeps afterwards. The core is played by the test through the
+// session's one event entry; what it sent just before the Disconnect arrives after it, as it
+// does from the real core.
+#include "tests/app/support/DeviceWindowSupport.h"
+
+#include "app/plotarea/PlotCanvasFrameHost.h"
+#include "app/window/PlotArea.h"
+#include "app/window/PlotPaneView.h"
+#include "app/window/WindowToolbar.h"
+#include "plot/PlotCanvas.h"
+#include "tests/session/SessionTestSupport.h"
+#include "widgets/GraphControls.h"
+
+#include <QAction>
+#include <QTest>
+
+namespace {
+
+// The frame the core sends for a pane: the last seconds of each column, or their spectrum.
+QByteArray paneFrame(const PlotPaneSelection& pane, double end) {
+    const bool spectrum = pane.viewConfig.mode == PlotMode::fft;
+    FrameBuilder frame;
+    frame.header2(spectrum ? 1 : 0, std::uint32_t(pane.id), std::uint32_t(pane.columns.size()),
+                  end);
+    for (const ColumnKey& c : pane.columns) {
+        std::vector<PlotPoint> points;
+        for (int i = 0; i < 100; ++i) {
+            const double x = spectrum ? 0.1 + i * 0.5 : end - 4 + i * 0.04;
+            points.push_back({x, spectrum ? 1.0 / (1 + i) : std::sin(x + double(c.columnIndex))});
+        }
+        frame.series(c.route.toUtf8(), std::uint8_t(c.streamId), std::uint32_t(c.columnIndex), 100,
+                     points);
+    }
+    return frame.data();
+}
+
+class DisconnectTest : public DeviceWindowTest {
+protected:
+    // The core's frames of every pane, as it sends them while streaming.
+    static void sendFrames(BridgeClient& b, const std::vector<PlotPaneSelection>& panes,
+                           double end) {
+        for (const PlotPaneSelection& pane : panes)
+            b.handleRustEvent(1, paneFrame(pane, end));
+    }
+    // Streams values and frames for `seconds`; the device's clock runs on from `clock`.
+    void streamWithFrames(Core& core, const std::vector<DeviceInfo>& list, double& clock,
+                          double seconds) {
+        for (double t = 0; t < seconds; t += 0.066) {
+            core.values(list);
+            sendFrames(core.session, core.session.plotPanes(), clock += 0.066);
+            scheduler.advanceSeconds(0.066);
+        }
+    }
+    // The traces each shown pane of the window draws.
+    static std::vector<std::size_t> drawnTraces(DocumentWindow& w) {
+        std::vector<std::size_t> traces;
+        PlotArea& area = w.content().plotArea();
+        for (const std::int64_t id : area.visiblePlotPaneIds())
+            if (PlotPaneView* view = area.stack().paneView(id))
+                traces.push_back(view->host().canvas().inputs().series.size());
+        return traces;
+    }
+    static std::optional<double> readOut(const BridgeClient& b, const ColumnKey& key) {
+        for (const DeviceInfo& d : b.devices())
+            for (const StreamInfo& s : d.streams)
+                for (const ColumnInfo& c : s.columns)
+                    if (c.key == key)
+                        return c.displayValue;
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+// Connect the demo hub; then, three times: Disconnect while the hub's last frames, read-outs and
+// a log line are still on their way; 1.2 s later; Ctrl+K, Return (the hub again), 3.5 s of
+// streaming. Between a Disconnect and the next connect the plot draws no trace, the time axis
+// and the live start are gone, and the read-outs and the log keep what they showed at the
+// Disconnect; a spectrum pane keeps no spectrum either.
+TEST_F(DisconnectTest, NothingTheEndedConnectionSentIsDrawnAfterADisconnect) {
+    struct Case {
+        const char* what;
+        bool toolbar;
+        bool spectrum;
+    };
+    const Case cases[] = {
+        {"Device > Disconnect, a time plot", false, false},
+        {"the toolbar's button, a time plot", true, false},
+        {"Device > Disconnect, a spectrum", false, true},
+        {"the toolbar's button, a spectrum", true, true},
+    };
+    const ColumnKey voltage{QStringLiteral("/"), 1, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults::shared().setValue(BoardViewLayouts::storageKey, QString());
+        DocumentWindow* w = streamingWindow(demoURL, demoDevices());
+        ASSERT_TRUE(w);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+        double clock = 2.5;
+        streamWithFrames(core, demoDevices(), clock, 0.5);
+        scheduler.runPending();
+        if (c.spectrum) {
+            ASSERT_EQ(b.plotPanes().size(), 1u);
+            PlotPaneView* view = w->content().plotArea().stack().paneView(b.plotPanes()[0].id);
+            ASSERT_TRUE(view);
+            view->rail().setHovering(true);
+            QTest::mouseClick(view->toggle(QStringLiteral("FFT")), Qt::LeftButton);
+            ASSERT_EQ(b.plotPanes()[0].viewConfig.mode, PlotMode::fft);
+        }
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            streamWithFrames(core, demoDevices(), clock, 1.0);
+            scheduler.runPending();
+            ASSERT_EQ(drawnTraces(*w), std::vector<std::size_t>{b.plotPanes()[0].columns.size()})
+                << "the connection streams";
+            const std::vector<PlotPaneSelection> panes = b.plotPanes();
+            const std::size_t logLines = b.logMessages().size();
+
+            QApplication::setActiveWindow(w);
+            if (c.toolbar) {
+                QAction* connection = w->windowToolbar().connectAction();
+                QWidget* button = w->windowToolbar().widgetForAction(connection);
+                ASSERT_TRUE(button);
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else {
+                QAction* disconnect = menuAction(*w, QStringLiteral("Disconnect"));
+                ASSERT_TRUE(disconnect);
+                disconnect->trigger();
+            }
+            ASSERT_EQ(runtime.disconnects, cycle + 1);
+            const std::optional<double> shownVoltage = readOut(b, voltage);
+            // What the hub sent before the core took the Disconnect.
+            sendFrames(b, panes, clock += 0.066);
+            core.values(demoDevices());
+            core.send({{"type", "logMessage"},
+                       {"route", "/"},
+                       {"timestampSeconds", clock},
+                       {"message", "sent before the Disconnect"}});
+            core.status("disconnected");
+            scheduler.advanceSeconds(1.2);
+            scheduler.runPending();
+
+            const std::vector<std::size_t> traces = drawnTraces(*w);
+            EXPECT_FALSE(traces.empty());
+            EXPECT_TRUE(std::all_of(traces.begin(), traces.end(), [](auto n) { return n == 0; }))
+                << "a pane draws " << (traces.empty() ? 0 : traces[0]) << " trace(s)";
+            EXPECT_TRUE(b.plotFrames().paneFrames().empty());
+            EXPECT_FALSE(b.plotFrames().latestViewportEnd()) << "the time axis stays";
+            EXPECT_FALSE(b.livePlotStartSeconds());
+            EXPECT_EQ(readOut(b, voltage), shownVoltage);
+            EXPECT_EQ(b.logMessages().size(), logLines);
+
+            press(Qt::Key_K, Qt::ControlModifier);
+            ASSERT_TRUE(w->isShowingDevicePicker());
+            core.listDevices();
+            press(Qt::Key_Return); // the first row, the hub
+            ASSERT_EQ(runtime.connects.back().url, demoURL);
+            core.connects(demoDevices());
+            clock = 0;
+            streamWithFrames(core, demoDevices(), clock, 3.5);
+            scheduler.runPending();
+            ASSERT_FALSE(w->isShowingDevicePicker());
+        }
+        closeWindows();
+    }
+}
