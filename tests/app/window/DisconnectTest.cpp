@@ -13,7 +13,12 @@
 #include "widgets/GraphControls.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -60,6 +65,12 @@ protected:
             if (PlotPaneView* view = area.stack().paneView(id))
                 traces.push_back(view->host().canvas().inputs().series.size());
         return traces;
+    }
+    static const PlotPaneSelection* paneOf(const BridgeClient& b, std::int64_t id) {
+        for (const PlotPaneSelection& pane : b.plotPanes())
+            if (pane.id == id)
+                return &pane;
+        return nullptr;
     }
     static std::optional<double> readOut(const BridgeClient& b, const ColumnKey& key) {
         for (const DeviceInfo& d : b.devices())
@@ -164,6 +175,179 @@ TEST_F(DisconnectTest, NothingTheEndedConnectionSentIsDrawnAfterADisconnect) {
             scheduler.runPending();
             ASSERT_FALSE(w->isShowingDevicePicker());
         }
+        closeWindows();
+    }
+}
+
+namespace {
+
+// Columns dragged from the stream sidebar and let go over a pane's plot.
+void dropColumnsOn(PlotPaneView& view, const std::vector<ColumnKey>& keys) {
+    PlotCanvas& canvas = view.host().canvas();
+    std::unique_ptr<QMimeData> mime(PlotColumnDragPayload{keys, std::nullopt}.makeMimeData());
+    const QPoint at = canvas.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &enter);
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &drop);
+}
+
+const ColumnKey airTemperature{QStringLiteral("/1/0"), 2, 0};
+const ColumnKey pressure{QStringLiteral("/1/0"), 2, 1};
+
+} // namespace
+
+// The demo hub set up as the user likes it: its plot a spectrum, a second graph (Plot > Add
+// Graph, a spectrum like the first) with the air temperature dragged onto it, the pressure
+// dragged onto the first, a gain slider. Then the connection ends in each way a window's connection
+// ends, and the hub is connected again: the layout saved for its boards is never replaced by the
+// empty pane a reset leaves, and the hub comes back with both spectra, their columns and the
+// slider.
+TEST_F(DisconnectTest, EveryWayAConnectionEndsKeepsTheBoardsLayout) {
+    struct Case {
+        const char* what;
+        // Ends the connection of w; gives the window the hub is connected again in, and whether
+        // that window is already connected (a new one is).
+        std::function<DocumentWindow*(DocumentWindow* w, Core& core)> end;
+    };
+    const auto disconnectWith = [this](bool toolbar) {
+        return [this, toolbar](DocumentWindow* w, Core& core) {
+            if (toolbar) {
+                QAction* connection = w->windowToolbar().connectAction();
+                QTest::mouseClick(w->windowToolbar().widgetForAction(connection), Qt::LeftButton);
+            } else {
+                menuAction(*w, QStringLiteral("Disconnect"))->trigger();
+            }
+            core.values(demoDevices()); // sent before the core took the Disconnect
+            core.status("disconnected");
+            scheduler.advanceSeconds(1.2);
+            return w;
+        };
+    };
+    const Case cases[] = {
+        {"Device > Disconnect", disconnectWith(false)},
+        {"the toolbar's button", disconnectWith(true)},
+        {"a switch to the solo sensor",
+         [this](DocumentWindow* w, Core& core) {
+             press(Qt::Key_K, Qt::ControlModifier);
+             core.listDevices();
+             press(Qt::Key_Down);
+             press(Qt::Key_Return);
+             core.values(demoDevices());
+             core.connects(soloDevices());
+             stream(core, soloDevices(), 1.5);
+             return w;
+         }},
+        {"an attempt that fails",
+         [this](DocumentWindow* w, Core& core) {
+             press(Qt::Key_K, Qt::ControlModifier);
+             core.listDevices();
+             press(Qt::Key_Down);
+             press(Qt::Key_Return);
+             core.values(demoDevices());
+             core.status("connecting");
+             core.send({{"type", "error"}, {"message", "Connection refused: sim://solo"}});
+             scheduler.advanceSeconds(1.0);
+             return w;
+         }},
+        {"the window closed, the hub connected in a new one",
+         [this](DocumentWindow* w, Core&) {
+             w->close();
+             scheduler.runPending();
+             return streamingWindow(demoURL, demoDevices());
+         }},
+        {"the hub's saved log inspected in another window",
+         [this](DocumentWindow* w, Core&) {
+             DocumentWindow* inspected = openSaved("VYR bytes");
+             Core log{inspected->bridge()};
+             log.status("loading");
+             log.metadata(demoDevices());
+             log.status("inspection");
+             menuAction(*inspected, QStringLiteral("Add Graph"))->trigger();
+             scheduler.runPending();
+             inspected->close();
+             scheduler.runPending();
+             return w;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults::shared().setValue(BoardViewLayouts::storageKey, QString());
+        DocumentWindow* w = streamingWindow(demoURL, demoDevices());
+        ASSERT_TRUE(w);
+        RecordingRuntime& runtime = runtimeOf(runtimes.size() - 1);
+        BridgeClient& b = w->bridge();
+        Core core{b};
+        scheduler.runPending();
+        StackedPlots& stack = w->content().plotArea().stack();
+        const auto clickFFT = [&](std::int64_t pane) {
+            PlotPaneView* view = stack.paneView(pane);
+            ASSERT_TRUE(view);
+            view->rail().setHovering(true);
+            GraphControlToggleButton* fft = view->toggle(QStringLiteral("FFT"));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return fft->isVisible() && !fft->rect().isEmpty(); }));
+            QTest::mouseClick(fft, Qt::LeftButton);
+            ASSERT_EQ(b.plotMode(*paneOf(b, pane)), PlotMode::fft);
+        };
+        ASSERT_EQ(b.plotPanes().size(), 1u);
+        const std::int64_t first = b.plotPanes()[0].id;
+        clickFFT(first);
+        menuAction(*w, QStringLiteral("Add Graph"))->trigger();
+        scheduler.runPending();
+        ASSERT_EQ(b.plotPanes().size(), 2u);
+        const std::int64_t second = b.plotPanes()[1].id;
+        ASSERT_TRUE(stack.paneView(second));
+        dropColumnsOn(*stack.paneView(second), {airTemperature});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return b.plotPanes()[1].columns.size() == 1; }));
+        dropColumnsOn(*stack.paneView(first), {pressure});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return b.plotPanes()[0].columns.count(pressure); }));
+        w->toggleRPCSlider(*b.rpc(QStringLiteral("/"), QStringLiteral("gain")));
+        scheduler.runPending();
+        const std::vector<PlotPaneSelection> arranged = b.plotPanes();
+        ASSERT_EQ(arranged[0].viewConfig.mode, PlotMode::fft);
+        ASSERT_EQ(arranged[1].viewConfig.mode, PlotMode::fft);
+        const BoardViewLayoutStore saved = storedBoardLayouts();
+        ASSERT_EQ(saved.boards.count(QStringLiteral("motion sensor")), 1u);
+        ASSERT_EQ(saved.boards.at(QStringLiteral("motion sensor")).panes.size(), 2u);
+        ASSERT_EQ(saved.boards.count(QStringLiteral("hub board")), 1u);
+
+        QApplication::setActiveWindow(w);
+        DocumentWindow* again = c.end(w, core);
+        ASSERT_TRUE(again);
+        scheduler.runPending();
+        const BoardViewLayoutStore after = storedBoardLayouts();
+        for (const char* board : {"motion sensor", "hub board"}) {
+            ASSERT_EQ(after.boards.count(QString::fromLatin1(board)), 1u) << board;
+            EXPECT_EQ(after.boards.at(QString::fromLatin1(board)),
+                      saved.boards.at(QString::fromLatin1(board)))
+                << board << " as saved: "
+                << storedBoardLayouts().rawValue().value_or(QString()).toStdString();
+        }
+
+        // The hub again, from the window's picker (a new window is connected already).
+        BridgeClient& connected = again->bridge();
+        Core hub{connected};
+        if (again == w) {
+            QApplication::setActiveWindow(w);
+            press(Qt::Key_K, Qt::ControlModifier);
+            hub.listDevices();
+            press(Qt::Key_Up); // the first row, the hub
+            press(Qt::Key_Return);
+            ASSERT_FALSE(runtime.connects.empty());
+            ASSERT_EQ(runtime.connects.back().url, demoURL);
+            hub.connects(demoDevices());
+            stream(hub, demoDevices(), 1.5);
+        }
+        scheduler.runPending();
+        std::vector<PlotPaneSelection> restored = connected.plotPanes();
+        ASSERT_EQ(restored.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(restored[i].viewConfig.mode, PlotMode::fft) << i;
+            EXPECT_EQ(restored[i].columns, arranged[i].columns) << i;
+        }
+        ASSERT_EQ(again->rpcSliders().size(), 1u);
+        EXPECT_EQ(again->rpcSliders()[0].name, QStringLiteral("gain"));
         closeWindows();
     }
 }
