@@ -330,8 +330,9 @@ signals:
     void connectionReset();
     // Follows every published change above.
     void stateChanged();
-    // The core ended logging by itself (a write failed) while the stream goes on; the log
-    // file keeps what reached it and the counters keep their last values.
+    // The core ended logging by itself (a write failed), or could not start the log it was
+    // asked for, while the stream goes on; the log file keeps what reached it and the counters
+    // keep their last values.
     void loggingEndedByCore();
 
 private:
@@ -544,6 +545,9 @@ private:
     std::optional<Clock> lastLogRevisionMark_;
     // The core's last status said "logging" and the session has not asked it to stop since.
     bool coreIsLogging_ = false;
+    // The session asked the core to log (logging on, or a connect with a log file) and the core
+    // has not said "logging" since: a failure while it streams means the log did not start.
+    bool logStartAwaited_ = false;
     std::int64_t nextPlotPaneID_ = 1;
     std::uint64_t nextPlotRevision_ = 1;
     std::map<QString, QString> latestWriteRequestIDByRPCID_;

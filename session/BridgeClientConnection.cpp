@@ -59,6 +59,7 @@ void BridgeClient::connectTo(const AvailableDevice& device, const std::optional<
     if (runtime_) {
         setDeviceLinkClosed(false);
         eventGate_.expectConnect();
+        logStartAwaited_ = logPath.has_value();
         runtime_->connect(device.url, QStringLiteral("/"), logPath);
         if (runtime_)
             runtime_->setPlotPanes(plotPanes_);
