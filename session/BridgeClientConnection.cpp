@@ -96,6 +96,7 @@ void BridgeClient::cancelConnection() {
     if (runtime_)
         runtime_->disconnect();
     eventGate_.connectionEnded();
+    logStartAwaited_ = false; // the attempt's log will not start now
     setDeviceLinkClosed(true);
     clearRPCReadbackState();
     clearStreamDisplayValues();
@@ -116,6 +117,7 @@ void BridgeClient::disconnectDevice() {
         runtime_->disconnect();
     // What the connection sent before it ended is still on its way: none of it is drawn now.
     eventGate_.connectionEnded();
+    logStartAwaited_ = false;
     setDeviceLinkClosed(true);
     setIsInspectionMode(false);
     setRpcCacheNeedsReload(false);

@@ -227,13 +227,15 @@ TEST_F(Logging, ALogTheCoreCouldNotStartEndsLogging) {
         const char* what;
         bool connectWithLog; // else logging switched on once streaming
         const char* reached; // the last status before the failure
+        bool disconnected;   // the user disconnected before the failure arrived
         int endedSignals;
     };
     const Case cases[] = {
-        {"a connect with a log file, failing as it streams", true, "streaming", 1},
-        {"logging switched on while streaming", false, "streaming", 1},
-        {"a connect with a log file that fails to connect", true, "connecting", 0},
-        {"a log that started, then failed", true, "logging", 0},
+        {"a connect with a log file, failing as it streams", true, "streaming", false, 1},
+        {"logging switched on while streaming", false, "streaming", false, 1},
+        {"a connect with a log file that fails to connect", true, "connecting", false, 0},
+        {"a log that started, then failed", true, "logging", false, 0},
+        {"a failure the ended connection sent before a Disconnect", true, "streaming", true, 0},
     };
     const AvailableDevice demo{QStringLiteral("sim://demo"), {}, {}, {}, {}};
     for (const Case& c : cases) {
@@ -257,6 +259,8 @@ TEST_F(Logging, ALogTheCoreCouldNotStartEndsLogging) {
             s.setLogging(true, file("run.vyr"));
         if (std::string_view(c.reached) == "logging")
             status("logging");
+        if (c.disconnected)
+            s.disconnectDevice();
         s.handleRustEvent(0, R"({"type":"error","message":"Could not write run.vyr"})");
         EXPECT_EQ(ended.count(), c.endedSignals);
         EXPECT_EQ(s.status(), QStringLiteral("Could not write run.vyr"));
