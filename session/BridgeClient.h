@@ -492,7 +492,8 @@ private:
     ClipboardSink clipboard_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::shared_ptr<RuntimeEventSinkToken> sinkToken_;
-    // Every core event passes it: what an earlier connection sends after a new connect is dropped.
+    // Every core event passes it: what an earlier connection sends after a new connect, or after
+    // its Disconnect, is dropped.
     ConnectionEventGate eventGate_{*this};
 
     // Published state.
