@@ -66,11 +66,28 @@ protected:
                 traces.push_back(view->host().canvas().inputs().series.size());
         return traces;
     }
-    static const PlotPaneSelection* paneOf(const BridgeClient& b, std::int64_t id) {
-        for (const PlotPaneSelection& pane : b.plotPanes())
-            if (pane.id == id)
-                return &pane;
-        return nullptr;
+    // The FFT button on the pane's rail, which shows as the pointer comes near.
+    static void clickFFT(DocumentWindow& w, std::int64_t pane) {
+        PlotPaneView* view = w.content().plotArea().stack().paneView(pane);
+        ASSERT_TRUE(view);
+        view->rail().setHovering(true);
+        GraphControlToggleButton* fft = view->toggle(QStringLiteral("FFT"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fft->isVisible() && !fft->rect().isEmpty(); }));
+        QTest::mouseClick(fft, Qt::LeftButton);
+    }
+    // Device > Disconnect, or the toolbar's connection button, which disconnects while connected.
+    static void disconnect(DocumentWindow& w, bool toolbar) {
+        QApplication::setActiveWindow(&w);
+        if (toolbar) {
+            QAction* connection = w.windowToolbar().connectAction();
+            QWidget* button = w.windowToolbar().widgetForAction(connection);
+            ASSERT_TRUE(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            QAction* item = menuAction(w, QStringLiteral("Disconnect"));
+            ASSERT_TRUE(item);
+            item->trigger();
+        }
     }
     static std::optional<double> readOut(const BridgeClient& b, const ColumnKey& key) {
         for (const DeviceInfo& d : b.devices())
@@ -115,10 +132,7 @@ TEST_F(DisconnectTest, NothingTheEndedConnectionSentIsDrawnAfterADisconnect) {
         scheduler.runPending();
         if (c.spectrum) {
             ASSERT_EQ(b.plotPanes().size(), 1u);
-            PlotPaneView* view = w->content().plotArea().stack().paneView(b.plotPanes()[0].id);
-            ASSERT_TRUE(view);
-            view->rail().setHovering(true);
-            QTest::mouseClick(view->toggle(QStringLiteral("FFT")), Qt::LeftButton);
+            clickFFT(*w, b.plotPanes()[0].id);
             ASSERT_EQ(b.plotPanes()[0].viewConfig.mode, PlotMode::fft);
         }
         for (int cycle = 0; cycle < 3; ++cycle) {
@@ -130,17 +144,7 @@ TEST_F(DisconnectTest, NothingTheEndedConnectionSentIsDrawnAfterADisconnect) {
             const std::vector<PlotPaneSelection> panes = b.plotPanes();
             const std::size_t logLines = b.logMessages().size();
 
-            QApplication::setActiveWindow(w);
-            if (c.toolbar) {
-                QAction* connection = w->windowToolbar().connectAction();
-                QWidget* button = w->windowToolbar().widgetForAction(connection);
-                ASSERT_TRUE(button);
-                QTest::mouseClick(button, Qt::LeftButton);
-            } else {
-                QAction* disconnect = menuAction(*w, QStringLiteral("Disconnect"));
-                ASSERT_TRUE(disconnect);
-                disconnect->trigger();
-            }
+            disconnect(*w, c.toolbar);
             ASSERT_EQ(runtime.disconnects, cycle + 1);
             const std::optional<double> shownVoltage = readOut(b, voltage);
             // What the hub sent before the core took the Disconnect.
@@ -212,12 +216,7 @@ TEST_F(DisconnectTest, EveryWayAConnectionEndsKeepsTheBoardsLayout) {
     };
     const auto disconnectWith = [this](bool toolbar) {
         return [this, toolbar](DocumentWindow* w, Core& core) {
-            if (toolbar) {
-                QAction* connection = w->windowToolbar().connectAction();
-                QTest::mouseClick(w->windowToolbar().widgetForAction(connection), Qt::LeftButton);
-            } else {
-                menuAction(*w, QStringLiteral("Disconnect"))->trigger();
-            }
+            disconnect(*w, toolbar);
             core.values(demoDevices()); // sent before the core took the Disconnect
             core.status("disconnected");
             scheduler.advanceSeconds(1.2);
@@ -280,19 +279,9 @@ TEST_F(DisconnectTest, EveryWayAConnectionEndsKeepsTheBoardsLayout) {
         Core core{b};
         scheduler.runPending();
         StackedPlots& stack = w->content().plotArea().stack();
-        const auto clickFFT = [&](std::int64_t pane) {
-            PlotPaneView* view = stack.paneView(pane);
-            ASSERT_TRUE(view);
-            view->rail().setHovering(true);
-            GraphControlToggleButton* fft = view->toggle(QStringLiteral("FFT"));
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return fft->isVisible() && !fft->rect().isEmpty(); }));
-            QTest::mouseClick(fft, Qt::LeftButton);
-            ASSERT_EQ(b.plotMode(*paneOf(b, pane)), PlotMode::fft);
-        };
         ASSERT_EQ(b.plotPanes().size(), 1u);
         const std::int64_t first = b.plotPanes()[0].id;
-        clickFFT(first);
+        clickFFT(*w, first);
         menuAction(*w, QStringLiteral("Add Graph"))->trigger();
         scheduler.runPending();
         ASSERT_EQ(b.plotPanes().size(), 2u);
