@@ -196,17 +196,26 @@ void BridgeClient::handleStatusEvent(const StatusEvent& event) {
     // Streaming right after logging, unasked: the core stopped logging on its own.
     const bool endedByCore = coreIsLogging_ && event.state == u"streaming";
     coreIsLogging_ = event.state == u"logging";
+    if (coreIsLogging_)
+        logStartAwaited_ = false;
     if (endedByCore)
         emit loggingEndedByCore();
 }
 
 void BridgeClient::handleErrorEvent(const ErrorEvent& event) {
     CorvaneConsole::writeLine(QStringLiteral("[Corvane] rust error: "), event.message);
+    // The core starts a log it was asked for as soon as it streams: a failure then, before it
+    // said "logging", is that log's (a file it could not write). Nothing is being logged.
+    const bool logDidNotStart = logStartAwaited_ && linkStatusState_ == u"streaming";
+    if (logDidNotStart)
+        logStartAwaited_ = false;
     const QString message = userFacing(event.message);
     markConnectionFailed(message);
     appendError(message);
     setStatusNamingLog(event.message);
     setLinkStatusState(QStringLiteral("error"));
+    if (logDidNotStart)
+        emit loggingEndedByCore();
 }
 
 void BridgeClient::handleRpcInvalidated(const RpcInvalidatedEvent&) {

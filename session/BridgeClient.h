@@ -330,8 +330,9 @@ signals:
     void connectionReset();
     // Follows every published change above.
     void stateChanged();
-    // The core ended logging by itself (a write failed) while the stream goes on; the log
-    // file keeps what reached it and the counters keep their last values.
+    // The core ended logging by itself (a write failed), or could not start the log it was
+    // asked for, while the stream goes on; the log file keeps what reached it and the counters
+    // keep their last values.
     void loggingEndedByCore();
 
 private:
@@ -491,7 +492,8 @@ private:
     ClipboardSink clipboard_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::shared_ptr<RuntimeEventSinkToken> sinkToken_;
-    // Every core event passes it: what an earlier connection sends after a new connect is dropped.
+    // Every core event passes it: what an earlier connection sends after a new connect, or after
+    // its Disconnect, is dropped.
     ConnectionEventGate eventGate_{*this};
 
     // Published state.
@@ -544,6 +546,9 @@ private:
     std::optional<Clock> lastLogRevisionMark_;
     // The core's last status said "logging" and the session has not asked it to stop since.
     bool coreIsLogging_ = false;
+    // The session asked the core to log (logging on, or a connect with a log file) and the core
+    // has not said "logging" since: a failure while it streams means the log did not start.
+    bool logStartAwaited_ = false;
     std::int64_t nextPlotPaneID_ = 1;
     std::uint64_t nextPlotRevision_ = 1;
     std::map<QString, QString> latestWriteRequestIDByRPCID_;

@@ -59,6 +59,7 @@ void BridgeClient::connectTo(const AvailableDevice& device, const std::optional<
     if (runtime_) {
         setDeviceLinkClosed(false);
         eventGate_.expectConnect();
+        logStartAwaited_ = logPath.has_value();
         runtime_->connect(device.url, QStringLiteral("/"), logPath);
         if (runtime_)
             runtime_->setPlotPanes(plotPanes_);
@@ -94,6 +95,8 @@ void BridgeClient::cancelConnection() {
         return;
     if (runtime_)
         runtime_->disconnect();
+    eventGate_.connectionEnded();
+    logStartAwaited_ = false; // the attempt's log will not start now
     setDeviceLinkClosed(true);
     clearRPCReadbackState();
     clearStreamDisplayValues();
@@ -112,6 +115,9 @@ void BridgeClient::disconnectDevice() {
     emit connectionReset();
     if (runtime_)
         runtime_->disconnect();
+    // What the connection sent before it ended is still on its way: none of it is drawn now.
+    eventGate_.connectionEnded();
+    logStartAwaited_ = false;
     setDeviceLinkClosed(true);
     setIsInspectionMode(false);
     setRpcCacheNeedsReload(false);

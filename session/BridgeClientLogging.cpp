@@ -68,11 +68,14 @@ void BridgeClient::setLogging(bool enabled, const std::optional<QString>& logPat
         resetLogTiming();
         publish(logPackets_, quint64(0), &BridgeClient::logPacketsChanged);
         publish(logSerializeErrors_, quint64(0), &BridgeClient::logSerializeErrorsChanged);
-        if (runtime_)
+        if (runtime_) {
+            logStartAwaited_ = true;
             runtime_->setLogging(true, logPath);
+        }
         return;
     }
     coreIsLogging_ = false; // what the core says next about logging is this stop
+    logStartAwaited_ = false;
     if (runtime_)
         runtime_->setLogging(false, std::nullopt);
     publish(logBytes_, quint64(0), &BridgeClient::logBytesChanged);

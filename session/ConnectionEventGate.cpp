@@ -7,16 +7,18 @@ bool ConnectionEventGate::answers(Start start, const QString& state) {
 }
 
 void ConnectionEventGate::handleStatusEvent(const StatusEvent& event) {
-    if (awaited_.empty()) {
-        target_.handleStatusEvent(event);
-        return;
+    if (!awaited_.empty()) {
+        if (!answers(awaited_.front(), event.state))
+            return;
+        awaited_.pop_front();
+        // The answer to an older call while a newer one is still on its way is stale as well.
+        if (!awaited_.empty())
+            return;
     }
-    if (!answers(awaited_.front(), event.state))
+    // After a disconnect only the word that the link is down still tells the truth.
+    if (ended_ && event.state != u"disconnected")
         return;
-    awaited_.pop_front();
-    // The answer to an older call while a newer one is still on its way is stale as well.
-    if (awaited_.empty())
-        target_.handleStatusEvent(event);
+    target_.handleStatusEvent(event);
 }
 
 void ConnectionEventGate::handleErrorEvent(const ErrorEvent& event) {
@@ -33,12 +35,12 @@ void ConnectionEventGate::handleDeviceList(const DeviceListEvent& event) {
 }
 
 void ConnectionEventGate::handleMetadataDevices(const MetadataEvent& event) {
-    if (awaited_.empty())
+    if (isCurrent())
         target_.handleMetadataDevices(event);
 }
 
 void ConnectionEventGate::handlePlaybackEvent(const PlaybackEvent& event) {
-    if (awaited_.empty())
+    if (isCurrent())
         target_.handlePlaybackEvent(event);
 }
 
@@ -49,7 +51,7 @@ void ConnectionEventGate::handleLogProgressEvent(const LogProgressEvent& event) 
 
 void ConnectionEventGate::handleStreamValuesEvent(const StreamValuesEvent& event,
                                                   const RuntimeEventReceipt& receipt) {
-    if (awaited_.empty())
+    if (isCurrent())
         target_.handleStreamValuesEvent(event, receipt);
 }
 
@@ -62,32 +64,32 @@ void ConnectionEventGate::handleExportResult(const ExportResultEvent& event) {
 }
 
 void ConnectionEventGate::handleLogMessage(const VyrLogMessageEvent& event) {
-    if (awaited_.empty())
+    if (isCurrent())
         target_.handleLogMessage(event);
 }
 
 void ConnectionEventGate::handleRpcResult(const RpcResultEvent& event) {
-    if (awaited_.empty())
+    if (isCurrent())
         target_.handleRpcResult(event);
 }
 
 void ConnectionEventGate::handleRpcInvalidated(const RpcInvalidatedEvent& event) {
-    if (awaited_.empty())
+    if (isCurrent())
         target_.handleRpcInvalidated(event);
 }
 
 void ConnectionEventGate::handleDeviceEvent(const DeviceEventEvent& event) {
-    if (awaited_.empty())
+    if (isCurrent())
         target_.handleDeviceEvent(event);
 }
 
 void ConnectionEventGate::handleActiveColumns(const std::set<ColumnKey>& columns) {
-    if (awaited_.empty())
+    if (isCurrent())
         target_.handleActiveColumns(columns);
 }
 
 void ConnectionEventGate::handleBinaryPlotFrame(const QByteArray& frame) {
-    if (awaited_.empty())
+    if (isCurrent())
         target_.handleBinaryPlotFrame(frame);
 }
 

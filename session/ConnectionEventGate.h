@@ -13,15 +13,21 @@
 // tied to a connection that arrives before the answer to the newest call belongs to an earlier
 // one and is dropped. Answers to requests (exports, view data), device lists, debug lines and
 // decode failures belong to no connection and always pass.
+//
+// A disconnect (or a canceled attempt) ends the connection without an answer to wait for: from
+// then on until the next connect or open, nothing the ended connection still sends is taken
+// (its frames, values, log lines, settings' answers, metadata, statuses) but the core's word
+// that the link is down, its failures (a log that could not be finished among them) and the
+// progress of the log it closed, which stays the document's.
 class ConnectionEventGate final : public RuntimeEventHandler {
 public:
     explicit ConnectionEventGate(RuntimeEventHandler& target) : target_(target) {}
 
     // Called as the connect or open call goes to the core.
-    void expectConnect() { awaited_.push_back(Start::connect); }
-    void expectLogOpen() { awaited_.push_back(Start::logOpen); }
-    // Whether a call's answer is still awaited (the events arriving now are an earlier one's).
-    bool isAwaitingStart() const { return !awaited_.empty(); }
+    void expectConnect() { expect(Start::connect); }
+    void expectLogOpen() { expect(Start::logOpen); }
+    // Called as the session ends its connection (disconnect, cancel).
+    void connectionEnded() { ended_ = true; }
 
     void handleStatusEvent(const StatusEvent& event) override;
     void handleErrorEvent(const ErrorEvent& event) override;
@@ -46,7 +52,14 @@ public:
 private:
     enum class Start { connect, logOpen };
     static bool answers(Start start, const QString& state);
+    void expect(Start start) {
+        awaited_.push_back(start);
+        ended_ = false;
+    }
+    // Whether what arrives now comes from the connection or log the session has open.
+    bool isCurrent() const { return awaited_.empty() && !ended_; }
 
     RuntimeEventHandler& target_;
     std::deque<Start> awaited_; // oldest call first
+    bool ended_ = false;        // the last connection ended and no new one was asked for
 };

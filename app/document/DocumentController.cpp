@@ -526,9 +526,13 @@ void DocumentController::noteWindowActivated(QWidget* window) {
 }
 
 WindowIdentity DocumentController::commandTargetWindow() const {
-    QWidget* active = QApplication::activeWindow();
-    if (active && documentForWindow(active))
-        return identityOf(active);
+    // A window over a document window (a save's panel) acts for that document window, as its
+    // Close does, never for the one used before. A pop-out, a window of its own, notes its
+    // document window as active whenever it is.
+    for (QWidget* window = QApplication::activeWindow(); window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        if (documentForWindow(window))
+            return identityOf(window);
     if (lastActiveWindow_ && documentForWindow(lastActiveWindow_))
         return identityOf(lastActiveWindow_);
     return 0;

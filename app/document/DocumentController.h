@@ -123,7 +123,8 @@ public:
 
     // Window activation, reported by the document windows.
     void noteWindowActivated(QWidget* window);
-    // The active document window, else the one active last, else none (0).
+    // The active document window (the one a window over it belongs to, when that is the active
+    // one), else the one active last, else none (0).
     WindowIdentity commandTargetWindow() const;
     static WindowIdentity identityOf(const QWidget* window) {
         return reinterpret_cast<WindowIdentity>(window);

@@ -25,6 +25,7 @@ BoardLayoutSync::BoardLayoutSync(DocumentWindow& window) : QObject(&window), win
     // so the axis choices of the previous connection's panes go too.
     connect(&bridge, &BridgeClient::connectionReset, this, [this] {
         restoredSignature_.clear();
+        endedConnectionListed_ = !window_.bridge().devices().empty();
         window_.replacePaneChoices({}, {});
     });
     connect(&bridge, &BridgeClient::plotPanesChanged, this,
@@ -37,6 +38,15 @@ BoardLayoutSync::BoardLayoutSync(DocumentWindow& window) : QObject(&window), win
 
 void BoardLayoutSync::restoreForCurrentDevices() {
     BridgeClient& bridge = window_.bridge();
+    // A disconnect keeps the ended connection's devices listed (their rows show what they last
+    // sent), and their read-outs change the list once more: that is no new device set to
+    // restore, and restoring it would let the reset panes be saved over its boards. The next
+    // connect or opened log empties the list first.
+    if (endedConnectionListed_) {
+        if (!bridge.devices().empty())
+            return;
+        endedConnectionListed_ = false;
+    }
     const auto lookup = [&bridge](const QString& route, const QString& name) {
         return bridge.rpc(route, name);
     };

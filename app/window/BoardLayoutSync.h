@@ -21,4 +21,6 @@ private:
     DocumentWindow& window_;
     bool applying_ = false;
     QString restoredSignature_;
+    // The devices listed are those of a connection that a connect or disconnect ended.
+    bool endedConnectionListed_ = false;
 };

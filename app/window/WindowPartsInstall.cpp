@@ -174,6 +174,11 @@ void installWindowParts() {
         controller->setParent(card);
         QObject::connect(w, &DocumentWindow::devicePickerAskedForAgain, controller,
                          &DevicePickerController::holdOpen);
+        // "Log data from start" shows the window's switch whatever moves it while the card is
+        // up (the toolbar, Toggle Log Data and its question, the core ending or refusing a log),
+        // so a box shown ticked is a connection that logs.
+        QObject::connect(w, &DocumentWindow::dataLoggingChanged, controller,
+                         &DevicePickerController::changed);
         return card;
     };
     parts.streamSidebar = makeStreamSidebar;

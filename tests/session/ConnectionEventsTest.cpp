@@ -22,8 +22,10 @@ QByteArray line(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QByteArray statusLine(const char* state) {
-    return line({{"type", "status"}, {"state", state}, {"message", QString::fromUtf8(state)}});
+QByteArray statusLine(const char* state, const char* message = nullptr) {
+    return line({{"type", "status"},
+                 {"state", state},
+                 {"message", QString::fromUtf8(message ? message : state)}});
 }
 
 class ConnectionEvents : public SessionTest {
@@ -69,17 +71,35 @@ protected:
             array.append(toJson(d));
         return line({{"type", "metadata"}, {"devices", array}});
     }
-    static QByteArray valuesLine(const QString& route, int count) {
+    static QByteArray valuesLine(const QString& route, int count, double base = 0) {
         QJsonArray values;
         for (int c = 0; c < count; ++c)
-            values.append(QJsonObject{{"key", toJson(ColumnKey{route, 1, c})}, {"value", 0.5 * c}});
+            values.append(
+                QJsonObject{{"key", toJson(ColumnKey{route, 1, c})}, {"value", base + 0.5 * c}});
         return line({{"type", "streamValues"}, {"values", values}});
+    }
+    // What the sidebar's read-out of a column shows, if anything.
+    static std::optional<double> readOut(const BridgeClient& s, const ColumnKey& key) {
+        for (const DeviceInfo& d : s.devices())
+            for (const StreamInfo& st : d.streams)
+                for (const ColumnInfo& c : st.columns)
+                    if (c.key == key)
+                        return c.displayValue;
+        return std::nullopt;
     }
     // A live frame of pane 1 whose samples start at `start` s.
     static QByteArray liveFrame(double start) {
         return FrameBuilder()
             .header2(0, 1, 1, start + 4.4)
             .series("/1/0", 1, 0, 200, {{start, 0.1}, {start + 4.4, 0.2}})
+            .data();
+    }
+
+    // A frame of pane 0 shown as a spectrum.
+    static QByteArray spectrumFrame() {
+        return FrameBuilder()
+            .header2(1, 0, 1, 4.4)
+            .series("/1/0", 1, 0, 200, {{1.0, 0.3}, {50.0, 0.01}})
             .data();
     }
 
@@ -295,4 +315,159 @@ TEST_F(ConnectionEvents, OnlyTheAnswerToTheNewestCallOpensTheWay) {
     json(metadataLine({hub()}));
     ASSERT_EQ(client->devices().size(), 1u);
     EXPECT_EQ(client->devices()[0].meta.name, QStringLiteral("Hub Board"));
+}
+
+// Everything the demo connection sent before the user ended it may still be on its way: after
+// Disconnect (the menu, the toolbar and a closing window all end it so) or after a canceled
+// attempt, none of it reaches the window (no frame of a time plot or a spectrum, no read-out,
+// log line, setting answer or status), until a new connect is answered. The core's word that
+// the link is down, a failure (as of a log that could not be finished), the progress of the log
+// it closed, device lists and answers to requests still pass.
+TEST_F(ConnectionEvents, AnEndedConnectionsEventsAreDroppedAfterDisconnectOrCancel) {
+    struct Case {
+        const char* what;
+        std::function<void()> send;
+        std::function<bool(const BridgeClient&)> tookEffect;
+        bool belongsToTheConnection;
+    };
+    const Case cases[] = {
+        {"a time plot's frame", [this] { frame(liveFrame(0)); },
+         [](const BridgeClient& s) {
+             return s.livePlotStartSeconds().has_value() || s.plotFrames().frame(1);
+         },
+         true},
+        {"a spectrum's frame", [this] { frame(spectrumFrame()); },
+         [](const BridgeClient& s) { return s.plotFrames().frame(0) != nullptr; }, true},
+        {"stream values", [this] { json(valuesLine("/1/0", 4, 17)); },
+         [](const BridgeClient& s) {
+             return s.connectionProgress().streamValueCount > 0 ||
+                    readOut(s, key("/1/0", 1, 0)) == std::optional<double>(17);
+         },
+         true},
+        {"metadata",
+         [this] {
+             json(metadataLine({hub(), sensor("/1/0", "Motion")}));
+         },
+         [](const BridgeClient& s) {
+             return s.devices().size() == 2 && s.devices()[1].meta.name == "Motion";
+         },
+         true},
+        {"a status", [this] { json(statusLine("streaming", "late")); },
+         [](const BridgeClient& s) { return s.status() == "late"; }, true},
+        {"a log message",
+         [this] {
+             json(line({{"type", "logMessage"},
+                        {"route", "/1/0"},
+                        {"timestampSeconds", 2.4},
+                        {"message", "late"}}));
+         },
+         [](const BridgeClient& s) { return !s.logMessages().empty(); }, true},
+        {"a setting's answer",
+         [this] {
+             json(line({{"type", "rpcResult"},
+                        {"requestId", "R"},
+                        {"ok", true},
+                        {"route", "/1/0"},
+                        {"name", "gain"},
+                        {"value", 2.0}}));
+         },
+         [](const BridgeClient& s) { return s.rpcReplyRevision("/1/0#gain") > 0; }, true},
+        {"settings invalidated",
+         [this] {
+             json(line({{"type", "rpcInvalidated"}, {"route", "/"}}));
+         },
+         [](const BridgeClient& s) { return s.rpcCacheNeedsReload(); }, true},
+        {"active columns",
+         [this] {
+             typed(TypedEventBytes(std::uint16_t(TypedRuntimeEventCode::activeColumnsEvent))
+                       .u32(1)
+                       .key("/1/0", 7, 3)
+                       .bytes);
+         },
+         [](const BridgeClient& s) { return s.activeColumns().count(key("/1/0", 7, 3)) > 0; },
+         true},
+        {"a device event",
+         [this] {
+             json(line({{"type", "deviceEvent"}, {"route", "/"}, {"event", "RpcInvalidated(7)"}}));
+         },
+         [](const BridgeClient& s) { return s.rpcCacheNeedsReload(); }, true},
+        {"a playback position",
+         [this] {
+             json(line({{"type", "playback"}, {"start", 0.0}, {"end", 9.0}, {"position", 9.0}}));
+         },
+         [](const BridgeClient& s) { return s.isInspectionMode(); }, true},
+        {"the word that the link is down", [this] { json(statusLine("disconnected", "Gone")); },
+         [](const BridgeClient& s) { return s.status() == "Gone"; }, false},
+        {"a failure",
+         [this] {
+             json(line({{"type", "error"}, {"message", "Logging failed: No space left"}}));
+         },
+         [](const BridgeClient& s) { return s.status() == "Logging failed: No space left"; },
+         false},
+        {"the closed log's progress",
+         [this] {
+             json(line({{"type", "logProgress"}, {"packets", 40}, {"bytes", 4096}}));
+         },
+         [](const BridgeClient& s) { return s.logPackets() > 0; }, false},
+        {"a device list",
+         [this] {
+             json(line({{"type", "deviceList"},
+                        {"devices", QJsonArray{toJson(AvailableDevice{
+                                        "sim://other", "Other", "simulated", {}, {}})}}}));
+         },
+         [](const BridgeClient& s) {
+             return std::any_of(s.availableDevices().begin(), s.availableDevices().end(),
+                                [](const AvailableDevice& d) { return d.url == "sim://other"; });
+         },
+         false},
+        {"an export's answer",
+         [this] {
+             json(line({{"type", "exportResult"},
+                        {"requestId", runtime->exports.at(0).requestId},
+                        {"ok", true},
+                        {"outputPath", "/tmp/out.csv"}}));
+         },
+         [](const BridgeClient& s) { return s.runningExports().empty(); }, false},
+    };
+    struct Ending {
+        const char* what;
+        std::function<void()> end;
+    };
+    const Ending endings[] = {
+        {"Disconnect while streaming",
+         [this] {
+             demoStreaming();
+             client->disconnectDevice();
+         }},
+        {"Cancel while the metadata is read",
+         [this] {
+             session().connectTo(demo);
+             for (const char* state : {"connecting", "connected", "discovering", "metadata"})
+                 json(statusLine(state));
+             client->cancelConnection();
+         }},
+    };
+    for (const Ending& ending : endings) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(ending.what) + ": " + c.what);
+            client.reset();
+            ending.end();
+            client->exportLog(QStringLiteral("/tmp/run.vyr"), QStringLiteral("/tmp/out.csv"),
+                              ExportFormat::csv);
+            ASSERT_FALSE(c.tookEffect(*client)) << "before it arrives";
+
+            c.send();
+            scheduler.advanceSeconds(0.2); // the read-outs' delayed publication
+            EXPECT_EQ(c.tookEffect(*client), !c.belongsToTheConnection) << "after the end";
+            if (!c.belongsToTheConnection)
+                continue;
+            // A new connection's own events pass once the core answered its connect.
+            client->connectTo(demo);
+            json(statusLine("connecting"));
+            json(metadataLine({hub(), sensor("/1/0", "Motion Sensor")}));
+            c.send();
+            scheduler.advanceSeconds(0.2);
+            EXPECT_TRUE(c.tookEffect(*client)) << "after the next connect's answer";
+        }
+    }
 }

@@ -217,3 +217,52 @@ TEST_F(Logging, MessagesAreTrimmedAndLimited) {
         s.appendLogMessage(QStringLiteral("/"), i, QStringLiteral("m"));
     EXPECT_EQ(s.logMessages().size(), 100u) << "a limit that is not an integer counts as 100";
 }
+
+// The core says "logging" once a log it was asked for has started. A failure while it streams
+// before saying so means the log did not start, and the session tells the window that logging
+// ended; a failure of the connection before it streams leaves the wish to log for the next
+// connect, and a failure of a log that had started ends it through its own "streaming" word.
+TEST_F(Logging, ALogTheCoreCouldNotStartEndsLogging) {
+    struct Case {
+        const char* what;
+        bool connectWithLog; // else logging switched on once streaming
+        const char* reached; // the last status before the failure
+        bool disconnected;   // the user disconnected before the failure arrived
+        int endedSignals;
+    };
+    const Case cases[] = {
+        {"a connect with a log file, failing as it streams", true, "streaming", false, 1},
+        {"logging switched on while streaming", false, "streaming", false, 1},
+        {"a connect with a log file that fails to connect", true, "connecting", false, 0},
+        {"a log that started, then failed", true, "logging", false, 0},
+        {"a failure the ended connection sent before a Disconnect", true, "streaming", true, 0},
+    };
+    const AvailableDevice demo{QStringLiteral("sim://demo"), {}, {}, {}, {}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        client.reset();
+        BridgeClient& s = started();
+        QSignalSpy ended(&s, &BridgeClient::loggingEndedByCore);
+        const auto status = [&](const char* state) {
+            s.handleRustEvent(0, QByteArray(R"({"type":"status","state":")") + state +
+                                     R"(","message":")" + state + R"("})");
+        };
+        s.connectTo(demo, c.connectWithLog ? std::optional(file("run.vyr")) : std::nullopt);
+        for (const char* state : {"connecting", "connected", "discovering", "metadata"}) {
+            status(state);
+            if (std::string_view(state) == c.reached)
+                break;
+        }
+        if (std::string_view(c.reached) != "connecting")
+            status("streaming");
+        if (!c.connectWithLog)
+            s.setLogging(true, file("run.vyr"));
+        if (std::string_view(c.reached) == "logging")
+            status("logging");
+        if (c.disconnected)
+            s.disconnectDevice();
+        s.handleRustEvent(0, R"({"type":"error","message":"Could not write run.vyr"})");
+        EXPECT_EQ(ended.count(), c.endedSignals);
+        EXPECT_EQ(s.status(), QStringLiteral("Could not write run.vyr"));
+    }
+}

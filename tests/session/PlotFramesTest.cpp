@@ -138,8 +138,15 @@ TEST_F(PlotFrames, LivePlotStart) {
     deliver(frame(0, 30.0, {{1.0, 0}}));
     EXPECT_EQ(s.livePlotStartSeconds(), 11.0);
 
+    // A frame the ended connection sent before its Disconnect starts nothing; the next
+    // connection's first frame does, its viewport end when it has no points.
     s.disconnectDevice();
     EXPECT_FALSE(s.livePlotStartSeconds());
+    deliver(frame(0, 20.0, {{19.5, 0}}));
+    EXPECT_FALSE(s.livePlotStartSeconds());
+    EXPECT_FALSE(s.plotFrames().frame(0));
+    s.connectTo(AvailableDevice{QStringLiteral("sim://demo"), {}, {}, {}, {}});
+    s.handleRustEvent(0, R"({"type":"status","state":"connecting","message":"Connecting"})");
     deliver(frame(0, 30.0, {}));
     EXPECT_EQ(s.livePlotStartSeconds(), 30.0);
 }

@@ -12,6 +12,7 @@
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
+#include "sidebar/LineLimitedLabel.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LogProgress.h"
 #include "tests/support/MessageBoxAnswer.h"
@@ -495,6 +496,113 @@ TEST_F(LoggingStartTest, LoggingOnWhileTheSavedLogIsCopiedBackKeepsTheNewRecordi
         EXPECT_EQ(errors, QStringList{});
         EXPECT_EQ(readAll(target), fresh);
         EXPECT_FALSE(document.isModified());
+        closeWindows();
+    }
+}
+
+// Fresh settings, "Log data from start" ticked in the picker, Connect; Ctrl+K; then logging is
+// switched while the picker is up (Toggle Log Data and its question, the toolbar's Log Data, the
+// core ending or refusing the log): the picker's box and its "Logging to" line show the window's
+// logging as it is now, and Connect logs exactly when the box is ticked.
+TEST_F(LoggingStartTest, ThePickersLogSwitchShowsTheWindowsLoggingWhateverMovesIt) {
+    RealWindowParts parts;
+    enum class Before { loggingDemo, demoWithoutLogging, pickerConnectingWithLog };
+    struct Case {
+        const char* what;
+        Before before;
+        std::function<void(DocumentWindow&)> act;
+        bool logging;
+    };
+    // Each answers the question it is meant to get; switching on asks none (nothing unsaved is
+    // at stake), and would be cancelled if it did.
+    const QString unasked = QStringLiteral("Cancel");
+    const auto toggleLogData = [unasked](const QString& answer) {
+        return [answer, unasked](DocumentWindow& w) {
+            auto asked = answerNextMessageBox(answer, &w);
+            QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+            EXPECT_EQ(asked->seen, answer != unasked);
+        };
+    };
+    const auto logDataButton = [unasked](const QString& answer) {
+        return [answer, unasked](DocumentWindow& w) {
+            auto asked = answerNextMessageBox(answer, &w);
+            QAction* logData = w.windowToolbar().logDataAction();
+            QTest::mouseClick(w.windowToolbar().widgetForAction(logData), Qt::LeftButton);
+            EXPECT_EQ(asked->seen, answer != unasked);
+        };
+    };
+    const Case cases[] = {
+        {"Toggle Log Data, Discard Logged Data", Before::loggingDemo,
+         toggleLogData(QStringLiteral("Discard Logged Data")), false},
+        {"Toggle Log Data, Keep Logging", Before::loggingDemo,
+         toggleLogData(QStringLiteral("Keep Logging")), true},
+        {"the toolbar's Log Data, Discard Logged Data", Before::loggingDemo,
+         logDataButton(QStringLiteral("Discard Logged Data")), false},
+        {"Toggle Log Data switches it on", Before::demoWithoutLogging, toggleLogData(unasked),
+         true},
+        {"the toolbar's Log Data switches it on", Before::demoWithoutLogging,
+         logDataButton(unasked), true},
+        {"the core stops the log (a full disk)", Before::loggingDemo,
+         [](DocumentWindow& w) {
+             w.bridge().handleStatusEvent(
+                 StatusEvent{QStringLiteral("streaming"), QStringLiteral("Logging stopped")});
+             w.bridge().handleErrorEvent(
+                 ErrorEvent{QStringLiteral("Logging failed: No space left on device")});
+         },
+         false},
+        {"the core cannot start the log", Before::pickerConnectingWithLog,
+         [](DocumentWindow& w) {
+             w.bridge().handleErrorEvent(ErrorEvent{
+                 QStringLiteral("Could not start logging to Untitled: No space left on device")});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults::shared().setValue(WP::logOnStartup, false); // as in fresh settings
+        DocumentWindow* w = nullptr;
+        if (c.before == Before::loggingDemo) {
+            w = loggingDemo();
+            ASSERT_TRUE(w);
+            QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier);
+        } else {
+            w = openNew();
+            QApplication::setActiveWindow(w);
+            DevicePicker* card = listedPicker(*w);
+            ASSERT_TRUE(card);
+            if (c.before == Before::pickerConnectingWithLog)
+                QTest::mouseClick(card->logToggle(), Qt::LeftButton, {},
+                                  QPoint(8, card->logToggle()->height() / 2));
+            pressConnect(*card, demo, Press::connectButton);
+            reachStreaming(*w);
+            if (c.before == Before::demoWithoutLogging) {
+                scheduler.advanceSeconds(0.8);
+                ASSERT_FALSE(w->isShowingDevicePicker());
+                QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier);
+            }
+        }
+        RecordingRuntime& runtime = *runtimes.back();
+        const std::size_t connects = runtime.connects.size();
+        DevicePicker* card = listedPicker(*w);
+        ASSERT_TRUE(card);
+        ASSERT_EQ(card->logToggle()->isChecked(), c.before != Before::demoWithoutLogging);
+
+        c.act(*w);
+        scheduler.runPending();
+        ASSERT_TRUE(w->isShowingDevicePicker());
+        ASSERT_EQ(picker(*w), card);
+        EXPECT_EQ(w->isDataLoggingEnabled(), c.logging);
+        EXPECT_EQ(card->logToggle()->isChecked(), c.logging);
+        auto* loggingLine = card->findChild<LineLimitedLabel*>();
+        ASSERT_TRUE(loggingLine);
+        EXPECT_EQ(loggingLine->isVisibleTo(card), c.logging);
+
+        // Connect: a connection that logs exactly when the box said so (a recording that a new
+        // log would replace is given up when asked).
+        auto replace = answerNextMessageBox(QStringLiteral("Discard Logged Data"), w);
+        pressConnect(*card, demo, Press::connectButton);
+        ASSERT_EQ(runtime.connects.size(), connects + 1);
+        EXPECT_EQ(runtime.connects.back().logPath.has_value(), c.logging);
         closeWindows();
     }
 }

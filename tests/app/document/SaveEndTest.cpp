@@ -417,6 +417,63 @@ TEST_F(SaveEndTest, ExportPressedDuringASaveOpensItsPanelOnceTheSaveEnded) {
     EXPECT_EQ(errors, QStringList{});
 }
 
+// Two saved logs open, A and B. Save As in A (and in B, or not), B the window used last; then a
+// click on A's save panel and Ctrl+E there: the key acts for A, the panel's own window, as Close
+// does. A's panel says the Export panel follows, B's says nothing and no Export opens in B; once
+// the saves have ended, the Export panel opens in A alone.
+TEST_F(SaveEndTest, ExportPressedOverOneWindowsSavePanelActsForThatWindow) {
+    commands.setTargetWindowProvider([this] { return controller.commandTargetWindow(); });
+    for (const bool bSavesToo : {true, false}) {
+        SCOPED_TRACE(bSavesToo ? "B saves too" : "B does not save");
+        HeldCopies copies(bSavesToo ? 2 : 1);
+        DocumentWindow* a = openLog(QStringLiteral("a.vyr"));
+        DocumentWindow* b = openLog(QStringLiteral("b.vyr"));
+        ASSERT_TRUE(a);
+        ASSERT_TRUE(b);
+        int nothingToExportInB = 0;
+        b->exportFlow().tellNothingToExport = [&] { ++nothingToExportInB; };
+        UserSteps steps;
+        steps.then([&] { saveAs(a); });
+        steps.when([&] { return panelOf(a) && copies.begun(0); }, "A saves",
+                   [&] {
+                       if (bSavesToo)
+                           saveAs(b);
+                       else
+                           press(b, Qt::Key_Shift, Qt::NoModifier); // B is the window used last
+                   });
+        steps.when([&] { return !bSavesToo || (panelOf(b) && copies.begun(1)); }, "B is used",
+                   [&] {
+                       QDialog* panel = panelOf(a);
+                       ASSERT_TRUE(panel);
+                       QTest::mouseClick(panel, Qt::LeftButton);
+                       press(panel, Qt::Key_E, Qt::ControlModifier);
+                   });
+        steps.then([&] {
+            scheduler.runPending();
+            ASSERT_TRUE(panelOf(a));
+            EXPECT_EQ(noteOf(panelOf(a)), QStringLiteral("Export opens once the save has ended."));
+            if (bSavesToo) {
+                EXPECT_EQ(noteOf(panelOf(b)), QString());
+            }
+            EXPECT_FALSE(b->exportFlow().panel()) << "the key opened B's Export panel";
+            EXPECT_EQ(nothingToExportInB, 0);
+            if (bSavesToo)
+                copies.finish(1);
+        });
+        steps.when([&] { return !controller.isSaving(&b->document()); }, "B is not saving",
+                   [&] { copies.finish(0); });
+        steps.when([&] { return a->exportFlow().panel() != nullptr; }, "A's Export panel opens",
+                   [&] {
+                       scheduler.runPending();
+                       EXPECT_FALSE(b->exportFlow().panel());
+                       a->exportFlow().panel()->reject();
+                   });
+        ASSERT_TRUE(steps.run());
+        EXPECT_EQ(errors, QStringList{});
+        closeWindows();
+    }
+}
+
 // Two windows save at once: the first to end is done at once, while the other still saves: its
 // title names its file, it is not edited and its panel is gone; then the other ends too.
 TEST_F(SaveEndTest, OverlappingSavesInTwoWindowsEachEndInTheirOwnWindow) {
