@@ -36,6 +36,13 @@
 #include <optional>
 #include <vector>
 
+// A failed check prints the texts, not their bytes.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 inline RpcInfo setting(const QString& name, const QString& argType, JSONValue value) {
     return makeRpc(QStringLiteral("/"), name, argType, true, true, std::move(value));
 }
