@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSet>
 #include <QSlider>
@@ -158,10 +159,11 @@ TEST_F(FocusSeenTest, EveryWindowStartsOnANamedFirstStop) {
     scheduler.runPending();
     w->popOutCapture(capture);
     scheduler.runPending();
-    PopoutWindow* popout = w->popouts().capturePopout(capture.id());
+    // Held so that a key that closed the window stops the case.
+    const QPointer<PopoutWindow> popout = w->popouts().capturePopout(capture.id());
     ASSERT_TRUE(popout);
     activate(popout);
-    auto* pane = popout->findChild<CaptureResultPane*>();
+    const QPointer<CaptureResultPane> pane = popout->findChild<CaptureResultPane*>();
     ASSERT_TRUE(pane);
     EXPECT_EQ(QApplication::focusWidget(), pane->triggerButton());
     EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("Trigger"));
@@ -173,6 +175,7 @@ TEST_F(FocusSeenTest, EveryWindowStartsOnANamedFirstStop) {
     bool trigger = false;
     for (int i = 0; i < 8; ++i) {
         QWidget* now = press(popout, Qt::Key_Tab);
+        ASSERT_TRUE(popout && pane) << "Tab closed the capture window";
         round << (now ? nameOf(now) : QStringLiteral("nothing"));
         trigger = trigger || now == pane->triggerButton();
     }
@@ -251,12 +254,14 @@ TEST_F(FocusSeenTest, PreferencesKeepTheWindowTheUserWasIn) {
 
     // A window manager that focuses every window it maps hands the other sheet the keyboard
     // right after it appeared: the keyboard goes back to the sheet the user was in.
+    ASSERT_TRUE(sheetOf(other) && sheetOf(untitled)) << "a sheet closed";
     activate(sheetOf(other));
     scheduler.runPending();
     QCoreApplication::processEvents();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheetOf(untitled); }));
     EXPECT_EQ(QApplication::activeWindow(), sheetOf(untitled));
 
+    ASSERT_TRUE(sheetOf(untitled)) << "the sheet closed before Escape";
     press(sheetOf(untitled), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetOf(untitled); }));
     scheduler.runPending();
@@ -326,7 +331,7 @@ TEST_F(FocusSeenTest, ANoteRaisedFromAPopoutReturnsThereAfterOK) {
     activate(w);
     w->popOutCapture(capture);
     scheduler.runPending();
-    PopoutWindow* popout = w->popouts().capturePopout(capture.id());
+    const QPointer<PopoutWindow> popout = w->popouts().capturePopout(capture.id());
     ASSERT_TRUE(popout);
     activate(popout);
     QWidget* parentOfNote = nullptr;
@@ -343,7 +348,8 @@ TEST_F(FocusSeenTest, ANoteRaisedFromAPopoutReturnsThereAfterOK) {
     ASSERT_TRUE(answer->seen);
     EXPECT_EQ(answer->question, QStringLiteral("There is nothing to export."));
     // Its window is the pop-out, to which the platform gives the keyboard back when it goes.
-    EXPECT_EQ(parentOfNote, popout);
+    ASSERT_TRUE(popout) << "the capture window closed";
+    EXPECT_EQ(parentOfNote, popout.data());
 }
 
 // The desktop activates a log's window as it comes, before its streams are laid out: the

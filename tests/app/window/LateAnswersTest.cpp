@@ -93,7 +93,8 @@ TEST_F(LateAnswersTest, ARefusedStepTypedOverKeepsTheTypedText) {
                          (refusedBeforeTyping ? ", refused before typing" : ", refused after"));
             // The previous case's readbacks are over.
             wait(5);
-            QLineEdit* field = f.open();
+            // Held so that a field whose window a key closed reads as gone.
+            const QPointer<QLineEdit> field = f.open();
             ASSERT_TRUE(field);
             typeInto(field, "255");
             calls.clear();
@@ -106,6 +107,7 @@ TEST_F(LateAnswersTest, ARefusedStepTypedOverKeepsTheTypedText) {
             ASSERT_TRUE(readback);
             wait(0.05);
             answer(*readback, true, JSONValue::number(255));
+            ASSERT_TRUE(field) << "Return took the field away";
             ASSERT_EQ(field->text(), "255");
 
             wait(0.5);
@@ -131,6 +133,7 @@ TEST_F(LateAnswersTest, ARefusedStepTypedOverKeepsTheTypedText) {
                 wait(0.2);
                 refuse();
             }
+            ASSERT_TRUE(field) << "the keys took the field away";
             EXPECT_EQ(field->text(), typed);
             EXPECT_EQ(statusText(), "led.brightness was not set: " + refusal);
             EXPECT_TRUE(statusBarShown());
@@ -141,6 +144,7 @@ TEST_F(LateAnswersTest, ARefusedStepTypedOverKeepsTheTypedText) {
             ASSERT_TRUE(reread);
             wait(0.05);
             answer(*reread, true, JSONValue::number(255));
+            ASSERT_TRUE(field) << "the device's answer took the field away";
             EXPECT_EQ(field->text(), typed);
             EXPECT_TRUE(field->hasFocus());
 
@@ -155,6 +159,7 @@ TEST_F(LateAnswersTest, ARefusedStepTypedOverKeepsTheTypedText) {
             else
                 answer(*sent, true, JSONValue::number(42));
             key(Qt::Key_Escape);
+            ASSERT_TRUE(field) << "Escape took the field away";
             if (QWidget* top = field->window(); top != window.get()) {
                 top->close();
                 activate(window.get());

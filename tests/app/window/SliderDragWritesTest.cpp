@@ -66,19 +66,20 @@ TEST_F(SliderDragWritesTest, EachValueIsWrittenOnce) {
             menu->setActiveAction(action);
     QTest::keyClick(menu, Qt::Key_Return);
     settle();
-    PopoutWindow* popout = window->popouts().sliderPopout(gain.id());
+    // Held so that a slider a drag or a key took away (its window closed) reads as gone.
+    const QPointer<PopoutWindow> popout = window->popouts().sliderPopout(gain.id());
     ASSERT_TRUE(popout);
-    auto* popoutRow = popout->findChild<RPCSliderControlRow*>();
+    const QPointer<RPCSliderControlRow> popoutRow = popout->findChild<RPCSliderControlRow*>();
     ASSERT_TRUE(popoutRow);
 
     struct Place {
         const char* what;
-        QWidget* window;
-        RPCSliderControlRow* row;
+        QPointer<QWidget> window;
+        QPointer<RPCSliderControlRow> row;
     };
     const Place places[] = {
         {"tray", window.get(), sliderRow("gain")},
-        {"slider window", popout, popoutRow},
+        {"slider window", popout.data(), popoutRow},
     };
     // Moves 30 ms apart, at the default 10 sends a second, from 0.15 to the end fraction.
     struct Drag {
@@ -94,12 +95,13 @@ TEST_F(SliderDragWritesTest, EachValueIsWrittenOnce) {
         {"released at once away from the last move", 0.72, 0.0, 0.75},
     };
     for (const Place& p : places) {
-        activate(p.window);
-        settle();
-        RPCValueSlider* slider = p.row->slider();
-        ASSERT_TRUE(slider->isVisible());
         for (const Drag& d : drags) {
             SCOPED_TRACE(std::string(p.what) + ", " + d.what);
+            ASSERT_TRUE(p.window && p.row) << "the slider is gone";
+            activate(p.window);
+            settle();
+            RPCValueSlider* slider = p.row->slider();
+            ASSERT_TRUE(slider->isVisible());
             wait(1); // a quiet period since the last send
             calls.clear();
             pressAt(slider, 0.15);
@@ -111,11 +113,13 @@ TEST_F(SliderDragWritesTest, EachValueIsWrittenOnce) {
             wait(d.pauseBeforeRelease);
             releaseAt(slider, d.releaseAt);
             wait(1); // nothing more goes out afterwards
+            ASSERT_TRUE(p.row) << "the slider is gone";
 
             const QStringList values = gainWrites();
             ASSERT_FALSE(values.isEmpty());
             for (int i = 1; i < values.size(); ++i)
-                EXPECT_NE(values[i], values[i - 1]) << "written twice in a row: " << values[i].toStdString();
+                EXPECT_NE(values[i], values[i - 1])
+                    << "written twice in a row: " << values[i].toStdString();
             // The final value, where the thumb stays (as the f32 setting holds it), is the
             // last write.
             EXPECT_NEAR(values.last().toDouble(), slider->value(), 1e-5);
@@ -127,6 +131,7 @@ TEST_F(SliderDragWritesTest, EachValueIsWrittenOnce) {
     // left.
     for (const Place& p : places) {
         SCOPED_TRACE(std::string(p.what) + ", value field");
+        ASSERT_TRUE(p.window && p.row) << "the slider is gone";
         activate(p.window);
         settle();
         wait(1);
@@ -139,6 +144,7 @@ TEST_F(SliderDragWritesTest, EachValueIsWrittenOnce) {
         const QStringList stepped = gainWrites();
         ASSERT_EQ(stepped.size(), 2);
         EXPECT_NE(stepped[0], stepped[1]);
+        ASSERT_TRUE(p.row) << "the slider is gone";
 
         typeInto(p.row->valueField(), "4");
         calls.clear();
