@@ -394,7 +394,10 @@ void RPCSliderControlRow::handleEditingChanged(bool editing) {
     if (didMoveSliderDuringEditing_) {
         const double value =
             draftValue_.value_or(SliderRules::clampToRange(currentValue(*rpc), lower, upper));
-        sendRPCValue(value, *rpc, true);
+        // The final value goes out now unless it already has (the last move went at once, or
+        // its held send went while the pointer rested): one write per value.
+        if (limiter_.hasHeldSend() || lastSentText_ != SliderRules::argumentText(value, *rpc))
+            sendRPCValue(value, *rpc, true);
     }
     draftValue_.reset();
     didMoveSliderDuringEditing_ = false;
@@ -408,9 +411,12 @@ void RPCSliderControlRow::sendRPCValue(double value, const RpcInfo& rpc, bool fo
         return;
     const double rate = UserDefaults::shared().doubleValue(
         QString::fromLatin1(SliderRules::rateLimitKey), SliderRules::defaultRateLimitHz);
-    BridgeClient* bridge = &bridge_;
-    limiter_.submit([bridge, rpc, text] { bridge->callRpc(rpc, text, false); }, force,
-                    SliderRules::sendInterval(rate));
+    limiter_.submit(
+        [this, rpc, text] {
+            lastSentText_ = text;
+            bridge_.callRpc(rpc, text, false);
+        },
+        force, SliderRules::sendInterval(rate));
 }
 
 void RPCSliderControlRow::updateValueDraft(const RpcInfo& rpc) {

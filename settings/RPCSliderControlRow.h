@@ -139,7 +139,8 @@ private:
     // device's values leave its text and caret alone until the editing ends.
     bool valueTyped_ = false;
     bool valueStepping_ = false;
-    SliderSendLimiter limiter_;
+    SliderSendLimiter limiter_;           // dropped with the row, and with it a held send
+    std::optional<QString> lastSentText_; // what the slider last handed to the session
     std::optional<JSONValue> lastSeenValue_;
 
     QWidget* content_ = nullptr;

@@ -284,6 +284,10 @@ void RpcRow::rebuildControl(ControlKind kind) {
             argument_ = text;
             draftEdited_ = true;
             selectOnReply_ = false;
+            // Typing over a stepped number ends the stepping: a refusal of the last step, or
+            // its readback, arriving now leaves what is being typed alone.
+            stepping_ = false;
+            refusedStep_ = false;
         };
         field_->onCommit = [this] {
             selectOnReply_ = RpcSettingTerms::canWrite(rpc_);

@@ -152,7 +152,21 @@ void StreamSidebar::setFocusRequest(int counter) {
     focusRequest_ = counter;
     if (!changed || counter < 1)
         return;
+    focusSearchNextTurn();
+}
+
+void StreamSidebar::adoptFocusRequest(int counter) {
+    focusRequest_ = counter;
+    servedFocusRequest_ = counter;
+}
+
+void StreamSidebar::focusSearchNextTurn() {
     QTimer::singleShot(0, this, [this] {
+        // A sidebar not on screen leaves the request to the one that is, or to its own
+        // appearance.
+        if (!search_->isVisible() || servedFocusRequest_ == focusRequest_)
+            return;
+        servedFocusRequest_ = focusRequest_;
         search_->setFocus(Qt::ShortcutFocusReason);
         search_->selectAll();
     });
@@ -384,8 +398,8 @@ void StreamSidebar::showEvent(QShowEvent* event) {
         appeared_ = true;
         restoreExpandedStreams();
         refresh();
-        if (focusRequest_ >= 1)
-            QTimer::singleShot(0, this, [this] { search_->setFocus(Qt::ShortcutFocusReason); });
+        if (focusRequest_ >= 1 && focusRequest_ != servedFocusRequest_)
+            focusSearchNextTurn();
     }
 }
 

@@ -29,8 +29,13 @@ public:
     void setOpenPlotWindow(std::function<void(const std::vector<ColumnKey>&)> open);
     // The settings sections shown below the streams (they filter by searchText()).
     void setSettingsSections(QWidget* sections);
-    // The window's "Find Setting" counter: from 1 on, each change focuses the search field.
+    // The window's "Find Setting" counter: from 1 on, each change focuses the search field (on
+    // the next turn, or when the sidebar appears if it is not shown then).
     void setFocusRequest(int counter);
+    // The counter as the window had it when it made this sidebar: requests before it were
+    // carried out by the window's other sidebar, and are not carried out again (a sidebar made
+    // for a narrowed window would take the keyboard from the field the user is typing in).
+    void adoptFocusRequest(int counter);
 
     QString searchText() const;
     void setSearchText(const QString& text);
@@ -62,6 +67,7 @@ private:
     void devicesChanged();
     StreamRowActions rowActions();
     void saveExpandedStreamsNextTurn();
+    void focusSearchNextTurn();
     // The stream and column rows shown, in display order.
     std::vector<QWidget*> keyboardRows() const;
 
@@ -88,5 +94,6 @@ private:
     bool savePending_ = false;
     QString restoredSignature_;
     int focusRequest_ = 0;
+    int servedFocusRequest_ = 0;
     bool appeared_ = false;
 };

@@ -248,6 +248,23 @@ bool DocumentContentView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DocumentContentView::updateArrangement() {
+    // Showing an arrangement lays out its plots, whose new width reaches the session and asks
+    // for the arrangement again before the first call has ended. That call waits for the first
+    // to end: hiding the old arrangement before the new one is all on screen would leave a
+    // focused field no twin to hand its draft to.
+    if (arranging_) {
+        arrangeAgain_ = true;
+        return;
+    }
+    arranging_ = true;
+    do {
+        arrangeAgain_ = false;
+        arrangeOnce();
+    } while (arrangeAgain_);
+    arranging_ = false;
+}
+
+void DocumentContentView::arrangeOnce() {
     const Arrangement wanted =
         arrangementFor(width(), WP::boolValue(defaults(), WP::distractionFree),
                        WP::boolValue(defaults(), WP::showStreamSidebar));

@@ -78,6 +78,7 @@ protected:
 private:
     QPointer<QWidget> firstStopGiven_;
     void updateArrangement();
+    void arrangeOnce();
     void updateMinimumSize();
     void updateDetail();
     void layoutOverlays();
@@ -89,6 +90,8 @@ private:
     Arrangement arrangement_ = Arrangement::split;
     bool streamColumnVisible_ = true;
     bool applyingVisibility_ = false;
+    bool arranging_ = false;
+    bool arrangeAgain_ = false;
     QWidget* compactHost_ = nullptr;
     QWidget* compactSidebar_ = nullptr;
     QSplitter* splitter_ = nullptr;

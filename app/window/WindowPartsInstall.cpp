@@ -147,7 +147,7 @@ QWidget* makeStreamSidebar(DocumentWindow& window) {
                          Q_UNUSED(binding);
                      });
     new FocusValueClaim(search, binding, RpcFocusField::search(), window.scheduler());
-    sidebar->setFocusRequest(window.rpcSearchFocusRequest());
+    sidebar->adoptFocusRequest(window.rpcSearchFocusRequest());
     QObject::connect(w, &DocumentWindow::rpcSearchFocusRequested, sidebar,
                      [sidebar](int request) { sidebar->setFocusRequest(request); });
     updateChain(window);

@@ -178,7 +178,8 @@ TEST_F(LoggingStartTest, ConnectingFromThePickerAsksBeforeTheRecordingIsReplaced
             QTest::mouseClick(w->windowToolbar().widgetForAction(connectAction), Qt::LeftButton);
             break;
         }
-        DevicePicker* card = listedPicker(*w);
+        // Held so that a picker a step closed (its card deleted) stops the case.
+        const QPointer<DevicePicker> card = listedPicker(*w);
         ASSERT_TRUE(card);
         ASSERT_TRUE(card->logToggle()->isChecked());
 
@@ -191,11 +192,13 @@ TEST_F(LoggingStartTest, ConnectingFromThePickerAsksBeforeTheRecordingIsReplaced
         EXPECT_EQ(readAll(temp), recorded);
         EXPECT_TRUE(w->isShowingDevicePicker());
         EXPECT_TRUE(w->isDataLoggingEnabled());
+        ASSERT_TRUE(card) << "Cancel closed the picker";
         EXPECT_TRUE(card->logToggle()->isChecked());
         scheduler.runPending();
         EXPECT_TRUE(w->document().isModified());
 
         auto discard = answerNextMessageBox(QStringLiteral("Discard Logged Data"));
+        ASSERT_TRUE(card) << "the picker closed";
         pressConnect(*card, c.device, c.press);
         EXPECT_TRUE(discard->seen);
         ASSERT_EQ(runtime.connects.size(), 2u);
@@ -220,7 +223,8 @@ TEST_F(LoggingStartTest, ConnectingAsksNothingWhenNoRecordingIsAtStake) {
     w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("streaming"), {}});
     ASSERT_FALSE(w->isDataLoggingEnabled());
     QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier);
-    DevicePicker* card = listedPicker(*w);
+    // Held so that a picker a step closed (its card deleted) stops the case.
+    QPointer<DevicePicker> card = listedPicker(*w);
     ASSERT_TRUE(card);
     ASSERT_FALSE(card->logToggle()->isChecked());
     auto unasked = answerNextMessageBox(QStringLiteral("Cancel"));
@@ -241,6 +245,7 @@ TEST_F(LoggingStartTest, ConnectingAsksNothingWhenNoRecordingIsAtStake) {
     QTest::mouseClick(card->logToggle(), Qt::LeftButton, {},
                       QPoint(8, card->logToggle()->height() / 2));
     ASSERT_TRUE(w->isDataLoggingEnabled());
+    ASSERT_TRUE(card) << "the switch closed the picker";
     pressConnect(*card, demo, Press::connectButton);
     EXPECT_FALSE(stillUnasked->seen);
     ASSERT_EQ(runtime.connects.size(), 3u);
@@ -255,7 +260,8 @@ TEST_F(LoggingStartTest, LogFromStartIsRememberedOnlyWhenLoggingChanged) {
     ASSERT_TRUE(w);
     ASSERT_TRUE(UserDefaults::shared().boolValue(WP::logOnStartup, false));
     QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier);
-    DevicePicker* card = listedPicker(*w);
+    // Held so that a picker a step closed (its card deleted) stops the case.
+    const QPointer<DevicePicker> card = listedPicker(*w);
     ASSERT_TRUE(card);
     const QPoint box(8, card->logToggle()->height() / 2);
 
@@ -264,6 +270,7 @@ TEST_F(LoggingStartTest, LogFromStartIsRememberedOnlyWhenLoggingChanged) {
     QTest::mouseClick(card->logToggle(), Qt::LeftButton, {}, box);
     EXPECT_TRUE(keep->seen);
     EXPECT_TRUE(w->isDataLoggingEnabled());
+    ASSERT_TRUE(card) << "the question closed the picker";
     EXPECT_TRUE(card->logToggle()->isChecked());
     EXPECT_TRUE(UserDefaults::shared().boolValue(WP::logOnStartup, false));
     EXPECT_EQ(readAll(temp), recorded);
@@ -271,6 +278,7 @@ TEST_F(LoggingStartTest, LogFromStartIsRememberedOnlyWhenLoggingChanged) {
     // The core ends logging; ticked again over the unsaved recording, then "Cancel": logging
     // and the stored choice stay off.
     auto discard = answerNextMessageBox(QStringLiteral("Discard Logged Data"));
+    ASSERT_TRUE(card) << "the picker closed";
     QTest::mouseClick(card->logToggle(), Qt::LeftButton, {}, box);
     ASSERT_TRUE(discard->seen);
     ASSERT_FALSE(UserDefaults::shared().boolValue(WP::logOnStartup, true));
@@ -284,11 +292,13 @@ TEST_F(LoggingStartTest, LogFromStartIsRememberedOnlyWhenLoggingChanged) {
     w->bridge().handleLogProgressEvent(progressOfRecording());
     w->bridge().handleStatusEvent(StatusEvent{QStringLiteral("streaming"), {}});
     ASSERT_FALSE(w->isDataLoggingEnabled());
+    ASSERT_TRUE(card) << "the picker closed";
     ASSERT_FALSE(card->logToggle()->isChecked());
     auto cancel = answerNextMessageBox(QStringLiteral("Cancel"));
     QTest::mouseClick(card->logToggle(), Qt::LeftButton, {}, box);
     EXPECT_TRUE(cancel->seen);
     EXPECT_FALSE(w->isDataLoggingEnabled());
+    ASSERT_TRUE(card) << "the question closed the picker";
     EXPECT_FALSE(card->logToggle()->isChecked());
     EXPECT_FALSE(UserDefaults::shared().boolValue(WP::logOnStartup, true));
     EXPECT_EQ(readAll(temp), recorded);

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,7 +35,15 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
+
+// A failed check prints the texts, not their bytes.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 inline RpcInfo setting(const QString& name, const QString& argType, JSONValue value) {
     return makeRpc(QStringLiteral("/"), name, argType, true, true, std::move(value));
@@ -59,6 +68,9 @@ protected:
                 return std::make_unique<RecordingRuntime>(calls);
             });
         window = std::make_unique<DocumentWindow>(document.get(), std::move(options));
+        // The fixture owns the window: a key that closes it (a fault) leaves it hidden for the
+        // checks to see, instead of deleting it under the fixture's pointer.
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->resize(1200, 800);
         window->show();
         window->setShowingDevicePicker(false);
@@ -100,19 +112,32 @@ protected:
                 return widget;
         return nullptr;
     }
+    // The window's shown row of the setting, or its shown slider. A case cannot go on without
+    // it: where the window shows none the lookup throws, gtest reports the case as failed and
+    // the program goes on with the next one (a null pointer would end the program).
     RpcRow* row(const QString& name) const {
         for (RpcRow* r : window->findChildren<RpcRow*>())
             if (r->rpc().name == name && r->isVisible())
                 return r;
-        return nullptr;
+        throw std::runtime_error("no setting row " + name.toStdString() + " on screen");
     }
     RPCSliderControlRow* sliderRow(const QString& name) const {
+        if (RPCSliderControlRow* r = shownSliderRow(name))
+            return r;
+        throw std::runtime_error("no slider " + name.toStdString() + " on screen");
+    }
+    // The shown slider of the setting, or null.
+    RPCSliderControlRow* shownSliderRow(const QString& name) const {
         for (RPCSliderControlRow* r : window->findChildren<RPCSliderControlRow*>())
             if (r->configuration().name == name && r->isVisible())
                 return r;
         return nullptr;
     }
-    QLineEdit* searchField() const { return shown<StreamSidebar>()->searchField(); }
+    QLineEdit* searchField() const {
+        if (StreamSidebar* sidebar = shown<StreamSidebar>())
+            return sidebar->searchField();
+        throw std::runtime_error("no stream column on screen");
+    }
     RpcFocusBinding& focusValue() const {
         return *window->findChild<RpcFocusBinding*>(QStringLiteral("windowFocus"));
     }

@@ -53,9 +53,11 @@ protected:
 TEST_F(AccessibleNamesTest, ControlsAreNamedForScreenReaders) {
     DocumentWindow* w = openNew();
     w->resize(1100, 760);
-    auto* picker = qobject_cast<DevicePicker*>(w->content().pickerLayer().card());
+    // Held so that a picker closed by a step stops the case.
+    const QPointer<DevicePicker> picker =
+        qobject_cast<DevicePicker*>(w->content().pickerLayer().card());
     ASSERT_TRUE(picker);
-    auto* list = picker->findChild<QScrollArea*>();
+    const QPointer<QScrollArea> list = picker->findChild<QScrollArea*>();
     ASSERT_TRUE(list);
     EXPECT_EQ(accessibleName(picker), QStringLiteral("Connect Device"));
     EXPECT_EQ(accessibleName(list), QStringLiteral("Devices"));
@@ -66,6 +68,7 @@ TEST_F(AccessibleNamesTest, ControlsAreNamedForScreenReaders) {
     w->bridge().addRememberedDeviceURL(QStringLiteral("tcp://127.0.0.1:5000"));
     scheduler.runPending();
     QCoreApplication::processEvents();
+    ASSERT_TRUE(picker && list) << "a remembered URL closed the picker";
     auto* deviceRow = picker->findChild<DevicePickerRow*>();
     ASSERT_TRUE(deviceRow);
     list->setFocus(Qt::TabFocusReason);
@@ -78,6 +81,7 @@ TEST_F(AccessibleNamesTest, ControlsAreNamedForScreenReaders) {
     picker->addButton()->click();
     scheduler.runPending();
     QCoreApplication::processEvents();
+    ASSERT_TRUE(picker) << "the click closed the picker";
     ASSERT_TRUE(picker->editorRow());
     EXPECT_EQ(accessibleName(picker->editorRow()->field()), QStringLiteral("New Device URL"));
     w->setShowingDevicePicker(false);

@@ -55,8 +55,9 @@ protected:
         return w;
     }
 
-    // The three kinds of pop-out of a window, opened.
-    std::vector<PopoutWindow*> popOutEverything(DocumentWindow* w) {
+    // The three kinds of pop-out of a window, opened; held so that one a key closed reads as
+    // gone and stops the case.
+    std::vector<QPointer<PopoutWindow>> popOutEverything(DocumentWindow* w) {
         const std::int64_t pane = w->bridge().plotPanes().front().id;
         w->popOutPlot(pane);
         w->popOutSlider(gain);
@@ -97,11 +98,11 @@ protected:
 // window's settings, Connect its device picker, and Close closes the pop-out alone.
 TEST_F(ApplicationKeysTest, PopOutsAnswerTheApplicationKeys) {
     DocumentWindow* w = openConnected();
-    const std::vector<PopoutWindow*> popouts = popOutEverything(w);
+    const std::vector<QPointer<PopoutWindow>> popouts = popOutEverything(w);
     const char* const kinds[] = {"plot", "slider", "capture"};
     for (std::size_t i = 0; i < popouts.size(); ++i) {
         SCOPED_TRACE(kinds[i]);
-        PopoutWindow* popout = popouts[i];
+        const QPointer<PopoutWindow>& popout = popouts[i];
         ASSERT_TRUE(popout);
         activate(popout);
 
@@ -109,16 +110,19 @@ TEST_F(ApplicationKeysTest, PopOutsAnswerTheApplicationKeys) {
         press(popout, keyOf(w, QStringLiteral("New")));
         EXPECT_EQ(controller.documents().size(), documentsBefore + 1);
 
+        ASSERT_TRUE(popout) << "New closed the pop-out";
         activate(popout);
         press(popout, keyOf(w, QStringLiteral("Open...")));
         EXPECT_EQ(openPanels, int(i) + 1);
 
+        ASSERT_TRUE(popout) << "Open... closed the pop-out";
         activate(popout);
         press(popout, keyOf(w, QStringLiteral("Settings...")));
         EXPECT_TRUE(w->isShowingPlotSettings());
         EXPECT_TRUE(w->findChild<PlotSettingsWindow*>());
         w->setShowingPlotSettings(false);
 
+        ASSERT_TRUE(popout) << "Settings... closed the pop-out";
         activate(popout);
         press(popout, keyOf(w, QStringLiteral("Connect to Device...")));
         EXPECT_TRUE(w->isShowingDevicePicker());
@@ -127,7 +131,8 @@ TEST_F(ApplicationKeysTest, PopOutsAnswerTheApplicationKeys) {
         w->setShowingDevicePicker(false);
     }
     // Close closes the pop-out it is pressed in, and nothing else.
-    PopoutWindow* slider = popouts[1];
+    const QPointer<PopoutWindow>& slider = popouts[1];
+    ASSERT_TRUE(slider) << "a key closed the slider's window";
     activate(slider);
     press(slider, keyOf(w, QStringLiteral("Close")));
     QCoreApplication::processEvents();
@@ -140,13 +145,13 @@ TEST_F(ApplicationKeysTest, PopOutsAnswerTheApplicationKeys) {
 // pop-out's own document window, not on the window that was active last.
 TEST_F(ApplicationKeysTest, WindowCommandsFromAPopOutReachItsDocumentWindow) {
     DocumentWindow* first = openConnected();
-    const std::vector<PopoutWindow*> popouts = popOutEverything(first);
+    const std::vector<QPointer<PopoutWindow>> popouts = popOutEverything(first);
     DocumentWindow* second = openConnected(); // active last
     int firstExports = 0, secondExports = 0;
     first->exportFlow().tellNothingToExport = [&] { ++firstExports; };
     second->exportFlow().tellNothingToExport = [&] { ++secondExports; };
-    for (PopoutWindow* popout : popouts) {
-        ASSERT_TRUE(popout);
+    for (const QPointer<PopoutWindow>& popout : popouts) {
+        ASSERT_TRUE(popout) << "a key closed the pop-out";
         activate(second);
         activate(popout);
         const int exportsBefore = firstExports;
@@ -155,6 +160,7 @@ TEST_F(ApplicationKeysTest, WindowCommandsFromAPopOutReachItsDocumentWindow) {
         EXPECT_EQ(secondExports, 0);
 
         const bool logging = first->isDataLoggingEnabled();
+        ASSERT_TRUE(popout) << "Export... closed the pop-out";
         activate(popout);
         press(popout, keyOf(first, QStringLiteral("Toggle Log Data")));
         EXPECT_NE(first->isDataLoggingEnabled(), logging);
@@ -169,7 +175,7 @@ TEST_F(ApplicationKeysTest, WindowCommandsFromAPopOutReachItsDocumentWindow) {
 TEST_F(ApplicationKeysTest, QuitFromAPopOutClosesEveryWindow) {
     DocumentWindow* first = openConnected();
     DocumentWindow* second = openConnected();
-    PopoutWindow* popout = popOutEverything(first)[1];
+    const QPointer<PopoutWindow> popout = popOutEverything(first)[1];
     ASSERT_TRUE(popout);
     activate(popout);
     press(popout, keyOf(first, QStringLiteral("Quit")));
@@ -186,7 +192,8 @@ TEST_F(ApplicationKeysTest, SettingsSheetAnswersTheApplicationKeys) {
     int exports = 0;
     w->exportFlow().tellNothingToExport = [&] { ++exports; };
     press(w, keyOf(w, QStringLiteral("Settings...")));
-    auto* sheet = w->findChild<PlotSettingsWindow*>();
+    // Held so that a key that closed the sheet stops the case.
+    const QPointer<PlotSettingsWindow> sheet = w->findChild<PlotSettingsWindow*>();
     ASSERT_TRUE(sheet);
     activate(sheet);
 
@@ -194,12 +201,15 @@ TEST_F(ApplicationKeysTest, SettingsSheetAnswersTheApplicationKeys) {
     press(sheet, keyOf(w, QStringLiteral("New")));
     EXPECT_EQ(controller.documents().size(), documentsBefore + 1);
 
+    ASSERT_TRUE(sheet) << "New closed the preferences window";
     activate(sheet);
     press(sheet, keyOf(w, QStringLiteral("Open...")));
     EXPECT_EQ(openPanels, 1);
 
+    ASSERT_TRUE(sheet) << "Open... closed the preferences window";
     activate(sheet);
     press(sheet, keyOf(w, QStringLiteral("Export...")));
     EXPECT_EQ(exports, 0);
+    ASSERT_TRUE(sheet) << "Export... closed the preferences window";
     EXPECT_TRUE(sheet->isVisible());
 }

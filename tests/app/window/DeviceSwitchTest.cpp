@@ -133,12 +133,14 @@ TEST_F(DeviceSwitchTest, CtrlKWhileThePickerStillSaysConnectedKeepsTheKeysInTheP
         BridgeClient& b = w->bridge();
         Core core{b};
         core.listDevices();
-        DevicePicker* card = picker(*w);
+        // Held so that a picker closed (and its card deleted) stops the case.
+        const QPointer<DevicePicker> card = picker(*w);
         ASSERT_TRUE(card);
         press(Qt::Key_Return); // the first row, the demo hub
         core.connects(demoDevices());
         stream(core, demoDevices(), after);
         ASSERT_TRUE(w->isShowingDevicePicker());
+        ASSERT_TRUE(card) << "the picker was closed and shown anew";
         ASSERT_EQ(card->connectButton()->text(), QStringLiteral("Connected"));
         const auto plotted = b.plotPanes();
 
@@ -146,11 +148,12 @@ TEST_F(DeviceSwitchTest, CtrlKWhileThePickerStillSaysConnectedKeepsTheKeysInTheP
         core.listDevices();
         stream(core, demoDevices(), 1.0); // past the moment the picker would have closed
         ASSERT_TRUE(w->isShowingDevicePicker());
-        DevicePicker* shown = picker(*w);
+        const QPointer<DevicePicker> shown = picker(*w);
         ASSERT_TRUE(shown);
         ASSERT_TRUE(shown->isAncestorOf(QApplication::focusWidget()));
         EXPECT_TRUE(shown->connectButton()->isEnabled());
         press(Qt::Key_Down);
+        ASSERT_TRUE(shown) << "Down closed the picker";
         EXPECT_EQ(shown->controller().selection(), std::optional<QString>(soloURL));
         EXPECT_EQ(b.plotPanes(), plotted) << "nothing plotted behind the picker";
         press(Qt::Key_Return);

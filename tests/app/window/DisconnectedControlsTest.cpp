@@ -114,11 +114,12 @@ TEST_F(DisconnectedControlsTest, ControlsThatCannotReachADeviceSendNothing) {
     settle();
     activate(window.get());
     settle();
-    RPCSliderControlRow* tray = sliderRow("gain");
+    // A slider removed, or its window closed, is deleted: the case stops where it went.
+    const QPointer<RPCSliderControlRow> tray = sliderRow("gain");
     ASSERT_TRUE(tray);
     PopoutWindow* popout = window->popouts().sliderPopout(gain.id());
     ASSERT_TRUE(popout);
-    auto* popoutRow = popout->findChild<RPCSliderControlRow*>();
+    const QPointer<RPCSliderControlRow> popoutRow = popout->findChild<RPCSliderControlRow*>();
     ASSERT_TRUE(popoutRow);
 
     // Connected, a drag writes.
@@ -129,6 +130,7 @@ TEST_F(DisconnectedControlsTest, ControlsThatCannotReachADeviceSendNothing) {
     ASSERT_FALSE(calls.empty());
 
     disconnectFromMenu();
+    ASSERT_TRUE(tray && popoutRow) << "the Disconnect took a slider away";
     calls.clear();
     drag(tray->slider());
     drag(popoutRow->slider());
@@ -158,6 +160,7 @@ TEST_F(DisconnectedControlsTest, ControlsThatCannotReachADeviceSendNothing) {
 
     // The device is back: the same controls act again.
     linkStatus("streaming");
+    ASSERT_TRUE(tray && popoutRow) << "a slider went while the device was away";
     EXPECT_TRUE(tray->slider()->isEnabled());
     EXPECT_TRUE(popoutRow->slider()->isEnabled());
     EXPECT_TRUE(row("reset")->controlButton()->isEnabled());

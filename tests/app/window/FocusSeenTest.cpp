@@ -19,6 +19,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSet>
 #include <QTest>
@@ -104,10 +105,11 @@ TEST_F(FocusSeenTest, EveryWindowStartsOnANamedFirstStop) {
     scheduler.runPending();
     w->popOutCapture(capture);
     scheduler.runPending();
-    PopoutWindow* popout = w->popouts().capturePopout(capture.id());
+    // Held so that a key that closed the window stops the case.
+    const QPointer<PopoutWindow> popout = w->popouts().capturePopout(capture.id());
     ASSERT_TRUE(popout);
     activate(popout);
-    auto* pane = popout->findChild<CaptureResultPane*>();
+    const QPointer<CaptureResultPane> pane = popout->findChild<CaptureResultPane*>();
     ASSERT_TRUE(pane);
     EXPECT_EQ(QApplication::focusWidget(), pane->triggerButton());
     EXPECT_EQ(nameOf(QApplication::focusWidget()), QStringLiteral("Trigger"));
@@ -119,6 +121,7 @@ TEST_F(FocusSeenTest, EveryWindowStartsOnANamedFirstStop) {
     bool trigger = false;
     for (int i = 0; i < 8; ++i) {
         QWidget* now = press(popout, Qt::Key_Tab);
+        ASSERT_TRUE(popout && pane) << "Tab closed the capture window";
         round << (now ? nameOf(now) : QStringLiteral("nothing"));
         trigger = trigger || now == pane->triggerButton();
     }
@@ -206,6 +209,7 @@ TEST_F(FocusSeenTest, PreferencesKeepTheWindowTheUserWasIn) {
 
     // A window manager that focuses every window it maps hands the other sheet the keyboard
     // right after it appeared: the keyboard goes back to the sheet the user was in.
+    ASSERT_TRUE(sheetOf(other) && sheetOf(untitled)) << "a sheet closed";
     activate(sheetOf(other));
     scheduler.runPending();
     QCoreApplication::processEvents();
@@ -215,7 +219,7 @@ TEST_F(FocusSeenTest, PreferencesKeepTheWindowTheUserWasIn) {
     // The other window's sheet closed from its title bar (the window manager asks it to close
     // without activating it) while the user is in this one: the keyboard stays here, and the
     // other window does not come forward.
-    ASSERT_TRUE(sheetOf(other)->windowHandle());
+    ASSERT_TRUE(sheetOf(other) && sheetOf(other)->windowHandle()) << "the other sheet closed";
     sheetOf(other)->windowHandle()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetOf(other); }));
     for (int turn = 0; turn < 3; ++turn) {
@@ -224,6 +228,7 @@ TEST_F(FocusSeenTest, PreferencesKeepTheWindowTheUserWasIn) {
     }
     EXPECT_EQ(QApplication::activeWindow(), sheetOf(untitled));
 
+    ASSERT_TRUE(sheetOf(untitled)) << "the sheet closed before Escape";
     press(sheetOf(untitled), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetOf(untitled); }));
     scheduler.runPending();
@@ -242,7 +247,7 @@ TEST_F(FocusSeenTest, ANoteRaisedFromAPopoutReturnsThereAfterOK) {
     activate(w);
     w->popOutCapture(capture);
     scheduler.runPending();
-    PopoutWindow* popout = w->popouts().capturePopout(capture.id());
+    const QPointer<PopoutWindow> popout = w->popouts().capturePopout(capture.id());
     ASSERT_TRUE(popout);
     activate(popout);
     QWidget* parentOfNote = nullptr;
@@ -259,7 +264,8 @@ TEST_F(FocusSeenTest, ANoteRaisedFromAPopoutReturnsThereAfterOK) {
     ASSERT_TRUE(answer->seen);
     EXPECT_EQ(answer->question, QStringLiteral("There is nothing to export."));
     // Its window is the pop-out, to which the platform gives the keyboard back when it goes.
-    EXPECT_EQ(parentOfNote, popout);
+    ASSERT_TRUE(popout) << "the capture window closed";
+    EXPECT_EQ(parentOfNote, popout.data());
 }
 
 // The desktop activates a log's window as it comes, before its streams are laid out: the

@@ -79,12 +79,13 @@ protected:
 // reach the window behind it, also when a field behind had the focus before the picker came.
 TEST_F(KeyboardFocusTest, TabStaysInsideTheDevicePicker) {
     DocumentWindow* w = openActive();
-    DevicePicker* picker = pickerOf(w);
+    QPointer<DevicePicker> picker = pickerOf(w);
     ASSERT_TRUE(picker);
     const auto tabRound = [&](Qt::KeyboardModifiers modifiers) {
         std::set<QWidget*> reached;
         for (int i = 0; i < 30; ++i) {
             press(w, Qt::Key_Tab, modifiers);
+            ASSERT_TRUE(picker) << "Tab " << i + 1 << " closed the picker";
             QWidget* focus = QApplication::focusWidget();
             EXPECT_TRUE(focus && picker->isAncestorOf(focus))
                 << "Tab " << i + 1 << " left the picker for "
@@ -132,12 +133,12 @@ TEST_F(KeyboardFocusTest, NothingBehindTheDevicePickerTakesTheKeyboard) {
     QCoreApplication::processEvents();
     const QList<RpcRow*> rows = w->findChildren<RpcRow*>();
     ASSERT_EQ(rows.size(), 2);
-    DevicePicker* picker = pickerOf(w);
+    QPointer<DevicePicker> picker = pickerOf(w);
     ASSERT_TRUE(picker);
     ASSERT_TRUE(w->content().pickerLayer().isShown());
     const auto focusInPicker = [&] {
         QWidget* focus = QApplication::focusWidget();
-        return focus && picker->isAncestorOf(focus);
+        return focus && picker && picker->isAncestorOf(focus);
     };
     press(w, Qt::Key_F, Qt::ControlModifier);
     QCoreApplication::processEvents();
@@ -173,10 +174,11 @@ TEST_F(KeyboardFocusTest, ReturnAfterAddingOrEditingAURLConnectsToIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DocumentWindow* w = openActive();
-        DevicePicker* picker = pickerOf(w);
+        const QPointer<DevicePicker> picker = pickerOf(w);
         ASSERT_TRUE(picker);
         c.open(picker);
         QCoreApplication::processEvents();
+        ASSERT_TRUE(picker) << "the click closed the picker";
         ASSERT_TRUE(picker->editorRow());
         QLineEdit* field = picker->editorRow()->field();
         ASSERT_TRUE(field->hasFocus());
@@ -184,12 +186,14 @@ TEST_F(KeyboardFocusTest, ReturnAfterAddingOrEditingAURLConnectsToIt) {
         QTest::keyClicks(field, QString::fromLatin1(c.typed));
         press(w, Qt::Key_Return);
         QCoreApplication::processEvents();
+        ASSERT_TRUE(picker) << "Return closed the picker";
         auto* list = picker->findChild<QScrollArea*>();
         EXPECT_EQ(QApplication::focusWidget(), list);
         EXPECT_EQ(picker->controller().selection(),
                   std::optional<QString>(QString::fromLatin1(c.typed)));
         press(w, Qt::Key_Return);
         QCoreApplication::processEvents();
+        ASSERT_TRUE(picker) << "Return closed the picker";
         EXPECT_FALSE(picker->editorRow());
         EXPECT_EQ(w->bridge().connectionProgress().phase, ConnectionProgress::Phase::connecting);
         EXPECT_EQ(w->bridge().connectionProgress().deviceURL, QString::fromLatin1(c.typed));
@@ -198,14 +202,16 @@ TEST_F(KeyboardFocusTest, ReturnAfterAddingOrEditingAURLConnectsToIt) {
 
     // Escape in the editor and forgetting a row give the keyboard back to the list as well.
     DocumentWindow* w = openActive();
-    DevicePicker* picker = pickerOf(w);
+    QPointer<DevicePicker> picker = pickerOf(w);
     ASSERT_TRUE(picker);
     auto* list = picker->findChild<QScrollArea*>();
     QTest::mouseClick(picker->addButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(picker) << "the click closed the picker";
     ASSERT_TRUE(picker->editorRow());
     press(w, Qt::Key_Escape);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(picker) << "Escape closed the picker";
     EXPECT_FALSE(picker->editorRow());
     EXPECT_EQ(QApplication::focusWidget(), list);
     DevicePickerRow* row = picker->rowFor(QStringLiteral("tcp://10.0.0.7:5555"));
@@ -213,6 +219,7 @@ TEST_F(KeyboardFocusTest, ReturnAfterAddingOrEditingAURLConnectsToIt) {
     row->forgetButton()->setFocus(Qt::TabFocusReason);
     press(w, Qt::Key_Space);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(picker) << "Space closed the picker";
     EXPECT_FALSE(picker->rowFor(QStringLiteral("tcp://10.0.0.7:5555")));
     EXPECT_EQ(QApplication::focusWidget(), list);
 }
@@ -236,7 +243,7 @@ TEST_F(KeyboardFocusTest, RememberedURLCommandsHaveAKeyboardPath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         DocumentWindow* w = openActive();
-        DevicePicker* picker = pickerOf(w);
+        const QPointer<DevicePicker> picker = pickerOf(w);
         ASSERT_TRUE(picker);
         auto* list = picker->findChild<QScrollArea*>();
         ASSERT_EQ(QApplication::focusWidget(), list);
@@ -258,6 +265,7 @@ TEST_F(KeyboardFocusTest, RememberedURLCommandsHaveAKeyboardPath) {
         QTest::keyClick(menu, Qt::Key_Return);
         scheduler.runPending();
         QCoreApplication::processEvents();
+        ASSERT_TRUE(picker) << "the menu's item closed the picker";
         EXPECT_TRUE(c.done(picker));
         EXPECT_EQ(w->bridge().connectionProgress().phase, ConnectionProgress::Phase::idle);
         delete w;
@@ -269,13 +277,14 @@ TEST_F(KeyboardFocusTest, RememberedURLCommandsHaveAKeyboardPath) {
 TEST_F(KeyboardFocusTest, ReturnOrSpaceOnAFocusedButtonPressesIt) {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         DocumentWindow* w = openActive();
-        DevicePicker* picker = pickerOf(w);
+        const QPointer<DevicePicker> picker = pickerOf(w);
         ASSERT_TRUE(picker);
         DevicePickerRow* row = picker->rowFor(QStringLiteral("tcp://10.0.0.7:5555"));
         ASSERT_TRUE(row);
         row->editButton()->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(row->editButton()->hasFocus());
         press(w, key);
+        ASSERT_TRUE(picker) << "the key closed the picker";
         EXPECT_EQ(picker->controller().editingRememberedURL(),
                   std::optional<QString>(QStringLiteral("tcp://10.0.0.7:5555")))
             << int(key);
@@ -701,13 +710,14 @@ bool edgesDiffer(const QImage& a, const QImage& b) {
 TEST_F(KeyboardFocusTest, FocusedControlsShowIt) {
     DocumentWindow* w = openActive();
     const auto key = [&](Qt::Key k) { press(w, k); };
-    DevicePicker* picker = pickerOf(w);
+    QPointer<DevicePicker> picker = pickerOf(w);
     ASSERT_TRUE(picker);
-    auto* list = picker->findChild<QScrollArea*>();
+    const QPointer<QScrollArea> list = picker->findChild<QScrollArea*>();
     ASSERT_TRUE(list);
     ASSERT_TRUE(tabTo(w, list, key));
     const QImage focusedList = list->grab().toImage();
     press(w, Qt::Key_Tab);
+    ASSERT_TRUE(list) << "Tab closed the picker";
     ASSERT_FALSE(list->hasFocus());
     EXPECT_NE(focusedList, list->grab().toImage());
 
@@ -796,13 +806,14 @@ TEST_F(KeyboardFocusTest, FocusedDefaultButtonLooksFocused) {
     Theme::shared().install(); // the application's own style
     DocumentWindow* w = openActive();
     const auto key = [&](Qt::Key k) { press(w, k); };
-    DevicePicker* picker = pickerOf(w);
+    QPointer<DevicePicker> picker = pickerOf(w);
     ASSERT_TRUE(picker);
-    QPushButton* connect = picker->connectButton();
+    const QPointer<QPushButton> connect = picker->connectButton();
     ASSERT_TRUE(connect->isDefault());
     ASSERT_TRUE(tabTo(w, connect, key));
     const QImage focused = connect->grab().toImage();
     press(w, Qt::Key_Tab);
+    ASSERT_TRUE(connect) << "Tab closed the picker";
     ASSERT_FALSE(connect->hasFocus());
     EXPECT_NE(focused, connect->grab().toImage());
 }
@@ -812,7 +823,7 @@ TEST_F(KeyboardFocusTest, FocusedDefaultButtonLooksFocused) {
 TEST_F(KeyboardFocusTest, AfterConnectTheSearchFieldHasTheFocus) {
     DocumentWindow* w = openActive();
     const auto key = [&](Qt::Key k) { press(w, k); };
-    DevicePicker* picker = pickerOf(w);
+    QPointer<DevicePicker> picker = pickerOf(w);
     ASSERT_TRUE(picker);
     ASSERT_TRUE(tabTo(w, picker->connectButton(), key));
     press(w, Qt::Key_Return);
@@ -883,25 +894,31 @@ TEST_F(KeyboardFocusTest, SliderWindowTabFollowsTheScreen) {
     scheduler.runPending();
     w->popOutSlider(gain);
     scheduler.runPending();
-    PopoutWindow* popout = w->popouts().sliderPopout(gain.id());
+    // Held so that a key that closed the window stops the case.
+    const QPointer<PopoutWindow> popout = w->popouts().sliderPopout(gain.id());
     ASSERT_TRUE(popout);
     popout->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(popout));
     auto* row = popout->findChild<RPCSliderControlRow*>();
     ASSERT_TRUE(row);
     // Left to right on screen.
-    const auto left = [popout](QWidget* field) { return field->mapTo(popout, QPoint()).x(); };
+    const auto left = [&popout](QWidget* field) { return field->mapTo(popout, QPoint()).x(); };
     ASSERT_LT(left(row->minimumField()), left(row->valueField()));
     ASSERT_LT(left(row->valueField()), left(row->maximumField()));
 
-    const auto pressIn = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::keyClick(popout->windowHandle(), key, modifiers);
-        scheduler.runPending();
-        return QApplication::focusWidget();
-    };
     row->minimumField()->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(pressIn(Qt::Key_Tab), row->valueField());
-    EXPECT_EQ(pressIn(Qt::Key_Tab), row->maximumField());
-    EXPECT_EQ(pressIn(Qt::Key_Tab, Qt::ShiftModifier), row->valueField());
-    EXPECT_EQ(pressIn(Qt::Key_Tab, Qt::ShiftModifier), row->minimumField());
+    struct Step {
+        Qt::KeyboardModifiers modifiers;
+        QWidget* reached;
+    };
+    const Step steps[] = {{{}, row->valueField()},
+                          {{}, row->maximumField()},
+                          {Qt::ShiftModifier, row->valueField()},
+                          {Qt::ShiftModifier, row->minimumField()}};
+    for (const Step& step : steps) {
+        ASSERT_TRUE(popout && popout->isVisible()) << "Tab closed the slider window";
+        QTest::keyClick(popout->windowHandle(), Qt::Key_Tab, step.modifiers);
+        scheduler.runPending();
+        EXPECT_EQ(QApplication::focusWidget(), step.reached);
+    }
 }

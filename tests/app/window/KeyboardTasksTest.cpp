@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -325,11 +326,13 @@ TEST_F(KeyboardTasksTest, CaptureRailIsUsedWithTheKeys) {
     // In the capture's window, where the pane is all there is.
     w->popOutCapture(capture);
     scheduler.runPending();
-    QWidget* popout = w->popouts().capturePopout(capture.id());
+    // Held so that a key that closed the window stops the case instead of the next key calling
+    // into it.
+    const QPointer<QWidget> popout = w->popouts().capturePopout(capture.id());
     ASSERT_TRUE(popout);
     popout->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(popout));
-    auto* popoutPane = popout->findChild<CaptureResultPane*>();
+    const QPointer<CaptureResultPane> popoutPane = popout->findChild<CaptureResultPane*>();
     ASSERT_TRUE(popoutPane);
     // It opens on Trigger, its first stop, with the rail shown.
     runtime.rpcCalls.clear();
@@ -337,8 +340,10 @@ TEST_F(KeyboardTasksTest, CaptureRailIsUsedWithTheKeys) {
     EXPECT_EQ(popoutPane->rail()->contentOpacity(), 1.0);
     press(popout, Qt::Key_Return);
     EXPECT_EQ(runtime.rpcCalls, (std::vector<std::pair<QString, QString>>{captureCall}));
+    ASSERT_TRUE(popout && popoutPane) << "Return closed the capture window";
     ASSERT_EQ(press(popout, Qt::Key_Tab), popoutPane->autoButton());
     press(popout, Qt::Key_Space);
+    ASSERT_TRUE(popout && popoutPane) << "Space closed the capture window";
     EXPECT_TRUE(popoutPane->isAutoEnabled());
     EXPECT_TRUE(popoutPane->isAutoCaptureRunning());
     press(popout, Qt::Key_Space);
@@ -514,17 +519,18 @@ TEST_F(KeyboardTasksTest, PlotPaneRailIsUsedWithTheKeys) {
     // control goes round to it) closes the plot.
     top->windowButton()->setFocus(Qt::TabFocusReason);
     press(w, Qt::Key_Return);
-    PopoutWindow* popout = w->popouts().plotPopout(first);
+    const QPointer<PopoutWindow> popout = w->popouts().plotPopout(first);
     ASSERT_TRUE(popout);
     popout->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(popout));
-    auto* popoutPane = popout->findChild<PlotPaneView*>();
+    const QPointer<PlotPaneView> popoutPane = popout->findChild<PlotPaneView*>();
     ASSERT_TRUE(popoutPane);
     ASSERT_EQ(QApplication::focusWidget(), popoutPane->toggle(QStringLiteral("Log X")));
     EXPECT_EQ(popoutPane->rail().contentOpacity(), 1.0);
     const bool logX = bridge.viewConfig(first).fftLogX;
     press(popout, Qt::Key_Space);
     EXPECT_NE(bridge.viewConfig(first).fftLogX, logX);
+    ASSERT_TRUE(popout && popoutPane) << "Space closed the plot window";
     EXPECT_EQ(press(popout, Qt::Key_Tab), popoutPane->toggle(QStringLiteral("Log Y")));
     ASSERT_EQ(press(popout, Qt::Key_Tab, Qt::ShiftModifier),
               popoutPane->toggle(QStringLiteral("Log X")));
@@ -703,7 +709,7 @@ TEST_F(KeyboardTasksTest, SettingsSheetScrollsToTheControlTabReached) {
     DocumentWindow* w = openConnected();
     w->setShowingPlotSettings(true);
     scheduler.runPending();
-    auto* sheet = w->findChild<PlotSettingsWindow*>();
+    const QPointer<PlotSettingsWindow> sheet = w->findChild<PlotSettingsWindow*>();
     ASSERT_TRUE(sheet && sheet->isVisible());
     sheet->resize(480, 520);
     sheet->activateWindow();
@@ -730,6 +736,7 @@ TEST_F(KeyboardTasksTest, SettingsSheetScrollsToTheControlTabReached) {
     ASSERT_EQ(press(sheet, Qt::Key_Tab, Qt::ShiftModifier), last);
     EXPECT_TRUE(onScreen(last));
     press(sheet, Qt::Key_Tab);
+    ASSERT_TRUE(sheet) << "Tab closed the preferences window";
     QWidget* first = press(sheet, Qt::Key_Tab);
     ASSERT_TRUE(first);
     EXPECT_NE(first, done);
@@ -744,12 +751,16 @@ TEST_F(KeyboardTasksTest, SegmentedChoiceIsEnteredAtItsChoice) {
     DocumentWindow* w = openConnected();
     w->setShowingPlotSettings(true);
     scheduler.runPending();
-    auto* sheet = w->findChild<PlotSettingsWindow*>();
+    // Held so that a key that closed the sheet stops the case instead of the next key calling
+    // into it.
+    const QPointer<PlotSettingsWindow> sheet = w->findChild<PlotSettingsWindow*>();
     ASSERT_TRUE(sheet && sheet->isVisible());
     sheet->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
     QCoreApplication::processEvents();
-    const auto segment = [sheet](const QString& name) -> SegmentButton* {
+    const auto segment = [&sheet](const QString& name) -> SegmentButton* {
+        if (!sheet)
+            return nullptr;
         for (SegmentButton* button : sheet->findChildren<SegmentButton*>())
             if (button->accessibleName() == name)
                 return button;
@@ -758,7 +769,7 @@ TEST_F(KeyboardTasksTest, SegmentedChoiceIsEnteredAtItsChoice) {
     // The segments Tab reaches in one round of the sheet, each way.
     const auto segmentsReached = [&](Qt::KeyboardModifiers modifiers) {
         QStringList reached;
-        for (int i = 0; i < 80; ++i)
+        for (int i = 0; i < 80 && sheet; ++i)
             if (auto* s = qobject_cast<SegmentButton*>(press(sheet, Qt::Key_Tab, modifiers)))
                 if (!reached.contains(s->accessibleName()))
                     reached << s->accessibleName();
@@ -775,6 +786,7 @@ TEST_F(KeyboardTasksTest, SegmentedChoiceIsEnteredAtItsChoice) {
         {DetrendMethod::mean, "dark", {"Detrend: Mean", "Theme: Dark"}},
     };
     for (const Case& c : cases) {
+        ASSERT_TRUE(sheet) << "a key closed the preferences window";
         if (c.chooseDetrend)
             w->bridge().setDetrend(*c.chooseDetrend);
         if (c.chooseTheme)
@@ -787,6 +799,7 @@ TEST_F(KeyboardTasksTest, SegmentedChoiceIsEnteredAtItsChoice) {
     }
 
     // From the chosen "Mean", Left chooses "None", and Tab goes on past the choice.
+    ASSERT_TRUE(sheet) << "a key closed the preferences window";
     QWidget* mean = segment(QStringLiteral("Detrend: Mean"));
     QWidget* none = segment(QStringLiteral("Detrend: None"));
     ASSERT_TRUE(mean && none);
@@ -794,6 +807,7 @@ TEST_F(KeyboardTasksTest, SegmentedChoiceIsEnteredAtItsChoice) {
         press(sheet, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), mean);
     EXPECT_EQ(press(sheet, Qt::Key_Left), none);
+    ASSERT_TRUE(sheet) << "Left closed the preferences window";
     EXPECT_TRUE(segment(QStringLiteral("Detrend: None"))->isChecked());
     EXPECT_EQ(w->bridge().viewConfig().detrend, DetrendMethod::none);
     EXPECT_FALSE(qobject_cast<SegmentButton*>(press(sheet, Qt::Key_Tab)));

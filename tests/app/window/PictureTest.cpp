@@ -61,13 +61,15 @@ TEST_F(PictureTest, SliderWindowKeepsTheRowTogether) {
     scheduler.runPending();
     w->popOutSlider(gain);
     scheduler.runPending();
-    PopoutWindow* popout = w->popouts().sliderPopout(gain.id());
+    // Held so that a window the resize closed stops the case.
+    const QPointer<PopoutWindow> popout = w->popouts().sliderPopout(gain.id());
     ASSERT_TRUE(popout);
     popout->resize(900, 560);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(popout) << "the resize closed the slider window";
     auto* row = popout->findChild<RPCSliderControlRow*>();
     ASSERT_TRUE(row);
-    const auto top = [popout](QWidget* part) { return part->mapTo(popout, QPoint()).y(); };
+    const auto top = [&popout](QWidget* part) { return part->mapTo(popout, QPoint()).y(); };
     const auto bottom = [&](QWidget* part) { return top(part) + part->height(); };
     EXPECT_LE(top(row->slider()) - bottom(row->nameLabel()), 12);
     EXPECT_LE(top(row->valueField()) - bottom(row->slider()), 12);
@@ -149,9 +151,10 @@ TEST_F(PictureTest, SettingsSheetGearStandsApartFromItsTitle) {
     w->setShowingDevicePicker(false);
     w->setShowingPlotSettings(true);
     scheduler.runPending();
-    auto* sheet = w->findChild<PlotSettingsWindow*>();
+    const QPointer<PlotSettingsWindow> sheet = w->findChild<PlotSettingsWindow*>();
     ASSERT_TRUE(sheet);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(sheet) << "the preferences window closed as it came up";
     QLabel* title = nullptr;
     QLabel* gear = nullptr;
     for (QLabel* label : sheet->findChildren<QLabel*>()) {

@@ -86,20 +86,22 @@ TEST_F(SettingWritesTest, AStaleTextIsNeverWrittenBack) {
 
     // Open Slider in Window, from the field by the keyboard; 2 is set there and taken.
     chooseFromFieldMenu(field, "Open Slider in Window");
-    PopoutWindow* popout = window->popouts().sliderPopout(gain.id());
+    const QPointer<PopoutWindow> popout = window->popouts().sliderPopout(gain.id());
     ASSERT_TRUE(popout);
     activate(popout);
     settle();
-    auto* slider = popout->findChild<RPCSliderControlRow*>();
+    const QPointer<RPCSliderControlRow> slider = popout->findChild<RPCSliderControlRow*>();
     ASSERT_TRUE(slider);
     startRecording();
     typeInto(slider->valueField(), "2");
+    ASSERT_TRUE(slider) << "the slider window closed";
     QTest::keyClick(slider->valueField(), Qt::Key_Return);
     ASSERT_EQ(writes(), QStringList{"gain=2"});
     answer(calls.back(), true, JSONValue::number(2));
     EXPECT_EQ(field->text(), "2.000");
 
     // Ctrl+W closes the slider window; the setting field has the focus again.
+    ASSERT_TRUE(popout) << "the slider window closed before Ctrl+W";
     pressInWindow(popout, Qt::Key_W, Qt::ControlModifier);
     activate(window.get());
     settle();
@@ -404,7 +406,7 @@ TEST_F(SettingWritesTest, AFocusedFieldThatGoesAwayLeavesTheFocusAtRest) {
     startRecording();
     window->toggleRPCSlider(gain); // the slider's Remove
     settle();
-    ASSERT_FALSE(sliderRow("gain"));
+    ASSERT_FALSE(shownSliderRow("gain"));
     EXPECT_EQ(QApplication::focusWidget(), searchField());
     pressInWindow(window.get(), Qt::Key_Return);
     EXPECT_TRUE(writes().isEmpty());
@@ -704,11 +706,15 @@ TEST_F(SettingWritesTest, ReturnInAPreferencesFieldKeepsTheWindowAndItsKeys) {
     ASSERT_EQ(QApplication::focusWidget(), fan);
 
     pressInWindow(window.get(), Qt::Key_Comma, Qt::ControlModifier);
-    auto* sheet = window->findChild<PlotSettingsWindow*>();
+    // Closed, the sheet is deleted: a case that closed it stops here instead of the next one
+    // calling into it.
+    const QPointer<PlotSettingsWindow> sheet = window->findChild<PlotSettingsWindow*>();
     ASSERT_TRUE(sheet && sheet->isVisible());
     activate(sheet);
     settle();
     const auto favoriteRowField = [sheet](const QString& value) -> QLineEdit* {
+        if (!sheet)
+            return nullptr;
         for (PreferenceListRow* r : sheet->findChildren<PreferenceListRow*>())
             if (r->value() == value)
                 return r->field();
@@ -760,22 +766,26 @@ TEST_F(SettingWritesTest, ReturnInAPreferencesFieldKeepsTheWindowAndItsKeys) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QLineEdit* field = c.field();
+        ASSERT_TRUE(sheet) << "the preferences window is gone";
+        const QPointer<QLineEdit> field = c.field();
         ASSERT_TRUE(field);
         typeInto(field, c.typed);
         startRecording();
         pressInWindow(sheet, c.key, c.modifiers);
         EXPECT_TRUE(c.applied());
+        ASSERT_TRUE(sheet) << "the key closed the preferences window";
+        EXPECT_TRUE(sheet->isVisible());
         if (c.leftInField) {
+            ASSERT_TRUE(field);
             EXPECT_EQ(field->text(), c.leftInField);
         }
-        EXPECT_TRUE(sheet->isVisible());
 
         // The next key goes to the window in front: the sheet, or the document window once the
-        // sheet is gone.
+        // sheet is hidden.
         QWidget* front = sheet->isVisible() ? static_cast<QWidget*>(sheet) : window.get();
         activate(front);
         pressInWindow(front, Qt::Key_Space);
+        ASSERT_TRUE(sheet) << "the key closed the preferences window";
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_TRUE(writes().isEmpty());
         EXPECT_TRUE(fan->isChecked());

@@ -30,8 +30,9 @@ protected:
 
     QString statusText() const { return window->content().statusBar().statusText()->text(); }
 
-    // The slider row of the setting in the window's tray, or in its own slider window.
-    RPCSliderControlRow* openSlider(const QString& name, bool inOwnWindow) {
+    // The slider row of the setting in the window's tray, or in its own slider window; held
+    // so that a row a key took away (its window closed, its slider removed) reads as gone.
+    QPointer<RPCSliderControlRow> openSlider(const QString& name, bool inOwnWindow) {
         const auto rpc = window->bridge().rpc(QStringLiteral("/"), name);
         if (!rpc)
             return nullptr;
@@ -87,10 +88,12 @@ TEST_F(SliderBoundsTest, TypedBoundsStayInsideTheSettingsType) {
     for (const bool inOwnWindow : {false, true}) {
         SCOPED_TRACE(inOwnWindow ? "slider window" : "tray");
         connectDevice({setting("offset", "i16", JSONValue::number(-5))});
-        RPCSliderControlRow* row = openSlider("offset", inOwnWindow);
+        const QPointer<RPCSliderControlRow> row = openSlider("offset", inOwnWindow);
         ASSERT_TRUE(row);
         enterInto(row->minimumField(), localeNumber(-40000));
+        ASSERT_TRUE(row) << "the slider went with Return";
         enterInto(row->maximumField(), localeNumber(40000));
+        ASSERT_TRUE(row) << "the slider went with Return";
         EXPECT_EQ(row->minimumField()->text(), localeNumber(-32768));
         EXPECT_EQ(row->maximumField()->text(), localeNumber(32767));
         EXPECT_EQ(row->slider()->lower(), -32768);
@@ -108,6 +111,7 @@ TEST_F(SliderBoundsTest, TypedBoundsStayInsideTheSettingsType) {
         dragTo(row->slider(), -40);
         ASSERT_FALSE(writes().isEmpty());
         EXPECT_EQ(writes().last(), "offset=-32768");
+        ASSERT_TRUE(row) << "the slider went with the drag";
         calls.clear();
         dragTo(row->slider(), row->slider()->width() + 40);
         ASSERT_FALSE(writes().isEmpty());
@@ -115,9 +119,10 @@ TEST_F(SliderBoundsTest, TypedBoundsStayInsideTheSettingsType) {
 
         // A u8 minimum typed below 0 is 0.
         connectDevice({setting("level", "u8", JSONValue::number(3))});
-        RPCSliderControlRow* level = openSlider("level", inOwnWindow);
+        const QPointer<RPCSliderControlRow> level = openSlider("level", inOwnWindow);
         ASSERT_TRUE(level);
         enterInto(level->minimumField(), localeNumber(-5));
+        ASSERT_TRUE(level) << "the slider went with Return";
         EXPECT_EQ(level->slider()->lower(), 0);
         EXPECT_EQ(level->minimumField()->text(), localeNumber(0));
     }
@@ -154,10 +159,11 @@ TEST_F(SliderBoundsTest, IntegerSliderLabelsStandUnderTheirValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         connectDevice({setting("offset", "i16", JSONValue::number(c.value))});
-        RPCSliderControlRow* row = openSlider("offset", true);
+        const QPointer<RPCSliderControlRow> row = openSlider("offset", true);
         ASSERT_TRUE(row);
         row->window()->resize(1300, 200);
         settle();
+        ASSERT_TRUE(row) << "the slider window closed";
         ASSERT_GT(row->slider()->width(), 1100);
         EXPECT_EQ(row->slider()->lower(), 0);
         EXPECT_EQ(row->slider()->upper(), c.upper);
@@ -246,14 +252,17 @@ TEST_F(SliderBoundsTest, TheEndLabelsOfAWholeI16RangeKeepApartFromTheirNeighbour
             window->resize(c.windowWidth, 820);
             settle();
         }
-        RPCSliderControlRow* row = openSlider("offset", c.inOwnWindow);
+        const QPointer<RPCSliderControlRow> row = openSlider("offset", c.inOwnWindow);
         ASSERT_TRUE(row);
         if (c.inOwnWindow && c.windowWidth > 0) {
             row->window()->resize(c.windowWidth, 200);
             settle();
+            ASSERT_TRUE(row) << "the slider window closed";
         }
         enterInto(row->minimumField(), localeNumber(-32768));
+        ASSERT_TRUE(row) << "the slider went with Return";
         enterInto(row->maximumField(), localeNumber(32767));
+        ASSERT_TRUE(row) << "the slider went with Return";
         ASSERT_EQ(row->slider()->lower(), -32768);
         ASSERT_EQ(row->slider()->upper(), 32767);
 
@@ -318,9 +327,10 @@ TEST_F(SliderBoundsTest, NumbersTooLargeToWriteOutShowFourSignificantDigits) {
         QLocale::setDefault(c.locale);
         connectDevice({setting("gain", "f32", JSONValue::number(1.5)),
                        setting("gain.max", "f32", JSONValue::number(10))});
-        RPCSliderControlRow* row = openSlider("gain", c.inOwnWindow);
+        const QPointer<RPCSliderControlRow> row = openSlider("gain", c.inOwnWindow);
         ASSERT_TRUE(row);
         enterInto(row->maximumField(), c.maximum);
+        ASSERT_TRUE(row) << "the slider went with Return";
         EXPECT_FLOAT_EQ(float(row->slider()->upper()), std::numeric_limits<float>::max());
         EXPECT_EQ(row->maximumField()->text(), c.expected);
         EXPECT_TRUE(readsShort(row->minimumField()->text()))
@@ -331,6 +341,7 @@ TEST_F(SliderBoundsTest, NumbersTooLargeToWriteOutShowFourSignificantDigits) {
             EXPECT_TRUE(readsShort(label.text)) << label.text.toStdString();
 
         dragTo(row->slider(), row->slider()->width() + 40);
+        ASSERT_TRUE(row) << "the slider went with the drag";
         EXPECT_EQ(row->valueField()->text(), c.expected);
         const QList<RpcRow*> settingRows = window->findChildren<RpcRow*>();
         const auto gainRow = std::find_if(settingRows.cbegin(), settingRows.cend(), [](RpcRow* r) {
@@ -437,7 +448,7 @@ TEST_F(SliderBoundsTest, LabelsOfNumbersTooLargeToWriteOutShowWhole) {
 TEST_F(SliderBoundsTest, ABoundTextThatIsNoNumberIsSaid) {
     useGermanLocale();
     connectDevice({setting("gain", "f32", JSONValue::number(1.5))});
-    RPCSliderControlRow* row = openSlider("gain", false);
+    const QPointer<RPCSliderControlRow> row = openSlider("gain", false);
     ASSERT_TRUE(row);
     const QString before = statusText();
 
@@ -453,11 +464,14 @@ TEST_F(SliderBoundsTest, ABoundTextThatIsNoNumberIsSaid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(row) << "the slider went with Return";
         const RPCSliderConfiguration kept = window->rpcSliders().front();
         const QString shown = c.field->text();
         enterInto(c.field, c.typed);
         EXPECT_EQ(statusText(), c.status);
+        ASSERT_FALSE(window->rpcSliders().empty());
         EXPECT_EQ(window->rpcSliders().front(), kept);
+        ASSERT_TRUE(row) << "the slider went with Return";
         EXPECT_EQ(c.field->text(), shown);
     }
 
@@ -507,19 +521,23 @@ TEST_F(SliderBoundsTest, APreferenceTextThatIsNoNumberIsSaid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
+        ASSERT_TRUE(sheet) << "Tab closed the preferences window";
         const QString shown = c.field->text();
         enterInPreferences(c.field, c.typed, Qt::Key_Tab);
         EXPECT_EQ(statusText(), c.status);
         EXPECT_FALSE(UserDefaults::shared().contains(c.key));
+        ASSERT_TRUE(sheet) << "Tab closed the preferences window";
         EXPECT_EQ(c.field->text(), shown);
     }
 
     enterInPreferences(sheet->sliderRateField(), "2,5", Qt::Key_Tab);
     EXPECT_EQ(UserDefaults::shared().doubleValue("view.rpcSliderRateLimitHz", 0), 2.5);
     EXPECT_EQ(statusText(), "Scrollback was not set: \"2,5\" is not a whole number");
+    ASSERT_TRUE(sheet) << "Tab closed the preferences window";
     enterInPreferences(sheet->scrollbackField(), "250", Qt::Key_Tab);
     EXPECT_EQ(statusText(), before);
 
+    ASSERT_TRUE(sheet) << "Tab closed the preferences window";
     enterInPreferences(sheet->captureDelayField(), "0.75", Qt::Key_Return);
     EXPECT_EQ(statusText(), "Capture delay was not set: \"0.75\" is not a number here; write 0,75");
     EXPECT_FALSE(UserDefaults::shared().contains("view.captureAutoDelaySeconds"));

@@ -294,15 +294,16 @@ TEST_F(WindowSettingsTest, SliderWindowNeverOverprintsItsFields) {
     connectDevice({brightness});
     window->popOutSlider(brightness);
     settle();
-    PopoutWindow* popout = window->popouts().sliderPopout(brightness.id());
+    const QPointer<PopoutWindow> popout = window->popouts().sliderPopout(brightness.id());
     ASSERT_TRUE(popout);
     auto* row = popout->findChild<RPCSliderControlRow*>();
     ASSERT_TRUE(row);
-    const auto area = [popout](QWidget* part) {
+    const auto area = [&popout](QWidget* part) {
         return QRect(part->mapTo(popout, QPoint(0, 0)), part->size());
     };
     for (const bool windowManagerKeepsTheMinimum : {true, false}) {
         SCOPED_TRACE(windowManagerKeepsTheMinimum ? "minimum kept" : "minimum ignored");
+        ASSERT_TRUE(popout) << "the slider window closed";
         if (!windowManagerKeepsTheMinimum)
             popout->setMinimumSize(0, 0);
         popout->resize(310, 170);

@@ -171,7 +171,8 @@ TEST_F(WindowTest, DevicePickerCardFitsASmallWindow) {
     QApplication::processEvents(); // framed by the desktop
     DevicePickerLayer& layer = w->content().pickerLayer();
     ASSERT_TRUE(layer.isShown());
-    auto* card = qobject_cast<DevicePicker*>(layer.card());
+    // Held so that a picker a resize closed stops the case.
+    const QPointer<DevicePicker> card = qobject_cast<DevicePicker*>(layer.card());
     ASSERT_TRUE(card);
     struct Case {
         QSize window;
@@ -184,6 +185,7 @@ TEST_F(WindowTest, DevicePickerCardFitsASmallWindow) {
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QApplication::processEvents();
         ASSERT_EQ(w->size(), c.window);
+        ASSERT_TRUE(card) << "the resize closed the picker";
         const QRect inWindow(card->mapTo(w, QPoint(0, 0)), card->size());
         if (!c.card.isEmpty()) {
             EXPECT_EQ(card->size(), c.card);
@@ -502,13 +504,14 @@ TEST_F(WindowTest, PreferencesSheetShowsEverythingAtItsOpeningSize) {
     DocumentWindow* w = openNew();
     w->setShowingDevicePicker(false);
     w->windowToolbar().settingsAction()->trigger();
-    auto* sheet = w->findChild<PlotSettingsWindow*>();
+    const QPointer<PlotSettingsWindow> sheet = w->findChild<PlotSettingsWindow*>();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowType(), Qt::Dialog);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+    ASSERT_TRUE(sheet) << "the preferences window closed as it came up";
     auto* scroll = sheet->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
@@ -1155,7 +1158,8 @@ TEST_F(WindowTest, PlotPopoutsAreReusedAndClosedBothWays) {
     PlotArea& area = w->content().plotArea();
 
     w->popOutPlot(first);
-    PopoutWindow* popout = popouts.plotPopout(first);
+    // Held so that a window closed or replaced by the next step stops the case.
+    const QPointer<PopoutWindow> popout = popouts.plotPopout(first);
     ASSERT_TRUE(popout);
     EXPECT_EQ(popout->windowTitle(), QStringLiteral("Graph ") + QString::number(first + 1));
     EXPECT_EQ(popout->minimumSize(), QSize(520, 360));
@@ -1166,6 +1170,7 @@ TEST_F(WindowTest, PlotPopoutsAreReusedAndClosedBothWays) {
 
     // Title-bar close: the pane comes back to the window, unchanged.
     const auto panesBefore = b.plotPanes();
+    ASSERT_TRUE(popout) << "popping the pane out again closed its window";
     popout->close();
     EXPECT_FALSE(popouts.hasPlotPopout(first));
     EXPECT_EQ(b.plotPanes(), panesBefore);
@@ -1197,11 +1202,13 @@ TEST_F(WindowTest, RemovedPaneShowsPlotClosed) {
     b.removeAllPlotPanes();
     const std::int64_t id = *b.addPlotPane();
     w->popOutPlot(id);
-    PopoutWindow* popout = w->popouts().plotPopout(id);
+    const QPointer<PopoutWindow> popout = w->popouts().plotPopout(id);
     ASSERT_TRUE(popout);
     // Detach it from the window's bookkeeping so the pane-list handler leaves it open.
     popout->onClose = nullptr;
     w->popouts().closePlotPopouts({id, 999});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(popout) << "a kept pane's window was closed";
     auto* title = popout->findChild<QLabel*>(QStringLiteral("plotClosedTitle"));
     ASSERT_TRUE(title);
     EXPECT_FALSE(title->isVisibleTo(popout));
@@ -1210,7 +1217,7 @@ TEST_F(WindowTest, RemovedPaneShowsPlotClosed) {
     b.removePlotPane(id);
     EXPECT_TRUE(title->isVisibleTo(popout));
     EXPECT_EQ(title->text(), QStringLiteral("Plot Closed"));
-    delete popout;
+    delete popout.data();
 }
 
 TEST_F(WindowTest, DeviceChangeClosesSliderAndCapturePopouts) {

@@ -228,14 +228,17 @@ TEST_F(WiredWindowTest, MovingAPoppedOutPaneKeepsItsPopout) {
     const std::int64_t top = b.plotPanes().front().id;
     const std::int64_t bottom = *b.addPlotPane();
     w->popOutPlot(top);
-    PopoutWindow* popout = w->popouts().plotPopout(top);
+    // Held so that a move that closed the window reads as gone.
+    const QPointer<PopoutWindow> popout = w->popouts().plotPopout(top);
     ASSERT_NE(popout, nullptr);
     auto* view = popout->findChild<PlotPaneView*>();
     ASSERT_NE(view, nullptr);
     // "Move Down" in the pop-out's own rail.
     view->grip()->moveDownAction()->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(b.plotPanes()[0].id, bottom);
     EXPECT_EQ(b.plotPanes()[1].id, top);
+    ASSERT_TRUE(popout) << "the move closed the plot window";
     EXPECT_EQ(w->popouts().plotPopout(top), popout);
     EXPECT_TRUE(popout->isVisible());
 }
@@ -441,7 +444,8 @@ TEST_F(WiredWindowTest, ChosenSegmentIsAsClearInDarkAsInLight) {
     DocumentWindow* w = openNew();
     w->setShowingDevicePicker(false);
     w->windowToolbar().settingsAction()->trigger();
-    auto* sheet = w->findChild<PlotSettingsWindow*>();
+    // Held so that a click that closed the sheet stops the case.
+    const QPointer<PlotSettingsWindow> sheet = w->findChild<PlotSettingsWindow*>();
     ASSERT_NE(sheet, nullptr);
     QAbstractButton* system = sheet->themeGroup()->button(0);
     QAbstractButton* dark = sheet->themeGroup()->button(1);
@@ -454,8 +458,10 @@ TEST_F(WiredWindowTest, ChosenSegmentIsAsClearInDarkAsInLight) {
 
     QTest::mouseClick(light, Qt::LeftButton);
     ASSERT_FALSE(Theme::shared().isDark());
+    ASSERT_TRUE(sheet) << "the click closed the preferences window";
     const double inLight = contrast(light);
     QTest::mouseClick(dark, Qt::LeftButton);
+    ASSERT_TRUE(sheet) << "the click closed the preferences window";
     ASSERT_TRUE(Theme::shared().isDark());
     const double inDark = contrast(dark);
     // Clearly apart in both (the style's own pressed shade differs by about 25 of 441).
