@@ -12,7 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -103,6 +105,121 @@ protected:
             .data();
     }
 
+    // An event the core may still send for a connection, and whether the session took it.
+    struct LateEvent {
+        const char* what;
+        std::function<void()> send;
+        std::function<bool(const BridgeClient&)> tookEffect;
+        bool belongsToTheConnection;
+    };
+    // Every event that belongs to a connection, followed by the extra ones of a case and by the
+    // answers to requests and device lists, which belong to no connection and always pass.
+    std::vector<LateEvent> lateEvents(std::initializer_list<LateEvent> extra) {
+        std::vector<LateEvent> events = connectionsEvents();
+        events.insert(events.end(), extra);
+        const std::vector<LateEvent> unbound = eventsOfNoConnection();
+        events.insert(events.end(), unbound.begin(), unbound.end());
+        return events;
+    }
+    std::vector<LateEvent> connectionsEvents() {
+        return {
+            {"a time plot's frame", [this] { frame(liveFrame(0)); },
+             [](const BridgeClient& s) {
+                 return s.livePlotStartSeconds().has_value() || s.plotFrames().frame(1);
+             },
+             true},
+            {"a spectrum's frame", [this] { frame(spectrumFrame()); },
+             [](const BridgeClient& s) { return s.plotFrames().frame(0) != nullptr; }, true},
+            {"stream values", [this] { json(valuesLine("/1/0", 4, 17)); },
+             [](const BridgeClient& s) {
+                 return s.connectionProgress().streamValueCount > 0 ||
+                        readOut(s, key("/1/0", 1, 0)) == std::optional<double>(17);
+             },
+             true},
+            {"metadata",
+             [this] {
+                 json(metadataLine({hub(), sensor("/1/0", "Motion")}));
+             },
+             [](const BridgeClient& s) {
+                 return s.devices().size() == 2 && s.devices()[1].meta.name == "Motion";
+             },
+             true},
+            {"a status", [this] { json(statusLine("streaming")); },
+             [](const BridgeClient& s) { return s.connectionProgress().phase == Phase::streaming; },
+             true},
+            {"a status's message", [this] { json(statusLine("streaming", "late")); },
+             [](const BridgeClient& s) { return s.status() == "late"; }, true},
+            {"a log message",
+             [this] {
+                 json(line({{"type", "logMessage"},
+                            {"route", "/1/0"},
+                            {"timestampSeconds", 2.4},
+                            {"message", "late"}}));
+             },
+             [](const BridgeClient& s) { return !s.logMessages().empty(); }, true},
+            {"a setting's answer",
+             [this] {
+                 json(line({{"type", "rpcResult"},
+                            {"requestId", "R"},
+                            {"ok", true},
+                            {"route", "/1/0"},
+                            {"name", "gain"},
+                            {"value", 2.0}}));
+             },
+             [](const BridgeClient& s) { return s.rpcReplyRevision("/1/0#gain") > 0; }, true},
+            {"settings invalidated",
+             [this] {
+                 json(line({{"type", "rpcInvalidated"}, {"route", "/"}}));
+             },
+             [](const BridgeClient& s) { return s.rpcCacheNeedsReload(); }, true},
+            {"active columns",
+             [this] {
+                 typed(TypedEventBytes(std::uint16_t(TypedRuntimeEventCode::activeColumnsEvent))
+                           .u32(1)
+                           .key("/1/0", 7, 3)
+                           .bytes);
+             },
+             [](const BridgeClient& s) { return s.activeColumns().count(key("/1/0", 7, 3)) > 0; },
+             true},
+            {"a device event",
+             [this] {
+                 json(line(
+                     {{"type", "deviceEvent"}, {"route", "/"}, {"event", "RpcInvalidated(7)"}}));
+             },
+             [](const BridgeClient& s) { return s.rpcCacheNeedsReload(); }, true},
+            {"a playback position",
+             [this] {
+                 json(
+                     line({{"type", "playback"}, {"start", 0.0}, {"end", 9.0}, {"position", 9.0}}));
+             },
+             [](const BridgeClient& s) { return s.isInspectionMode(); }, true},
+        };
+    }
+    std::vector<LateEvent> eventsOfNoConnection() {
+        return {
+            {"a device list",
+             [this] {
+                 json(line({{"type", "deviceList"},
+                            {"devices", QJsonArray{toJson(AvailableDevice{
+                                            "sim://other", "Other", "simulated", {}, {}})}}}));
+             },
+             [](const BridgeClient& s) {
+                 return std::any_of(
+                     s.availableDevices().begin(), s.availableDevices().end(),
+                     [](const AvailableDevice& d) { return d.url == "sim://other"; });
+             },
+             false},
+            {"an export's answer",
+             [this] {
+                 json(line({{"type", "exportResult"},
+                            {"requestId", runtime->exports.at(0).requestId},
+                            {"ok", true},
+                            {"outputPath", "/tmp/out.csv"}}));
+             },
+             [](const BridgeClient& s) { return s.runningExports().empty(); }, false},
+        };
+    }
+
     // sim://demo connected and streaming, 2.5 s in.
     void demoStreaming() {
         session().connectTo(demo);
@@ -125,22 +242,7 @@ protected:
 // same event after the answer does. Answers to requests and device lists belong to no
 // connection and pass at once.
 TEST_F(ConnectionEvents, AnEarlierConnectionsEventsAreDroppedUntilTheCoreAnswersTheConnect) {
-    struct Case {
-        const char* what;
-        std::function<void()> send;
-        std::function<bool(const BridgeClient&)> tookEffect;
-        bool belongsToTheConnection;
-    };
-    const Case cases[] = {
-        {"stream values", [this] { json(valuesLine("/1/0", 12)); },
-         [](const BridgeClient& s) { return s.connectionProgress().streamValueCount > 0; }, true},
-        {"metadata",
-         [this] {
-             json(metadataLine({hub(), sensor("/1/0", "Motion")}));
-         },
-         [](const BridgeClient& s) { return !s.devices().empty(); }, true},
-        {"a plot frame", [this] { frame(liveFrame(0)); },
-         [](const BridgeClient& s) { return s.livePlotStartSeconds().has_value(); }, true},
+    const std::vector<LateEvent> cases = lateEvents({
         {"log progress",
          [this] {
              json(line({{"type", "logProgress"}, {"packets", 40}, {"bytes", 4096}}));
@@ -151,67 +253,8 @@ TEST_F(ConnectionEvents, AnEarlierConnectionsEventsAreDroppedUntilTheCoreAnswers
              json(line({{"type", "error"}, {"message", "Device stopped sending: sim://demo"}}));
          },
          [](const BridgeClient& s) { return s.connectionProgress().phase == Phase::failed; }, true},
-        {"a status", [this] { json(statusLine("streaming")); },
-         [](const BridgeClient& s) { return s.connectionProgress().phase == Phase::streaming; },
-         true},
-        {"a log message",
-         [this] {
-             json(line({{"type", "logMessage"},
-                        {"route", "/1/0"},
-                        {"timestampSeconds", 2.4},
-                        {"message", "late"}}));
-         },
-         [](const BridgeClient& s) { return !s.logMessages().empty(); }, true},
-        {"a setting's answer",
-         [this] {
-             json(line({{"type", "rpcResult"},
-                        {"requestId", "R"},
-                        {"ok", true},
-                        {"route", "/1/0"},
-                        {"name", "gain"},
-                        {"value", 2.0}}));
-         },
-         [](const BridgeClient& s) { return s.rpcReplyRevision("/1/0#gain") > 0; }, true},
-        {"settings invalidated",
-         [this] {
-             json(line({{"type", "rpcInvalidated"}, {"route", "/"}}));
-         },
-         [](const BridgeClient& s) { return s.rpcCacheNeedsReload(); }, true},
-        {"active columns",
-         [this] {
-             typed(TypedEventBytes(std::uint16_t(TypedRuntimeEventCode::activeColumnsEvent))
-                       .u32(1)
-                       .key("/1/0", 1, 3)
-                       .bytes);
-         },
-         [](const BridgeClient& s) { return s.activeColumns().count(key("/1/0", 1, 3)) > 0; },
-         true},
-        {"a device event",
-         [this] {
-             json(line({{"type", "deviceEvent"}, {"route", "/"}, {"event", "RpcInvalidated(7)"}}));
-         },
-         [](const BridgeClient& s) { return s.rpcCacheNeedsReload(); }, true},
-        {"a device list",
-         [this] {
-             json(line({{"type", "deviceList"},
-                        {"devices", QJsonArray{toJson(AvailableDevice{
-                                        "sim://other", "Other", "simulated", {}, {}})}}}));
-         },
-         [](const BridgeClient& s) {
-             return std::any_of(s.availableDevices().begin(), s.availableDevices().end(),
-                                [](const AvailableDevice& d) { return d.url == "sim://other"; });
-         },
-         false},
-        {"an export's answer",
-         [this] {
-             json(line({{"type", "exportResult"},
-                        {"requestId", runtime->exports.at(0).requestId},
-                        {"ok", true},
-                        {"outputPath", "/tmp/out.csv"}}));
-         },
-         [](const BridgeClient& s) { return s.runningExports().empty(); }, false},
-    };
-    for (const Case& c : cases) {
+    });
+    for (const LateEvent& c : cases) {
         SCOPED_TRACE(c.what);
         client.reset();
         demoStreaming();
@@ -324,78 +367,7 @@ TEST_F(ConnectionEvents, OnlyTheAnswerToTheNewestCallOpensTheWay) {
 // the link is down, a failure (as of a log that could not be finished), the progress of the log
 // it closed, device lists and answers to requests still pass.
 TEST_F(ConnectionEvents, AnEndedConnectionsEventsAreDroppedAfterDisconnectOrCancel) {
-    struct Case {
-        const char* what;
-        std::function<void()> send;
-        std::function<bool(const BridgeClient&)> tookEffect;
-        bool belongsToTheConnection;
-    };
-    const Case cases[] = {
-        {"a time plot's frame", [this] { frame(liveFrame(0)); },
-         [](const BridgeClient& s) {
-             return s.livePlotStartSeconds().has_value() || s.plotFrames().frame(1);
-         },
-         true},
-        {"a spectrum's frame", [this] { frame(spectrumFrame()); },
-         [](const BridgeClient& s) { return s.plotFrames().frame(0) != nullptr; }, true},
-        {"stream values", [this] { json(valuesLine("/1/0", 4, 17)); },
-         [](const BridgeClient& s) {
-             return s.connectionProgress().streamValueCount > 0 ||
-                    readOut(s, key("/1/0", 1, 0)) == std::optional<double>(17);
-         },
-         true},
-        {"metadata",
-         [this] {
-             json(metadataLine({hub(), sensor("/1/0", "Motion")}));
-         },
-         [](const BridgeClient& s) {
-             return s.devices().size() == 2 && s.devices()[1].meta.name == "Motion";
-         },
-         true},
-        {"a status", [this] { json(statusLine("streaming", "late")); },
-         [](const BridgeClient& s) { return s.status() == "late"; }, true},
-        {"a log message",
-         [this] {
-             json(line({{"type", "logMessage"},
-                        {"route", "/1/0"},
-                        {"timestampSeconds", 2.4},
-                        {"message", "late"}}));
-         },
-         [](const BridgeClient& s) { return !s.logMessages().empty(); }, true},
-        {"a setting's answer",
-         [this] {
-             json(line({{"type", "rpcResult"},
-                        {"requestId", "R"},
-                        {"ok", true},
-                        {"route", "/1/0"},
-                        {"name", "gain"},
-                        {"value", 2.0}}));
-         },
-         [](const BridgeClient& s) { return s.rpcReplyRevision("/1/0#gain") > 0; }, true},
-        {"settings invalidated",
-         [this] {
-             json(line({{"type", "rpcInvalidated"}, {"route", "/"}}));
-         },
-         [](const BridgeClient& s) { return s.rpcCacheNeedsReload(); }, true},
-        {"active columns",
-         [this] {
-             typed(TypedEventBytes(std::uint16_t(TypedRuntimeEventCode::activeColumnsEvent))
-                       .u32(1)
-                       .key("/1/0", 7, 3)
-                       .bytes);
-         },
-         [](const BridgeClient& s) { return s.activeColumns().count(key("/1/0", 7, 3)) > 0; },
-         true},
-        {"a device event",
-         [this] {
-             json(line({{"type", "deviceEvent"}, {"route", "/"}, {"event", "RpcInvalidated(7)"}}));
-         },
-         [](const BridgeClient& s) { return s.rpcCacheNeedsReload(); }, true},
-        {"a playback position",
-         [this] {
-             json(line({{"type", "playback"}, {"start", 0.0}, {"end", 9.0}, {"position", 9.0}}));
-         },
-         [](const BridgeClient& s) { return s.isInspectionMode(); }, true},
+    const std::vector<LateEvent> cases = lateEvents({
         {"the word that the link is down", [this] { json(statusLine("disconnected", "Gone")); },
          [](const BridgeClient& s) { return s.status() == "Gone"; }, false},
         {"a failure",
@@ -409,26 +381,7 @@ TEST_F(ConnectionEvents, AnEndedConnectionsEventsAreDroppedAfterDisconnectOrCanc
              json(line({{"type", "logProgress"}, {"packets", 40}, {"bytes", 4096}}));
          },
          [](const BridgeClient& s) { return s.logPackets() > 0; }, false},
-        {"a device list",
-         [this] {
-             json(line({{"type", "deviceList"},
-                        {"devices", QJsonArray{toJson(AvailableDevice{
-                                        "sim://other", "Other", "simulated", {}, {}})}}}));
-         },
-         [](const BridgeClient& s) {
-             return std::any_of(s.availableDevices().begin(), s.availableDevices().end(),
-                                [](const AvailableDevice& d) { return d.url == "sim://other"; });
-         },
-         false},
-        {"an export's answer",
-         [this] {
-             json(line({{"type", "exportResult"},
-                        {"requestId", runtime->exports.at(0).requestId},
-                        {"ok", true},
-                        {"outputPath", "/tmp/out.csv"}}));
-         },
-         [](const BridgeClient& s) { return s.runningExports().empty(); }, false},
-    };
+    });
     struct Ending {
         const char* what;
         std::function<void()> end;
@@ -448,7 +401,7 @@ TEST_F(ConnectionEvents, AnEndedConnectionsEventsAreDroppedAfterDisconnectOrCanc
          }},
     };
     for (const Ending& ending : endings) {
-        for (const Case& c : cases) {
+        for (const LateEvent& c : cases) {
             SCOPED_TRACE(std::string(ending.what) + ": " + c.what);
             client.reset();
             ending.end();
