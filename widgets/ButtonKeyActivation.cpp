@@ -1,7 +1,8 @@
 #include "widgets/ButtonKeyActivation.h"
 
+#include "widgets/ApplicationFilter.h"
+
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QRadioButton>
@@ -26,11 +27,7 @@ protected:
 namespace ButtonKeyActivation {
 
 void install() {
-    static Filter* filter = nullptr;
-    if (filter || !qApp)
-        return;
-    filter = new Filter(qApp);
-    qApp->installEventFilter(filter);
+    installApplicationFilterOnce<Filter>();
 }
 
 bool pressFocusedButton(QObject* receiver, const QKeyEvent& event) {

@@ -1,5 +1,7 @@
 #include "widgets/ScrolledPageWheel.h"
 
+#include "widgets/ApplicationFilter.h"
+
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -59,11 +61,7 @@ protected:
 namespace ScrolledPageWheel {
 
 void install() {
-    static Filter* filter = nullptr;
-    if (filter || !qApp)
-        return;
-    filter = new Filter(qApp);
-    qApp->installEventFilter(filter);
+    installApplicationFilterOnce<Filter>();
 }
 
 bool scrollPageInstead(QObject* receiver, QWheelEvent& event) {

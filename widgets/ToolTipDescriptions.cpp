@@ -1,7 +1,8 @@
 #include "widgets/ToolTipDescriptions.h"
 
+#include "widgets/ApplicationFilter.h"
+
 #include <QAccessible>
-#include <QApplication>
 #include <QEvent>
 #include <QVariant>
 #include <QWidget>
@@ -42,11 +43,7 @@ private:
 namespace ToolTipDescriptions {
 
 void install() {
-    static Filter* filter = nullptr;
-    if (filter || !qApp)
-        return;
-    filter = new Filter(qApp);
-    qApp->installEventFilter(filter);
+    installApplicationFilterOnce<Filter>();
 }
 
 } // namespace ToolTipDescriptions

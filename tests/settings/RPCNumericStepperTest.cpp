@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace {
 
 struct StepCase {
@@ -58,8 +60,8 @@ RPCTextSelection caretAt(int position) {
     return {RPCTextRange{position, 0}};
 }
 
-void expectWorkedSteps() {
-    for (const auto& c : kWorkedSteps) {
+void expectSteps(std::span<const StepCase> cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " caret " + std::to_string(c.caret));
         const auto step = RPCNumericStepper::step(QString::fromUtf8(c.text), caretAt(c.caret),
                                                   c.direction, c.fixed);
@@ -75,11 +77,11 @@ using RPCNumericStepperCommaLocale = CommaDecimalLocaleTest;
 } // namespace
 
 TEST(RPCNumericStepper, WorkedSteps) {
-    expectWorkedSteps();
+    expectSteps(kWorkedSteps);
 }
 
 TEST_F(RPCNumericStepperCommaLocale, WorkedSteps) {
-    expectWorkedSteps();
+    expectSteps(kWorkedSteps);
 }
 
 // Where the locale writes decimals with a comma, a field holding one number so written (the
@@ -98,14 +100,7 @@ TEST_F(RPCNumericStepperCommaLocale, ANumberWithTheDecimalCommaStepsAsOne) {
         {"1,2,3", 5, +1, std::nullopt, "1,2,4", 5},
         {"1.5,2", 5, +1, std::nullopt, "1.5,3", 5},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " caret " + std::to_string(c.caret));
-        const auto step = RPCNumericStepper::step(QString::fromUtf8(c.text), caretAt(c.caret),
-                                                  c.direction, c.fixed);
-        ASSERT_TRUE(step.has_value());
-        EXPECT_EQ(step->text.toStdString(), c.expectedText);
-        EXPECT_EQ(step->caretOffset, c.expectedCaret);
-    }
+    expectSteps(cases);
 }
 
 // None of these may depend on the locale either.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SystemTestSupport.h"
+#include "tests/app/support/MenuBarItems.h"
 
 #include "app/document/CorvaneDocument.h"
 #include "app/document/DocumentController.h"
@@ -66,15 +67,6 @@ struct Application {
         return qobject_cast<DocumentWindow*>(documents.windowFor(document));
     }
 };
-
-inline QAction* menuAction(DocumentWindow& window, const QString& text) {
-    for (QAction* menu : window.menuBar()->actions())
-        if (menu->menu())
-            for (QAction* action : menu->menu()->actions())
-                if (action->text() == text)
-                    return action;
-    return nullptr;
-}
 
 inline PlotPaneView* paneView(DocumentWindow& window, std::int64_t paneId) {
     return window.content().plotArea().stack().paneView(paneId);

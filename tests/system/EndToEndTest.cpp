@@ -77,7 +77,6 @@
 using SystemTest::Application;
 using SystemTest::connectThroughPicker;
 using SystemTest::describe;
-using SystemTest::menuAction;
 using SystemTest::paneView;
 using SystemTest::slowEvent;
 using SystemTest::startWithNewDocument;

@@ -3,6 +3,7 @@
 // its legend (inside the plot, clear of the tick labels and titles under it), the
 // plot area's height is shared out whole, and where even the least heights do not fit the
 // panes keep them and the stack scrolls.
+#include "tests/app/support/DemoHubBoards.h"
 #include "tests/app/support/WindowTestSupport.h"
 
 #include "app/plotarea/PlotCanvasFrameHost.h"
@@ -27,8 +28,7 @@
 
 namespace {
 
-const QString hub = QStringLiteral("/");
-const QString sensor = QStringLiteral("/1/0");
+using namespace DemoHubBoards;
 const std::vector<ColumnKey> imu = {key(sensor, 1, 0), key(sensor, 1, 1), key(sensor, 1, 2),
                                     key(sensor, 1, 3)};
 const std::vector<ColumnKey> power = {key(hub, 1, 0), key(hub, 1, 1), key(hub, 1, 2)};
@@ -44,14 +44,9 @@ std::vector<DeviceInfo> demoHub(const RpcInfo& slider, const RpcInfo& capture) {
                         column(hub, 1, 2, QStringLiteral("temperature"), QStringLiteral("degC"))})},
                {slider, capture}),
         device(sensor, QStringLiteral("Motion Sensor"),
-               {stream(1, QStringLiteral("imu"),
-                       {column(sensor, 1, 0, QStringLiteral("accel.x"), QStringLiteral("g")),
-                        column(sensor, 1, 1, QStringLiteral("accel.y"), QStringLiteral("g")),
-                        column(sensor, 1, 2, QStringLiteral("accel.z"), QStringLiteral("g")),
-                        column(sensor, 1, 3, QStringLiteral("gyro.z"), QStringLiteral("mdps"))}),
-                stream(2, QStringLiteral("environment"),
-                       {column(sensor, 2, 0, QStringLiteral("temperature"),
-                               QStringLiteral("degC"))})})};
+               {imuStream(), stream(2, QStringLiteral("environment"),
+                                    {column(sensor, 2, 0, QStringLiteral("temperature"),
+                                            QStringLiteral("degC"))})})};
 }
 
 // The frame the core sends for a pane: a spectrum or the last ten seconds of each column.

@@ -124,14 +124,18 @@ protected:
         dataHome.reset();
     }
 
-    // Fresh user defaults, the test's folders and the built simulated core.
-    QProcessEnvironment runEnvironment() const {
+    // Fresh user defaults, the test's folders and the built simulated core; and the run's own
+    // variable, where one is named.
+    QProcessEnvironment runEnvironment(const QString& variable = {},
+                                       const QString& value = {}) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("run")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
         environment.insert(QStringLiteral("TMPDIR"), temp);
         environment.insert(QStringLiteral("CORVANE_CORE_PATH"), core);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!variable.isEmpty())
+            environment.insert(variable, value);
         return environment;
     }
 
@@ -270,10 +274,8 @@ TEST_F(Recovery, ALiveRunIsLeftAloneAndARunEndedBySigtermKeepsItsRecordingForThe
 // data folder.
 TEST_F(Recovery, ARunKilledAfterItsLogWasSavedOffersNothingBack) {
     const QString savedAs = dir.filePath(QStringLiteral("sp.vyr"));
-    QProcessEnvironment environment = runEnvironment();
-    environment.insert(QStringLiteral("CORVANE_RUN_SAVE_AS"), savedAs);
     RecordingRun run;
-    ASSERT_TRUE(run.start(environment, {}));
+    ASSERT_TRUE(run.start(runEnvironment(QStringLiteral("CORVANE_RUN_SAVE_AS"), savedAs), {}));
     const QByteArray saved = readAll(savedAs);
     ASSERT_GT(saved.size(), 0);
     ASSERT_EQ(readAll(run.recording()), saved);
@@ -298,10 +300,9 @@ TEST_F(Recovery, ARunKilledAfterItsLogWasSavedOffersNothingBack) {
 // whole recording back, as an unsaved one: the save must not have marked it saved.
 TEST_F(Recovery, ARunKilledAfterASaveDuringWhichItLoggedOffersTheWholeRecordingBack) {
     const QString savedAs = dir.filePath(QStringLiteral("during.vyr"));
-    QProcessEnvironment environment = runEnvironment();
-    environment.insert(QStringLiteral("CORVANE_RUN_SAVE_WHILE_LOGGING"), savedAs);
     RecordingRun run;
-    ASSERT_TRUE(run.start(environment, {}));
+    ASSERT_TRUE(
+        run.start(runEnvironment(QStringLiteral("CORVANE_RUN_SAVE_WHILE_LOGGING"), savedAs), {}));
     ASSERT_TRUE(run.end(SIGKILL));
     ASSERT_EQ(run.process().exitStatus(), QProcess::CrashExit);
     const QByteArray recorded = readAll(run.recording());

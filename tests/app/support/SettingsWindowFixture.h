@@ -96,10 +96,12 @@ protected:
         w->activateWindow();
     }
 
-    void connectDevice(std::vector<RpcInfo> rpcs) {
+    // The test device with these settings and streams, as the core describes it.
+    void connectDevice(std::vector<RpcInfo> rpcs, std::vector<StreamInfo> streams = {}) {
         DeviceInfo device =
             makeDevice(QStringLiteral("/"), std::move(rpcs), QStringLiteral("Test"));
         device.url = QStringLiteral("sim://test");
+        device.streams = std::move(streams);
         window->bridge().handleMetadataDevices(MetadataEvent{{device}});
         settle();
         calls.clear();

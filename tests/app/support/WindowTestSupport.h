@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tests/app/support/MenuBarItems.h"
+#include "tests/app/support/OneColumnStream.h"
+
 #include "app/document/CorvaneCommands.h"
 #include "app/document/CorvaneDocument.h"
 #include "app/document/DocumentController.h"
@@ -177,17 +180,7 @@ inline DeviceInfo makeDevice(const QString& route, std::vector<RpcInfo> rpcs) {
 // A device at "/" with one stream of one f32 column "x", and the given settings.
 inline DeviceInfo oneColumnDevice(std::vector<RpcInfo> rpcs = {}) {
     DeviceInfo device = makeDevice(QStringLiteral("/"), std::move(rpcs));
-    StreamInfo stream;
-    stream.streamId = 1;
-    stream.name = QStringLiteral("Motion");
-    stream.nColumns = 1;
-    stream.columns.push_back(ColumnInfo{{QStringLiteral("/"), 1, 0},
-                                        QStringLiteral("x"),
-                                        {},
-                                        QStringLiteral("f32"),
-                                        {},
-                                        std::nullopt});
-    device.streams.push_back(stream);
+    device.streams.push_back(oneColumnStream(QStringLiteral("Motion"), QStringLiteral("x")));
     return device;
 }
 
@@ -206,13 +199,3 @@ struct StandInDesktop {
         WindowCascade::setDesktopForTesting(desktop);
     }
 };
-
-// The item of the window's menu bar with this text.
-inline QAction* menuAction(DocumentWindow& window, const QString& text) {
-    for (QAction* menu : window.menuBar()->actions())
-        if (menu->menu())
-            for (QAction* action : menu->menu()->actions())
-                if (action->text() == text)
-                    return action;
-    return nullptr;
-}

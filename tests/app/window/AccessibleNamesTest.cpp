@@ -178,17 +178,8 @@ TEST_F(AccessibleNamesTest, SettingButtonsAndStreamRowsAreNamed) {
         makeDevice(QStringLiteral("/"), {makeSetting("/", "waveform.capture", "capture"),
                                          makeSetting("/", "table.capture", "capture"),
                                          makeSetting("/", "settings.reload", "unit")});
-    StreamInfo stream;
-    stream.streamId = 1;
-    stream.name = QStringLiteral("Motion");
-    stream.nColumns = 1;
-    stream.columns.push_back(ColumnInfo{{QStringLiteral("/"), 1, 0},
-                                        QStringLiteral("accel.x"),
-                                        {},
-                                        QStringLiteral("f32"),
-                                        QStringLiteral("Acceleration along x"),
-                                        std::nullopt});
-    device.streams.push_back(stream);
+    device.streams.push_back(oneColumnStream(QStringLiteral("Motion"), QStringLiteral("accel.x"),
+                                             {}, QStringLiteral("Acceleration along x")));
     w->bridge().handleMetadataDevices(MetadataEvent{{device}});
     scheduler.runPending();
     QCoreApplication::processEvents();

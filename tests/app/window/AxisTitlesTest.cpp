@@ -1,6 +1,7 @@
 // The vertical axis titles of stacked panes in a window filling a 1366 x 768 screen: whatever
 // the number of panes, each title reads whole inside its pane ("value (mixed units, inde…" was
 // cut), and the titles of two panes one above the other never run together as one line.
+#include "tests/app/support/DemoHubBoards.h"
 #include "tests/app/support/WindowTestSupport.h"
 
 #include "app/plotarea/PlotCanvasFrameHost.h"
@@ -20,8 +21,7 @@
 
 namespace {
 
-const QString hub = QStringLiteral("/");
-const QString sensor = QStringLiteral("/1/0");
+using namespace DemoHubBoards;
 
 // The demo hub's power stream and the motion sensor behind it.
 std::vector<DeviceInfo> demoHub() {
@@ -30,11 +30,7 @@ std::vector<DeviceInfo> demoHub() {
                {stream(1, QStringLiteral("power"),
                        {column(hub, 1, 0, QStringLiteral("voltage"), QStringLiteral("V"))})}),
         device(sensor, QStringLiteral("Motion Sensor"),
-               {stream(1, QStringLiteral("imu"),
-                       {column(sensor, 1, 0, QStringLiteral("accel.x"), QStringLiteral("g")),
-                        column(sensor, 1, 1, QStringLiteral("accel.y"), QStringLiteral("g")),
-                        column(sensor, 1, 2, QStringLiteral("accel.z"), QStringLiteral("g")),
-                        column(sensor, 1, 3, QStringLiteral("gyro.z"), QStringLiteral("mdps"))}),
+               {imuStream(),
                 stream(2, QStringLiteral("environment"),
                        {column(sensor, 2, 0, QStringLiteral("temperature"), QStringLiteral("degC")),
                         column(sensor, 2, 1, QStringLiteral("pressure"), QStringLiteral("hPa"))}),

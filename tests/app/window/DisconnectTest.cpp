@@ -223,27 +223,27 @@ TEST_F(DisconnectTest, EveryWayAConnectionEndsKeepsTheBoardsLayout) {
             return w;
         };
     };
+    // Ctrl+K, then the picker's second row (the solo sensor) while the hub still sends.
+    const auto chooseSolo = [this](Core& core) {
+        press(Qt::Key_K, Qt::ControlModifier);
+        core.listDevices();
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        core.values(demoDevices());
+    };
     const Case cases[] = {
         {"Device > Disconnect", disconnectWith(false)},
         {"the toolbar's button", disconnectWith(true)},
         {"a switch to the solo sensor",
-         [this](DocumentWindow* w, Core& core) {
-             press(Qt::Key_K, Qt::ControlModifier);
-             core.listDevices();
-             press(Qt::Key_Down);
-             press(Qt::Key_Return);
-             core.values(demoDevices());
+         [this, chooseSolo](DocumentWindow* w, Core& core) {
+             chooseSolo(core);
              core.connects(soloDevices());
              stream(core, soloDevices(), 1.5);
              return w;
          }},
         {"an attempt that fails",
-         [this](DocumentWindow* w, Core& core) {
-             press(Qt::Key_K, Qt::ControlModifier);
-             core.listDevices();
-             press(Qt::Key_Down);
-             press(Qt::Key_Return);
-             core.values(demoDevices());
+         [this, chooseSolo](DocumentWindow* w, Core& core) {
+             chooseSolo(core);
              core.status("connecting");
              core.send({{"type", "error"}, {"message", "Connection refused: sim://solo"}});
              scheduler.advanceSeconds(1.0);

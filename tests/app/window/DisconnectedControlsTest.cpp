@@ -2,6 +2,7 @@
 // automatic capture stops and the pane says the device is not connected (not that it has not
 // answered), and the tray slider, its pop-out, the setting fields, switches, actions and the
 // capture's Trigger take no input until a device is connected again.
+#include "tests/app/support/MenuBarItems.h"
 #include "tests/app/support/SettingsWindowFixture.h"
 
 #include "app/window/DocumentContentView.h"
@@ -10,7 +11,6 @@
 #include "widgets/GraphControls.h"
 
 #include <QLabel>
-#include <QMenuBar>
 #include <QPushButton>
 
 namespace {
@@ -24,12 +24,7 @@ protected:
     }
     // Device > Disconnect, as the user chooses it.
     void disconnectFromMenu() {
-        QAction* chosen = nullptr;
-        for (QAction* menu : window->menuBar()->actions())
-            if (menu->menu())
-                for (QAction* action : menu->menu()->actions())
-                    if (action->text() == QStringLiteral("Disconnect"))
-                        chosen = action;
+        QAction* chosen = menuAction(*window, QStringLiteral("Disconnect"));
         ASSERT_TRUE(chosen);
         chosen->trigger();
         settle();

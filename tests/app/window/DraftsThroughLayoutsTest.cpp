@@ -3,6 +3,7 @@
 // twin in the window's other arrangement) keeps the draft and the keyboard focus, and Return
 // then writes it; a field the change hides lets its draft go. Tried in the state of a long run:
 // "Find Setting" used before, the log pane open, a failure's status bar showing, plots drawn.
+#include "tests/app/support/OneColumnStream.h"
 #include "tests/app/support/SettingsWindowFixture.h"
 
 #include "app/window/DocumentContentView.h"
@@ -43,17 +44,8 @@ protected:
                                      setting("gain", "f32", JSONValue::number(1.5))},
                                     QStringLiteral("Hub Board"));
         hub.url = QStringLiteral("sim://demo");
-        StreamInfo power;
-        power.streamId = 1;
-        power.name = QStringLiteral("power");
-        power.nColumns = 1;
-        power.columns.push_back(ColumnInfo{{QStringLiteral("/"), 1, 0},
-                                           QStringLiteral("Supply voltage"),
-                                           QStringLiteral("V"),
-                                           QStringLiteral("f32"),
-                                           {},
-                                           std::nullopt});
-        hub.streams.push_back(power);
+        hub.streams.push_back(oneColumnStream(
+            QStringLiteral("power"), QStringLiteral("Supply voltage"), QStringLiteral("V")));
         hubDevice = hub;
         window->bridge().handleMetadataDevices(MetadataEvent{{hub}});
         window->bridge().handleStatusEvent(

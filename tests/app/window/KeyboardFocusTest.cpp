@@ -525,17 +525,34 @@ TEST_F(KeyboardFocusTest, WhereTheFocusLandsIsAShownStopOfTheRound) {
         std::function<QList<QWidget*>(DocumentWindow*)> round;
     };
     const auto sliderOf = [](DocumentWindow* w) { return w->findChild<RPCSliderControlRow*>(); };
-    const auto rowOf = [](DocumentWindow* w) { return w->findChild<RpcRow*>(); };
+    // The gain's device listed in the window, and Find Setting (Ctrl+F) pressed.
+    const auto findInGainsDevice = [&](DocumentWindow* w) {
+        w->setShowingDevicePicker(false);
+        w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain})}});
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        press(w, Qt::Key_F, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    };
+    // Alt+P opens the Plot menu and Escape closes it: the menu bar keeps the focus.
+    const auto leaveMenuBarInKeyboardMode = [this](DocumentWindow* w) {
+        press(w, Qt::Key_P, Qt::AltModifier);
+        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), w->menuBar());
+    };
+    // The search field, then the gain's name and field.
+    const auto searchThenGain = [](DocumentWindow* w) -> QList<QWidget*> {
+        RpcRow* row = w->findChild<RpcRow*>();
+        return {w->findChild<StreamSidebar*>()->searchField(), row->nameLabel(), row->valueField()};
+    };
     const Case cases[] = {
         {"a field with a draft hidden with the stream column",
          [&](DocumentWindow* w) {
-             w->setShowingDevicePicker(false);
-             w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain})}});
-             scheduler.runPending();
-             QCoreApplication::processEvents();
              // Find Setting, Tab, Space adds the gain slider; Tab to the gain field, type.
-             press(w, Qt::Key_F, Qt::ControlModifier);
-             QCoreApplication::processEvents();
+             findInGainsDevice(w);
              press(w, Qt::Key_Tab);
              press(w, Qt::Key_Space);
              QCoreApplication::processEvents();
@@ -556,12 +573,7 @@ TEST_F(KeyboardFocusTest, WhereTheFocusLandsIsAShownStopOfTheRound) {
          [&](DocumentWindow* w) {
              press(w, Qt::Key_Escape);
              ASSERT_FALSE(w->isShowingDevicePicker());
-             press(w, Qt::Key_P, Qt::AltModifier);
-             QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-             ASSERT_TRUE(menu);
-             QTest::keyClick(menu, Qt::Key_Escape);
-             QCoreApplication::processEvents();
-             ASSERT_EQ(QApplication::focusWidget(), w->menuBar());
+             ASSERT_NO_FATAL_FAILURE(leaveMenuBarInKeyboardMode(w));
              press(w, Qt::Key_K, Qt::ControlModifier);
              QCoreApplication::processEvents();
              ASSERT_TRUE(w->isShowingDevicePicker());
@@ -577,25 +589,11 @@ TEST_F(KeyboardFocusTest, WhereTheFocusLandsIsAShownStopOfTheRound) {
              QCoreApplication::processEvents();
              ASSERT_FALSE(w->isShowingDevicePicker());
          },
-         [&](DocumentWindow* w) -> QList<QWidget*> {
-             RpcRow* row = rowOf(w);
-             return {w->findChild<StreamSidebar*>()->searchField(), row->nameLabel(),
-                     row->valueField()};
-         }},
+         searchThenGain},
         {"a note raised while the menu bar was left in its keyboard mode",
          [&](DocumentWindow* w) {
-             w->setShowingDevicePicker(false);
-             w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain})}});
-             scheduler.runPending();
-             QCoreApplication::processEvents();
-             press(w, Qt::Key_F, Qt::ControlModifier);
-             QCoreApplication::processEvents();
-             press(w, Qt::Key_P, Qt::AltModifier);
-             QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-             ASSERT_TRUE(menu);
-             QTest::keyClick(menu, Qt::Key_Escape);
-             QCoreApplication::processEvents();
-             ASSERT_EQ(QApplication::focusWidget(), w->menuBar());
+             findInGainsDevice(w);
+             ASSERT_NO_FATAL_FAILURE(leaveMenuBarInKeyboardMode(w));
              // File > Export... in a window that logged nothing: a note says so.
              const auto answer = answerNextMessageBox(QStringLiteral("OK"));
              press(w, Qt::Key_E, Qt::ControlModifier);
@@ -606,11 +604,7 @@ TEST_F(KeyboardFocusTest, WhereTheFocusLandsIsAShownStopOfTheRound) {
              scheduler.runPending();
              QCoreApplication::processEvents();
          },
-         [&](DocumentWindow* w) -> QList<QWidget*> {
-             RpcRow* row = rowOf(w);
-             return {w->findChild<StreamSidebar*>()->searchField(), row->nameLabel(),
-                     row->valueField()};
-         }},
+         searchThenGain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 // or, for a second at most, while the pointer rests on the plots and tray it would move; and the
 // log pane's rows hold still under new messages while the user reads further down or points at
 // a row. A failure is still seen within a second wherever the pointer rests.
+#include "tests/app/support/OneColumnStream.h"
 #include "tests/app/support/SettingsWindowFixture.h"
 
 #include "app/window/DocumentContentView.h"
@@ -45,25 +46,19 @@ protected:
         return widget->mapTo(window.get(), widget->rect().center());
     }
     PlotCanvas* shownPlot() const { return shown<PlotCanvas>(); }
-    // A device with settings and one stream, whose column the first plot shows.
-    void connectPlottingDevice(std::vector<RpcInfo> rpcs) {
-        DeviceInfo device =
-            makeDevice(QStringLiteral("/"), std::move(rpcs), QStringLiteral("Test"));
-        device.url = QStringLiteral("sim://test");
-        StreamInfo stream;
-        stream.streamId = 1;
-        stream.name = QStringLiteral("Motion");
-        stream.nColumns = 1;
-        stream.columns.push_back(ColumnInfo{{QStringLiteral("/"), 1, 0},
-                                            QStringLiteral("x"),
-                                            {},
-                                            QStringLiteral("f32"),
-                                            {},
-                                            std::nullopt});
-        device.streams.push_back(stream);
-        window->bridge().handleMetadataDevices(MetadataEvent{{device}});
-        settle();
-        calls.clear();
+    // The window's layouts run to their end.
+    static void laidOut() {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+    // The device streaming with led.brightness's slider in the tray, the window laid out.
+    RPCValueSlider* brightnessSliderInTray() {
+        const RpcInfo brightness = setting("led.brightness", "u8", JSONValue::number(128));
+        connectDevice({brightness});
+        window->toggleRPCSlider(brightness);
+        streaming();
+        laidOut();
+        return sliderRow("led.brightness")->slider(); // throws, failing the case, where none shows
     }
     // Time passes on the window's clock.
     void waitSeconds(double seconds) {
@@ -93,14 +88,7 @@ protected:
 // slider, so a next drag starts on the slider. Once the pointer leaves the plots and the tray the
 // bar shows what holds; a failure while the pointer is elsewhere shows at once.
 TEST_F(StillControlsTest, TheTrayStaysUnderThePointerWhileAFailureComesAndGoes) {
-    const RpcInfo brightness = setting("led.brightness", "u8", JSONValue::number(128));
-    connectDevice({brightness});
-    window->toggleRPCSlider(brightness);
-    streaming();
-    for (int i = 0; i < 10; ++i) // the window's layouts run to their end
-        QCoreApplication::processEvents();
-    ASSERT_TRUE(sliderRow("led.brightness"));
-    RPCValueSlider* slider = sliderRow("led.brightness")->slider();
+    RPCValueSlider* slider = brightnessSliderInTray();
     ASSERT_TRUE(slider->isVisible());
     ASSERT_FALSE(statusBarShown());
     const QPoint aim = slider->mapToGlobal(slider->rect().center());
@@ -149,10 +137,10 @@ TEST_F(StillControlsTest, TheTrayStaysUnderThePointerWhileAFailureComesAndGoes) 
 // within a second once the device streams again. Nothing moves the pointer.
 TEST_F(StillControlsTest, AFailureShowsWithinASecondWhileThePointerRestsOnThePlot) {
     const RpcInfo brightness = setting("led.brightness", "u8", JSONValue::number(128));
-    connectPlottingDevice({brightness});
+    // The plot shows the stream's one column.
+    connectDevice({brightness}, {oneColumnStream(QStringLiteral("Motion"), QStringLiteral("x"))});
     streaming();
-    for (int i = 0; i < 10; ++i) // the window's layouts run to their end
-        QCoreApplication::processEvents();
+    laidOut();
     ASSERT_TRUE(shownPlot());
     pointAt(shownPlot(), shownPlot()->rect().center());
     ASSERT_TRUE(AimHold::pointerOver(*shownPlot()));
@@ -239,14 +227,7 @@ TEST_F(StillControlsTest, AFailureShowsWithinASecondWhileThePointerRestsOnThePlo
 // stream column keeps the tray where it is whatever comes meanwhile, however long it lasts;
 // once the button comes up the bar shows what the last word was.
 TEST_F(StillControlsTest, ADragAcrossTheDetailEdgeHoldsTheBarAndTheLastWordWins) {
-    const RpcInfo brightness = setting("led.brightness", "u8", JSONValue::number(128));
-    connectDevice({brightness});
-    window->toggleRPCSlider(brightness);
-    streaming();
-    for (int i = 0; i < 10; ++i) // the window's layouts run to their end
-        QCoreApplication::processEvents();
-    ASSERT_TRUE(sliderRow("led.brightness"));
-    RPCValueSlider* slider = sliderRow("led.brightness")->slider();
+    RPCValueSlider* slider = brightnessSliderInTray();
     ASSERT_TRUE(slider->isVisible());
     QWidget* detail = window->content().detail();
     ASSERT_FALSE(detail->rect().contains(detail->mapFrom(window.get(), centreIn(searchField()))))
