@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -154,9 +155,12 @@ private:
     std::thread thread_;
 };
 
-// Answers what a Save As shows while nobody watches the benchmark: the save panel gets the
-// destination and its own accept (as its Save button), once; any message box (the panel's
-// replace question, a save's error) is closed, its text kept to say why the save failed.
+// Answers what a Save As shows while nobody watches the benchmark: the destination is typed
+// into the save panel's name field, which then gets its own accept (as its Save button), once;
+// any message box (the panel's replace question, a save's error) is closed, its text kept to
+// say why the save failed. (Choosing the file through the panel's selectFile() is no answer:
+// once the name field has the keyboard focus, which it may take before the answer comes, the
+// panel keeps the name in it, the document's own, and saves over that file again.)
 class SaveAsAnswers {
 public:
     explicit SaveAsAnswers(QString destination) : destination_(std::move(destination)) {
@@ -180,13 +184,30 @@ private:
             return;
         }
         auto* panel = qobject_cast<QFileDialog*>(modal);
-        if (!panel || accepted_)
+        if (!panel)
             return;
-        panel->selectFile(destination_);
+        if (accepted_) {
+            // A question of the panel's was answered No: the panel goes, saving nothing.
+            if (!message_.isEmpty())
+                panel->reject();
+            return;
+        }
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            message_ = QStringLiteral("the save panel has no name field");
+            panel->reject();
+            return;
+        }
+        name->selectAll();
+        name->insert(destination_);
         accepted_ = Clock::now();
         if (onAccept)
             onAccept(*accepted_);
-        static_cast<QDialog*>(panel)->accept(); // the panel's own accept, as its Save button
+        // The panel's own accept, as its Save button, on a turn of its own: a question it asks
+        // then (to replace a file) comes while this answer is no longer under way, to be
+        // answered in turn.
+        QMetaObject::invokeMethod(
+            panel, [panel] { static_cast<QDialog*>(panel)->accept(); }, Qt::QueuedConnection);
     }
 
     QString destination_;
@@ -241,7 +262,9 @@ void BM_SaveAsStartStall(benchmark::State& state) {
         if (!saved) {
             QString why;
             if (!answers.accepted())
-                why = QStringLiteral("the save panel was never accepted");
+                why = answers.message().isEmpty()
+                          ? QStringLiteral("the save panel was never accepted")
+                          : answers.message();
             else if (ranOut)
                 why = QStringLiteral("the save still ran %1 s after it began (a busy disk?)")
                           .arg(saveBoundSeconds);
