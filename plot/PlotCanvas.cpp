@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QNativeGestureEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -65,6 +66,39 @@ QImage paintAxesLayer(const PlotAxesLayer& layer, double ratio) {
     });
     return image;
 }
+
+// The recording offset's text as a small picture on whole device pixels: the text changes
+// when the view moves, and a paint for anything else (such as the smoke drifting over the
+// plot) copies the picture instead of laying the text out again.
+struct OffsetTextImage {
+    LayerImage<PlotRecordingOffsetLayer> picture;
+    QPointF origin;
+
+    void draw(QPainter& painter, const PlotRecordingOffsetLayer& layer, double ratio) {
+        if (!picture.isCurrent(layer, ratio)) {
+            picture.drawn = layer;
+            picture.ratio = ratio;
+            const QRectF bounds = layer.bounds();
+            const QRect pixels =
+                QRectF(bounds.topLeft() * ratio, bounds.size() * ratio).toAlignedRect();
+            origin = QPointF(pixels.topLeft()) / ratio;
+            if (pixels.isEmpty()) {
+                picture.image = QImage();
+            } else {
+                // A text of the same size (the view moving on) draws into the same pixels.
+                if (picture.image.size() != pixels.size())
+                    picture.image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+                picture.image.setDevicePixelRatio(ratio);
+                picture.image.fill(Qt::transparent);
+                QPainter p(&picture.image);
+                p.translate(-origin);
+                layer.draw(p);
+            }
+        }
+        if (!picture.image.isNull())
+            painter.drawImage(origin, picture.image);
+    }
+};
 
 // The legend while no cursor is placed, kept as an image: it changes with the pane's
 // series and choices, not with every frame. Its key is everything it is drawn from.
@@ -140,6 +174,8 @@ struct PlotCanvas::State {
     // Cached images.
     LayerImage<PlotAxesLayer> axesImage;
     std::optional<LegendImage> legendImage;
+    OffsetTextImage offsetImage;
+    PlotFrostedBackdropCache frostedBackdrop;
     std::optional<PlotTraceLayer> traceRequested; // newest layer sent to the renderer
     double traceRequestedRatio = 0;
     std::optional<std::uint64_t> traceTicket;
@@ -382,7 +418,8 @@ void PlotCanvas::scheduleRepaint() {
     update();
 }
 
-void PlotCanvas::paintAll(QPainter& painter, double ratio, bool forceSynchronous) {
+void PlotCanvas::paintAll(QPainter& painter, double ratio, bool forceSynchronous,
+                          const QRegion* dirty) {
     State& s = *d;
     refreshLayerImages(ratio, forceSynchronous);
     if (s.axesImage.image.isNull())
@@ -402,22 +439,29 @@ void PlotCanvas::paintAll(QPainter& painter, double ratio, bool forceSynchronous
     if (!s.axesLayer.descriptor.undrawnTraces.empty())
         drawPlotAxisLabels(painter, plotUndrawnTraceNotes(s.axesLayer),
                            {PlotAxisLabel::Kind::undrawnTrace});
-    // The offset text changes with every frame: drawn in place, not cached.
-    s.offsetLayer.draw(painter);
+    s.offsetImage.draw(painter, s.offsetLayer, ratio);
     if (s.selection)
         drawPlotCursorOverlay(painter, *s.selection, s.plotRect, s.scheme);
     const double highlight = plotDropHighlightLevel(*s.dropHighlight);
     if (!plotLegendVisible(s.inputs, s.selection.has_value(), s.dropTargeted || highlight > 0))
         return;
-    // The legend's frosted backdrop blurs the plot under it, so it is drawn with every paint.
-    const PlotLegendBackdrop below{PlotStyle::canvas(s.scheme),
-                                   {&s.axesImage.image, &s.traceImage}};
+    // The legend's frosted backdrop blurs the plot under it, so it is drawn with every paint
+    // that reaches it (a paint for a part beside it leaves it as it is).
+    const auto untouched = [dirty](const QRectF& frame) {
+        return dirty && !dirty->intersects(frame.toAlignedRect().adjusted(-1, -1, 1, 1));
+    };
+    const PlotLegendBackdrop below{
+        PlotStyle::canvas(s.scheme), {&s.axesImage.image, &s.traceImage}, &s.frostedBackdrop};
     if (s.selection) {
+        if (untouched(plotLegendLayout(s.inputs, s.selection, s.size).frame))
+            return;
         drawPlotLegend(painter, s.inputs, s.selection, s.size, s.colors, highlight, s.scheme,
                        below);
         return;
     }
     refreshLegendImage(ratio);
+    if (untouched(s.legendImage->frame))
+        return;
     drawPlotLegendBackdrop(painter, s.legendImage->frame, below);
     painter.drawImage(s.legendImage->origin, s.legendImage->image);
 }
@@ -468,11 +512,11 @@ QString PlotCanvas::plotPDFSuggestedName() const {
     return ::plotPDFSuggestedName(d->inputs);
 }
 
-void PlotCanvas::paintEvent(QPaintEvent*) {
+void PlotCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (d->size != QSizeF(size()))
         evaluate();
-    paintAll(painter, devicePixelRatioF(), false);
+    paintAll(painter, devicePixelRatioF(), false, &event->region());
 }
 
 void PlotCanvas::resizeEvent(QResizeEvent* event) {

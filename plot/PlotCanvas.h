@@ -98,7 +98,10 @@ private:
     void scheduleRepaint();
     void scheduleRescan();
     void refreshLegendImage(double ratio);
-    void paintAll(QPainter& painter, double ratio, bool forceSynchronous);
+    // dirty: the part being repainted (none: all of it); what lies wholly outside it is
+    // not drawn.
+    void paintAll(QPainter& painter, double ratio, bool forceSynchronous,
+                  const QRegion* dirty = nullptr);
     void startDrag(std::optional<std::size_t> legendRow);
     // The legend row, as the legend is drawn now, under this point.
     std::optional<std::size_t> legendRowAt(QPointF position) const;

@@ -9,6 +9,7 @@
 #include "plot/PlotTraceRaster.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -378,15 +379,34 @@ void PlotTraceLayer::draw(QPainter& painter, Output output, double pixelScale) c
     });
 }
 
+namespace {
+
+// The offset text's line: trailing at the plot's right edge, its middle this far below it.
+constexpr double offsetTextBelowPlot = 41;
+
+} // namespace
+
 void PlotRecordingOffsetLayer::draw(QPainter& painter) const {
     if (!offsetText)
         return;
     painter.save();
     painter.setPen(PlotStyle::secondary(scheme));
     painter.setFont(PlotStyle::bodyMonospacedDigitsFont());
-    drawAnchoredText(painter, *offsetText, plotRect.right(), plotRect.bottom() + 41,
-                     Anchor::trailing);
+    drawAnchoredText(painter, *offsetText, plotRect.right(),
+                     plotRect.bottom() + offsetTextBelowPlot, Anchor::trailing);
     painter.restore();
+}
+
+QRectF PlotRecordingOffsetLayer::bounds() const {
+    if (!offsetText)
+        return {};
+    const QFontMetricsF metrics(PlotStyle::bodyMonospacedDigitsFont());
+    const double width = metrics.horizontalAdvance(*offsetText);
+    const double height = metrics.height();
+    constexpr double edge = 4;
+    return QRectF(plotRect.right() - width - edge,
+                  plotRect.bottom() + offsetTextBelowPlot - height / 2 - edge, width + 2 * edge,
+                  height + 2 * edge);
 }
 
 double recordingOffsetWidth(const std::optional<QString>& offsetText) {

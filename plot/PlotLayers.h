@@ -82,6 +82,8 @@ struct PlotRecordingOffsetLayer {
     PlotColorScheme scheme = PlotColorScheme::light;
 
     void draw(QPainter& painter) const;
+    // What draw() may touch, with room for the text's antialiased edges; empty without text.
+    QRectF bounds() const;
     friend bool operator==(const PlotRecordingOffsetLayer& a, const PlotRecordingOffsetLayer& b) {
         return a.canvasSize == b.canvasSize && a.plotRect == b.plotRect &&
                a.offsetText == b.offsetText && a.scheme == b.scheme;

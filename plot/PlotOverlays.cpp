@@ -89,16 +89,14 @@ void blur(QImage& image, int radius) {
     }
 }
 
-// The legend's backdrop: what it covers, blurred like frosted glass. The blur runs on a
-// quarter-size copy (the legend repaints with every frame), drawn back smoothly enlarged.
-void drawFrostedBackdrop(QPainter& painter, const QRectF& frame, const QPainterPath& shape,
-                         const PlotLegendBackdrop& below) {
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+// What the legend covers, blurred like frosted glass. The blur runs on a quarter-size copy
+// (the legend repaints with every frame), drawn back smoothly enlarged.
+QImage frostedBackdrop(const QRectF& frame, double ratio, const PlotLegendBackdrop& below) {
     const QSize pixels(int(std::ceil(frame.width() * ratio)),
                        int(std::ceil(frame.height() * ratio)));
     const QSize small((pixels.width() + 3) / 4, (pixels.height() + 3) / 4);
     if (pixels.isEmpty())
-        return;
+        return {};
     QImage under(pixels, QImage::Format_ARGB32_Premultiplied);
     under.setDevicePixelRatio(ratio);
     under.fill(below.canvasColor);
@@ -112,11 +110,7 @@ void drawFrostedBackdrop(QPainter& painter, const QRectF& frame, const QPainterP
     // Averaging down keeps thin traces as faint colour instead of dropping them.
     QImage frosted = under.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     blur(frosted, 2); // about 8 units at full size
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.setClipPath(shape, Qt::IntersectClip);
-    painter.drawImage(QRectF(frame.topLeft(), QSizeF(small) * 4 / ratio), frosted);
-    painter.restore();
+    return frosted;
 }
 
 } // namespace
@@ -370,9 +364,36 @@ double plotLegendHeight(std::size_t rows) {
 
 void drawPlotLegendBackdrop(QPainter& painter, const QRectF& frame,
                             const PlotLegendBackdrop& backdrop) {
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    std::vector<qint64> layerKeys;
+    for (const QImage* layer : backdrop.layers)
+        layerKeys.push_back(layer ? layer->cacheKey() : 0);
+    PlotFrostedBackdropCache* cache = backdrop.cache;
+    QImage made;
+    const QImage* frosted = &made;
+    if (cache && cache->frame == frame && cache->ratio == ratio &&
+        cache->canvas == backdrop.canvasColor.rgba() && cache->layerKeys == layerKeys) {
+        frosted = &cache->frosted;
+    } else {
+        made = frostedBackdrop(frame, ratio, backdrop);
+        if (cache) {
+            *cache = PlotFrostedBackdropCache();
+            cache->frame = frame;
+            cache->ratio = ratio;
+            cache->canvas = backdrop.canvasColor.rgba();
+            cache->layerKeys = std::move(layerKeys);
+            cache->frosted = made;
+        }
+    }
+    if (frosted->isNull())
+        return;
     QPainterPath shape;
     shape.addRoundedRect(frame, 6, 6);
-    drawFrostedBackdrop(painter, frame, shape, backdrop);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setClipPath(shape, Qt::IntersectClip);
+    painter.drawImage(QRectF(frame.topLeft(), QSizeF(frosted->size()) * 4 / ratio), *frosted);
+    painter.restore();
 }
 
 PlotLegendMaterial plotLegendMaterial(PlotColorScheme scheme) {

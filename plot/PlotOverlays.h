@@ -4,12 +4,12 @@
 #include "plot/PlotCursor.h"
 
 #include <QColor>
+#include <QImage>
 #include <QRectF>
 
 #include <optional>
 #include <vector>
 
-class QImage;
 class QObject;
 class QPainter;
 class QVariantAnimation;
@@ -59,11 +59,23 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
 // keeps room for.
 double plotLegendHeight(std::size_t rows);
 
+struct PlotLegendBackdrop;
+// The last frosted backdrop a plot made: while its frame and what lies below stay as they were
+// (the plot repainted for what passes over it, such as the smoke), the blur is not made again.
+class PlotFrostedBackdropCache {
+    friend void drawPlotLegendBackdrop(QPainter&, const QRectF&, const PlotLegendBackdrop&);
+    QRectF frame;
+    double ratio = 0;
+    QRgb canvas = 0;
+    std::vector<qint64> layerKeys; // QImage::cacheKey(): a changed image has a new one
+    QImage frosted;
+};
 // What the legend covers, for its material's blur: the canvas colour and the layer images
 // (canvas-sized) drawn over it.
 struct PlotLegendBackdrop {
     QColor canvasColor;
     std::vector<const QImage*> layers;
+    PlotFrostedBackdropCache* cache = nullptr; // none: made anew each time
 };
 
 // The frosted part of the legend's material alone: the backdrop blurred inside the legend's

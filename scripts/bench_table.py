@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Prints benchmark results from Google Benchmark JSON files as one table: every figure
-beside the floor measured by the same binary and the ratio figure / floor. A benchmark names
-its floor with the label "floor: NAME"; without one, a floor benchmark (its name says floor,
-memcpy, plain, bare or baseline) with the same arguments is taken, if there is one."""
+beside the floor measured by the same binary and the ratio figure / floor, and beside its goal
+where it has one. A benchmark's label holds items separated by ";": "floor: NAME" names its
+floor (without one, a floor benchmark - its name says floor, memcpy, plain, bare or baseline -
+with the same arguments is taken, if there is one); "goal: 50 ms" is the most its time may be,
+and "goal NAME: 100" the most its counter NAME may be."""
 import json
 import re
 import sys
@@ -24,9 +26,50 @@ def rows(path):
         yield path.split("/")[-1].removesuffix(".json"), b, floor
 
 
+def label_items(bench):
+    items = {}
+    for part in bench.get("label", "").split(";"):
+        key, colon, value = part.partition(":")
+        if colon:
+            items[key.strip()] = value.strip()
+    return items
+
+
 def named_floor(bench):
-    label = bench.get("label", "")
-    return label[len("floor: "):] if label.startswith("floor: ") else None
+    return label_items(bench).get("floor")
+
+
+SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def goals(bench):
+    """The goals of a benchmark as (what, figure, most) triples, the figure in the goal's unit."""
+    out = []
+    for key, value in label_items(bench).items():
+        words = key.split()
+        if not words or words[0] != "goal":
+            continue
+        number, _, unit = value.partition(" ")
+        try:
+            most = float(number)
+        except ValueError:
+            continue
+        if len(words) == 1:
+            unit = unit.strip() or bench["time_unit"]
+            figure = seconds(bench) / SCALE.get(unit, 1.0)
+            out.append(("time", figure, most, unit))
+        elif words[1] in bench:
+            out.append((words[1], float(bench[words[1]]), most, unit.strip()))
+    return out
+
+
+def goal_text(bench):
+    texts = []
+    for what, figure, most, unit in goals(bench):
+        verdict = "met" if figure <= most else "MISSED"
+        name = "" if what == "time" else what + " "
+        texts.append(f"{name}<= {most:g}{(' ' + unit) if unit else ''} {verdict}")
+    return "; ".join(texts)
 
 
 def same_arguments_floor(bench, floors):
@@ -51,8 +94,7 @@ def human(v):
 
 
 def seconds(b):
-    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
-    return b["real_time"] * scale
+    return b["real_time"] * SCALE[b["time_unit"]]
 
 
 STANDARD = {"name", "label", "run_name", "run_type", "repetitions", "repetition_index", "threads",
@@ -61,7 +103,8 @@ STANDARD = {"name", "label", "run_name", "run_type", "repetitions", "repetition_
 
 
 def main(paths):
-    print(f"{'binary':<20} {'benchmark':<48} {'time':>14} {'floor':>14} {'ratio':>7}  counters")
+    print(f"{'binary':<20} {'benchmark':<48} {'time':>14} {'floor':>14} {'ratio':>7}  "
+          f"{'goal':<24} counters")
     for path in paths:
         try:
             for binary, b, floor in rows(path):
@@ -74,7 +117,8 @@ def main(paths):
                     floor_text = fmt(floor)[0]
                     if seconds(floor) > 0:
                         ratio = f"{seconds(b) / seconds(floor):.2f}"
-                print(f"{binary:<20} {b['name'][:48]:<48} {time:>14} {floor_text:>14} {ratio:>7}  {extra}")
+                print(f"{binary:<20} {b['name'][:48]:<48} {time:>14} {floor_text:>14} {ratio:>7}  "
+                      f"{goal_text(b):<24} {extra}")
         except (OSError, ValueError, KeyError) as error:
             print(f"{path}: {error}")
 

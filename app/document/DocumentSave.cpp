@@ -22,16 +22,54 @@ QString stoppedText() {
     return QStringLiteral("The save was stopped.");
 }
 
+// Why the complete copy could not replace the file: the system's reason.
+QString commitFailure(const QSaveFile& out, const QString& path) {
+    const QString text = out.errorString();
+    // Putting the copy in place over an existing file can fail without a reason of its own (a
+    // folder that stopped taking files meanwhile): the folder then tells why.
+    if (text != QFile().errorString())
+        return text;
+    const QString why = FolderAccess::whyNoFileCanBeMadeIn(QFileInfo(path).absolutePath());
+    return why.isEmpty() ? text : why;
+}
+
+// The save's own steps on the copy's thread: the source's bytes into a new file beside path,
+// on the disk and in the place of the file at path; then the backing learns what it saved.
+LogFileCopy::Result saveInto(int source, const QString& path,
+                             const std::shared_ptr<VyrLogBacking>& backing,
+                             const QByteArray& sourceStamp, const LogFileCopy::Progress& progress) {
+    LogFileCopy::Result result;
+    QSaveFile out(path);
+    // Unbuffered: every byte is written by the copy, none is left for commit() to write.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        result.error = out.errorString();
+        return result;
+    }
+    if (source >= 0) {
+        result = LogFileCopy::saveInto(source, out.handle(), progress);
+        if (!result.ok)
+            return result; // the new file goes with out
+    } else {
+        result.ok = true; // an empty document after logging was switched off saves empty
+    }
+    if (!out.commit()) {
+        result.ok = false;
+        result.error = commitFailure(out, path);
+        return result;
+    }
+    if (backing)
+        backing->noteSaved(sourceStamp);
+    return result;
+}
+
 } // namespace
 
 DocumentSave::DocumentSave(std::shared_ptr<VyrLogBacking> backing, QString path)
     : backing_(std::move(backing)), path_(std::move(path)) {}
 
 DocumentSave::~DocumentSave() {
-    // The job's thread ends before the file it writes into is dropped.
+    // The job's thread ends before the save goes; a copy it did not finish goes with it.
     job_.reset();
-    if (out_)
-        out_->cancelWriting();
 }
 
 void DocumentSave::start() {
@@ -53,24 +91,21 @@ void DocumentSave::begin() {
         if (const QString reason = backing_->unavailableReason(); !reason.isEmpty())
             return end(reason);
     }
-    out_ = std::make_unique<QSaveFile>(path_);
-    // Unbuffered: every byte is written by the job, none is left for commit() to write.
-    if (!out_->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return end(out_->errorString());
     const QString source = backing_ ? backing_->temporaryPath() : QString();
     const int sourceFd =
         source.isEmpty() ? -1 : ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (sourceFd < 0) {
-        // An empty document after logging was switched off saves empty.
-        if (!source.isEmpty() && QFileInfo::exists(source))
-            return end(qt_error_string(errno));
-        return copied();
-    }
+    // An empty document after logging was switched off saves empty.
+    if (sourceFd < 0 && !source.isEmpty() && QFileInfo::exists(source))
+        return end(qt_error_string(errno));
     struct stat st {};
-    if (::fstat(sourceFd, &st) == 0)
+    if (sourceFd >= 0 && ::fstat(sourceFd, &st) == 0)
         size_ = st.st_size;
-    sourceStamp_ = LogStorage::stamp(sourceFd);
-    job_ = std::make_unique<LogCopyJob>(sourceFd, out_->handle(), size_);
+    const QByteArray stamp = LogStorage::stamp(sourceFd);
+    job_ = std::make_unique<LogCopyJob>(
+        sourceFd, size_,
+        [path = path_, backing = backing_, stamp](int from, const LogFileCopy::Progress& progress) {
+            return saveInto(from, path, backing, stamp, progress);
+        });
     connect(job_.get(), &LogCopyJob::progressed, this, &DocumentSave::progressed);
     connect(job_.get(), &LogCopyJob::finished, this, &DocumentSave::copied);
     job_->start();
@@ -79,29 +114,14 @@ void DocumentSave::begin() {
 void DocumentSave::copied() {
     if (!running_)
         return;
-    if (job_ && !job_->result().ok)
+    if (!job_->result().ok)
         return end(job_->result().error);
     if (CorvaneConsole::isDebugEnabled())
         std::fprintf(
             stderr, "[Corvane] saving %lld byte(s) from %s\n",
-            static_cast<long long>(job_ ? job_->result().bytes : 0),
+            static_cast<long long>(job_->result().bytes),
             QFile::encodeName(backing_ ? backing_->temporaryPath() : QString()).constData());
-    if (!out_->commit())
-        return end(commitFailure());
-    out_.reset();
-    if (backing_)
-        backing_->noteSaved(sourceStamp_);
     end({});
-}
-
-QString DocumentSave::commitFailure() const {
-    const QString text = out_->errorString();
-    // Putting the copy in place over an existing file can fail without a reason of its own (a
-    // folder that stopped taking files meanwhile): the folder then tells why.
-    if (text != QFile().errorString())
-        return text;
-    const QString why = FolderAccess::whyNoFileCanBeMadeIn(QFileInfo(path_).absolutePath());
-    return why.isEmpty() ? text : why;
 }
 
 void DocumentSave::end(QString error) {
@@ -112,10 +132,6 @@ void DocumentSave::end(QString error) {
     error_ = stopped_ && !error.isEmpty() ? stoppedText() : std::move(error);
     // The job's thread has ended (its end is what called this); the job itself stays until the
     // save goes, as this may run inside its announcement.
-    if (out_) {
-        out_->cancelWriting();
-        out_.reset();
-    }
     emit finished(error_.isEmpty());
 }
 

@@ -7,13 +7,14 @@
 #include <memory>
 
 class LogCopyJob;
-class QSaveFile;
 class VyrLogBacking;
 
 // One save of a document's log into a file. The bytes are copied on a thread of their own
 // into a new file beside the destination, which replaces it only once complete and on the
 // disk; a log whose temporary copy is still being made (a large log just opened) is saved
-// once that copy ended. The end is announced on the thread that made the save.
+// once that copy ended. Every step that waits on the disk (making the new file, putting it in
+// place of the old one and freeing that one's blocks, marking what was saved) happens on that
+// thread too. The end is announced on the thread that made the save.
 class DocumentSave final : public QObject {
     Q_OBJECT
 public:
@@ -42,16 +43,12 @@ private:
     void begin();
     void copied();
     void end(QString error);
-    // Why the complete copy could not replace the file: the system's reason.
-    QString commitFailure() const;
 
     std::shared_ptr<VyrLogBacking> backing_;
     QString path_;
     std::int64_t size_ = 0;
-    QByteArray sourceStamp_; // the log file's as the copy began
     bool running_ = false;
     bool stopped_ = false;
     QString error_;
-    std::unique_ptr<QSaveFile> out_;
     std::unique_ptr<LogCopyJob> job_;
 };

@@ -4,11 +4,8 @@
 
 #include <unistd.h>
 
-LogCopyJob::LogCopyJob(int sourceFd, QString destinationPath, std::int64_t size)
-    : sourceFd_(sourceFd), destinationPath_(std::move(destinationPath)), size_(size) {}
-
-LogCopyJob::LogCopyJob(int sourceFd, int destinationFd, std::int64_t size)
-    : sourceFd_(sourceFd), destinationFd_(destinationFd), size_(size) {}
+LogCopyJob::LogCopyJob(int sourceFd, std::int64_t size, Work work)
+    : sourceFd_(sourceFd), size_(size), work_(std::move(work)) {}
 
 LogCopyJob::~LogCopyJob() {
     stop_ = true;
@@ -40,8 +37,7 @@ void LogCopyJob::run() {
         }
         return !stop_;
     };
-    result_ = destinationFd_ >= 0 ? LogFileCopy::saveInto(sourceFd_, destinationFd_, progress)
-                                  : LogFileCopy::copyInto(sourceFd_, destinationPath_, progress);
+    result_ = work_(sourceFd_, progress);
     ::close(sourceFd_);
     sourceFd_ = -1;
 }

@@ -20,11 +20,27 @@ namespace {
 
 constexpr std::size_t kernelPiece = 8 << 20;
 constexpr std::size_t bufferPiece = 1 << 20;
+// The copied bytes are put on the disk this often. A copy of gigabytes would otherwise leave
+// them waiting in memory, and every small file another part writes meanwhile (the settings, a
+// panel's state, a save's mark) would wait for all of them on its own sync: up to a second
+// on the main thread. Often enough for those to wait a few milliseconds, rare enough for the
+// copy to keep its pace.
+constexpr std::int64_t syncEvery = 32 << 20;
 
 Result failure(int code) {
     Result result;
     result.error = qt_error_string(code);
     return result;
+}
+
+// Puts what was written to fd so far on the disk; a file that cannot be synced (no regular
+// file) is taken as it is.
+bool syncWritten(int fd) {
+    int result;
+    do
+        result = ::fdatasync(fd);
+    while (result != 0 && errno == EINTR);
+    return result == 0 || errno == EINVAL || errno == EROFS;
 }
 
 // Errors that only say the in-kernel copy does not apply to these two files.
@@ -69,7 +85,7 @@ Result transfer(int source, int destination, const Progress& progress) {
         return result;
     }
 #endif
-    std::int64_t total = 0;
+    std::int64_t total = 0, synced = 0;
     bool inKernel = true;
     std::vector<char> buffer;
     for (;;) {
@@ -98,8 +114,14 @@ Result transfer(int source, int destination, const Progress& progress) {
         if (moved == 0)
             break;
         total += moved;
+        // A copy asked to stop stops before waiting on the disk.
         if (progress && !progress(total))
             return failure(ECANCELED);
+        if (total - synced >= syncEvery) {
+            if (!syncWritten(destination))
+                return failure(errno);
+            synced = total;
+        }
     }
     return Result{true, {}, total};
 }

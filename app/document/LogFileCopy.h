@@ -21,7 +21,7 @@ using Progress = std::function<bool(std::int64_t copied)>;
 
 // Moves the bytes of source (from its start) to destination (both open descriptors): a
 // copy-on-write clone where the file system offers one, else an in-kernel copy, else reads
-// and writes.
+// and writes; what it wrote goes on the disk every few tens of megabytes as it goes.
 using Transfer = std::function<Result(int source, int destination, const Progress& progress)>;
 Result transfer(int source, int destination, const Progress& progress);
 

@@ -87,14 +87,20 @@ std::shared_ptr<VyrLogBacking> VyrLogBacking::copyOf(const QString& sourcePath, 
 
 void VyrLogBacking::copyFrom(int source, std::int64_t size, std::int64_t backgroundFrom) {
     if (size >= backgroundFrom && size > 0) {
-        copyJob_ = std::make_unique<LogCopyJob>(source, temporaryPath_, size);
+        // A copy of a saved log is nothing a later start needs to offer back: marked so on the
+        // copy's own thread, as the copy's files are all handled there.
+        copyJob_ = std::make_unique<LogCopyJob>(
+            source, size, [path = temporaryPath_](int from, const LogFileCopy::Progress& progress) {
+                LogFileCopy::Result copied = LogFileCopy::copyInto(from, path, progress);
+                if (copied.ok)
+                    LogStorage::markSaved(path, LogStorage::stamp(path));
+                return copied;
+            });
         LogCopyJob* job = copyJob_.get();
         // The job is the backing's own, so it never outlives the backing it reports to.
         QObject::connect(job, &LogCopyJob::finished, job, [this, job] {
             if (!job->result().ok)
                 copyFailure_ = job->result().error;
-            else
-                LogStorage::markSaved(temporaryPath_, LogStorage::stamp(temporaryPath_));
         });
         job->start();
         return;

@@ -1,6 +1,8 @@
 #include "app/plotarea/SmokeOverlay.h"
 
-#include <QDateTime>
+#include "core/DeferredScheduler.h"
+
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -30,10 +32,17 @@ double strength(double ratio) {
 
 std::vector<Puff> puffs(std::uint64_t fileBytes, std::uint64_t thresholdBytes, double width,
                         double height, double t) {
+    std::vector<Puff> out;
+    puffs(fileBytes, thresholdBytes, width, height, t, out);
+    return out;
+}
+
+void puffs(std::uint64_t fileBytes, std::uint64_t thresholdBytes, double width, double height,
+           double t, std::vector<Puff>& out) {
     const double r = ratio(fileBytes, thresholdBytes);
     const int n = count(r);
     const double s = strength(r);
-    std::vector<Puff> out;
+    out.clear();
     out.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         const double k1 = 19 + 47.0 * i, k2 = 3 + 17.0 * i, k3 = 7 + 13.0 * i, k4 = 11 + 31.0 * i;
@@ -45,7 +54,6 @@ std::vector<Puff> puffs(std::uint64_t fileBytes, std::uint64_t thresholdBytes, d
         out.push_back({QRectF(cx - radius, y0 - 0.55 * radius, 2.2 * radius, 1.25 * radius),
                        std::max((1 - p) * 0.24, 0.0) * s});
     }
-    return out;
 }
 
 double referenceSeconds(double secondsSince1970) {
@@ -54,26 +62,12 @@ double referenceSeconds(double secondsSince1970) {
 
 } // namespace SmokePuffs
 
-// Runs for as long as it is started and hands the overlay every display frame: Qt's animation
-// timer paces it to the display.
-class SmokeFrames final : public QAbstractAnimation {
-public:
-    explicit SmokeFrames(SmokeOverlay* overlay) : QAbstractAnimation(overlay), overlay_(overlay) {}
-    int duration() const override { return -1; }
-
-protected:
-    void updateCurrentTime(int milliseconds) override { overlay_->displayFrame(milliseconds); }
-
-private:
-    SmokeOverlay* overlay_;
-};
-
-SmokeOverlay::SmokeOverlay(QWidget* parent) : QWidget(parent) {
+SmokeOverlay::SmokeOverlay(DeferredScheduler& clock, QWidget* parent)
+    : QWidget(parent), clock_(clock) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
-    frames_ = new SmokeFrames(this);
     fadeAnimation_ = new QVariantAnimation(this);
     fadeAnimation_->setDuration(fadeMilliseconds);
     fadeAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
@@ -86,6 +80,11 @@ SmokeOverlay::SmokeOverlay(QWidget* parent) : QWidget(parent) {
         if (!smoking_)
             hide();
     });
+}
+
+SmokeOverlay::~SmokeOverlay() {
+    if (nextPicture_)
+        clock_.cancel(nextPicture_);
 }
 
 void SmokeOverlay::setSizes(std::uint64_t fileBytes, std::uint64_t thresholdBytes) {
@@ -112,77 +111,88 @@ void SmokeOverlay::setSmoking(bool smoking) {
     fadeAnimation_->start();
 }
 
-void SmokeOverlay::drawPuffs(QPainter& painter, const std::vector<SmokePuffs::Puff>& puffs,
-                             double fade) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(142, 142, 147));
-    for (const auto& puff : puffs) {
-        painter.setOpacity(puff.opacity * fade);
-        painter.drawEllipse(puff.ellipse);
+void SmokeOverlay::schedulePicture() {
+    if (nextPicture_)
+        clock_.cancel(nextPicture_);
+    nextPicture_ = clock_.schedule(pictureInterval, [this] {
+        nextPicture_ = 0;
+        nextPicture();
+        schedulePicture();
+    });
+}
+
+void SmokeOverlay::nextPicture() {
+    const QRect before = placedPixels_;
+    placed_.clear();
+    placedPixels_ = QRect();
+    const double ratio = devicePixelRatioF();
+    sprites_.setDevicePixelRatio(ratio);
+    const QRect area(QPoint(0, 0), size() * ratio);
+    if (fade_ > 0 && !area.isEmpty()) {
+        const double t = SmokePuffs::referenceSeconds(clock_.wallSeconds());
+        SmokePuffs::puffs(fileBytes_, thresholdBytes_, width(), height(), t, puffs_);
+        placed_.reserve(puffs_.size());
+        for (const auto& puff : puffs_) {
+            const SmokeSprites::Placement at = sprites_.place(puff.ellipse);
+            if (!at.pixels.intersects(area))
+                continue;
+            placed_.push_back({at, puff.opacity * fade_});
+            placedPixels_ |= at.pixels;
+        }
+        placedPixels_ &= area;
     }
+    const QRect changed = before | placedPixels_;
+    if (!changed.isEmpty())
+        update(QRectF(QPointF(changed.topLeft()) / ratio, QSizeF(changed.size()) / ratio)
+                   .toAlignedRect());
 }
 
-void SmokeOverlay::displayFrame(int milliseconds) {
-    if (drawnAt_ >= 0 && milliseconds - drawnAt_ < minimumFrameMilliseconds)
+void SmokeOverlay::forget() {
+    placed_.clear();
+    placedPixels_ = QRect();
+    sprites_.clear();
+}
+
+void SmokeOverlay::paintEvent(QPaintEvent* event) {
+    if (placed_.empty())
         return;
-    drawnAt_ = milliseconds;
-    drawPicture();
-}
-
-void SmokeOverlay::drawPicture() {
-    const QRectF before = pictureRect_;
-    pictureRect_ = QRectF();
-    if (fade_ > 0 && !size().isEmpty()) {
-        const double t =
-            SmokePuffs::referenceSeconds(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-        const auto puffs = SmokePuffs::puffs(fileBytes_, thresholdBytes_, width(), height(), t);
-        QRectF bounds;
-        for (const auto& puff : puffs)
-            bounds |= puff.ellipse;
-        // Whole device pixels, so each puff covers the same pixels as when drawn in place.
-        const double ratio = devicePixelRatioF();
+    const double ratio = sprites_.devicePixelRatio();
+    QPainter painter(this);
+    // Pictures go to whole device pixels, copied as they are.
+    painter.scale(1 / ratio, 1 / ratio);
+    // One rectangle at a time: copies clipped to a rectangle go straight through, where a
+    // clip of several rectangles would blend line by line.
+    for (const QRect& logical : event->region()) {
         const QRect pixels =
-            QRectF(bounds.topLeft() * ratio, bounds.size() * ratio).toAlignedRect() &
-            QRect(QPoint(0, 0), size() * ratio);
-        if (!pixels.isEmpty()) {
-            pictureRect_ = QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio);
-            // The last picture's pixels serve again while its size holds: a new image of the
-            // window's size every frame would cost its allocation and first touch each time.
-            if (picture_.size() != pixels.size())
-                picture_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-            picture_.setDevicePixelRatio(ratio);
-            picture_.fill(Qt::transparent);
-            QPainter painter(&picture_);
-            painter.translate(-pictureRect_.topLeft());
-            drawPuffs(painter, puffs, fade_);
+            QRectF(QPointF(logical.topLeft()) * ratio, QSizeF(logical.size()) * ratio)
+                .toAlignedRect() &
+            placedPixels_;
+        if (pixels.isEmpty())
+            continue;
+        painter.setClipRect(pixels);
+        for (const Placed& puff : placed_) {
+            if (!puff.at.pixels.intersects(pixels))
+                continue;
+            sprites_.draw(painter, puff.at, puff.opacity);
         }
     }
-    if (pictureRect_.isNull())
-        picture_ = QImage();
-    update(before.united(pictureRect_).toAlignedRect());
-}
-
-void SmokeOverlay::paintEvent(QPaintEvent*) {
-    if (picture_.isNull())
-        return;
-    QPainter painter(this);
-    painter.drawImage(pictureRect_.topLeft(), picture_);
 }
 
 void SmokeOverlay::showEvent(QShowEvent*) {
-    drawnAt_ = -1;
-    frames_->start();
+    nextPicture();
+    schedulePicture();
 }
 
 void SmokeOverlay::hideEvent(QHideEvent*) {
-    frames_->stop();
-    picture_ = QImage();
-    pictureRect_ = QRectF();
+    if (nextPicture_)
+        clock_.cancel(nextPicture_);
+    nextPicture_ = 0;
+    // The pictures of the puffs' sizes are made again when the smoke next shows.
+    forget();
 }
 
 void SmokeOverlay::resizeEvent(QResizeEvent*) {
     // A picture of the old size would stand in the wrong place until the next one.
     if (isVisible())
-        drawPicture();
+        nextPicture();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QImage>
+#include "app/plotarea/SmokeSprites.h"
+
+#include <QRect>
 #include <QRectF>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -24,32 +27,34 @@ double strength(double ratio); // 0.55 ... 1
 // The puffs to draw, in drawing order, at time t (seconds since 2001-01-01 UTC).
 std::vector<Puff> puffs(std::uint64_t fileBytes, std::uint64_t thresholdBytes, double width,
                         double height, double t);
+// The same into out, whose room serves again.
+void puffs(std::uint64_t fileBytes, std::uint64_t thresholdBytes, double width, double height,
+           double t, std::vector<Puff>& out);
 // Seconds since 2001-01-01 00:00:00 UTC of a wall-clock time in seconds since 1970.
 double referenceSeconds(double secondsSince1970);
 
 } // namespace SmokePuffs
 
-class QAbstractAnimation;
-class QPainter;
+class DeferredScheduler;
 class QVariantAnimation;
 
 // The overlay itself: transparent, never takes a click. It fades in when shown and out before
-// it hides, and moves on while it is on screen. Each new picture of the puffs is drawn once
-// into an image that the paints then copy, and only the part of the window that the smoke
-// covered or now covers is repainted: the plots beneath are redrawn there only.
+// it hides, and moves on while it is on screen. Each new picture places the puffs of that
+// moment, and only the part of the window that the smoke covered or now covers is repainted:
+// the plots beneath are redrawn there only. The puffs are copied from pictures of their sizes
+// (SmokeSprites), so a picture costs little more than the pixels it covers.
 class SmokeOverlay final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int fadeMilliseconds = 300;
-    // Puffs move a point or two a frame: a new picture every other display frame (at most
-    // about 30 a second) looks as smooth and costs half.
-    static constexpr int minimumFrameMilliseconds = 30;
+    // Puffs drift a few points between pictures 40 ms apart (25 a second, as film runs): the
+    // smoke moves as smoothly as soft grey shapes need, at a fraction of what a picture for
+    // every display frame costs.
+    static constexpr std::chrono::milliseconds pictureInterval{40};
 
-    // Draws puffs in order, each at its opacity times fade.
-    static void drawPuffs(QPainter& painter, const std::vector<SmokePuffs::Puff>& puffs,
-                          double fade);
-
-    explicit SmokeOverlay(QWidget* parent = nullptr);
+    // The clock's wall time is the smoke's time, and it paces the pictures.
+    explicit SmokeOverlay(DeferredScheduler& clock, QWidget* parent = nullptr);
+    ~SmokeOverlay() override;
     void setSizes(std::uint64_t fileBytes, std::uint64_t thresholdBytes);
     // Fades the smoke in (shown at once) or out (hidden once faded).
     void setSmoking(bool smoking);
@@ -62,19 +67,24 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend class SmokeFrames;
-    // A display frame at the frames' own clock: a new picture once the last is old enough.
-    void displayFrame(int milliseconds);
-    // Draws the puffs of this moment into picture_ and repaints where they were and are.
-    void drawPicture();
+    struct Placed {
+        SmokeSprites::Placement at;
+        double opacity = 0; // the puff's, times the fade
+    };
+    // Places the puffs of this moment and repaints where they were and are.
+    void nextPicture();
+    void schedulePicture();
+    void forget();
 
+    DeferredScheduler& clock_;
+    std::uint64_t nextPicture_ = 0; // the clock's token of the next picture; 0: none due
     std::uint64_t fileBytes_ = 0;
     std::uint64_t thresholdBytes_ = 1;
     bool smoking_ = false;
     double fade_ = 0; // 0 unseen ... 1 full smoke
-    QImage picture_;  // the puffs of the last picture, over pictureRect_
-    QRectF pictureRect_;
-    int drawnAt_ = -1; // frame clock of the last picture; -1 before the first
-    QAbstractAnimation* frames_ = nullptr;
+    SmokeSprites sprites_;
+    std::vector<SmokePuffs::Puff> puffs_; // kept from picture to picture: no allocation each time
+    std::vector<Placed> placed_;          // the last picture's puffs, in drawing order
+    QRect placedPixels_;                  // the device pixels they cover
     QVariantAnimation* fadeAnimation_ = nullptr;
 };

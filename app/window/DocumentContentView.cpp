@@ -111,7 +111,7 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
     connect(splitter_, &QSplitter::splitterMoved, this, &DocumentContentView::onSplitterMoved);
 
     // Smoke rises over everything but the device picker once the log passes the threshold.
-    smoke_ = new SmokeOverlay(this);
+    smoke_ = new SmokeOverlay(window_.scheduler(), this);
     smoke_->hide();
     connect(&window_.bridge(), &BridgeClient::logBytesChanged, this,
             &DocumentContentView::updateSmoke);

@@ -1,15 +1,20 @@
 // The longest main-thread stall in the window of a large log (past the smoke threshold): from
 // the save panel's accept of a Save As to a new file until the save has begun (the panel's
-// closing included), and from toggling each View menu item until its effects have settled;
-// each alone and while a large save in another window writes to the disk ("writing").
+// closing included) and while it copies, alone and while a large save in another window writes
+// to the disk ("writing"); in a new window whose recording is that large, its save and then the
+// copy back of the saved log once logging is switched off; and from toggling each View menu
+// item until its effects have settled. The goal: no stall over 100 ms.
 //   large_window_stall_bench [--benchmark_filter=...]
 // The log is $CORVANE_BENCH_LOG when set, else one of $CORVANE_BENCH_LOG_MB megabytes (default
-// 1024, just past the default smoke threshold), written once to $TMPDIR (else /tmp) and removed
-// at the end. Offscreen unless QT_QPA_PLATFORM says otherwise (xcb shows real windows).
+// 4096: a 4 GB log, past four times the default smoke threshold), written once to $TMPDIR (else
+// /tmp) and removed at the end; the saves need room for about four times its size there.
+// Offscreen unless QT_QPA_PLATFORM says otherwise (xcb shows real windows).
 #include "AppBenchSupport.h"
 #include "app/document/CorvaneDocument.h"
 #include "app/document/DocumentController.h"
+#include "app/document/FileRelease.h"
 #include "app/document/LogFileCopy.h"
+#include "app/document/VyrLogDocument.h"
 #include "app/shell/ApplicationSetup.h"
 #include "app/window/DocumentWindow.h"
 #include "core/UserDefaults.h"
@@ -22,10 +27,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -54,7 +59,7 @@ using AppBench::scratch;
 using Clock = std::chrono::steady_clock;
 
 const QString& largeLog() {
-    return AppBench::largeLog(1024);
+    return AppBench::largeLog(4096);
 }
 
 void processEventsFor(double seconds) {
@@ -154,9 +159,12 @@ private:
     std::thread thread_;
 };
 
-// Answers what a Save As shows while nobody watches the benchmark: the save panel gets the
-// destination and its own accept (as its Save button), once; any message box (the panel's
-// replace question, a save's error) is closed, its text kept to say why the save failed.
+// Answers what a Save As shows while nobody watches the benchmark: the destination is typed
+// into the save panel's name field, which then gets its own accept (as its Save button), once;
+// any message box (the panel's replace question, a save's error) is closed, its text kept to
+// say why the save failed. (Choosing the file through the panel's selectFile() is no answer:
+// once the name field has the keyboard focus, which it may take before the answer comes, the
+// panel keeps the name in it, the document's own, and saves over that file again.)
 class SaveAsAnswers {
 public:
     explicit SaveAsAnswers(QString destination) : destination_(std::move(destination)) {
@@ -180,19 +188,92 @@ private:
             return;
         }
         auto* panel = qobject_cast<QFileDialog*>(modal);
-        if (!panel || accepted_)
+        if (!panel)
             return;
-        panel->selectFile(destination_);
+        if (accepted_) {
+            // A question of the panel's was answered No: the panel goes, saving nothing.
+            if (!message_.isEmpty())
+                panel->reject();
+            return;
+        }
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            message_ = QStringLiteral("the save panel has no name field");
+            panel->reject();
+            return;
+        }
+        name->selectAll();
+        name->insert(destination_);
         accepted_ = Clock::now();
         if (onAccept)
             onAccept(*accepted_);
-        static_cast<QDialog*>(panel)->accept(); // the panel's own accept, as its Save button
+        // The panel's own accept, as its Save button, on a turn of its own: a question it asks
+        // then (to replace a file) comes while this answer is no longer under way, to be
+        // answered in turn.
+        QMetaObject::invokeMethod(
+            panel, [panel] { static_cast<QDialog*>(panel)->accept(); }, Qt::QueuedConnection);
     }
 
     QString destination_;
     QTimer poll_;
     std::optional<Clock::time_point> accepted_;
     QString message_;
+};
+
+// One Save As through the real save panel, accepted with a new file's name as soon as it
+// shows: the longest stall from the accept until the save's panel shows (the start) and while
+// the copy runs on, how long the save took, and why it failed (empty when it did not).
+struct SaveAsRun {
+    double startStall = 0;
+    double copyStall = 0;
+    double seconds = 0;
+    QString failure;
+};
+
+SaveAsRun saveAsThroughPanel(DocumentController& documents, CorvaneDocument* document,
+                             QWidget* window, const QString& destination) {
+    // Bounds only a save that never ends; a large save on a busy disk takes a while.
+    constexpr double saveBoundSeconds = 600;
+    SaveAsRun run;
+    StallWatch watch;
+    SaveAsAnswers answers(destination);
+    answers.onAccept = [&watch](Clock::time_point at) { watch.since(at); };
+    bool saved = documents.saveDocumentAs(document, window);
+    run.startStall = watch.longestSeconds();
+    watch.since(Clock::now());
+    bool ranOut = false;
+    if (!saved && documents.isSaving(document)) {
+        saved = processEventsUntil([&] { return !documents.isSaving(document); }, saveBoundSeconds);
+        ranOut = !saved && documents.isSaving(document);
+        // A failed save's message comes right behind its end.
+        processEventsFor(0.1);
+    }
+    run.copyStall = watch.longestSeconds();
+    const QString savedAs = document->filePath();
+    if (answers.accepted())
+        run.seconds = std::chrono::duration<double>(Clock::now() - *answers.accepted()).count();
+    if (saved && answers.message().isEmpty() &&
+        savedAs == QFileInfo(destination).absoluteFilePath())
+        return run;
+    if (!answers.accepted())
+        run.failure = answers.message().isEmpty()
+                          ? QStringLiteral("the save panel was never accepted")
+                          : answers.message();
+    else if (ranOut)
+        run.failure = QStringLiteral("the save still ran %1 s after it began (a busy disk?)")
+                          .arg(saveBoundSeconds);
+    else if (!answers.message().isEmpty())
+        run.failure = QStringLiteral("a message showed: ") + answers.message();
+    else
+        run.failure = QStringLiteral("the document names \"%1\", not the chosen \"%2\"")
+                          .arg(savedAs, destination);
+    return run;
+}
+
+// A file of the benchmark's goes without the main thread waiting for its blocks to be freed.
+struct RemovedAtEnd {
+    QString path;
+    ~RemovedAtEnd() { FileRelease::remove(path); }
 };
 
 // Save As through the real save panel: the panel is accepted with a new file's name as soon as
@@ -209,54 +290,24 @@ void BM_SaveAsStartStall(benchmark::State& state) {
     std::optional<BackgroundSaves> saving;
     if (state.range(0))
         saving.emplace();
-    // Bounds only a save that never ends; a large save on a busy disk takes a while.
-    constexpr double saveBoundSeconds = 600;
     double copyStall = 0, saveSeconds = 0;
     int round = 0;
     for (auto _ : state) {
         // A new file each time: one already there would make the panel ask to replace it.
-        const QString destination =
-            scratch().filePath(QStringLiteral("saved-%1-%2.vyr").arg(state.range(0)).arg(++round));
-        QFile::remove(destination);
-        const auto removeSaved = qScopeGuard([&destination] { QFile::remove(destination); });
-        StallWatch watch;
-        SaveAsAnswers answers(destination);
-        answers.onAccept = [&watch](Clock::time_point at) { watch.since(at); };
-        bool saved = large.documents.saveDocumentAs(large.document, large.window);
-        const double startStall = watch.longestSeconds();
-        const auto started = Clock::now();
-        watch.since(started);
-        bool ranOut = false;
-        if (!saved && large.documents.isSaving(large.document)) {
-            saved = processEventsUntil([&] { return !large.documents.isSaving(large.document); },
-                                       saveBoundSeconds);
-            ranOut = !saved && large.documents.isSaving(large.document);
-            // A failed save's message comes right behind its end.
-            processEventsFor(0.1);
-        }
-        const QString savedAs = large.document->filePath();
-        saved = saved && answers.message().isEmpty() &&
-                savedAs == QFileInfo(destination).absoluteFilePath();
-        copyStall = std::max(copyStall, watch.longestSeconds());
-        if (!saved) {
-            QString why;
-            if (!answers.accepted())
-                why = QStringLiteral("the save panel was never accepted");
-            else if (ranOut)
-                why = QStringLiteral("the save still ran %1 s after it began (a busy disk?)")
-                          .arg(saveBoundSeconds);
-            else if (!answers.message().isEmpty())
-                why = QStringLiteral("a message showed: ") + answers.message();
-            else
-                why = QStringLiteral("the document names \"%1\", not the chosen \"%2\"")
-                          .arg(savedAs, destination);
-            state.SkipWithError(("the save failed: " + why.toStdString()).c_str());
+        const RemovedAtEnd destination{
+            scratch().filePath(QStringLiteral("saved-%1-%2.vyr").arg(state.range(0)).arg(++round))};
+        const SaveAsRun run =
+            saveAsThroughPanel(large.documents, large.document, large.window, destination.path);
+        copyStall = std::max(copyStall, run.copyStall);
+        if (!run.failure.isEmpty()) {
+            state.SkipWithError(("the save failed: " + run.failure.toStdString()).c_str());
             break;
         }
-        saveSeconds += std::chrono::duration<double>(Clock::now() - *answers.accepted()).count();
-        state.SetIterationTime(startStall);
+        saveSeconds += run.seconds;
+        state.SetIterationTime(run.startStall);
         processEventsFor(1);
     }
+    state.SetLabel("goal: 100 ms; goal copy_stall_ms: 100");
     state.counters["copy_stall_ms"] = copyStall * 1000;
     state.counters["save_ms"] =
         benchmark::Counter(saveSeconds * 1000, benchmark::Counter::kAvgIterations);
@@ -268,6 +319,91 @@ BENCHMARK(BM_SaveAsStartStall)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// A new window's recording of the large log's size: logging switched on, then the recording
+// file given the large log's bytes (as if the core had logged them), the picker closed.
+struct RecordingWindow {
+    DocumentController documents;
+    CorvaneDocument* document = nullptr;
+    DocumentWindow* window = nullptr;
+
+    bool open() {
+        setUpDocumentWindows(documents);
+        document = documents.newDocument();
+        window = qobject_cast<DocumentWindow*>(documents.windowFor(document));
+        if (!window || !processEventsUntil([&] { return window->didStartDocument(); }))
+            return false;
+        window->setShowingDevicePicker(false);
+        window->setDataLoggingEnabled(true);
+        if (!window->isDataLoggingEnabled())
+            return false;
+        const int source = ::open(QFile::encodeName(largeLog()).constData(), O_RDONLY | O_CLOEXEC);
+        const int recording =
+            ::open(QFile::encodeName(document->value().backing->temporaryPath()).constData(),
+                   O_WRONLY | O_TRUNC | O_CLOEXEC);
+        const bool filled =
+            source >= 0 && recording >= 0 && LogFileCopy::transfer(source, recording, {}).ok;
+        if (source >= 0)
+            ::close(source);
+        if (recording >= 0)
+            ::close(recording);
+        processEventsFor(1);
+        return filled;
+    }
+    ~RecordingWindow() {
+        if (window)
+            window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tearDownDocumentWindows();
+    }
+};
+
+// A recording of the large log's size saved through the save panel, then logging switched off:
+// the document holds its file's log again, copied back into its temporary file in the
+// background. Manual time: the longest stall from the switch until the copy back ended;
+// counters "save_start_stall_ms" and "save_copy_stall_ms": the save's, as BM_SaveAsStartStall
+// measures them; "copy_back_ms": how long the copy back took.
+void BM_RecordingCopyBackStall(benchmark::State& state) {
+    double saveStartStall = 0, saveCopyStall = 0, copyBackSeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        RecordingWindow recording;
+        if (!recording.open()) {
+            state.SkipWithError("the recording could not be made");
+            break;
+        }
+        const RemovedAtEnd destination{
+            scratch().filePath(QStringLiteral("recording-%1.vyr").arg(++round))};
+        const SaveAsRun save = saveAsThroughPanel(recording.documents, recording.document,
+                                                  recording.window, destination.path);
+        if (!save.failure.isEmpty()) {
+            state.SkipWithError(("the save failed: " + save.failure.toStdString()).c_str());
+            break;
+        }
+        saveStartStall = std::max(saveStartStall, save.startStall);
+        saveCopyStall = std::max(saveCopyStall, save.copyStall);
+        processEventsFor(1);
+        StallWatch watch;
+        const auto from = Clock::now();
+        watch.since(from);
+        recording.window->setDataLoggingEnabled(false);
+        VyrLogBacking& backing = *recording.document->value().backing;
+        const bool copied = processEventsUntil([&] { return !backing.isCopying(); }, 600);
+        const double stall = watch.longestSeconds();
+        copyBackSeconds += std::chrono::duration<double>(Clock::now() - from).count();
+        if (!copied || !backing.copyFailure().isEmpty()) {
+            state.SkipWithError("the copy back did not end well");
+            break;
+        }
+        state.SetIterationTime(stall);
+    }
+    state.SetLabel("goal: 100 ms; goal save_start_stall_ms: 100; goal save_copy_stall_ms: 100");
+    state.counters["save_start_stall_ms"] = saveStartStall * 1000;
+    state.counters["save_copy_stall_ms"] = saveCopyStall * 1000;
+    state.counters["copy_back_ms"] =
+        benchmark::Counter(copyBackSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RecordingCopyBackStall)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Each checkable View menu item toggled off and on again (Distraction-Free on and off): the
 // longest stall of either toggle until its slides and fades are over; alone (0) or while a

@@ -1,8 +1,12 @@
-// Main-thread cost of the smoke a document window shows once its log passes the size
-// threshold: one second of display frames (60 of 16.7 ms) of a 1200 x 800 window, in CPU time
-// of the main thread, with the smoke and, for the floor, without it; and the bare drawing of
-// one frame's 84 puffs into an image of that size.
+// What the smoke a document window shows once its log passes the size threshold costs: the
+// CPU time of the whole process over one second of a saved log's window (1200 x 800, its plot
+// and legend drawn), with the smoke showing, less the same second of the same window without
+// it. The goal: 5% of one core (50 ms a second) at most, just past the threshold (strength:0,
+// as a 1.15 GB log over the default 1024 MB) and at full strength (strength:1, 84 puffs).
+// For comparison, the plain drawing of one picture's 84 puffs (antialiased ellipses) into an
+// image of that size.
 //   smoke_bench [--benchmark_filter=...]
+// Offscreen unless QT_QPA_PLATFORM says otherwise (xcb shows the window on $DISPLAY).
 #include "AppBenchSupport.h"
 #include "app/appearance/WindowPreferences.h"
 #include "app/document/CorvaneDocument.h"
@@ -10,16 +14,14 @@
 #include "app/plotarea/SmokeOverlay.h"
 #include "app/shell/ApplicationSetup.h"
 #include "app/window/DocumentWindow.h"
-#include "core/RuntimeEvents.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
-#include "tests/support/SteppedAnimationDriver.h"
 
-#include <QApplication>
-#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -31,14 +33,22 @@ using AppBench::scratch;
 
 constexpr int width = 1200;
 constexpr int height = 800;
+constexpr std::uint64_t logMegabytes = 8;
 
-double threadSeconds() {
+double processSeconds() {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// The reference: the 84 antialiased puffs of one frame, drawn straight into an image.
+// The event loop as the application runs it, for this long.
+void run(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The reference: the 84 antialiased puffs of one picture, drawn straight into an image.
 void BM_SmokePuffsOneFrame(benchmark::State& state) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     double t = 1000;
@@ -58,41 +68,69 @@ void BM_SmokePuffsOneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SmokePuffsOneFrame)->Unit(benchmark::kMillisecond);
 
-// One second of display frames of a window with (1) or without (0) smoke at full strength.
-void BM_WindowSecondOfFrames(benchmark::State& state) {
-    const bool smoke = state.range(0) != 0;
-    UserDefaults::shared().setValue(WindowPreferences::smokeThresholdMegabytes, 1.0);
+// The saved log the window shows: the benchmarks' large log, of logMegabytes unless
+// CORVANE_BENCH_LOG or CORVANE_BENCH_LOG_MB say otherwise (the thresholds follow its size).
+const QString& savedLog() {
+    return AppBench::largeLog(logMegabytes);
+}
+
+// Manual time: the smoke's share of a second, in CPU time of the process; counters "smoke_ms"
+// and "without_ms": each second as measured.
+void BM_SmokeCostPerSecond(benchmark::State& state) {
+    const double logBytes = double(QFileInfo(savedLog()).size());
+    // Just past it (as 1.15 GB over 1024 MB: 26 puffs, 0.58 strong), or an eighth of the log
+    // (84 puffs at full strength).
+    const double smokingThresholdMegabytes =
+        state.range(0) ? logBytes / 8 / 1e6 : logBytes * (1024.0 / 1150.0) / 1e6;
+    constexpr double noSmokeMegabytes = 1e9;
+    const auto threshold = [](double megabytes) {
+        UserDefaults::shared().setValue(WindowPreferences::smokeThresholdMegabytes, megabytes);
+    };
+    threshold(noSmokeMegabytes);
     DocumentController documents;
     setUpDocumentWindows(documents);
-    CorvaneDocument* document = documents.newDocument();
-    auto* window = qobject_cast<DocumentWindow*>(documents.windowFor(document));
-    window->setShowingDevicePicker(false);
-    window->resize(width, height);
-    SteppedAnimationDriver display;
-    LogProgressEvent progress;
-    progress.packets = 100;
-    progress.bytes = smoke ? 4'000'000 : 0;
-    window->bridge().handleLogProgressEvent(progress);
-    const auto frames = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            display.step(i % 3 == 2 ? 16 : 17);
-            QCoreApplication::processEvents();
-        }
-    };
-    frames(60); // fully faded in
-    for (auto _ : state) {
-        const double start = threadSeconds();
-        frames(60);
-        state.SetIterationTime(threadSeconds() - start);
+    CorvaneDocument* document = documents.openDocument(savedLog());
+    auto* window =
+        document ? qobject_cast<DocumentWindow*>(documents.windowFor(document)) : nullptr;
+    if (!window || !AppBench::processEventsUntil([&] {
+            return AppBench::inspecting(window->bridge()) &&
+                   !document->value().backing->isCopying();
+        })) {
+        state.SkipWithError("the log did not open");
+        return;
     }
+    window->resize(width, height);
+    run(1);
+    double smokeSeconds = 0, withoutSeconds = 0;
+    for (auto _ : state) {
+        threshold(smokingThresholdMegabytes);
+        run(0.6); // faded in
+        double start = processSeconds();
+        run(1);
+        const double smoke = processSeconds() - start;
+        threshold(noSmokeMegabytes);
+        run(0.6); // faded out and gone
+        start = processSeconds();
+        run(1);
+        const double without = processSeconds() - start;
+        smokeSeconds += smoke;
+        withoutSeconds += without;
+        state.SetIterationTime(std::max(smoke - without, 0.0));
+    }
+    state.SetLabel("goal: 50 ms");
+    state.counters["smoke_ms"] =
+        benchmark::Counter(smokeSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["without_ms"] =
+        benchmark::Counter(withoutSeconds * 1000, benchmark::Counter::kAvgIterations);
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     tearDownDocumentWindows();
 }
-BENCHMARK(BM_WindowSecondOfFrames)
-    ->ArgName("smoke")
+BENCHMARK(BM_SmokeCostPerSecond)
+    ->ArgName("strength")
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,15 @@
 #include "app/plotarea/SmokeOverlay.h"
+#include "core/DeferredScheduler.h"
+#include "tests/support/SteppedAnimationDriver.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 TEST(SmokePuffs, CountAndStrength) {
@@ -97,4 +104,93 @@ TEST(SmokePuffs, InsideTheColumn) {
         EXPECT_NEAR(a[i].opacity, (1 - phase) * 0.24, 1e-9);
     }
     EXPECT_NEAR(SmokePuffs::referenceSeconds(978307200.0), 0, 1e-9);
+}
+
+namespace {
+
+// The smoke of one moment as the plain drawing of it: each puff's ellipse filled antialiased in
+// the smoke's grey at its opacity, later puffs over earlier ones.
+QImage puffsDrawnInPlace(std::uint64_t file, std::uint64_t threshold, QSize size, double t) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(142, 142, 147));
+    for (const auto& puff : SmokePuffs::puffs(file, threshold, size.width(), size.height(), t)) {
+        painter.setOpacity(puff.opacity);
+        painter.drawEllipse(puff.ellipse);
+    }
+    return image;
+}
+
+qint64 ink(const QImage& image) {
+    qint64 sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qAlpha(image.pixel(x, y));
+    return sum;
+}
+
+// The largest difference of one channel between two pictures as the eye takes them in: each
+// averaged over blocks of 6 x 6 pixels, where an edge half a pixel off hardly counts.
+int largestBlockDifference(const QImage& a, const QImage& b) {
+    const QSize blocks = a.size() / 6;
+    const QImage p = a.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage q = b.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int largest = 0;
+    for (int y = 0; y < blocks.height(); ++y) {
+        for (int x = 0; x < blocks.width(); ++x) {
+            const QRgb u = p.pixel(x, y), v = q.pixel(x, y);
+            for (const int delta : {qAlpha(u) - qAlpha(v), qRed(u) - qRed(v), qGreen(u) - qGreen(v),
+                                    qBlue(u) - qBlue(v)})
+                largest = std::max(largest, std::abs(delta));
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+// On screen, the smoke of a moment is the puffs of that moment as the plain drawing of them
+// shows them: where each lies, how large and how strong. (Copied pictures of the puffs put an
+// edge half a pixel off at most, and a puff's opacity a level of 255 lower: the smoke of a
+// tenth of a second later differs by 22 or more in some block.)
+TEST(SmokeOverlay, DrawsThePuffsOfItsMomentWhereTheyLie) {
+    struct Case {
+        std::uint64_t file, threshold;
+        QSize size;
+        double t; // the smoke's time, seconds since 2001
+    };
+    const Case cases[] = {
+        {1000, 1000, {640, 480}, 123456.5},      // at the threshold: 24 faint puffs
+        {4000, 1000, {1200, 800}, 850000000.25}, // full strength: 84 puffs
+        {2000, 1000, {900, 700}, 3.75},          // twice the threshold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        ManualScheduler clock;
+        clock.wallOrigin = c.t - SmokePuffs::referenceSeconds(0);
+        QWidget window;
+        window.resize(c.size);
+        SmokeOverlay overlay(clock, &window);
+        overlay.setGeometry(window.rect());
+        overlay.setSizes(c.file, c.threshold);
+        window.show();
+        SteppedAnimationDriver display;
+        overlay.setSmoking(true);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 30; ++i) { // faded in
+            display.step(16);
+            QCoreApplication::processEvents();
+        }
+        clock.advance(SmokeOverlay::pictureInterval);
+        const double t = SmokePuffs::referenceSeconds(clock.wallSeconds());
+        const QImage drawn =
+            overlay.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(drawn.size(), c.size);
+        const QImage inPlace = puffsDrawnInPlace(c.file, c.threshold, c.size, t);
+        EXPECT_LE(largestBlockDifference(drawn, inPlace), 16);
+        EXPECT_NEAR(double(ink(drawn)), double(ink(inPlace)), 0.08 * double(ink(inPlace)));
+    }
 }

@@ -22,8 +22,7 @@ using VyrTest::stream;
 // motion stream has `motionRate` rows a second, four columns of 14 bytes a row in all. False
 // when the file cannot be written.
 inline bool write(const std::string& path, std::uint64_t bytes, std::uint32_t motionRate = 1000) {
-    VyrDeviceInfo hub;
-    hub.route = "/";
+    VyrDeviceInfo hub; // at the route "/"
     hub.name = "Hub Board";
     hub.serialNumber = "HB-20417";
     hub.firmwareHash = "3f9a1c2e";

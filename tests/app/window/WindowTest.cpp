@@ -653,9 +653,9 @@ qint64 totalAlpha(const QImage& image) {
 
 } // namespace
 
-// A log past the smoke threshold brings smoke that fades in and moves on with every other
-// display frame; below the threshold again it fades out before it goes.
-TEST_F(WindowTest, SmokeFadesInAndOutAndRedrawsWithTheDisplay) {
+// A log past the smoke threshold brings smoke that fades in and moves on with a new picture
+// every 40 ms; below the threshold again it fades out before it goes.
+TEST_F(WindowTest, SmokeFadesInAndOutAndMovesOn) {
     UserDefaults::shared().setValue(WP::smokeThresholdMegabytes, 1.0);
     DocumentWindow* w = openNew();
     w->setShowingDevicePicker(false);
@@ -664,9 +664,11 @@ TEST_F(WindowTest, SmokeFadesInAndOutAndRedrawsWithTheDisplay) {
     PaintCounter counter;
     smoke.installEventFilter(&counter);
     SteppedAnimationDriver display;
+    // Display frames of 16 ms on the window's clock.
     const auto frames = [&](int count) {
         for (int i = 0; i < count; ++i) {
             display.step(16);
+            scheduler.advance(std::chrono::milliseconds(16));
             QCoreApplication::processEvents();
         }
     };
@@ -685,7 +687,7 @@ TEST_F(WindowTest, SmokeFadesInAndOutAndRedrawsWithTheDisplay) {
     frames(1);
     const int before = counter.paints;
     frames(10);
-    EXPECT_GE(counter.paints - before, 5) << "a new picture every other display frame";
+    EXPECT_GE(counter.paints - before, 3) << "a new picture every 40 ms";
     const qint64 halfway = ink();
     EXPECT_GT(halfway, 0);
     frames(19);
@@ -702,9 +704,9 @@ TEST_F(WindowTest, SmokeFadesInAndOutAndRedrawsWithTheDisplay) {
     EXPECT_EQ(counter.paints, gone) << "no redraws once gone";
 }
 
-// The smoke rises in the right part of the window and moves a point or two a frame: it is
-// repainted with every other display frame, only where it is, never over the stream column on
-// the left.
+// The smoke rises in the right part of the window and drifts a few points a picture: it is
+// repainted with every picture (25 a second), only where it is, never over the stream column
+// on the left.
 TEST_F(WindowTest, SmokeLeavesThePartsItDoesNotCoverAlone) {
     UserDefaults::shared().setValue(WP::smokeThresholdMegabytes, 1.0);
     DocumentWindow* w = openNew();
@@ -716,6 +718,7 @@ TEST_F(WindowTest, SmokeLeavesThePartsItDoesNotCoverAlone) {
     const auto frames = [&](int count) {
         for (int i = 0; i < count; ++i) {
             display.step(16);
+            scheduler.advance(std::chrono::milliseconds(16));
             QCoreApplication::processEvents();
         }
     };
@@ -729,9 +732,9 @@ TEST_F(WindowTest, SmokeLeavesThePartsItDoesNotCoverAlone) {
     w->content().smokeOverlay().installEventFilter(&smoke);
     PaintCounter beside;
     column->installEventFilter(&beside);
-    frames(20);
-    EXPECT_GE(smoke.paints, 9);
-    EXPECT_LE(smoke.paints, 11);
+    frames(50); // 800 ms: 20 pictures
+    EXPECT_GE(smoke.paints, 19);
+    EXPECT_LE(smoke.paints, 21);
     EXPECT_EQ(beside.paints, 0);
 }
 
