@@ -107,8 +107,10 @@ void FocusValueClaim::fieldHidden() {
     }
     if (namesField())
         focus_->setValue(std::nullopt);
-    // The window moves the focus to its resting place (FocusAfterHide); where it has none, the
-    // hidden field must not keep it and take the typing.
+    // The window moves the focus to its resting place (FocusAfterHide) once the change is over;
+    // where it has none, the hidden field must not keep it and take the typing.
+    if (FocusAfterHide::watches(field_->window()))
+        return;
     QPointer<FocusValueClaim> self(this);
     scheduler_.post([self] {
         if (self && self->field_->hasFocus() && !self->field_->isVisible())

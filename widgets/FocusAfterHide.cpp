@@ -1,13 +1,90 @@
 #include "widgets/FocusAfterHide.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
+#include <vector>
 
 namespace FocusAfterHide {
 
 namespace {
+
 int handOvers = 0;
+
+// One watched window: where its focus rests, and whether a look at its focus is on its way.
+class Watch final : public QObject {
+public:
+    Watch(QWidget* content, std::function<void()> rest)
+        : QObject(content), content_(content), rest_(std::move(rest)) {
+        all().push_back(this);
+        if (QWidget* top = window())
+            top->installEventFilter(this);
+        // A control torn down with the focus leaves it nowhere (and must not be looked at now).
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (!now && !HandOver::active())
+                checkOnceChangeIsOver();
+        });
+    }
+    ~Watch() override { std::erase(all(), this); }
+
+    static std::vector<Watch*>& all() {
+        static std::vector<Watch*> watches; // main thread only
+        return watches;
+    }
+    static Watch* of(const QWidget* window) {
+        const auto found = std::find_if(all().begin(), all().end(),
+                                        [window](Watch* w) { return w->window() == window; });
+        return found == all().end() ? nullptr : *found;
+    }
+
+    QWidget* window() const { return content_ ? content_->window() : nullptr; }
+
+    // Qt hides a change's parts one after another and hands the focus on with each; where it
+    // rests is decided once the change is done, when what stays shown is known.
+    void checkOnceChangeIsOver() {
+        if (checkPending_)
+            return;
+        checkPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                checkPending_ = false;
+                check();
+            },
+            Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A window activated with its focus on a control hidden meanwhile (while another window
+        // was in front) would hand it to the next control of the chain: it rests instead, before
+        // the window gives the focus out.
+        if (event->type() == QEvent::WindowActivate && watched == window()) {
+            QWidget* focus = window()->focusWidget();
+            if (focus && !focus->isVisible() && rest_)
+                rest_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void check() {
+        QWidget* top = window();
+        if (!top || !top->isVisible() || !top->isActiveWindow() || !rest_)
+            return;
+        QWidget* focus = top->focusWidget();
+        if (!focus || !focus->isVisible())
+            rest_();
+    }
+
+    QPointer<QWidget> content_;
+    std::function<void()> rest_;
+    bool checkPending_ = false;
+};
+
 } // namespace
 
 HandOver::HandOver() {
@@ -23,39 +100,20 @@ bool HandOver::active() {
 }
 
 void install(QWidget* content, std::function<void()> rest) {
-    QPointer<QWidget> watched(content);
-    const auto rescue = [watched, rest = std::move(rest)] {
-        if (watched && rest)
-            rest();
-    };
-    // Qt hands the focus of a control being hidden to the next control of the chain; a focus
-    // that left a control now hidden is moved on to rest instead. Where Qt leaves it nowhere
-    // (a control torn down, which must not be looked at now) the window's focus is checked once
-    // the event at hand is over.
-    QObject::connect(
-        qApp, &QApplication::focusChanged, content, [watched, rescue](QWidget* old, QWidget* now) {
-            if (!watched || HandOver::active())
-                return;
-            QWidget* top = watched->window();
-            if (!now) {
-                QMetaObject::invokeMethod(
-                    watched.data(),
-                    [watched, rescue] {
-                        QWidget* window = watched ? watched->window() : nullptr;
-                        if (!window || !window->isVisible() || !window->isActiveWindow())
-                            return;
-                        QWidget* focus = window->focusWidget();
-                        if (!focus || !focus->isVisible())
-                            rescue();
-                    },
-                    Qt::QueuedConnection);
-                return;
-            }
-            if (!old || now->window() != top || old->window() != top || !top->isVisible() ||
-                old->isVisible())
-                return;
-            rescue();
-        });
+    new Watch(content, std::move(rest));
+}
+
+bool watches(const QWidget* window) {
+    return window && Watch::of(window);
+}
+
+bool holdHandOver(QWidget& window) {
+    Watch* watch = Watch::of(&window);
+    QWidget* focus = window.focusWidget();
+    if (!watch || !focus || focus->isVisible() || HandOver::active())
+        return false;
+    watch->checkOnceChangeIsOver();
+    return true;
 }
 
 } // namespace FocusAfterHide

@@ -26,6 +26,7 @@
 #include "session/BridgeClient.h"
 #include "widgets/ButtonKeyActivation.h"
 #include "widgets/CoveredControls.h"
+#include "widgets/FocusAfterHide.h"
 #include "widgets/ScrolledPageWheel.h"
 #include "widgets/ToolTipDescriptions.h"
 
@@ -668,6 +669,9 @@ void DocumentWindow::resizeEvent(QResizeEvent* event) {
 }
 
 bool DocumentWindow::focusNextPrevChild(bool next) {
+    // Qt's own hand-over from a control being hidden: the focus goes to the resting place.
+    if (FocusAfterHide::holdHandOver(*this))
+        return true;
     const CoveredControls::TabExclusion covered(*this);
     return QMainWindow::focusNextPrevChild(next);
 }

@@ -1,0 +1,264 @@
+// Where the keyboard goes when the control that has it goes away (hidden with the stream column,
+// in distraction-free, with the log pane, a removed slider or pane, a closed picker or pop-out):
+// a screen reader hears of one control only, the one where the focus then rests, which is shown
+// and ringed, and Tab goes on from it.
+#include "tests/app/support/WindowTestSupport.h"
+
+#include "app/window/DocumentContentView.h"
+#include "app/window/PlotArea.h"
+#include "app/window/PlotPaneView.h"
+#include "app/window/PopoutWindows.h"
+#include "core/UserDefaults.h"
+#include "settings/LogSidebar.h"
+#include "settings/RPCSliderControlRow.h"
+#include "settings/RpcRow.h"
+#include "settings/SteppableRPCField.h"
+#include "sidebar/StreamSidebar.h"
+#include "tests/support/ScreenReader.h"
+#include "tests/support/SteppedAnimationDriver.h"
+#include "widgets/CoveredControls.h"
+#include "widgets/GraphControls.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QListView>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const RpcInfo gain = makeSetting("/", "gain", "f32", 1.5);
+const RpcInfo brightness = makeSetting("/", "led.brightness", "u8", 128);
+
+class FocusHandoverTest : public WindowTest {
+protected:
+    RealWindowParts parts;
+    SteppedAnimationDriver display;
+
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            scheduler.runPending();
+            QCoreApplication::processEvents();
+            display.step(16);
+        }
+    }
+    void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+        settle();
+    }
+    static QString described(QObject* object) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget)
+            return QStringLiteral("nothing");
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+        const QString name = element ? element->text(QAccessible::Name) : QString();
+        return QStringLiteral("%1 \"%2\"%3")
+            .arg(QString::fromLatin1(widget->metaObject()->className()), name,
+                 widget->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+    }
+    static RpcRow* rowOf(DocumentWindow* w, const RpcInfo& rpc) {
+        for (RpcRow* row : w->findChildren<RpcRow*>())
+            if (row->rpc().name == rpc.name && row->isVisible())
+                return row;
+        return nullptr;
+    }
+    static RPCSliderControlRow* sliderOf(DocumentWindow* w) {
+        for (auto* row : w->findChildren<RPCSliderControlRow*>())
+            if (row->isVisible())
+                return row;
+        return nullptr;
+    }
+    static PlotPaneView* lastPane(DocumentWindow* w) {
+        const auto& panes = w->bridge().plotPanes();
+        return panes.empty() ? nullptr : w->content().plotArea().stack().paneView(panes.back().id);
+    }
+};
+
+} // namespace
+
+// Each way the focused control goes away, from a window on the demo's hub with the gain and
+// led.brightness settings: the reader gets one focus event, for the control that has the focus,
+// shown, not covered and ringed; Tab then reaches another shown control.
+TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
+    struct Case {
+        const char* what;
+        bool gainSlider; // the tray holds the gain's slider
+        // Puts the focus where the user had it, on the control that will go.
+        std::function<void(DocumentWindow*)> focus;
+        // What takes it away.
+        std::function<void(DocumentWindow*)> away;
+        // Nothing of the window's round is left shown: the window holds the focus itself.
+        bool noStop = false;
+    };
+    const auto typeInto = [this](DocumentWindow* w, const RpcInfo& rpc) {
+        RpcRow* row = rowOf(w, rpc);
+        ASSERT_TRUE(row);
+        row->valueField()->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), row->valueField());
+        press(w, Qt::Key_7); // a draft, no Return
+    };
+    const auto onGain = [&](DocumentWindow* w) { typeInto(w, gain); };
+    const auto onBrightness = [&](DocumentWindow* w) { typeInto(w, brightness); };
+    const auto key = [this](Qt::Key k, Qt::KeyboardModifiers modifiers) {
+        return [this, k, modifiers](DocumentWindow* w) { press(w, k, modifiers); };
+    };
+    const auto menu = [this](const char* item) {
+        return [this, item](DocumentWindow* w) {
+            menuAction(*w, QString::fromLatin1(item))->trigger();
+            settle();
+        };
+    };
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    const Case cases[] = {
+        {"a draft in gain, the sidebar hidden with Ctrl+Alt+S", true, onGain,
+         key(Qt::Key_S, ctrlAlt)},
+        {"a draft in gain, the sidebar hidden from the View menu", true, onGain,
+         menu("Show Streams Sidebar")},
+        {"a draft in gain, no slider, the sidebar hidden with Ctrl+Alt+S", false, onGain,
+         key(Qt::Key_S, ctrlAlt)},
+        {"led.brightness, distraction-free with Ctrl+Alt+F", false, onBrightness,
+         key(Qt::Key_F, ctrlAlt), true},
+        {"led.brightness, distraction-free with a slider", true, onBrightness,
+         key(Qt::Key_F, ctrlAlt)},
+        {"the slider's Remove pressed", true,
+         [this](DocumentWindow* w) {
+             sliderOf(w)->removeButton()->setFocus(Qt::TabFocusReason);
+             settle();
+         },
+         key(Qt::Key_Space, {})},
+        {"the slider's Remove pressed after a search made the rows anew", true,
+         [this](DocumentWindow* w) {
+             press(w, Qt::Key_F, Qt::ControlModifier);
+             QTest::keyClicks(w->findChild<StreamSidebar*>()->searchField(), "led");
+             settle();
+             sliderOf(w)->removeButton()->setFocus(Qt::TabFocusReason);
+             settle();
+         },
+         key(Qt::Key_Space, {})},
+        {"a draft in gain, the picker opened with Ctrl+K and closed with Escape", true,
+         [&](DocumentWindow* w) {
+             onGain(w);
+             press(w, Qt::Key_K, Qt::ControlModifier);
+             ASSERT_TRUE(w->isShowingDevicePicker());
+         },
+         key(Qt::Key_Escape, {})},
+        {"a draft in gain, the sidebar hidden with Ctrl+Alt+S in the slider's pop-out, which is "
+         "then closed",
+         true,
+         [&](DocumentWindow* w) {
+             onGain(w);
+             w->popOutSlider(gain);
+             settle();
+         },
+         [this](DocumentWindow* w) {
+             QPointer<PopoutWindow> popout = w->popouts().sliderPopout(gain.id());
+             ASSERT_TRUE(popout);
+             popout->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(popout));
+             press(popout, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+             ASSERT_FALSE(w->content().streamColumn()->isVisible());
+             press(popout, Qt::Key_W, Qt::ControlModifier);
+             ASSERT_FALSE(popout && popout->isVisible());
+             w->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+             settle();
+         }},
+        {"the log list, the log pane closed from the View menu", false,
+         [this](DocumentWindow* w) {
+             menuAction(*w, QStringLiteral("Show Log Pane"))->trigger();
+             settle();
+             QListView* list = w->findChild<LogSidebar*>()->list();
+             ASSERT_TRUE(list->isVisible());
+             list->setFocus(Qt::TabFocusReason);
+             settle();
+         },
+         menu("Show Log Pane")},
+        {"a second pane's Close plot pressed", false,
+         [this](DocumentWindow* w) {
+             w->bridge().addPlotPane();
+             settle();
+             PlotPaneView* pane = lastPane(w);
+             ASSERT_TRUE(pane);
+             pane->rail().setHovering(true);
+             settle();
+             pane->closeButton()->setFocus(Qt::TabFocusReason);
+             settle();
+             ASSERT_TRUE(pane->closeButton()->hasFocus());
+         },
+         key(Qt::Key_Space, {})},
+        {"the stream column dragged shut", false, onGain,
+         [this](DocumentWindow* w) {
+             QSplitter& splitter = w->content().splitter();
+             QWidget* handle = splitter.handle(1);
+             const QPoint start = handle->rect().center();
+             QTest::mousePress(handle, Qt::LeftButton, {}, start);
+             for (int x = -40; x >= -600; x -= 40)
+                 QTest::mouseMove(handle, start + QPoint(x, 0));
+             QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(-600, 0));
+             settle();
+             ASSERT_FALSE(w->content().streamColumn()->isVisible() &&
+                          splitter.sizes().value(0) > 0);
+         }},
+    };
+    // One case; its fatal failures end only that case.
+    const auto run = [&](const Case& c) {
+        UserDefaults::useFile(dir.filePath(QString::fromLatin1(c.what) + ".json"));
+        DocumentWindow* w = openNew();
+        const std::unique_ptr<DocumentWindow> closed(w);
+        w->resize(1366, 740);
+        w->setShowingDevicePicker(false);
+        w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain, brightness})}});
+        w->bridge().handleLogMessage(
+            VyrLogMessageEvent{QStringLiteral("/"), 1.0, QStringLiteral("Link up")});
+        settle();
+        if (c.gainSlider)
+            w->toggleRPCSlider(gain);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        settle();
+        ASSERT_NO_FATAL_FAILURE(c.focus(w));
+        QPointer<QWidget> before = QApplication::focusWidget();
+        ASSERT_TRUE(before);
+
+        ScreenReader reader;
+        ASSERT_NO_FATAL_FAILURE(c.away(w));
+        ASSERT_TRUE(!before || !before->isVisible()) << "the control did not go away";
+        QStringList heard;
+        for (const ScreenReader::Event& event : reader.events())
+            if (event.type == QAccessible::Focus)
+                heard << described(event.object);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus) << heard.join(", ").toStdString();
+        ASSERT_EQ(heard.size(), 1) << heard.join(", ").toStdString();
+        EXPECT_EQ(heard.front(), described(focus));
+        EXPECT_EQ(focus->window(), w);
+        if (c.noStop) {
+            EXPECT_EQ(focus, &w->content());
+            return;
+        }
+        EXPECT_TRUE(focus->isVisible()) << described(focus).toStdString();
+        EXPECT_FALSE(CoveredControls::isCovered(focus)) << described(focus).toStdString();
+        EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
+
+        // Tab goes on to another shown control, and once more.
+        for (int tab = 1; tab <= 2; ++tab) {
+            QWidget* at = QApplication::focusWidget();
+            press(w, Qt::Key_Tab);
+            QWidget* next = QApplication::focusWidget();
+            ASSERT_TRUE(next) << "Tab " << tab;
+            EXPECT_NE(next, at) << "Tab " << tab << " stayed on " << described(at).toStdString();
+            EXPECT_TRUE(next->isVisible())
+                << "Tab " << tab << ": " << described(next).toStdString();
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c);
+    }
+}
