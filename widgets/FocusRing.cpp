@@ -28,6 +28,25 @@ double contrast(const QColor& a, const QColor& b) {
 // A little above 3:1, so that the edges of a ring drawn smoothly still reach it.
 constexpr double wanted = 3.4;
 
+// The palette's text or surface colour that stands apart the most from all of `colours`;
+// invalid when even that one stands less than `wanted` apart from one of them.
+QColor apartFromAll(const QPalette& palette, std::initializer_list<QColor> colours) {
+    QColor best;
+    double bestLeast = 0;
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                     QPalette::HighlightedText, QPalette::Window, QPalette::Base}) {
+        const QColor candidate = palette.color(QPalette::Active, role);
+        double least = 100;
+        for (const QColor& next : colours)
+            least = std::min(least, contrast(candidate, next));
+        if (least > bestLeast) {
+            best = candidate;
+            bestLeast = least;
+        }
+    }
+    return bestLeast >= wanted ? best : QColor();
+}
+
 } // namespace
 
 bool shows(const QStyleOption& option) {
@@ -78,9 +97,20 @@ void paintOverPushButton(QPainter& painter, const QStyleOption& option) {
     painter.setBrush(Qt::NoBrush);
     const QRectF edge(option.rect);
     if (accentFilled) {
-        // A chosen segment: inside its accent outline, in the colour that reads on the accent.
-        painter.setPen(QPen(color(palette, face), 2));
-        painter.drawRoundedRect(edge.adjusted(2, 2, -2, -2), 3, 3);
+        // A chosen segment. Over its outline, which the focus recolours in an accent that stands
+        // too little apart from a light window, where a colour stands apart from both the window
+        // and the accent (the light theme's text); else inside the outline (which then parts it
+        // from the window), in the colour that reads on the accent. The face's lighter rim, just
+        // inside the ring, counts as well.
+        const QColor around =
+            apartFromAll(palette, {palette.color(QPalette::Window), face, face.lighter(120)});
+        if (around.isValid()) {
+            painter.setPen(QPen(around, 2));
+            painter.drawRoundedRect(edge.adjusted(1, 1, -1, -1), 3, 3);
+        } else {
+            painter.setPen(QPen(color(palette, face), 2));
+            painter.drawRoundedRect(edge.adjusted(2, 2, -2, -2), 3, 3);
+        }
     } else if (button->features & QStyleOptionButton::DefaultButton) {
         // The default button is outlined in the accent already: the ring covers the outline
         // and goes one pixel further in, so two more pixels show the focus.

@@ -66,6 +66,10 @@ struct SideRing {
     int width = 0;
     double againstOutside = 0;
     double againstInside = 0;
+    // The outermost pixel the focus changed against the pixel just outside it: a thin line the
+    // focus draws round the ring (a recoloured outline) is what the eye finds first, and must
+    // stand out as well.
+    double outermostAgainstOutside = 100;
 };
 
 constexpr int margin = 6; // pixels of the window grabbed around the control
@@ -80,6 +84,16 @@ SideRing readSide(const QImage& focused, const QImage& unfocused, QPoint from, Q
     // Each run of changed pixels of one colour; the ring is the widest (the focus may also
     // recolour a control's own outline beside it).
     SideRing best;
+    // Recoloured, even at a like lightness (a grey outline turned blue), and not just
+    // turned into what lies outside it (an outline the ring takes the place of).
+    const auto apart = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                         std::abs(qBlue(a) - qBlue(b))}) > 32;
+    };
+    int outermost = 1;
+    while (outermost < length && !(apart(at(focused, outermost), at(unfocused, outermost)) &&
+                                   apart(at(focused, outermost), at(focused, outermost - 1))))
+        ++outermost;
     for (int start = 1; start < length; ++start) {
         if (!changed(start))
             continue;
@@ -108,6 +122,8 @@ SideRing readSide(const QImage& focused, const QImage& unfocused, QPoint from, Q
             best = ring;
         start = end;
     }
+    if (outermost < length)
+        best.outermostAgainstOutside = contrast(at(focused, outermost), at(focused, outermost - 1));
     return best;
 }
 
@@ -185,6 +201,7 @@ protected:
             EXPECT_GE(ring.width, 2);
             EXPECT_GE(ring.againstOutside, 3.0);
             EXPECT_GE(ring.againstInside, 3.0);
+            EXPECT_GE(ring.outermostAgainstOutside, 3.0);
         }
     }
 
