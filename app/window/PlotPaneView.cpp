@@ -251,10 +251,11 @@ void PlotPaneView::update(const PlotPaneSelection& pane, int index, int paneCoun
 }
 
 void PlotPaneView::placeRail() {
-    // Where the pane is too narrow for the rail at its place left of the right axis, the rail
-    // moves right, then narrows, rather than run past the plot's left edge.
-    const int railWidth = fitGraphRail(*rail_, width(), popOut_);
+    // The rail stands over the plot, left of the right axis' labels and title: where the plot
+    // is too narrow for it whole, it narrows; only a rail too wide even then moves right over
+    // them, rather than run past the plot's left edge.
     const double trailing = PlotAreaLayout::plotControlTrailingInset(facts_, width(), reservation_);
+    const int railWidth = fitGraphRail(*rail_, std::max(0, int(width() - trailing)), popOut_);
     const int left = std::max(0, int(width() - trailing - railWidth));
     rail_->setGeometry(QRect(left, int(railTop_), railWidth, rail_->sizeHint().height()));
     rail_->raise();
