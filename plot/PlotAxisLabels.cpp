@@ -1,6 +1,7 @@
 #include "plot/PlotAxisLabels.h"
 
 #include "plot/NumericDisplayPolicy.h"
+#include "plot/PlotGeometry.h"
 #include "plot/PlotStyle.h"
 #include "plot/PlotTextWidths.h"
 #include "plot/PlotVerticalTitle.h"
@@ -173,6 +174,21 @@ std::vector<double> plotIndependentAxisXs(const PlotAxesLayer& layer) {
     for (std::size_t o = 0; o < axes.size(); ++o)
         xs.push_back(std::min(width - 36, plot.right() + 82 + double(o) * spacing));
     return xs;
+}
+
+double plotLabelRightInset(const PlotAxisDescriptor& d) {
+    if (!d.hasData || d.yTicks.empty() || d.verticalAxisTitle.isEmpty())
+        return 0;
+    const TextFont digits(PlotStyle::bodyMonospacedDigitsFont());
+    double widest = 0;
+    for (const QString& text : plotTickTexts(d.yTicks))
+        widest = std::max(widest, digits.widths.advance(text));
+    // The labels 8 right of the plot, 4 of air, a line of the title, 2 to the canvas's edge
+    // (as plotAxisLabels places them), and a pixel for rounding.
+    const double needed = 8 + widest + 4 + QFontMetricsF(PlotStyle::bodyFont()).height() + 2 + 1;
+    if (needed <= plotUsualRightInset)
+        return 0;
+    return std::ceil(needed / 8) * 8;
 }
 
 std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {

@@ -32,6 +32,11 @@ struct PlotAxisLabel {
 };
 
 std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer);
+// The room right of the plot (PlotCanvasInputs::labelRightInset) that the y tick labels of
+// these axes need with a line of the vertical title beside them, where the usual room is too
+// narrow for them (values near 1e307 read "-1.2254e+307"); 0 where it holds them. Rounded up
+// to steps of 8, so that labels a little wider or narrower keep the room as it is.
+double plotLabelRightInset(const PlotAxisDescriptor& descriptor);
 // The x positions of the extra vertical axes; empty when they are not drawn (fewer than two,
 // or less than 106 units of room right of the plot).
 std::vector<double> plotIndependentAxisXs(const PlotAxesLayer& layer);

@@ -142,6 +142,7 @@ bool sameInputs(const PlotCanvasInputs& a, const PlotCanvasInputs& b) {
            a.fftLogX == b.fftLogX && a.fftLogY == b.fftLogY && a.showKey == b.showKey &&
            a.showsXAxisLabels == b.showsXAxisLabels && a.topPlotInset == b.topPlotInset &&
            a.rightAxisReservationCount == b.rightAxisReservationCount &&
+           a.labelRightInset == b.labelRightInset &&
            a.legendSafeAreaInsets == b.legendSafeAreaInsets &&
            a.legendKeepClear == b.legendKeepClear && sameSeries(a.series, b.series);
 }
@@ -170,6 +171,7 @@ struct PlotCanvas::State {
     std::optional<CursorSelectionSignature> signature;
     bool evaluatedOnce = false;
     std::optional<double> reportedWidth;
+    double wantedLabelInset = 0;
 
     // Cached images.
     LayerImage<PlotAxesLayer> axesImage;
@@ -295,6 +297,10 @@ std::vector<PlotAxisLabel> PlotCanvas::axisLabels() const {
     return plotAxisLabels(d->axesLayer);
 }
 
+double PlotCanvas::wantedLabelRightInset() const {
+    return d->wantedLabelInset;
+}
+
 const std::optional<CursorSelection>& PlotCanvas::currentCursorSelection() const {
     return d->selection;
 }
@@ -354,6 +360,10 @@ void PlotCanvas::evaluate() {
 
     const bool first = !s.evaluatedOnce;
     s.evaluatedOnce = true;
+    if (const double wanted = plotLabelRightInset(descriptor); wanted != s.wantedLabelInset) {
+        s.wantedLabelInset = wanted;
+        emit wantedLabelRightInsetChanged(wanted);
+    }
     if (isVisible() && s.size.width() > 0) {
         const double width = s.plotRect.width();
         if (!s.reportedWidth || *s.reportedWidth != width) {

@@ -48,6 +48,9 @@ public:
     QRectF plotRect() const;
     // The axes' texts and where they stand, as the last evaluation draws them.
     std::vector<PlotAxisLabel> axisLabels() const;
+    // The room right of the plot that the last evaluation's y tick labels and title need
+    // (plotLabelRightInset): the host gives it back as the inputs' labelRightInset.
+    double wantedLabelRightInset() const;
     // The cursor read-out of the last evaluation (absent while the mouse is outside).
     const std::optional<CursorSelection>& currentCursorSelection() const;
 
@@ -63,6 +66,7 @@ public:
 
 signals:
     void plotWidthChanged(double width);
+    void wantedLabelRightInsetChanged(double inset);
     void cursorSelectionChanged(const std::optional<CursorSelection>& selection);
     void copyViewDataRequested();
     void timeseriesPanRequested(double seconds);

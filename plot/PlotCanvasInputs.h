@@ -28,6 +28,10 @@ struct PlotCanvasInputs {
     bool showsXAxisLabels = true;
     double topPlotInset = 0;
     int rightAxisReservationCount = 1;
+    // The room right of the plot that y tick labels too wide for the usual room need, with a
+    // line of the vertical title beside them (plotLabelRightInset); 0 for the usual room. The
+    // panes of a stack share their widest, so that their plots keep one width.
+    double labelRightInset = 0;
     // Only left (leading) and top are used: the legend keeps clear of them.
     QMarginsF legendSafeAreaInsets;
     // Where the pane's own controls sit over the canvas (canvas coordinates): the legend

@@ -20,9 +20,13 @@ double rightPlotInset(const PlotCanvasInputs& inputs, QSizeF canvasSize) {
         inputs.verticalAxisMode == VerticalAxisMode::independent && inputs.series.size() >= 2 &&
         int(inputs.series.size()) > n)
         n = int(inputs.series.size());
-    if (n <= 1)
-        return 104;
-    return atMost(atLeast(0.28 * canvasSize.width(), 104), atLeast(82.0 + 36.0 * n, 104));
+    const double inset = n <= 1 ? plotUsualRightInset
+                                : atMost(atLeast(0.28 * canvasSize.width(), plotUsualRightInset),
+                                         atLeast(82.0 + 36.0 * n, plotUsualRightInset));
+    // Wide labels take room from the plot, but never most of it.
+    if (inputs.labelRightInset > inset)
+        return atLeast(atMost(inputs.labelRightInset, 0.4 * canvasSize.width()), inset);
+    return inset;
 }
 
 QRectF plotRectangle(const PlotCanvasInputs& inputs, QSizeF canvasSize) {

@@ -5,7 +5,11 @@
 #include <QRectF>
 #include <QSizeF>
 
-// Width kept free right of the plot rectangle for tick labels, the title and extra axes.
+// The usual width right of the plot rectangle: y tick labels up to about nine characters
+// wide and the vertical title beside them.
+inline constexpr double plotUsualRightInset = 104;
+// Width kept free right of the plot rectangle for tick labels, the title and extra axes; wider
+// for the inputs' labelRightInset, as far as the plot keeps most of the canvas.
 double rightPlotInset(const PlotCanvasInputs& inputs, QSizeF canvasSize);
 // The data area inside a canvas of this size; the cursor uses the same rule as the drawing.
 QRectF plotRectangle(const PlotCanvasInputs& inputs, QSizeF canvasSize);

@@ -61,6 +61,7 @@ PlotCanvasInputs PlotCanvasFrameHost::canvasInputs(const Inputs& in, const PlotF
     out.showKey = in.showKey;
     out.topPlotInset = in.topPlotInset;
     out.rightAxisReservationCount = in.rightAxisReservationCount;
+    out.labelRightInset = in.labelRightInset;
     out.legendSafeAreaInsets = in.legendSafeAreaInsets;
     out.legendKeepClear = in.legendKeepClear;
     return out;
@@ -77,6 +78,13 @@ void PlotCanvasFrameHost::setLegendKeepClear(std::optional<QRectF> area) {
     if (inputs_.legendKeepClear == area)
         return;
     inputs_.legendKeepClear = area;
+    refresh();
+}
+
+void PlotCanvasFrameHost::setLabelRightInset(double inset) {
+    if (inputs_.labelRightInset == inset)
+        return;
+    inputs_.labelRightInset = inset;
     refresh();
 }
 

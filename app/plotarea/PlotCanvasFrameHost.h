@@ -34,6 +34,7 @@ public:
         bool showsTimeseriesXAxisLabels = true;
         double topPlotInset = 0;
         int rightAxisReservationCount = 0;
+        double labelRightInset = 0;
         QMarginsF legendSafeAreaInsets;
         std::optional<QRectF> legendKeepClear; // the pane's controls, in canvas coordinates
         std::function<void(double)> onPlotWidthChange;
@@ -49,6 +50,8 @@ public:
     void setInputs(Inputs inputs);
     // The controls moved (the pane was resized); the rest of the inputs stay.
     void setLegendKeepClear(std::optional<QRectF> area);
+    // The room right of the plot for wide tick labels changed; the rest of the inputs stay.
+    void setLabelRightInset(double inset);
     const Inputs& inputs() const { return inputs_; }
     PlotCanvas& canvas() const { return *canvas_; }
 

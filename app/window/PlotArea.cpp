@@ -4,11 +4,13 @@
 #include "app/plotarea/PaneTransition.h"
 #include "app/plotarea/PlaybackScrubber.h"
 #include "app/plotarea/PlotAreaLayout.h"
+#include "app/plotarea/PlotCanvasFrameHost.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/PlotPaneView.h"
 #include "app/window/PopoutWindows.h"
 #include "app/window/WindowParts.h"
 #include "core/UserDefaults.h"
+#include "plot/PlotCanvas.h"
 #include "session/BridgeClient.h"
 #include "session/PlotFrameStore.h"
 #include "widgets/CoveredControls.h"
@@ -166,6 +168,7 @@ void StackedPlots::refresh() {
     for (std::int64_t id : visible) {
         if (!views_.count(id)) {
             auto* view = new PlotPaneView(window_, id, PlotPaneView::Place::window, this);
+            connect(view, &PlotPaneView::labelRoomWanted, this, [this] { layoutPanes(); });
             view->show();
             views_.emplace(id, view);
         }
@@ -217,6 +220,12 @@ void StackedPlots::layoutPanes(bool animated) {
             facts[i], views_.at(panes[i].id)->railBottomOverPlot(facts[i].displayedMode, int(i))));
     const std::vector<int> heights = PlotAreaLayout::paneHeights(height(), insets, minimums);
     const int reservation = PlotAreaLayout::sharedRightAxisReservationCount(facts);
+    // Wide tick labels in one pane widen the room right of every plot, so the time axes of
+    // the panes stay one above the other.
+    double labelInset = 0;
+    for (const PlotPaneSelection& pane : panes)
+        labelInset =
+            std::max(labelInset, views_.at(pane.id)->host().canvas().wantedLabelRightInset());
 
     const std::vector<int> least = PlotAreaLayout::paneHeights(0, insets, minimums);
     const int needed = std::accumulate(least.begin(), least.end(), 0);
@@ -254,7 +263,7 @@ void StackedPlots::layoutPanes(bool animated) {
         } else {
             view->setGeometry(target);
         }
-        view->update(panes[i], int(i), int(panes.size()), reservation, insets[i]);
+        view->update(panes[i], int(i), int(panes.size()), reservation, insets[i], labelInset);
         y += h;
     }
     minimumPanesHeight_ = needed;

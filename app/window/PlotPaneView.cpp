@@ -9,6 +9,7 @@
 #include "app/window/PopoutWindows.h"
 #include "core/UserDefaults.h"
 #include "plot/PlotCanvas.h"
+#include "plot/PlotGeometry.h"
 #include "session/BridgeClient.h"
 #include "widgets/AccessibleStates.h"
 #include "widgets/Divider.h"
@@ -46,6 +47,18 @@ PlotPaneView::PlotPaneView(DocumentWindow& window, std::int64_t paneId, Place pl
     BridgeClient& bridge = window_.bridge();
     host_ = new PlotCanvasFrameHost(bridge.plotFrames(), this);
     host_->canvas().setScheduler(bridge.scheduler());
+    // Queued: the canvas tells it while it evaluates, and the answer gives it new inputs.
+    connect(
+        &host_->canvas(), &PlotCanvas::wantedLabelRightInsetChanged, this,
+        [this](double inset) {
+            if (place_ == Place::window) {
+                emit labelRoomWanted();
+            } else {
+                host_->setLabelRightInset(inset);
+                placeRail();
+            }
+        },
+        Qt::QueuedConnection);
     rail_ = new FadingGraphControlPane(false, this);
     // Named by its pane (update()), so a reader tells the panes' stops apart.
     AccessibleStates::setRole(rail_, QAccessible::ToolBar);
@@ -169,7 +182,7 @@ GraphControlToggleButton* PlotPaneView::toggle(const QString& title) const {
 }
 
 void PlotPaneView::update(const PlotPaneSelection& pane, int index, int paneCount,
-                          int rightAxisReservationCount, double) {
+                          int rightAxisReservationCount, double, double labelRightInset) {
     BridgeClient& bridge = window_.bridge();
     const PlotMode displayed = bridge.plotMode(pane);
     const PlotMode configured = bridge.viewConfig(pane.id).mode;
@@ -198,6 +211,7 @@ void PlotPaneView::update(const PlotPaneSelection& pane, int index, int paneCoun
     in.showsTimeseriesXAxisLabels = popout || index == paneCount - 1;
     in.topPlotInset = popout ? 0 : PlotAreaLayout::topPlotInset(displayed, index);
     in.rightAxisReservationCount = reservation;
+    in.labelRightInset = popout ? host_->canvas().wantedLabelRightInset() : labelRightInset;
     BridgeClient* b = &bridge;
     const std::int64_t id = pane.id;
     if (popout || index == 0)
@@ -251,10 +265,13 @@ void PlotPaneView::update(const PlotPaneSelection& pane, int index, int paneCoun
 }
 
 void PlotPaneView::placeRail() {
-    // Where the pane is too narrow for the rail at its place left of the right axis, the rail
-    // moves right, then narrows, rather than run past the plot's left edge.
-    const int railWidth = fitGraphRail(*rail_, width(), popOut_);
-    const double trailing = PlotAreaLayout::plotControlTrailingInset(facts_, width(), reservation_);
+    // The rail stands over the plot, left of the right axis' labels and title: where the plot
+    // is too narrow for it whole, it narrows; only a rail too wide even then moves right over
+    // them, rather than run past the plot's left edge.
+    const double trailing =
+        std::max(PlotAreaLayout::plotControlTrailingInset(facts_, width(), reservation_),
+                 rightPlotInset(host_->canvas().inputs(), QSizeF(size())) + 6);
+    const int railWidth = fitGraphRail(*rail_, std::max(0, int(width() - trailing)), popOut_);
     const int left = std::max(0, int(width() - trailing - railWidth));
     rail_->setGeometry(QRect(left, int(railTop_), railWidth, rail_->sizeHint().height()));
     rail_->raise();

@@ -29,8 +29,10 @@ public:
 
     std::int64_t paneId() const { return paneId_; }
     // Layout facts from the stack (window place); the pop-out computes its own.
+    // labelRightInset: the widest room right of the plot that the stack's panes want for their
+    // tick labels (PlotCanvas::wantedLabelRightInset), so that their plots keep one width.
     void update(const PlotPaneSelection& pane, int index, int paneCount,
-                int rightAxisReservationCount, double bottomInset);
+                int rightAxisReservationCount, double bottomInset, double labelRightInset = 0);
     PlotCanvasFrameHost& host() const { return *host_; }
     FadingGraphControlPane& rail() const { return *rail_; }
     GraphControlToggleButton* toggle(const QString& title) const;
@@ -42,6 +44,11 @@ public:
     // How far below the plot's top the control rail ends for a pane shown in this mode at this
     // index of the stack; 0 while the rail is hidden (distraction-free).
     double railBottomOverPlot(PlotMode displayedMode, int index) const;
+
+signals:
+    // The room its canvas wants right of the plot for wide tick labels changed (window place:
+    // the stack lays its panes out anew; a pop-out gives its canvas the room itself).
+    void labelRoomWanted();
 
 protected:
     void resizeEvent(QResizeEvent*) override;

@@ -158,7 +158,10 @@ public:
             return;
         }
         stack_->setCurrentWidget(pane_);
-        pane_->update(*it, 0, 1, 0, 0);
+        // A copy: the update hands the pane's plot width to the session, which then replaces
+        // its list of panes.
+        const PlotPaneSelection pane = *it;
+        pane_->update(pane, 0, 1, 0, 0);
     }
 
 private:

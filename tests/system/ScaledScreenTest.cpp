@@ -8,6 +8,7 @@
 #include "app/plotarea/PlotCanvasFrameHost.h"
 #include "app/window/WindowToolbar.h"
 #include "core/PlotColumnDragPayload.h"
+#include "plot/PlotAxisLabels.h"
 #include "plot/PlotCanvas.h"
 #include "plot/PlotOverlays.h"
 #include "plot/PlotStyle.h"
@@ -178,18 +179,20 @@ TEST_F(ScaledScreenTest, AShortPaneShowsItsLegendAndTheCursorsValues) {
 
 namespace {
 
-// Every control of a rail that the user can reach lies whole inside the area it serves, from
-// its left edge on; a button taken off the rail for room leaves its action to the rail's menu.
-AssertionResult railInside(QWidget& area, double left, const std::vector<QWidget*>& controls,
-                           QWidget* windowButton, GraphRailGripMenu* grip) {
+// Every control of a rail that the user can reach lies whole inside the part of the area it
+// serves that is left..right; a button taken off the rail for room leaves its action to the
+// rail's menu.
+AssertionResult railInside(QWidget& area, double left, double right,
+                           const std::vector<QWidget*>& controls, QWidget* windowButton,
+                           GraphRailGripMenu* grip) {
     for (QWidget* control : controls) {
         if (!control->isVisibleTo(&area))
             return AssertionFailure() << control->accessibleName().toStdString() << " is gone";
-        const QRect place(control->mapTo(&area, QPoint()), control->size());
-        if (place.left() < left || place.right() >= area.width())
+        const QRectF place(control->mapTo(&area, QPoint()), control->size());
+        if (place.left() < left || place.right() > right)
             return AssertionFailure()
                    << control->accessibleName().toStdString() << " at " << place.left() << ".."
-                   << place.right() << ", outside " << left << ".." << area.width();
+                   << place.right() << ", outside " << left << ".." << right;
     }
     if (windowButton && !windowButton->isVisibleTo(&area) &&
         !(grip && grip->openWindowAction() && grip->openWindowAction()->isEnabled()))
@@ -200,8 +203,11 @@ AssertionResult railInside(QWidget& area, double left, const std::vector<QWidget
 } // namespace
 
 // Windows of 1316 to 1372 pixels, and narrower ones down to where the stream column and the
-// plots still stand side by side: the controls of the plot's rail and of the capture pane's
-// stay inside their panes, none past the plot's left edge.
+// plots still stand side by side: the controls of the plot's rail stay over the plot, none past
+// its left edge and none over the tick labels and the title right of it (in windows of 1340 to
+// 1372 pixels the rail shown by the pointer covered both); in the narrowest window, whose plot is
+// narrower than even the rail's icons, they stay inside the pane from the plot's left edge on.
+// The capture pane's controls stay inside it.
 TEST_F(ScaledScreenTest, RailsStayInsideNarrowPanes) {
     auto* sections = window->findChild<SettingsSidebarSections*>();
     ASSERT_NE(sections, nullptr);
@@ -218,24 +224,39 @@ TEST_F(ScaledScreenTest, RailsStayInsideNarrowPanes) {
     ASSERT_NE(capturePane, nullptr);
 
     const std::int64_t top = window->bridge().plotPanes().front().id;
-    for (const int pixels : {1372, 1344, 1316, 1200, 1040}) {
+    const struct {
+        int pixels;
+        bool overPlot;
+    } windows[] = {{1372, true}, {1356, true}, {1344, true}, {1340, true},
+                   {1316, true}, {1200, true}, {1040, false}};
+    for (const auto [pixels, overPlot] : windows) {
         SCOPED_TRACE(std::to_string(pixels) + " pixels wide");
         window->resize(pixels / 2, window->height());
         QCoreApplication::processEvents();
         PlotPaneView* pane = paneView(*window, top);
         ASSERT_NE(pane, nullptr);
         ASSERT_GT(pane->width(), 0) << "no plots beside the stream column";
+        PlotCanvas& canvas = pane->host().canvas();
+        const QRectF plot = canvas.plotRect();
         const std::vector<QWidget*> plotControls = {
             pane->toggle(QStringLiteral("Offset")), pane->toggle(QStringLiteral("Labels")),
             pane->toggle(QStringLiteral("FFT")), pane->grip(), pane->closeButton()};
-        EXPECT_TRUE(railInside(*pane, pane->host().canvas().plotRect().left(), plotControls,
-                               pane->windowButton(), pane->grip()))
+        EXPECT_TRUE(railInside(*pane, plot.left(), overPlot ? plot.right() : pane->width(),
+                               plotControls, pane->windowButton(), pane->grip()))
             << "plot pane " << pane->width() << " wide";
+        // What the canvas draws right of the plot stays in view under the shown rail.
+        const QRect rail = pane->rail().geometry();
+        for (const PlotAxisLabel& label : canvas.axisLabels())
+            if (overPlot && (label.kind == PlotAxisLabel::Kind::yTick ||
+                             label.kind == PlotAxisLabel::Kind::verticalTitle)) {
+                EXPECT_FALSE(label.rect.intersects(QRectF(rail)))
+                    << "the rail covers \"" << label.text.toStdString() << "\"";
+            }
         const std::vector<QWidget*> captureControls = {
             capturePane->triggerButton(), capturePane->autoButton(), capturePane->gripButton(),
             capturePane->closeButton()};
-        EXPECT_TRUE(railInside(*capturePane, 0, captureControls, capturePane->windowButton(),
-                               capturePane->gripButton()))
+        EXPECT_TRUE(railInside(*capturePane, 0, capturePane->width(), captureControls,
+                               capturePane->windowButton(), capturePane->gripButton()))
             << "capture pane " << capturePane->width() << " wide";
     }
 }

@@ -8,6 +8,7 @@
 #include "app/window/DocumentContentView.h"
 #include "app/window/PlotArea.h"
 #include "app/window/PlotPaneView.h"
+#include "app/window/PopoutWindows.h"
 #include "app/window/WindowToolbar.h"
 #include "plot/PlotAxisDescriptor.h"
 #include "plot/PlotAxisLabels.h"
@@ -60,6 +61,44 @@ QByteArray frameFor(std::int64_t pane, const std::vector<ColumnKey>& columns) {
 
 QString withoutBlanks(QString text) {
     return text.remove(u' ');
+}
+
+// The last ten seconds of one column, swinging by `swing` about `level`.
+QByteArray frameAround(std::int64_t pane, const ColumnKey& c, double level, double swing) {
+    FrameBuilder frame;
+    frame.header2(0, std::uint32_t(pane), 1, 30.0);
+    std::vector<PlotPoint> points;
+    for (int i = 0; i < 200; ++i) {
+        const double x = 20.0 + i / 20.0;
+        points.push_back({x, level + swing * std::sin(x)});
+    }
+    frame.series(c.route.toUtf8(), std::uint8_t(c.streamId), std::uint32_t(c.columnIndex), 100,
+                 points);
+    return frame.data();
+}
+
+// The canvas's vertical title, read whole and beside its y tick labels, none covering it.
+void expectTitleBesideTicks(const PlotCanvas& canvas) {
+    const QString title = verticalAxisTitle(canvas.inputs());
+    SCOPED_TRACE(title.toStdString());
+    const std::vector<PlotAxisLabel> labels = canvas.axisLabels();
+    QString shown;
+    std::vector<QRectF> ticks;
+    for (const PlotAxisLabel& label : labels)
+        if (label.kind == PlotAxisLabel::Kind::verticalTitle)
+            shown += label.text;
+        else if (label.kind == PlotAxisLabel::Kind::yTick)
+            ticks.push_back(label.rect);
+    EXPECT_EQ(withoutBlanks(shown), withoutBlanks(title)) << "the title is not shown whole";
+    EXPECT_GE(ticks.size(), 2u);
+    const QRectF canvasRect(QPointF(0, 0), QSizeF(canvas.size()));
+    for (const PlotAxisLabel& label : labels) {
+        if (label.kind != PlotAxisLabel::Kind::verticalTitle)
+            continue;
+        EXPECT_TRUE(canvasRect.contains(label.rect)) << label.text.toStdString();
+        for (const QRectF& tick : ticks)
+            EXPECT_FALSE(label.rect.intersects(tick)) << "a tick label covers the title";
+    }
 }
 
 } // namespace
@@ -121,6 +160,68 @@ TEST_F(WindowTest, VerticalAxisTitlesReadWholeAndApartInEveryPane) {
         for (std::size_t i = 1; i < titles.size(); ++i)
             EXPECT_GE(titles[i].top() - titles[i - 1].bottom(), 12)
                 << "panes " << i << ", " << i + 1;
+        delete w;
+    }
+}
+
+// Values near 1e307 give tick labels as wide as "-1.2254e+307", which took the room of the
+// vertical title: the title vanished. The room right of the plot grows for them, in a pane of the
+// window (alone, or above a pane of usual values, whose plot keeps the same width so that their
+// time axes stay one above the other) and in the pane's pop-out.
+TEST_F(WindowTest, VerticalAxisTitleStandsBesideWideTickLabels) {
+    const struct {
+        const char* name;
+        double level;
+        bool withSecondPane;
+    } cases[] = {{"near 1.225e+307", 1.225e307, false},
+                 {"near -1.225e+307", -1.225e307, false},
+                 {"near -1.225e+307 above a usual pane", -1.225e307, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentWindow* w = openNew();
+        w->setShowingDevicePicker(false);
+        w->resize(1366, 745);
+        BridgeClient& b = w->bridge();
+        b.handleMetadataDevices(MetadataEvent{demoHub()});
+        scheduler.runPending();
+        b.removeAllPlotPanes();
+        const ColumnKey wide = key(sensor, 2, 0), usual = key(hub, 1, 0);
+        ASSERT_TRUE(b.addPlotPane({wide}));
+        if (c.withSecondPane) {
+            w->windowToolbar().addGraphAction()->trigger();
+            ASSERT_EQ(b.plotPanes().size(), 2u);
+            b.setColumns({usual}, b.plotPanes().back().id, true);
+        }
+        const std::int64_t top = b.plotPanes().front().id;
+        b.handleRustEvent(1, frameAround(top, wide, c.level, 4e-4 * std::abs(c.level)));
+        if (c.withSecondPane)
+            b.handleRustEvent(1, frameAround(b.plotPanes().back().id, usual, 5, 0.1));
+        scheduler.runPending();
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+
+        StackedPlots& stack = w->content().plotArea().stack();
+        std::vector<double> plotRights;
+        for (const std::int64_t id : stack.orderedPaneIds()) {
+            const PlotCanvas& canvas = stack.paneView(id)->host().canvas();
+            ASSERT_EQ(canvas.inputs().series.size(), 1u);
+            expectTitleBesideTicks(canvas);
+            plotRights.push_back(canvas.plotRect().right());
+        }
+        ASSERT_EQ(plotRights.size(), c.withSecondPane ? 2u : 1u);
+        EXPECT_EQ(plotRights.front(), plotRights.back()) << "the plots' widths differ";
+
+        // The same pane in its own window.
+        w->popOutPlot(top);
+        PopoutWindow* popout = w->popouts().plotPopout(top);
+        ASSERT_NE(popout, nullptr);
+        b.handleRustEvent(1, frameAround(top, wide, c.level, 4e-4 * std::abs(c.level)));
+        scheduler.runPending();
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        auto* view = popout->findChild<PlotPaneView*>();
+        ASSERT_NE(view, nullptr);
+        expectTitleBesideTicks(view->host().canvas());
         delete w;
     }
 }
