@@ -313,6 +313,29 @@ bool DocumentController::saveDocumentAs(CorvaneDocument* document, QWidget* pare
     return save(document, path, parent, true, QFileInfo(path).fileName());
 }
 
+void DocumentController::saveCommand(CorvaneDocument* document, QWidget* parent, bool choosePath) {
+    auto it = document ? saves_.find(document) : saves_.end();
+    if (it == saves_.end()) {
+        choosePath ? saveDocumentAs(document, parent) : saveDocument(document, parent);
+        return;
+    }
+    // Save with nothing new since the running save began: that save is the one asked for.
+    if (it->second.saveCommandWaits ||
+        (!choosePath && document->changeCount() == it->second.changes))
+        return;
+    const QString note = choosePath ? QStringLiteral("Save As opens once the save has ended.")
+                                    : QStringLiteral("Saves again once the save has ended.");
+    it->second.saveCommandWaits = runOnceSaved(
+        document, note,
+        [this, document, choosePath, window = QPointer<QWidget>(windowFor(document)),
+         parentAlive = QPointer<QWidget>(parent)] {
+            // The window went meanwhile (closed once the save ended): nothing is left to save.
+            if (!window)
+                return;
+            saveCommand(document, parentAlive ? parentAlive.data() : window.data(), choosePath);
+        });
+}
+
 DocumentController::CloseAnswer DocumentController::askToClose(CorvaneDocument* document,
                                                                QWidget* parent) {
     if (!document || !document->isModified() || closeConfirmed_.count(document) || ending_)

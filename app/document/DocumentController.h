@@ -92,6 +92,10 @@ public:
     // save to end and then goes on (a failed save says so and keeps the windows open).
     bool saveDocument(CorvaneDocument* document, QWidget* parent);
     bool saveDocumentAs(CorvaneDocument* document, QWidget* parent);
+    // File > Save and File > Save As as the user gives them: given while the document's save
+    // runs, the command waits for that save to end (the panel says so) and then runs once; a
+    // Save with nothing changed since that save began is that save.
+    void saveCommand(CorvaneDocument* document, QWidget* parent, bool choosePath);
     bool isSaving(const CorvaneDocument* document) const { return saves_.count(document) != 0; }
     // Work that waits for the document's running save to end (saved or not; it comes as an
     // event of its own then), and the note the save's panel shows meanwhile. False, keeping
@@ -152,7 +156,8 @@ private:
         QString errorName;         // how a failure names the document
         std::uint64_t changes = 0; // the document's changes as the save began
         AfterSave then = AfterSave::nothing;
-        QString waitingNote; // what the panel says of the work waiting for the save
+        QString waitingNote;           // what the panel says of the work waiting for the save
+        bool saveCommandWaits = false; // a Save or Save As given during the save follows it
         std::vector<std::function<void()>> afterwards;
     };
 

@@ -98,15 +98,20 @@ void WindowMenus::install(DocumentWindow& window, DocumentController* controller
                                     [controller, w] { controller->openWithDialog(w); }),
                     KeyScope::application);
         file->addSeparator();
-        // From a pop-out, the save's questions and notes go over the pop-out.
-        file->addAction(QStringLiteral("Save"), QKeySequence::Save, w, [controller, w] {
-            controller->saveDocument(&w->document(), w->dialogParent());
-        });
+        // From a pop-out, the save's questions and notes go over the pop-out. Pressed over a
+        // save's panel, Save and Save As follow once the save has ended.
+        setKeyScope(file->addAction(QStringLiteral("Save"), QKeySequence::Save, w,
+                                    [controller, w] {
+                                        controller->saveCommand(&w->document(), w->dialogParent(),
+                                                                false);
+                                    }),
+                    KeyScope::windowAndPanel);
         QAction* saveAs = file->addAction(QStringLiteral("Save As..."), w, [controller, w] {
-            controller->saveDocumentAs(&w->document(), w->dialogParent());
+            controller->saveCommand(&w->document(), w->dialogParent(), true);
         });
         // Desktops without a key scheme of their own leave Save As without a key.
         saveAs->setShortcuts(keysOr(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        setKeyScope(saveAs, KeyScope::windowAndPanel);
     }
     file->addSeparator();
     // Pressed over a save's panel, the Export panel follows once the save has ended.

@@ -417,6 +417,56 @@ TEST_F(SaveEndTest, ExportPressedDuringASaveOpensItsPanelOnceTheSaveEnded) {
     EXPECT_EQ(errors, QStringList{});
 }
 
+// Save As pressed (twice) over a save's panel, which has the keyboard: the panel says Save As
+// follows, its name is asked once the save has ended and the second save runs, as Export waits;
+// a Save pressed over the panel with nothing new since the save began is that save.
+TEST_F(SaveEndTest, SaveAsPressedOverASavesPanelFollowsOnceTheSaveEnded) {
+    int asked = 0;
+    DocumentController::Prompts prompts = controller.prompts();
+    const auto choose = prompts.chooseSavePath;
+    prompts.chooseSavePath = [&asked, choose](QWidget* window, const QString& suggested) {
+        ++asked;
+        return choose(window, suggested);
+    };
+    controller.setPrompts(prompts);
+    HeldCopies copies(2);
+    DocumentWindow* w = openLog(QStringLiteral("big.vyr"));
+    ASSERT_TRUE(w);
+    UserSteps steps;
+    steps.then([&] { saveAs(w); });
+    steps.when([&] { return panelOf(w) && copies.begun(0); }, "the save copies",
+               [&] {
+                   press(panelOf(w), Qt::Key_S, Qt::ControlModifier);
+                   scheduler.runPending();
+                   ASSERT_TRUE(panelOf(w));
+                   EXPECT_EQ(noteOf(panelOf(w)), QString())
+                       << "a Save of what is being saved waits";
+                   press(panelOf(w), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+                   press(panelOf(w), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+               });
+    steps.then([&] {
+        scheduler.runPending();
+        ASSERT_TRUE(panelOf(w));
+        EXPECT_EQ(noteOf(panelOf(w)), QStringLiteral("Save As opens once the save has ended."));
+        EXPECT_EQ(asked, 1);
+        copies.finish(0);
+    });
+    steps.when([&] { return copies.begun(1); }, "the Save As that waited copies",
+               [&] {
+                   EXPECT_EQ(asked, 2);
+                   copies.finish(1);
+               });
+    steps.when([&] { return !controller.isSaving(&w->document()); }, "the second save ended",
+               [&] {
+                   scheduler.runPending();
+                   EXPECT_EQ(asked, 2) << "Save As pressed twice ran twice";
+                   EXPECT_EQ(QFileInfo(w->document().filePath()).fileName(),
+                             QStringLiteral("big.vyr.saved.vyr.saved.vyr"));
+               });
+    ASSERT_TRUE(steps.run());
+    EXPECT_EQ(errors, QStringList{});
+}
+
 // Two saved logs open, A and B. Save As in A (and in B, or not), B the window used last; then a
 // click on A's save panel and Ctrl+E there: the key acts for A, the panel's own window, as Close
 // does. A's panel says the Export panel follows, B's says nothing and no Export opens in B; once
