@@ -9,8 +9,10 @@
 #include "app/window/WindowToolbar.h"
 #include "core/PlotColumnDragPayload.h"
 #include "plot/PlotCanvas.h"
+#include "plot/PlotLegendNames.h"
 #include "plot/PlotOverlays.h"
 #include "plot/PlotStyle.h"
+#include "plot/PlotTextWidths.h"
 #include "settings/CaptureResultPane.h"
 #include "settings/RpcRow.h"
 #include "settings/SettingsSidebarSections.h"
@@ -174,6 +176,16 @@ TEST_F(ScaledScreenTest, AShortPaneShowsItsLegendAndTheCursorsValues) {
     ASSERT_TRUE(canvas.currentCursorSelection()) << "no cursor at the pointer";
     EXPECT_EQ(canvas.currentCursorSelection()->values.size(), 2u);
     EXPECT_TRUE(legendShowsEveryTrace(*pane)) << "with the cursor";
+    // The read-out names its traces, shortened to the room beside their values.
+    const PlotLegendLayout read =
+        plotLegendLayout(canvas.inputs(), canvas.currentCursorSelection(), QSizeF(canvas.size()));
+    ASSERT_EQ(read.labelWidths.size(), 2u);
+    const std::vector<QString> names =
+        plotLegendRowNames({canvas.inputs().series[0].label, canvas.inputs().series[1].label},
+                           read.labelWidths, PlotTextWidths(PlotStyle::bodyFont()));
+    EXPECT_GT(names[0].size(), 2) << "the voltage's row shows no name";
+    EXPECT_GT(names[1].size(), 2) << "the temperature's row shows no name";
+    EXPECT_NE(names[0], names[1]);
 }
 
 namespace {
