@@ -35,7 +35,7 @@ public:
         double topPlotInset = 0;
         int rightAxisReservationCount = 0;
         QMarginsF legendSafeAreaInsets;
-        std::optional<QRectF> legendKeepClear; // the pane's controls, in canvas coordinates
+        std::optional<QRectF> legendKeepClear; // the pane's controls while shown, canvas coords
         std::function<void(double)> onPlotWidthChange;
         std::function<void()> onCopyViewData;
         std::function<void(double)> onTimeseriesPan;
@@ -47,7 +47,7 @@ public:
     ~PlotCanvasFrameHost() override;
 
     void setInputs(Inputs inputs);
-    // The controls moved (the pane was resized); the rest of the inputs stay.
+    // The controls moved (the pane was resized), showed or faded; the rest of the inputs stay.
     void setLegendKeepClear(std::optional<QRectF> area);
     const Inputs& inputs() const { return inputs_; }
     PlotCanvas& canvas() const { return *canvas_; }

@@ -103,11 +103,13 @@ AssertionResult legendShowsEveryTrace(PlotPaneView& pane) {
     if (!plot.contains(legend.frame))
         return AssertionFailure() << "the legend runs off the plot (" << plot.height()
                                   << " high) over its labels";
-    // Without a cursor the legend stays where it is when the controls fade in; a cursor is
-    // placed only while the pointer is away from them, and they are not shown.
+    // While the controls show, the legend keeps clear of them (a cursor's read-out takes their
+    // place only where nothing else is left, and a cursor is placed only while the pointer is
+    // away from them).
     const bool controlsShown = pane.rail().contentOpacity() > 0;
-    if (in.legendKeepClear && legend.frame.intersects(*in.legendKeepClear) &&
-        (!selection || controlsShown))
+    if (controlsShown != in.legendKeepClear.has_value())
+        return AssertionFailure() << "the legend keeps clear of controls that are not shown";
+    if (in.legendKeepClear && legend.frame.intersects(*in.legendKeepClear) && !selection)
         return AssertionFailure() << "the legend lies under the pane's controls";
     const QFontMetricsF digits(PlotStyle::bodyMonospacedDigitsFont());
     for (std::size_t i = 0; i < in.series.size(); ++i) {
