@@ -34,8 +34,9 @@ struct PlotCanvasInputs {
     double labelRightInset = 0;
     // Only left (leading) and top are used: the legend keeps clear of them.
     QMarginsF legendSafeAreaInsets;
-    // Where the pane's own controls sit over the canvas (canvas coordinates): the legend
-    // stays left of them, or below them when that leaves it too little room.
+    // Where the pane's own controls show over the canvas (canvas coordinates), none while they
+    // are faded out: the legend stays left of them, or below them when that leaves it too
+    // little room.
     std::optional<QRectF> legendKeepClear;
 };
 

@@ -1,6 +1,7 @@
 #include "plot/PlotOverlays.h"
 
 #include "plot/PlotGeometry.h"
+#include "plot/PlotLegendNames.h"
 #include "plot/PlotStyle.h"
 #include "plot/PlotTextWidths.h"
 
@@ -22,6 +23,8 @@ constexpr double valueRowWidth = 260;
 constexpr double columnGap = 16;
 // A label is never shortened below this, so that it still names its trace.
 constexpr double minimumLabelWidth = 80;
+// Beside a cursor's value a name is shown down to this (a few letters and the ellipsis).
+constexpr double leastReadOutLabelWidth = 28;
 
 QFont semiboldDigitsFont() {
     QFont font = PlotStyle::bodyMonospacedDigitsFont();
@@ -217,12 +220,6 @@ LegendColumns fitColumns(const std::vector<LegendRowWidths>& rows, double rowHei
     c.labelCap = lo;
     if (columnsWidth(rows, c.rowsPerColumn, lo, c.rowFloor) <= width)
         return c;
-    // A cursor's values matter more than the names: where even the shortest names leave too
-    // little room, the rows show swatch and value alone.
-    if (showsValues) {
-        c.labelCap = 0;
-        return c;
-    }
     // The legend stays inside its plot: the names are cut further, to their first and last
     // letters if need be.
     lo = 0, hi = minimumLabelWidth;
@@ -231,6 +228,10 @@ LegendColumns fitColumns(const std::vector<LegendRowWidths>& rows, double rowHei
         (columnsWidth(rows, c.rowsPerColumn, mid, c.rowFloor) <= width ? lo : hi) = mid;
     }
     c.labelCap = lo;
+    // A cursor's values matter more than the names: where the room left names too short to
+    // read, the rows show swatch and value alone.
+    if (showsValues && c.labelCap < leastReadOutLabelWidth)
+        c.labelCap = 0;
     return c;
 }
 
@@ -457,7 +458,11 @@ void drawPlotLegend(QPainter& painter, const PlotCanvasInputs& inputs,
 
     const QFont body = PlotStyle::bodyFont();
     const QFont digits = PlotStyle::bodyMonospacedDigitsFont();
-    const QFontMetricsF bodyMetrics(body);
+    std::vector<QString> labels;
+    for (std::size_t i = 0; i < layout.rowRects.size(); ++i)
+        labels.push_back(inputs.series[i].label);
+    const std::vector<QString> names =
+        plotLegendRowNames(labels, layout.labelWidths, PlotTextWidths(body));
     double bottom = layout.frame.top() + padding;
     if (inputs.series.empty()) {
         const QRectF box(layout.frame.left() + padding, bottom, 18, 18);
@@ -478,12 +483,9 @@ void drawPlotLegend(QPainter& painter, const PlotCanvasInputs& inputs,
         painter.setFont(body);
         painter.setPen(PlotStyle::primary(scheme));
         if (const double labelWidth = layout.labelWidths[i]; labelWidth > 0) {
-            // A hair of slack: the kept width and the shaping here may differ in the last bit.
-            const QString label =
-                bodyMetrics.elidedText(s.label, Qt::ElideMiddle, labelWidth + 0.5);
             painter.drawText(
                 QRectF(row.left() + swatchWidth + spacing, row.top(), labelWidth + 1, row.height()),
-                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, names[i]);
         }
         if (const auto found = values.find(s.key); found != values.end()) {
             painter.setFont(digits);

@@ -23,7 +23,7 @@ void drawPlotCursorOverlay(QPainter& painter, const CursorSelection& selection, 
 struct PlotLegendLayout {
     QRectF frame;
     std::vector<QRectF> rowRects;
-    std::vector<double> labelWidths; // per row: its label's room, shortened in the middle
+    std::vector<double> labelWidths; // per row: its label's room (plotLegendRowNames cuts it)
     std::optional<QRectF> cursorTimeRect;
 };
 
@@ -46,12 +46,11 @@ double plotDropHighlightLevel(const QVariantAnimation& animation);
 bool plotLegendVisible(const PlotCanvasInputs& inputs, bool hasSelection, bool dropTargeted);
 
 // Laid out for a canvas of this size: the rows stay over the plot rectangle and clear of the
-// pane's controls, each column reaching at most to the plot's middle, in as many columns as
-// that needs; labels are shortened (in the middle) only to share the width there is. Where
-// the controls leave no room for a row, the legend without a cursor gives way to them, while a
-// cursor's read-out takes their place (they show only while the pointer is over them, and a
-// cursor is placed only while it is over the plot). A plot too small to hold even one row
-// inside it gets an empty layout: no legend.
+// pane's controls while they show, each column reaching at most to the plot's middle, in as
+// many columns as that needs; labels are shortened only to share the width there is (and cut so
+// that the rows still read apart, plotLegendRowNames). Where the controls leave no room for a
+// row, the legend without a cursor gives way to them, while a cursor's read-out takes their
+// place. A plot too small to hold even one row inside it gets an empty layout: no legend.
 PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
                                   const std::optional<CursorSelection>& selection,
                                   QSizeF canvasSize);

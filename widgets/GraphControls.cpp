@@ -335,7 +335,8 @@ FadingGraphControlPane::FadingGraphControlPane(bool alwaysVisible, QWidget* pare
     QSizePolicy keepsPlace = content_->sizePolicy();
     keepsPlace.setRetainSizeWhenHidden(true);
     content_->setSizePolicy(keepsPlace);
-    content_->setVisible(contentOpacity() > 0);
+    shown_ = contentOpacity() > 0;
+    content_->setVisible(shown_);
     connect(animation_, &QPropertyAnimation::finished, this, [this] {
         if (contentOpacity() == 0 && !reachableByKeyboard_)
             content_->hide();
@@ -387,6 +388,10 @@ void FadingGraphControlPane::animate() {
     animation_->setStartValue(effect_->opacity());
     animation_->setEndValue(contentOpacity());
     animation_->start();
+    if (shown_ != (contentOpacity() > 0)) {
+        shown_ = !shown_;
+        Q_EMIT shownChanged(shown_);
+    }
 }
 
 bool FadingGraphControlPane::event(QEvent* event) {

@@ -113,6 +113,10 @@ public:
     }
     void setHovering(bool hovering);
 
+Q_SIGNALS:
+    // The controls start to show (fading in) or to fade out.
+    void shownChanged(bool shown);
+
 protected:
     bool event(QEvent* event) override;
 
@@ -124,6 +128,7 @@ private:
     bool hovering_ = false;
     bool reachableByKeyboard_ = false;
     bool focusInside_ = false;
+    bool shown_ = false; // the content's target opacity is above 0
     QMetaObject::Connection focusWatch_;
     QWidget* content_;
     QHBoxLayout* row_;

@@ -36,7 +36,7 @@ public:
         int rightAxisReservationCount = 0;
         double labelRightInset = 0;
         QMarginsF legendSafeAreaInsets;
-        std::optional<QRectF> legendKeepClear; // the pane's controls, in canvas coordinates
+        std::optional<QRectF> legendKeepClear; // the pane's controls while shown, canvas coords
         std::function<void(double)> onPlotWidthChange;
         std::function<void()> onCopyViewData;
         std::function<void(double)> onTimeseriesPan;
@@ -48,7 +48,7 @@ public:
     ~PlotCanvasFrameHost() override;
 
     void setInputs(Inputs inputs);
-    // The controls moved (the pane was resized); the rest of the inputs stay.
+    // The controls moved (the pane was resized), showed or faded; the rest of the inputs stay.
     void setLegendKeepClear(std::optional<QRectF> area);
     // The room right of the plot for wide tick labels changed; the rest of the inputs stay.
     void setLabelRightInset(double inset);

@@ -143,6 +143,8 @@ PlotPaneView::PlotPaneView(DocumentWindow& window, std::int64_t paneId, Place pl
         QContextMenuEvent menu(QContextMenuEvent::Keyboard, canvas.mapFromGlobal(at), at);
         QCoreApplication::sendEvent(&canvas, &menu);
     });
+    connect(rail_, &FadingGraphControlPane::shownChanged, this,
+            &PlotPaneView::keepLegendClearOfRail);
     if (place_ == Place::popout)
         // A click on the plot takes the focus off the rail, so the rail fades as the pointer
         // leaves.
@@ -275,9 +277,15 @@ void PlotPaneView::placeRail() {
     const int left = std::max(0, int(width() - trailing - railWidth));
     rail_->setGeometry(QRect(left, int(railTop_), railWidth, rail_->sizeHint().height()));
     rail_->raise();
-    // The legend keeps clear of the controls, so that showing them never covers it.
-    host_->setLegendKeepClear(rail_->isHidden() ? std::nullopt
-                                                : std::optional<QRectF>(rail_->geometry()));
+    keepLegendClearOfRail();
+}
+
+void PlotPaneView::keepLegendClearOfRail() {
+    // The legend keeps clear of the controls while they show, so that they never cover it.
+    // Faded out they take no room: the legend stays in its corner over the plot rather than
+    // stand below controls that cannot be seen, and a cursor's values do not move it.
+    const bool shown = !rail_->isHidden() && rail_->contentOpacity() > 0;
+    host_->setLegendKeepClear(shown ? std::optional<QRectF>(rail_->geometry()) : std::nullopt);
 }
 
 void PlotPaneView::resizeEvent(QResizeEvent*) {

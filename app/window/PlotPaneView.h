@@ -56,6 +56,7 @@ protected:
 
 private:
     void placeRail();
+    void keepLegendClearOfRail();
 
     DocumentWindow& window_;
     std::int64_t paneId_;

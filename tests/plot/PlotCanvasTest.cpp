@@ -5,6 +5,7 @@
 #include "plot/PlotDragFiles.h"
 #include "plot/PlotGeometry.h"
 #include "plot/PlotLayers.h"
+#include "plot/PlotLegendNames.h"
 #include "plot/PlotOverlays.h"
 #include "plot/PlotStyle.h"
 #include "plot/PlotTextWidths.h"
@@ -251,6 +252,48 @@ TEST_F(CanvasFixture, LegendLabelsUseTheRoomThereIs) {
     ASSERT_LT(plot.height(), spectrum.legendKeepClear->bottom() + 3 + 2 * 8 + 16);
     const PlotLegendLayout overPlot = plotLegendLayout(spectrum, std::nullopt, shortPane);
     EXPECT_LE(overPlot.frame.bottom(), plot.bottom());
+}
+
+// Names cut to share a narrow legend still tell the rows apart: the demo's motion sensor names,
+// whose long shared beginning a cut in the middle left as "Mo….z" twice, names that differ only
+// in their middle, and names that end alike. Each row's name fits its room.
+TEST_F(CanvasFixture, LegendRowsReadApartWhereTheirNamesAreCut) {
+    const std::vector<std::vector<QString>> families = {
+        {QStringLiteral("Motion Sensor imu.accel.x"), QStringLiteral("Motion Sensor imu.accel.y"),
+         QStringLiteral("Motion Sensor imu.accel.z"), QStringLiteral("Motion Sensor imu.gyro.z")},
+        {QStringLiteral("Hub Board channel 1 supply voltage"),
+         QStringLiteral("Hub Board channel 2 supply voltage")},
+        {QStringLiteral("Hub Board temperature"), QStringLiteral("Motion Sensor temperature")},
+    };
+    const PlotTextWidths body(PlotStyle::bodyFont());
+    for (const std::vector<QString>& labels : families) {
+        for (double room = 28; room <= 200; room += 1) {
+            SCOPED_TRACE(labels.front().toStdString() + " in " + std::to_string(room));
+            const std::vector<QString> names =
+                plotLegendRowNames(labels, std::vector<double>(labels.size(), room), body);
+            ASSERT_EQ(names.size(), labels.size());
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                EXPECT_FALSE(names[i].isEmpty());
+                EXPECT_LE(body.advance(names[i]), room + 0.5) << names[i].toStdString();
+                for (std::size_t j = i + 1; j < names.size(); ++j)
+                    EXPECT_NE(names[i], names[j]) << "rows " << i << " and " << j;
+            }
+        }
+    }
+
+    // A short pane whose controls leave little room beside them, with no row's room under
+    // them: the legend's names are cut short there, and still read apart.
+    PlotCanvasInputs in;
+    for (std::size_t i = 0; i < families[0].size(); ++i)
+        in.series.push_back(makeSeries(int(i), sortedPoints(100), families[0][i], "g"));
+    in.legendKeepClear = QRectF(354, 6, 330, 40);
+    const PlotLegendLayout layout = plotLegendLayout(in, std::nullopt, QSizeF(700, 100));
+    ASSERT_EQ(layout.labelWidths.size(), 4u);
+    ASSERT_LT(layout.labelWidths[0], 60) << "the names are not cut short";
+    const std::vector<QString> names = plotLegendRowNames(families[0], layout.labelWidths, body);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t j = i + 1; j < names.size(); ++j)
+            EXPECT_NE(names[i], names[j]) << "rows " << i << " and " << j;
 }
 
 TEST_F(CanvasFixture, CursorReportsOnlyWhenTheSignatureChanges) {

@@ -10,8 +10,10 @@
 #include "core/PlotColumnDragPayload.h"
 #include "plot/PlotAxisLabels.h"
 #include "plot/PlotCanvas.h"
+#include "plot/PlotLegendNames.h"
 #include "plot/PlotOverlays.h"
 #include "plot/PlotStyle.h"
+#include "plot/PlotTextWidths.h"
 #include "settings/CaptureResultPane.h"
 #include "settings/RpcRow.h"
 #include "settings/SettingsSidebarSections.h"
@@ -102,11 +104,13 @@ AssertionResult legendShowsEveryTrace(PlotPaneView& pane) {
     if (!plot.contains(legend.frame))
         return AssertionFailure() << "the legend runs off the plot (" << plot.height()
                                   << " high) over its labels";
-    // Without a cursor the legend stays where it is when the controls fade in; a cursor is
-    // placed only while the pointer is away from them, and they are not shown.
+    // While the controls show, the legend keeps clear of them (a cursor's read-out takes their
+    // place only where nothing else is left, and a cursor is placed only while the pointer is
+    // away from them).
     const bool controlsShown = pane.rail().contentOpacity() > 0;
-    if (in.legendKeepClear && legend.frame.intersects(*in.legendKeepClear) &&
-        (!selection || controlsShown))
+    if (controlsShown != in.legendKeepClear.has_value())
+        return AssertionFailure() << "the legend keeps clear of controls that are not shown";
+    if (in.legendKeepClear && legend.frame.intersects(*in.legendKeepClear) && !selection)
         return AssertionFailure() << "the legend lies under the pane's controls";
     const QFontMetricsF digits(PlotStyle::bodyMonospacedDigitsFont());
     for (std::size_t i = 0; i < in.series.size(); ++i) {
@@ -175,6 +179,16 @@ TEST_F(ScaledScreenTest, AShortPaneShowsItsLegendAndTheCursorsValues) {
     ASSERT_TRUE(canvas.currentCursorSelection()) << "no cursor at the pointer";
     EXPECT_EQ(canvas.currentCursorSelection()->values.size(), 2u);
     EXPECT_TRUE(legendShowsEveryTrace(*pane)) << "with the cursor";
+    // The read-out names its traces, shortened to the room beside their values.
+    const PlotLegendLayout read =
+        plotLegendLayout(canvas.inputs(), canvas.currentCursorSelection(), QSizeF(canvas.size()));
+    ASSERT_EQ(read.labelWidths.size(), 2u);
+    const std::vector<QString> names =
+        plotLegendRowNames({canvas.inputs().series[0].label, canvas.inputs().series[1].label},
+                           read.labelWidths, PlotTextWidths(PlotStyle::bodyFont()));
+    EXPECT_GT(names[0].size(), 2) << "the voltage's row shows no name";
+    EXPECT_GT(names[1].size(), 2) << "the temperature's row shows no name";
+    EXPECT_NE(names[0], names[1]);
 }
 
 namespace {

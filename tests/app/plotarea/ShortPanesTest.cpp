@@ -91,9 +91,9 @@ void expectLegendsInsideThePlots(StackedPlots& stack) {
         PlotCanvasInputs in = canvas.inputs();
         SCOPED_TRACE("pane " + std::to_string(id));
         ASSERT_FALSE(in.series.empty());
-        ASSERT_TRUE(in.legendKeepClear.has_value());
         const QRectF plot = canvas.plotRect();
-        const std::optional<QRectF> controls = in.legendKeepClear;
+        // Where the controls show when the pointer comes onto them.
+        const std::optional<QRectF> controls = QRectF(stack.paneView(id)->rail().geometry());
         for (const bool controlsShown : {true, false}) {
             SCOPED_TRACE(controlsShown ? "controls shown" : "controls hidden");
             in.legendKeepClear = controlsShown ? controls : std::nullopt;
@@ -108,7 +108,7 @@ void expectLegendsInsideThePlots(StackedPlots& stack) {
                 EXPECT_FALSE(legend.frame.intersects(*controls));
             }
         }
-        in.legendKeepClear = controls;
+        in.legendKeepClear = std::nullopt; // a cursor is placed while the controls are faded
         canvas.setCursorLocation(QPointF(plot.left() + plot.width() / 3, plot.bottom() - 4));
         const std::optional<CursorSelection>& cursor = canvas.currentCursorSelection();
         ASSERT_TRUE(cursor);
@@ -334,5 +334,76 @@ TEST_F(WindowTest, LegendsStayInsideTheirPlotsOnSmallScreens) {
         expectLegendsInsideThePlots(stack);
         w->close();
         settle();
+    }
+}
+
+// The window of a 1366 x 768 screen with five panes and the slider tray. While a pane's controls
+// are faded out its legend stands in the plot's top corner, not below where they would show over
+// the traces, and the pointer coming onto the plot adds the cursor's values without moving it.
+// The pointer on the controls shows them, and the legend keeps clear of them then.
+TEST_F(WindowTest, LegendsStayInTheirCornerAsTheCursorComesAndGoes) {
+    RealWindowParts parts;
+    const RpcInfo brightness = makeSetting(hub, "led.brightness", "u8", 128);
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->resize(1366, 740);
+    w->show();
+    BridgeClient& b = w->bridge();
+    b.handleMetadataDevices(
+        MetadataEvent{demoHub(brightness, makeSetting(hub, "waveform.capture", "capture"))});
+    scheduler.runPending();
+    b.removeAllPlotPanes();
+    ASSERT_TRUE(b.addPlotPane(imu));
+    QAction* addGraph = w->windowToolbar().addGraphAction();
+    const std::vector<std::vector<ColumnKey>> others = {
+        {power[1], power[2]}, {power[2]}, {air}, {power[0]}};
+    for (const std::vector<ColumnKey>& columns : others) {
+        addGraph->trigger();
+        b.setColumns(columns, b.plotPanes().back().id, true);
+    }
+    w->toggleRPCSlider(brightness);
+    for (const PlotPaneSelection& pane : b.plotPanes())
+        b.handleRustEvent(
+            1, frameFor(pane.id, std::vector<ColumnKey>(pane.columns.begin(), pane.columns.end()),
+                        false));
+    scheduler.runPending();
+    settle();
+    StackedPlots& stack = w->content().plotArea().stack();
+    ASSERT_EQ(stack.orderedPaneIds().size(), 5u);
+    ASSERT_NE(w->content().plotArea().sliderTray(), nullptr);
+
+    for (const std::int64_t id : stack.orderedPaneIds()) {
+        SCOPED_TRACE("pane " + std::to_string(id));
+        PlotPaneView& pane = *stack.paneView(id);
+        PlotCanvas& canvas = pane.host().canvas();
+        const QSizeF size(canvas.size());
+        const QRectF plot = canvas.plotRect();
+        ASSERT_EQ(pane.rail().contentOpacity(), 0);
+        const PlotLegendLayout still = plotLegendLayout(canvas.inputs(), std::nullopt, size);
+        ASSERT_EQ(still.rowRects.size(), canvas.inputs().series.size());
+        EXPECT_DOUBLE_EQ(still.frame.top(), plot.top() + 3)
+            << "the legend stands below the faded controls";
+
+        // The pointer onto the plot's lower left, clear of the legend: the cursor's values join
+        // the legend where it stands.
+        const QPoint at = QPointF(plot.left() + plot.width() / 3, plot.bottom() - 3).toPoint();
+        QTest::mouseMove(&canvas, at - QPoint(2, 2));
+        QTest::mouseMove(&canvas, at);
+        ASSERT_TRUE(canvas.currentCursorSelection()) << "no cursor at the pointer";
+        const PlotLegendLayout read =
+            plotLegendLayout(canvas.inputs(), canvas.currentCursorSelection(), size);
+        EXPECT_EQ(read.rowRects.size(), canvas.inputs().series.size());
+        EXPECT_EQ(read.frame.topLeft(), still.frame.topLeft()) << "the legend jumps";
+
+        // The pointer onto the controls: they show, and the legend keeps clear of them or, with
+        // no room beside or below them, gives way while they show.
+        QTest::mouseMove(&pane.rail(), pane.rail().rect().center());
+        ASSERT_GT(pane.rail().contentOpacity(), 0);
+        EXPECT_FALSE(canvas.currentCursorSelection());
+        const PlotLegendLayout beside = plotLegendLayout(canvas.inputs(), std::nullopt, size);
+        EXPECT_TRUE(beside.frame.isEmpty() ||
+                    !beside.frame.intersects(QRectF(pane.rail().geometry())));
+        QTest::mouseMove(w->windowToolbar().widgetForAction(addGraph));
+        EXPECT_EQ(pane.rail().contentOpacity(), 0);
     }
 }
