@@ -26,7 +26,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != menuBar_ || event->type() != QEvent::FocusIn)
+        // The type first: the bar's own destruction passes by here while it is a QWidget only.
+        if (event->type() != QEvent::FocusIn || watched != menuBar_)
             return false;
         // The reasons the menu bar takes the keyboard to be walked.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -41,7 +42,8 @@ protected:
 
 private:
     void handOn() {
-        if (!menuBar_ || !menuBar_->hasFocus() || menuBar_->activeAction())
+        auto* bar = qobject_cast<QMenuBar*>(menuBar_.data());
+        if (!bar || !bar->hasFocus() || bar->activeAction())
             return;
         if (before_ && before_->window() == window_ && before_->isVisible() &&
             before_->isEnabled() && !CoveredControls::isCovered(before_)) {
@@ -52,8 +54,9 @@ private:
             rest_();
     }
 
-    QPointer<QMainWindow> window_;
-    QPointer<QMenuBar> menuBar_;
+    QPointer<QWidget> window_; // read as a QWidget for the same reason
+    // A QWidget pointer: read while the bar is being destroyed, it must not be cast to a QMenuBar.
+    QPointer<QWidget> menuBar_;
     QPointer<QWidget> before_;
     std::function<void()> rest_;
 };
