@@ -120,6 +120,21 @@ void expectLegendsInsideThePlots(StackedPlots& stack) {
     }
 }
 
+// Makes the window's panes the imu pane and, one Add Graph each, up to four more of the demo
+// hub's power and air traces.
+void addDemoPanes(DocumentWindow& w, int panes) {
+    BridgeClient& b = w.bridge();
+    b.removeAllPlotPanes();
+    ASSERT_TRUE(b.addPlotPane(imu));
+    QAction* addGraph = w.windowToolbar().addGraphAction();
+    const std::vector<std::vector<ColumnKey>> others = {
+        {power[1], power[2]}, {power[2]}, {air}, {power[0]}};
+    for (int i = 1; i < panes; ++i) {
+        addGraph->trigger();
+        b.setColumns(others[std::size_t(i - 1)], b.plotPanes().back().id, true);
+    }
+}
+
 } // namespace
 
 TEST_P(ShortPanesTest, PanesKeepTheirLegendsInsideTheirPlotsAndShareTheHeight) {
@@ -304,15 +319,8 @@ TEST_F(WindowTest, LegendsStayInsideTheirPlotsOnSmallScreens) {
         BridgeClient& b = w->bridge();
         b.handleMetadataDevices(MetadataEvent{demoHub(brightness, waveform)});
         scheduler.runPending();
-        b.removeAllPlotPanes();
-        ASSERT_TRUE(b.addPlotPane(imu));
-        QAction* addGraph = w->windowToolbar().addGraphAction();
-        const std::vector<std::vector<ColumnKey>> others = {
-            {power[1], power[2]}, {power[2]}, {air}, {power[0]}};
-        for (int i = 1; i < c.panes; ++i) {
-            addGraph->trigger();
-            b.setColumns(others[std::size_t(i - 1)], b.plotPanes().back().id, true);
-        }
+        addDemoPanes(*w, c.panes);
+        ASSERT_FALSE(HasFatalFailure());
         QCoreApplication::processEvents();
         StackedPlots& stack = w->content().plotArea().stack();
         const std::int64_t top = b.plotPanes().front().id;
@@ -352,15 +360,8 @@ TEST_F(WindowTest, LegendsStayInTheirCornerAsTheCursorComesAndGoes) {
     b.handleMetadataDevices(
         MetadataEvent{demoHub(brightness, makeSetting(hub, "waveform.capture", "capture"))});
     scheduler.runPending();
-    b.removeAllPlotPanes();
-    ASSERT_TRUE(b.addPlotPane(imu));
-    QAction* addGraph = w->windowToolbar().addGraphAction();
-    const std::vector<std::vector<ColumnKey>> others = {
-        {power[1], power[2]}, {power[2]}, {air}, {power[0]}};
-    for (const std::vector<ColumnKey>& columns : others) {
-        addGraph->trigger();
-        b.setColumns(columns, b.plotPanes().back().id, true);
-    }
+    addDemoPanes(*w, 5);
+    ASSERT_FALSE(HasFatalFailure());
     w->toggleRPCSlider(brightness);
     for (const PlotPaneSelection& pane : b.plotPanes())
         b.handleRustEvent(
@@ -403,7 +404,7 @@ TEST_F(WindowTest, LegendsStayInTheirCornerAsTheCursorComesAndGoes) {
         const PlotLegendLayout beside = plotLegendLayout(canvas.inputs(), std::nullopt, size);
         EXPECT_TRUE(beside.frame.isEmpty() ||
                     !beside.frame.intersects(QRectF(pane.rail().geometry())));
-        QTest::mouseMove(w->windowToolbar().widgetForAction(addGraph));
+        QTest::mouseMove(w->windowToolbar().widgetForAction(w->windowToolbar().addGraphAction()));
         EXPECT_EQ(pane.rail().contentOpacity(), 0);
     }
 }
