@@ -85,20 +85,24 @@ std::vector<QString> plotLegendRowNames(const std::vector<QString>& labels,
                                room(i));
         },
     };
+    // Each way is tried on every named row first, so that the rows read alike in form ("…el.x",
+    // "…ro.z", not "M…x" beside "…ro.z"), then on the alike rows alone.
     std::vector<QString> best = shown;
     std::size_t fewest = clashCount(clash);
     for (const auto& way : ways) {
-        std::vector<QString> tried = shown;
-        for (std::size_t i = 0; i < n; ++i)
-            if (alike[i])
-                tried[i] = way(i);
-        const std::size_t left = clashCount(clashes(labels, tried));
-        if (left < fewest) {
-            fewest = left;
-            best = std::move(tried);
+        for (const bool everyRow : {true, false}) {
+            std::vector<QString> tried = shown;
+            for (std::size_t i = 0; i < n; ++i)
+                if (widths[i] > 0 && (everyRow || alike[i]))
+                    tried[i] = way(i);
+            const std::size_t left = clashCount(clashes(labels, tried));
+            if (left < fewest) {
+                fewest = left;
+                best = std::move(tried);
+            }
+            if (left == 0)
+                return best;
         }
-        if (left == 0)
-            break;
     }
     return best;
 }
