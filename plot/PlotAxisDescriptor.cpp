@@ -183,17 +183,34 @@ std::vector<double> plotLinearMinorTicks(PlotRange range, const std::vector<doub
     return plotCappedMinorTicks(ticks, 90);
 }
 
+namespace {
+
+// A tick from 1e5 up switches to the exponent form sooner than other numbers do: written out,
+// it would be too wide for the room right of the plot.
+bool tickInExponentForm(double value) {
+    return value != 0 && (std::fabs(value) >= 1e5 || !NumericDisplayPolicy::fitsWrittenOut(value));
+}
+
+} // namespace
+
 QString plotFormatTick(double value, int extraDigits) {
-    const double a = std::fabs(value);
-    if (value != 0 && (a >= 1e5 || !NumericDisplayPolicy::fitsWrittenOut(value)))
+    if (tickInExponentForm(value))
         return NumericDisplayPolicy::exponent(value, 4 + extraDigits);
+    const double a = std::fabs(value);
     const int digits = a >= 100 ? 0 : a >= 10 ? 1 : a >= 1 ? 2 : value == 0 ? 3 : a < 0.001 ? 5 : 3;
     return NumericDisplayPolicy::fixed(value, digits + extraDigits);
 }
 
-std::vector<QString> plotTickTexts(const std::vector<double>& ticks) {
-    return NumericDisplayPolicy::distinctTexts(
-        ticks, [](double tick, int extra) { return plotFormatTick(tick, extra); });
+QString plotFormatLogTick(double value, int extraDigits) {
+    if (tickInExponentForm(value))
+        return NumericDisplayPolicy::exponent(value, 4 + extraDigits);
+    return NumericDisplayPolicy::significant(value, 4 + extraDigits);
+}
+
+std::vector<QString> plotTickTexts(const std::vector<double>& ticks, bool logScale) {
+    return NumericDisplayPolicy::distinctTexts(ticks, [logScale](double tick, int extra) {
+        return logScale ? plotFormatLogTick(tick, extra) : plotFormatTick(tick, extra);
+    });
 }
 
 PlotRange axisYRange(const PlotCanvasInputs& inputs, const PlotDataPlan& plan) {

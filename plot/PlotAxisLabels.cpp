@@ -181,7 +181,7 @@ double plotLabelRightInset(const PlotAxisDescriptor& d) {
         return 0;
     const TextFont digits(PlotStyle::bodyMonospacedDigitsFont());
     double widest = 0;
-    for (const QString& text : plotTickTexts(d.yTicks))
+    for (const QString& text : plotTickTexts(d.yTicks, d.useLogY))
         widest = std::max(widest, digits.widths.advance(text));
     // The labels 8 right of the plot, 4 of air, a line of the title, 2 to the canvas's edge
     // (as plotAxisLabels places them), and a pixel for rounding.
@@ -218,7 +218,7 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     // stride that keeps the first label, dropping every number of the axis.
     if (d.showsXAxisLabels) {
         const double left = plot.left() + 3, right = plot.right() - 3;
-        const std::vector<QString> tickTexts = plotTickTexts(d.xTicks);
+        const std::vector<QString> tickTexts = plotTickTexts(d.xTicks, d.useLogX);
         std::vector<QRectF> boxes;
         std::vector<QString> texts;
         for (std::size_t t = 0; t < d.xTicks.size(); ++t) {
@@ -243,7 +243,7 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     {
         const bool roomRight = plot.right() + 8 < width - 8;
         const double x = roomRight ? plot.right() + 8 : width - 4;
-        const std::vector<QString> tickTexts = plotTickTexts(d.yTicks);
+        const std::vector<QString> tickTexts = plotTickTexts(d.yTicks, d.useLogY);
         std::vector<QRectF> boxes;
         std::vector<QString> texts;
         for (std::size_t t = 0; t < d.yTicks.size(); ++t) {

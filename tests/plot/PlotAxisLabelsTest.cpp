@@ -156,7 +156,7 @@ TEST_F(PlotAxisLabels, YTickLabelsStandAtTheirTicks) {
                     return plot.bottom() -
                            ((log ? std::log10(v) : v) - lo) / (hi - lo) * plot.height();
                 };
-                const std::vector<QString> texts = plotTickTexts(d.yTicks);
+                const std::vector<QString> texts = plotTickTexts(d.yTicks, d.useLogY);
                 std::size_t shown = 0;
                 for (const PlotAxisLabel& l : plotAxisLabels(layer)) {
                     if (l.kind != Kind::yTick)
@@ -474,7 +474,8 @@ TEST_F(PlotAxisLabels, DenseTicksAreThinnedEvenly) {
     ASSERT_GE(shown.size(), 2u);
     EXPECT_LT(shown.size(), layer.descriptor.yTicks.size());
     // The first tick is labelled; the others at one fixed stride.
-    const std::vector<QString> texts = plotTickTexts(layer.descriptor.yTicks);
+    const std::vector<QString> texts =
+        plotTickTexts(layer.descriptor.yTicks, layer.descriptor.useLogY);
     EXPECT_EQ(shown.front(), texts.front());
     std::size_t stride = 1;
     while (stride < texts.size() && texts[stride] != shown[1])
@@ -483,5 +484,57 @@ TEST_F(PlotAxisLabels, DenseTicksAreThinnedEvenly) {
     for (std::size_t i = 0; i < shown.size(); ++i) {
         ASSERT_LT(i * stride, texts.size());
         EXPECT_EQ(shown[i], texts[i * stride]);
+    }
+}
+
+// The labels of a spectrum's log axes, as the demo device's FFT pane shows them on a log y
+// axis: each value written out with only its own digits where it fits ("0.0002", "50"), in the
+// exponent form where it does not ("5e-05"), as every number display writes it; never
+// "0.00020" beside "0.001", nor "50.0" beside "100".
+TEST(PlotLogAxisLabels, ReadAsEveryNumberDisplayWritesThem) {
+    const auto spectrum = [](double lowest, double highest) {
+        PlotCanvasInputs in;
+        in.mode = PlotMode::fft;
+        in.verticalAxisMode = VerticalAxisMode::shared;
+        in.plotRevision = 1;
+        std::vector<PlotPoint> points;
+        for (int i = 1; i <= 500; ++i) // 0.1 to 50 Hz, falling from highest to lowest
+            points.push_back({0.1 * i, highest * std::pow(lowest / highest, (i - 1) / 499.0)});
+        in.series.push_back(makeSeries(0, std::move(points), "Mag", "V"));
+        return in;
+    };
+    const struct {
+        const char* name;
+        DecimalMark mark;
+        PlotCanvasInputs inputs;
+        std::vector<const char*> y;
+        std::vector<const char*> x;
+    } cases[] = {
+        {"amplitudes 1e-5 to 5e-3",
+         DecimalMark::point,
+         spectrum(1.2e-5, 1.5e-3),
+         {"1e-05", "5e-05", "0.0002", "0.001", "0.005"},
+         {"0.1", "0.5", "2", "10", "50"}},
+        {"amplitudes 1e-5 to 5e-3, German",
+         DecimalMark::comma,
+         spectrum(1.2e-5, 1.5e-3),
+         {"1e-05", "5e-05", "0,0002", "0,001", "0,005"},
+         {"0,1", "0,5", "2", "10", "50"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecimalLocaleScope locale(c.mark);
+        ASSERT_TRUE(locale.entered());
+        const PlotAxesLayer layer = layerFor(c.inputs, QSizeF(982, 600));
+        ASSERT_TRUE(layer.descriptor.useLogY && layer.descriptor.useLogX);
+        std::vector<std::string> ys, xs;
+        for (const PlotAxisLabel& l : plotAxisLabels(layer)) {
+            if (l.kind == Kind::yTick)
+                ys.push_back(l.text.toStdString());
+            else if (l.kind == Kind::xTick)
+                xs.push_back(l.text.toStdString());
+        }
+        EXPECT_EQ(ys, std::vector<std::string>(c.y.begin(), c.y.end()));
+        EXPECT_EQ(xs, std::vector<std::string>(c.x.begin(), c.x.end()));
     }
 }
