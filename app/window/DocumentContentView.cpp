@@ -118,6 +118,12 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
     connect(&defaults(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == WP::smokeThresholdMegabytes)
             updateSmoke();
+        // A part shown again (distraction-free ended) may be where a held focus goes.
+        QPointer<DocumentContentView> self(this);
+        window_.scheduler().post([self] {
+            if (self)
+                self->focusFirstStopIfNone();
+        });
     });
     pickerLayer_ = new DevicePickerLayer(window_, this);
     FocusAfterHide::install(this, [this] { restFocus(); });
@@ -193,8 +199,11 @@ void DocumentContentView::restFocus() {
         firstStopGiven_ = first;
         return;
     }
+    // Nothing of the round shows (distraction-free with nothing else): the view holds the
+    // focus until the first stop shows again.
     if (top->focusWidget() != this)
         setFocus(Qt::OtherFocusReason);
+    firstStopGiven_ = this;
 }
 
 void DocumentContentView::focusFirstStopIfNone() {

@@ -240,6 +240,14 @@ TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
         EXPECT_EQ(focus->window(), w);
         if (c.noStop) {
             EXPECT_EQ(focus, &w->content());
+            // Back out of distraction-free: the search shows and takes the focus, ringed.
+            press(w, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+            settle();
+            focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus);
+            EXPECT_EQ(focus, w->content().restingFocusWidget()) << described(focus).toStdString();
+            EXPECT_TRUE(focus->isVisible()) << described(focus).toStdString();
+            EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
             return;
         }
         EXPECT_TRUE(focus->isVisible()) << described(focus).toStdString();
