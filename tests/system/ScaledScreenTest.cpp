@@ -168,27 +168,52 @@ TEST_F(ScaledScreenTest, AShortPaneShowsItsLegendAndTheCursorsValues) {
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->geometry().bottom(), stack.height() - 1);
     PlotCanvas& canvas = pane->host().canvas();
-    ASSERT_EQ(canvas.inputs().series.size(), 2u);
-    EXPECT_TRUE(legendShowsEveryTrace(*pane)) << "without a cursor";
 
-    // The pointer over the plot's lower left, away from the pane's controls and the legend's rows.
-    const QRectF plot = canvas.plotRect();
-    const QPoint at = QPointF(plot.left() + plot.width() / 3, plot.bottom() - 3).toPoint();
-    QTest::mouseMove(&canvas, at - QPoint(2, 2));
-    QTest::mouseMove(&canvas, at);
-    ASSERT_TRUE(canvas.currentCursorSelection()) << "no cursor at the pointer";
-    EXPECT_EQ(canvas.currentCursorSelection()->values.size(), 2u);
-    EXPECT_TRUE(legendShowsEveryTrace(*pane)) << "with the cursor";
-    // The read-out names its traces, shortened to the room beside their values.
-    const PlotLegendLayout read =
-        plotLegendLayout(canvas.inputs(), canvas.currentCursorSelection(), QSizeF(canvas.size()));
-    ASSERT_EQ(read.labelWidths.size(), 2u);
-    const std::vector<QString> names =
-        plotLegendRowNames({canvas.inputs().series[0].label, canvas.inputs().series[1].label},
-                           read.labelWidths, PlotTextWidths(PlotStyle::bodyFont()));
-    EXPECT_GT(names[0].size(), 2) << "the voltage's row shows no name";
-    EXPECT_GT(names[1].size(), 2) << "the temperature's row shows no name";
-    EXPECT_NE(names[0], names[1]);
+    // Two traces, then a third (the current drawn) beside them.
+    const auto readOutNamesEveryTrace = [&](std::size_t traces) {
+        ASSERT_EQ(canvas.inputs().series.size(), traces);
+        EXPECT_TRUE(legendShowsEveryTrace(*pane)) << "without a cursor";
+
+        // The pointer over the plot's lower left, away from the pane's controls and the rows.
+        const QRectF plot = canvas.plotRect();
+        const QPoint at = QPointF(plot.left() + plot.width() / 3, plot.bottom() - 3).toPoint();
+        QTest::mouseMove(&canvas, at - QPoint(2, 2));
+        QTest::mouseMove(&canvas, at);
+        ASSERT_TRUE(canvas.currentCursorSelection()) << "no cursor at the pointer";
+        EXPECT_EQ(canvas.currentCursorSelection()->values.size(), traces);
+        EXPECT_TRUE(legendShowsEveryTrace(*pane)) << "with the cursor";
+        // The read-out names its traces, shortened to the room beside their values.
+        const PlotLegendLayout read = plotLegendLayout(
+            canvas.inputs(), canvas.currentCursorSelection(), QSizeF(canvas.size()));
+        ASSERT_EQ(read.labelWidths.size(), traces);
+        std::vector<QString> labels;
+        for (const PlotSeries& series : canvas.inputs().series)
+            labels.push_back(series.label);
+        const std::vector<QString> names =
+            plotLegendRowNames(labels, read.labelWidths, PlotTextWidths(PlotStyle::bodyFont()));
+        for (std::size_t i = 0; i < traces; ++i) {
+            EXPECT_GT(names[i].size(), 2) << labels[i].toStdString() << "'s row shows no name";
+            for (std::size_t j = i + 1; j < traces; ++j)
+                EXPECT_NE(names[i], names[j]);
+        }
+        QTest::mouseMove(
+            window->windowToolbar().widgetForAction(window->windowToolbar().addGraphAction()));
+    };
+    {
+        SCOPED_TRACE("two traces");
+        readOutNamesEveryTrace(2);
+    }
+    StreamColumnRow* current = powerRow(1);
+    ASSERT_TRUE(current && current->column());
+    QTest::mouseClick(current, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return bridge.plotFrames().series(fifth, 5).size() == 3; }));
+    for (int i = 0; i < 20 && scroll.value() < scroll.maximum(); ++i)
+        QTest::mouseClick(&scroll, Qt::LeftButton, {},
+                          QPoint(scroll.width() / 2, scroll.height() - 24));
+    {
+        SCOPED_TRACE("three traces");
+        readOutNamesEveryTrace(3);
+    }
 }
 
 namespace {
