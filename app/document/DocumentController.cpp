@@ -2,6 +2,7 @@
 
 #include "app/document/CorvaneDocument.h"
 #include "app/document/DocumentSave.h"
+#include "app/document/LogCopyJob.h"
 #include "app/document/PanelFolder.h"
 #include "app/document/ProgressPanel.h"
 #include "app/document/SavePanel.h"
@@ -217,6 +218,23 @@ bool DocumentController::save(CorvaneDocument* document, const QString& path, QW
         if (auto* keys = dynamic_cast<BlockingPanelKeys*>(parent))
             keys->lendKeysTo(*panel);
         running.panel = panel;
+        // A large log still being copied in (opened, or copied back after logging went off):
+        // the save begins once that copy has ended, and its panel says so meanwhile.
+        if (LogCopyJob* copy = backing ? backing->copyJob() : nullptr; copy && copy->isRunning()) {
+            static const QString waitsForCopy =
+                QStringLiteral("The save begins once the log's copy has ended.");
+            running.waitingNote = waitsForCopy;
+            connect(
+                copy, &LogCopyJob::finished, this,
+                [this, document] {
+                    auto it = saves_.find(document);
+                    if (it == saves_.end() || it->second.waitingNote != waitsForCopy)
+                        return;
+                    it->second.waitingNote.clear();
+                    showSaveNotes();
+                },
+                Qt::QueuedConnection);
+        }
         showSaveNotes();
         panel->show();
     }

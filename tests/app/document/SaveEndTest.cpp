@@ -694,6 +694,41 @@ TEST_F(SaveEndTest, AnExportChosenWhileALargeLogIsOpenedBeginsOnceItsCopyEnded) 
     EXPECT_EQ(runtime.openedLogs.size(), 1u);
 }
 
+// Save As while a large log is still being copied in: the save's panel says it waits for that
+// copy, and once the copy has ended the save copies and the note goes.
+TEST_F(SaveEndTest, ASaveWaitingForTheLogsCopySaysSo) {
+    HeldCopies copies(2);
+    // Large enough to be copied in the background when opened with Ctrl+O.
+    const QString path = dir.filePath(QStringLiteral("big.vyr"));
+    writeFile(path, QByteArray(VyrLogBacking::defaultBackgroundCopyBytes + 1024, 'v'));
+    CorvaneDocument* document = controller.openDocument(path);
+    ASSERT_TRUE(document);
+    scheduler.runPending();
+    auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
+    ASSERT_TRUE(w);
+    UserSteps steps;
+    steps.when([&] { return copies.begun(0); }, "the log's copy runs", [&] { saveAs(w); });
+    steps.when([&] { return panelOf(w) != nullptr; }, "the save's panel is up",
+               [&] {
+                   EXPECT_EQ(noteOf(panelOf(w)),
+                             QStringLiteral("The save begins once the log's copy has ended."));
+                   EXPECT_FALSE(copies.begun(1)) << "the save copied before the log's copy ended";
+                   copies.finish(0);
+               });
+    steps.when([&] { return copies.begun(1); }, "the save copies",
+               [&] {
+                   scheduler.runPending();
+                   ASSERT_TRUE(panelOf(w));
+                   EXPECT_EQ(noteOf(panelOf(w)), QString());
+                   copies.finish(1);
+               });
+    steps.when([&] { return !controller.isSaving(&w->document()); }, "the save ended", [&] {});
+    ASSERT_TRUE(steps.run(60000));
+    EXPECT_EQ(errors, QStringList{});
+    EXPECT_TRUE(
+        QFileInfo(w->document().filePath()).fileName().endsWith(QStringLiteral(".saved.vyr")));
+}
+
 // Quit's question answered with Save for a large log: Quit waits for that save, then asks about
 // the next edited window (not again about the saved one) and closes every window.
 TEST_F(SaveEndTest, QuitGoesOnWithTheNextQuestionOnceItsSaveEnded) {
