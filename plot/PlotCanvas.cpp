@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
 namespace {
 
@@ -172,6 +173,9 @@ struct PlotCanvas::State {
     bool evaluatedOnce = false;
     std::optional<double> reportedWidth;
     double wantedLabelInset = 0;
+    // What the wanted inset was measured from: the tick texts are formatted and measured again
+    // only when these change, not with every frame.
+    std::tuple<bool, bool, std::vector<double>, QString> wantedLabelInsetFrom;
 
     // Cached images.
     LayerImage<PlotAxesLayer> axesImage;
@@ -360,9 +364,14 @@ void PlotCanvas::evaluate() {
 
     const bool first = !s.evaluatedOnce;
     s.evaluatedOnce = true;
-    if (const double wanted = plotLabelRightInset(descriptor); wanted != s.wantedLabelInset) {
-        s.wantedLabelInset = wanted;
-        emit wantedLabelRightInsetChanged(wanted);
+    if (auto from = std::make_tuple(descriptor.hasData, descriptor.useLogY, descriptor.yTicks,
+                                    descriptor.verticalAxisTitle);
+        from != s.wantedLabelInsetFrom) {
+        s.wantedLabelInsetFrom = std::move(from);
+        if (const double wanted = plotLabelRightInset(descriptor); wanted != s.wantedLabelInset) {
+            s.wantedLabelInset = wanted;
+            emit wantedLabelRightInsetChanged(wanted);
+        }
     }
     if (isVisible() && s.size.width() > 0) {
         const double width = s.plotRect.width();
@@ -463,7 +472,8 @@ void PlotCanvas::paintAll(QPainter& painter, double ratio, bool forceSynchronous
     const PlotLegendBackdrop below{
         PlotStyle::canvas(s.scheme), {&s.axesImage.image, &s.traceImage}, &s.frostedBackdrop};
     if (s.selection) {
-        if (untouched(plotLegendLayout(s.inputs, s.selection, s.size).frame))
+        // Laid out here only for a partial paint: drawPlotLegend lays it out anyway.
+        if (dirty && untouched(plotLegendLayout(s.inputs, s.selection, s.size).frame))
             return;
         drawPlotLegend(painter, s.inputs, s.selection, s.size, s.colors, highlight, s.scheme,
                        below);

@@ -292,15 +292,15 @@ PlotLegendLayout layoutLegend(const PlotCanvasInputs& inputs,
     const double width = right - origin.x() - 2 * padding;
     LegendColumns columns = fitColumns(rows, rowHeight, roomBelow(origin.y()), width, showsValues);
     // Where the columns of the upper half run past the plot's side, they reach further down.
-    if (columnsWidth(rows, columns.rowsPerColumn, columns.labelCap, columns.rowFloor) > width)
-        columns = fitColumns(rows, rowHeight, roomBelow(origin.y(), false), width, showsValues);
     // So do a cursor's values with no room left for names beside them in the upper half: the
     // read-out shows only while the pointer rests on the plot, and rows without names cannot
     // be told apart.
-    if (showsValues && !rows.empty() && columns.labelCap == 0) {
+    const bool runsPast =
+        columnsWidth(rows, columns.rowsPerColumn, columns.labelCap, columns.rowFloor) > width;
+    if (runsPast || (showsValues && !rows.empty() && columns.labelCap == 0)) {
         const LegendColumns deeper =
             fitColumns(rows, rowHeight, roomBelow(origin.y(), false), width, showsValues);
-        if (deeper.labelCap > 0)
+        if (runsPast || deeper.labelCap > 0)
             columns = deeper;
     }
 

@@ -119,6 +119,9 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
         if (key == WP::smokeThresholdMegabytes)
             updateSmoke();
         // A part shown again (distraction-free ended) may be where a held focus goes.
+        if (key != WP::distractionFree && key != WP::showStreamSidebar && key != WP::showLogPanel &&
+            key != WP::showToolbar)
+            return;
         QPointer<DocumentContentView> self(this);
         window_.scheduler().post([self] {
             if (self)
