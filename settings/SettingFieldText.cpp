@@ -125,13 +125,18 @@ void SettingFieldText::discard() {
     place(Selection::all);
 }
 
-void SettingFieldText::adoptDraft(const QString& text, int cursorPosition) {
-    if (field_->text() == text)
-        return;
-    field_->setText(text);
-    field_->setCursorPosition(cursorPosition);
-    kind_ = Kind::draft;
-    touched_ = true;
+void SettingFieldText::takeOver(const SettingFieldText& twin) {
+    if (field_->text() != twin.field_->text()) {
+        field_->setText(twin.field_->text());
+        field_->setCursorPosition(twin.field_->cursorPosition());
+    }
+    picture_ = twin.picture_;
+    exact_ = twin.exact_;
+    shownExact_ = twin.shownExact_;
+    kind_ = twin.kind_;
+    lastWrite_ = twin.lastWrite_;
+    touched_ = twin.touched_;
+    refused_ = twin.refused_;
 }
 
 void SettingFieldText::place(Selection selection) {

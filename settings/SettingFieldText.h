@@ -35,8 +35,9 @@ public:
     // Gives up the draft and the field's writes (Escape, a hidden field, the link ending): the
     // field shows the picture.
     void discard();
-    // Takes over the draft of the same field in another arrangement, as if typed here.
-    void adoptDraft(const QString& text, int cursorPosition);
+    // Takes over the text, caret and state of the same field in the window's other arrangement:
+    // a draft stays a draft; a text already written stays written, so its answer still shows.
+    void takeOver(const SettingFieldText& twin);
 
     bool hasDraft() const { return kind_ == Kind::draft; }
     // The picture of the value last offered (shown or not).

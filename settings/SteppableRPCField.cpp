@@ -53,12 +53,8 @@ SteppableRPCField::SteppableRPCField(RpcFocusBinding* focus, RpcFocusField focus
     };
     claim_->onHandOver = [this](QWidget* twin) {
         if (auto* other = qobject_cast<SteppableRPCField*>(twin); other && other != this)
-            other->takeDraft(text(), cursorPosition());
+            other->fieldText_->takeOver(*fieldText_);
     };
-}
-
-void SteppableRPCField::takeDraft(const QString& text, int cursorPosition) {
-    fieldText_->adoptDraft(text, cursorPosition);
 }
 
 void SteppableRPCField::setFocusTag(const RpcFocusField& tag) {

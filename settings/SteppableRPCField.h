@@ -41,10 +41,6 @@ public:
     std::function<void(const QPoint&)> onMenuKey; // the row's menu, at a global position
     std::function<void()> onHidden;               // the field (or what holds it) was hidden
 
-    // Takes over the text and caret of the same field in the window's other arrangement, as
-    // if typed here.
-    void takeDraft(const QString& text, int cursorPosition);
-
     // One arrow-key step (+1 Up, -1 Down); true when a number was stepped.
     bool step(int direction);
 
