@@ -460,6 +460,9 @@ private:
     void clearRPCReadbackState();
     void flushRPCPreviewValues();
     void restoreDeviceValueAfterFailure(const QString& rpcId);
+    // The link ended: what was shown early for writes the device never answered goes, and every
+    // setting shows the value the device last confirmed.
+    void showConfirmedValues();
     bool isLatestWrite(const QString& rpcId, const QString& requestId) const;
     // A value the device did not take (refused, or a text that reads as no value of the
     // setting's type) shows in the status as a failure until a write of that setting is taken.
@@ -563,6 +566,8 @@ private:
     // back when the device refuses the newest write or a read of the setting fails, so a
     // refused value is never left showing.
     std::map<QString, RPCValueUpdate> deviceValuesBeforePreview_;
+    // The value each write not yet answered sends: the value the device holds once it takes it.
+    std::map<QString, JSONValue> writtenValueByRequestID_;
     struct SettingNotSet {
         QString rpcId;
         QString message;

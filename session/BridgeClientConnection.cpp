@@ -76,6 +76,7 @@ void BridgeClient::forgetPreviousDevices() {
     deviceValuesBeforePreview_.clear();
     latestWriteRequestIDByRPCID_.clear();
     writeRPCIDByRequestID_.clear();
+    writtenValueByRequestID_.clear();
     awaitingDevices_ = true;
     if (!devices_.empty())
         setDevices({});
@@ -84,6 +85,10 @@ void BridgeClient::forgetPreviousDevices() {
 void BridgeClient::setDeviceLinkClosed(bool closed) {
     if (closed == deviceLinkClosed_)
         return;
+    // However the link ends (Disconnect, a cancelled attempt, the window closing, the core
+    // losing the device), the settings show what the device confirmed.
+    if (closed)
+        showConfirmedValues();
     deviceLinkClosed_ = closed;
     reportedUnreachableCall_ = false;
     emit deviceLinkClosedChanged();

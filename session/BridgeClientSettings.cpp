@@ -84,9 +84,11 @@ QString BridgeClient::callRpc(const RpcInfo& info, const std::optional<QString>&
     if (argument) {
         writeRPCIDByRequestID_[requestId] = info.id();
         latestWriteRequestIDByRPCID_[info.id()] = requestId;
-        if (optimisticallyUpdate)
-            if (const std::optional<JSONValue> preview = jsonValueOf(*argument))
-                enqueueRPCPreviewValue(info.route, info.name, *preview);
+        const std::optional<JSONValue> written = jsonValueOf(*argument);
+        if (written)
+            writtenValueByRequestID_.insert_or_assign(requestId, *written);
+        if (optimisticallyUpdate && written)
+            enqueueRPCPreviewValue(info.route, info.name, *written);
     } else if (argumentText && info.writable) {
         // The text goes out as a read (its answer shows the device's value again); the user
         // learns why nothing was written.
@@ -188,6 +190,12 @@ void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
         written = it->second;
         writeRPCIDByRequestID_.erase(it);
     }
+    std::optional<JSONValue> writtenValue;
+    if (const auto it = writtenValueByRequestID_.find(event.requestId);
+        it != writtenValueByRequestID_.end()) {
+        writtenValue = std::move(it->second);
+        writtenValueByRequestID_.erase(it);
+    }
     const auto release = [this, &event](const QString& rpcId) {
         const auto it = latestWriteRequestIDByRPCID_.find(rpcId);
         if (it == latestWriteRequestIDByRPCID_.end() || it->second != event.requestId)
@@ -234,6 +242,11 @@ void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
         release(*written);
     }
     bumpRPCReplyRevision(rpcId);
+    const bool carriesValue = event.value && !event.value->isNull();
+    if (answersNewestWrite && !carriesValue && writtenValue)
+        if (const auto it = deviceValuesBeforePreview_.find(rpcId);
+            it != deviceValuesBeforePreview_.end())
+            it->second.value = *writtenValue; // the device took it: the value to fall back on
     if (!event.value)
         return;
     if (answersNewestWrite && event.value->isNull())
@@ -292,6 +305,15 @@ void BridgeClient::restoreDeviceValueAfterFailure(const QString& rpcId) {
     const RPCValueUpdate deviceValue = it->second;
     deviceValuesBeforePreview_.erase(it);
     applyRPCValues({deviceValue});
+}
+
+void BridgeClient::showConfirmedValues() {
+    pendingRPCPreviewValues_.clear();
+    std::vector<RPCValueUpdate> confirmed;
+    for (auto& [id, update] : deviceValuesBeforePreview_)
+        confirmed.push_back(std::move(update));
+    deviceValuesBeforePreview_.clear();
+    applyRPCValues(confirmed);
 }
 
 bool BridgeClient::isReadbackCandidate(const std::optional<RpcInfo>& info) const {

@@ -9,6 +9,7 @@
 #include "settings/RPCValueSlider.h"
 #include "settings/ReturnCaret.h"
 #include "settings/RpcSettingTerms.h"
+#include "settings/SettingFieldText.h"
 #include "settings/SettingsWidgets.h"
 #include "settings/SliderBoundField.h"
 #include "settings/SliderRules.h"
@@ -31,7 +32,6 @@
 namespace {
 
 const QString kPrecisionKey = QStringLiteral("view.rpcFloatPrecisionPPM");
-constexpr auto kRestoreWindow = std::chrono::seconds(5);
 
 } // namespace
 
@@ -40,7 +40,7 @@ constexpr auto kRestoreWindow = std::chrono::seconds(5);
 SliderValueField::SliderValueField(RpcFocusBinding* focus, DeferredScheduler& scheduler,
                                    QWidget* parent)
     : QLineEdit(parent), claim_(new FocusValueClaim(this, focus, std::nullopt, scheduler)),
-      returnCaret_(new ReturnCaret(this)) {
+      returnCaret_(new ReturnCaret(this)), fieldText_(new SettingFieldText(this, returnCaret_)) {
     claim_->onEditingEnded = [this] {
         if (onFocusLost)
             onFocusLost();
@@ -49,10 +49,6 @@ SliderValueField::SliderValueField(RpcFocusBinding* focus, DeferredScheduler& sc
         if (onHidden)
             onHidden();
     };
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        if (onTyped)
-            onTyped();
-    });
 }
 
 SliderValueField::~SliderValueField() {
@@ -65,10 +61,6 @@ SliderValueField::~SliderValueField() {
 void SliderValueField::setFocusTag(const RpcFocusField& tag) {
     claim_->setTag(tag);
     claim_->follow(Qt::OtherFocusReason);
-}
-
-void SliderValueField::selectAnswer() {
-    returnCaret_->selectAnswer();
 }
 
 int SliderValueField::stepPosition() const {
@@ -155,6 +147,7 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     connect(slider_, &RPCValueSlider::valueEdited, this, &RPCSliderControlRow::setSliderValue);
     connect(slider_, &RPCValueSlider::editingChanged, this,
             &RPCSliderControlRow::handleEditingChanged);
+    connect(slider_, &RPCValueSlider::dragAbandoned, this, &RPCSliderControlRow::abandonDrag);
     layout->addWidget(slider_);
 
     auto* bottom = new QHBoxLayout();
@@ -195,14 +188,11 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     valueField_->setMaximumWidth(118);
     valueField_->setFont(digits);
     valueField_->setFocusTag(RpcFocusField::slider(configuration_.id()));
-    valueField_->onTyped = [this] { valueTyped_ = true; };
     valueField_->onReturn = [this] {
         if (valueField_->isReadOnly())
             return;
-        if (auto rpc = currentRpc()) {
-            selectOnReply_ = rpc->writable;
+        if (auto rpc = currentRpc())
             updateValueDraft(*rpc);
-        }
     };
     valueField_->onEscape = [this] {
         discardValueDraft();
@@ -236,9 +226,14 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
             &RPCSliderControlRow::syncValueDraftIfRPCValueChanged);
     connect(&bridge_, &BridgeClient::rpcReplyChangeTokenChanged, this,
             &RPCSliderControlRow::replyArrived);
-    // A text typed for the device before a disconnect or a new connection is never sent.
+    // A text typed for the device before a disconnect or a new connection is never sent; when
+    // the link ends the field shows the value the device confirmed.
     connect(&bridge_, &BridgeClient::connectionReset, this,
             &RPCSliderControlRow::discardValueDraft);
+    connect(&bridge_, &BridgeClient::deviceLinkClosedChanged, this, [this] {
+        if (bridge_.isDeviceLinkClosed())
+            discardValueDraft();
+    });
     connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key != kPrecisionKey)
             return;
@@ -259,7 +254,11 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     refreshView();
 }
 
-RPCSliderControlRow::~RPCSliderControlRow() = default; // the limiter drops a held send
+RPCSliderControlRow::~RPCSliderControlRow() {
+    // The slider outlives this part of the row: a drag it gives up while being torn down is
+    // not the row's to hear of. The limiter drops a held send.
+    disconnect(slider_, nullptr, this, nullptr);
+}
 
 void RPCSliderControlRow::setOnRemove(std::function<void()> action) {
     onRemove_ = std::move(action);
@@ -268,6 +267,10 @@ void RPCSliderControlRow::setOnRemove(std::function<void()> action) {
 
 void RPCSliderControlRow::setOnOpenWindow(std::function<void()> action) {
     onOpenWindow_ = std::move(action);
+}
+
+const QString& RPCSliderControlRow::committedValueText() const {
+    return valueField_->fieldText().picture();
 }
 
 QLineEdit* RPCSliderControlRow::minimumField() const {
@@ -304,10 +307,6 @@ void RPCSliderControlRow::editConfiguration(const RPCSliderConfiguration& next) 
 
 std::optional<RpcInfo> RPCSliderControlRow::currentRpc() const {
     return bridge_.rpc(configuration_.id());
-}
-
-RpcInfo RPCSliderControlRow::latestRPC(const RpcInfo& fallback) const {
-    return currentRpc().value_or(fallback);
 }
 
 std::optional<double> RPCSliderControlRow::companionValue() const {
@@ -387,8 +386,7 @@ void RPCSliderControlRow::handleEditingChanged(bool editing) {
         draftValue_ = SliderRules::clampToRange(currentValue(*rpc), lower, upper);
         didMoveSliderDuringEditing_ = false;
         // The drag takes over from an edit in the value field, whose text follows it.
-        valueTyped_ = false;
-        valueStepping_ = false;
+        valueField_->fieldText().discard();
         return;
     }
     if (didMoveSliderDuringEditing_) {
@@ -401,6 +399,21 @@ void RPCSliderControlRow::handleEditingChanged(bool editing) {
     }
     draftValue_.reset();
     didMoveSliderDuringEditing_ = false;
+}
+
+void RPCSliderControlRow::abandonDrag() {
+    // No release will say where the drag ended: nothing more is sent, a move still held back
+    // included, and the slider shows the setting's value again.
+    isEditing_ = false;
+    draftValue_.reset();
+    didMoveSliderDuringEditing_ = false;
+    limiter_.cancelHeldSend();
+    const auto rpc = currentRpc();
+    if (!rpc)
+        return;
+    slider_->setValue(
+        SliderRules::clampToRange(currentValue(*rpc), configuration_.minimum, effectiveMaximum()));
+    syncValueDraft(*rpc, false);
 }
 
 void RPCSliderControlRow::sendRPCValue(double value, const RpcInfo& rpc, bool force) {
@@ -422,26 +435,14 @@ void RPCSliderControlRow::sendRPCValue(double value, const RpcInfo& rpc, bool fo
 void RPCSliderControlRow::updateValueDraft(const RpcInfo& rpc) {
     if (!rpc.writable)
         return;
-    valueTyped_ = false;
-    valueStepping_ = false;
-    committedValueText_ = valueField_->text();
-    bridge_.callRpc(rpc, committedValueText_, true);
+    // The draft, or the value the field pictures exactly as held; a picture of no value reads.
+    bridge_.callRpc(rpc, valueField_->fieldText().commit(), true);
 }
 
 void RPCSliderControlRow::valueEditingEnded(const RpcInfo& rpc) {
-    const bool writes = rpc.writable && valueField_->text() != committedValueText_;
-    updateValueDraftIfChanged(rpc);
-    // Stepped values were written one by one; the field now shows what the device holds.
-    valueTyped_ = false;
-    if (std::exchange(valueStepping_, false) && !writes)
-        syncValueDraft(latestRPC(rpc), false);
-}
-
-void RPCSliderControlRow::updateValueDraftIfChanged(const RpcInfo& rpc) {
-    if (!rpc.writable)
-        return;
-    if (valueField_->text() != committedValueText_)
-        updateValueDraft(rpc);
+    const std::optional<QString> draft = valueField_->fieldText().endEditing();
+    if (draft && rpc.writable)
+        bridge_.callRpc(rpc, *draft, true);
 }
 
 bool RPCSliderControlRow::stepValueDraft(int direction, const RpcInfo& rpc) {
@@ -457,63 +458,22 @@ bool RPCSliderControlRow::stepValueDraft(int direction, const RpcInfo& rpc) {
     if (!result)
         return false;
     valueField_->setText(result->text);
-    committedValueText_ = result->text;
-    valueTyped_ = false;
-    valueStepping_ = true;
-    selectOnReply_ = false; // the caret stays on the stepped digit
     valueField_->setCursorPosition(TextPositions::utf16Position(result->text, result->caretOffset));
-    pendingValueStepCaretOffset_ = result->caretOffset;
-    pendingValueStepRestoreUntil_ = scheduler_.now() + kRestoreWindow;
+    valueField_->fieldText().stepped();
     bridge_.callRpc(rpc, result->text, true);
-    restoreValueFieldFocus();
     return true;
 }
 
-void RPCSliderControlRow::restoreValueFieldFocus() {
-    if (!pendingValueStepCaretOffset_ || !pendingValueStepRestoreUntil_ ||
-        scheduler_.now() > *pendingValueStepRestoreUntil_)
-        return;
-    const int offset = *pendingValueStepCaretOffset_;
-    applyValueFieldFocus(offset);
-    QPointer<RPCSliderControlRow> self(this);
-    scheduler_.post([self, offset] {
-        if (self)
-            self->applyValueFieldFocus(offset);
-    });
-}
-
-void RPCSliderControlRow::applyValueFieldFocus(int caretOffset) {
-    const QString text = valueField_->text();
-    const int characters = TextPositions::characterIndex(text, int(text.size())).value_or(0);
-    const int offset = std::clamp(caretOffset, 0, characters);
-    valueField_->setFocus(Qt::OtherFocusReason);
-    valueField_->setCursorPosition(TextPositions::utf16Position(text, offset));
-}
-
 void RPCSliderControlRow::syncValueDraft(const RpcInfo& rpc, bool force) {
-    const bool isNumber = rpc.value && rpc.value->numberValue().has_value();
-    if (!force && !isNumber && !isEditing_)
+    const std::optional<double> number = rpc.value ? rpc.value->numberValue() : std::nullopt;
+    if (!force && !number && !isEditing_)
         return;
-    if (!force && isEditingValueField())
-        return; // what the user typed or stepped stays, caret and all, until editing ends
-    const QString text = SliderRules::valueText(currentValue(rpc), rpc);
-    committedValueText_ = text;
-    const bool restore = pendingValueStepCaretOffset_ && pendingValueStepRestoreUntil_ &&
-                         scheduler_.now() <= *pendingValueStepRestoreUntil_ &&
-                         valueField_->hasFocus();
-    if (valueField_->text() == text) {
-        if (restore)
-            restoreValueFieldFocus();
-        return;
-    }
-    valueField_->setText(text);
-    if (restore)
-        restoreValueFieldFocus();
-    else if (valueField_->hasFocus() ||
-             (valueField_->window() && valueField_->window()->focusWidget() == valueField_))
-        valueField_->selectAll(); // typing replaces the value shown
-    else
-        valueField_->deselect();
+    std::optional<QString> exact;
+    if (isEditing_ && draftValue_)
+        exact = SliderRules::argumentText(*draftValue_, rpc);
+    else if (number)
+        exact = RpcSettingTerms::exactText(rpc, *rpc.value);
+    valueField_->fieldText().offer(SliderRules::valueText(currentValue(rpc), rpc), exact);
 }
 
 void RPCSliderControlRow::replyArrived() {
@@ -522,31 +482,15 @@ void RPCSliderControlRow::replyArrived() {
         return;
     observedRPCReplyRevision_ = revision;
     // A text sent with Return (or one nothing could be made of) gives way to the device's
-    // value once the device has answered; a text typed since stays.
-    const bool select = std::exchange(selectOnReply_, false);
-    if (valueField_->text() != committedValueText_)
-        return;
-    // A stepped value the device refused gives way to the value it holds, the caret kept on
-    // the stepped digit: the field and the thumb show the same value.
-    if (valueStepping_ && bridge_.rpcReplyError(configuration_.id())) {
-        valueStepping_ = false; // the device's value, restored after this, shows too
-        if (const auto rpc = currentRpc())
-            syncValueDraft(*rpc, true);
-        return;
-    }
+    // value once the device has answered, where the field's rule lets it.
+    if (bridge_.rpcReplyError(configuration_.id()))
+        valueField_->fieldText().refused();
     if (const auto rpc = currentRpc())
         syncValueDraft(*rpc, false);
-    if (select && (valueField_->hasFocus() ||
-                   (valueField_->window() && valueField_->window()->focusWidget() == valueField_)))
-        valueField_->selectAnswer();
 }
 
 void RPCSliderControlRow::discardValueDraft() {
-    const bool wasStepping = std::exchange(valueStepping_, false);
-    valueTyped_ = false;
-    selectOnReply_ = false;
-    if (valueField_->text() == committedValueText_ && !wasStepping)
-        return;
+    valueField_->fieldText().discard();
     if (const auto rpc = currentRpc())
         syncValueDraft(*rpc, true);
 }

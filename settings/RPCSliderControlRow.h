@@ -20,9 +20,10 @@ class SliderBoundField;
 class QToolButton;
 class ReturnCaret;
 class RPCValueSlider;
+class SettingFieldText;
 
-// The value field of a slider row: reports typing, arrow keys (no modifier), Return, Escape
-// and focus loss, and follows the window's focus value like the setting fields do.
+// The value field of a slider row: reports arrow keys (no modifier), Return, Escape and focus
+// loss, and follows the window's focus value like the setting fields do.
 class SliderValueField : public QLineEdit {
     Q_OBJECT
 public:
@@ -30,16 +31,14 @@ public:
     ~SliderValueField() override;
     void setFocusTag(const RpcFocusField& tag);
 
-    std::function<void()> onTyped;              // the user changed the text
     std::function<bool(int direction)> onArrow; // true when the key was handled
     std::function<void()> onReturn;
     std::function<void()> onEscape;
     std::function<void()> onFocusLost; // a focus loss that ends editing
     std::function<void()> onHidden;    // the field (or what holds it) was hidden
 
-    // Selects the whole text for the device's answer to Return: an arrow step right after
-    // still starts from the caret Return was pressed at.
-    void selectAnswer();
+    // What the field shows of the setting's value and what it writes.
+    SettingFieldText& fieldText() const { return *fieldText_; }
     // The UTF-16 position an arrow step starts from.
     int stepPosition() const;
 
@@ -49,12 +48,14 @@ protected:
 private:
     FocusValueClaim* claim_;
     ReturnCaret* returnCaret_;
+    SettingFieldText* fieldText_;
 };
 
 // One slider for one numeric setting: name (with its menu), the value slider over the
 // slider's range, and the minimum, value and maximum fields. Drags send at a limited rate and
-// the final value on release; the value field sends on Return or focus loss and steps the
-// digit under the caret with Up and Down.
+// the final value on release; a drag that ends without a release sends nothing more and the
+// slider follows the device. The value field follows SettingFieldText's rule: it writes on
+// Return or focus loss and steps the digit under the caret with Up and Down.
 class RPCSliderControlRow : public QWidget {
     Q_OBJECT
 public:
@@ -78,6 +79,8 @@ public:
     // The slider's binding: a value set by the slider, and drag start and end.
     void setSliderValue(double value);
     void handleEditingChanged(bool editing);
+    // The drag ended without a release (the slider was disabled or hidden).
+    void abandonDrag();
 
     RPCValueSlider* slider() const { return slider_; }
     SliderValueField* valueField() const { return valueField_; }
@@ -85,7 +88,8 @@ public:
     QLineEdit* maximumField() const;
     QToolButton* removeButton() const { return remove_; }
     ElidedLabel* nameLabel() const { return name_; }
-    const QString& committedValueText() const { return committedValueText_; }
+    // The picture of the setting's value the value field shows while the user has no draft.
+    const QString& committedValueText() const;
     QStringList menuTitles() const;
     void cancelHeldSend() { limiter_.cancelHeldSend(); }
 
@@ -94,7 +98,6 @@ signals:
 
 private:
     std::optional<RpcInfo> currentRpc() const;
-    RpcInfo latestRPC(const RpcInfo& fallback) const;
     std::optional<double> companionValue() const;
     SliderValueLimits valueLimits() const; // of the setting's type
     // A Min or Max text that is no number is said in the status bar until a bound is taken.
@@ -102,15 +105,13 @@ private:
     void refuseBound(const QString& bound, const QString& reason);
     void sendRPCValue(double value, const RpcInfo& rpc, bool force);
     void updateValueDraft(const RpcInfo& rpc);
-    void updateValueDraftIfChanged(const RpcInfo& rpc);
     bool stepValueDraft(int direction, const RpcInfo& rpc);
-    void restoreValueFieldFocus();
-    void applyValueFieldFocus(int caretOffset);
+    // Offers the value shown (the drag's, else the setting's) to the value field; unless
+    // forced, only a number or a drag's value.
     void syncValueDraft(const RpcInfo& rpc, bool force);
     void syncValueDraftIfRPCValueChanged();
     void replyArrived();
     void discardValueDraft();
-    bool isEditingValueField() const { return valueTyped_ || valueStepping_; }
     void valueEditingEnded(const RpcInfo& rpc);
     void refreshMaximumRPC();
     void refreshView();
@@ -125,20 +126,10 @@ private:
     std::function<void()> onOpenWindow_;
 
     std::optional<double> draftValue_;
-    QString committedValueText_;
-    std::optional<int> pendingValueStepCaretOffset_;
-    std::optional<DeferredScheduler::Duration> pendingValueStepRestoreUntil_;
     std::uint64_t observedRPCValueRevision_ = 0;
     std::uint64_t observedRPCReplyRevision_ = 0;
     bool isEditing_ = false;
     bool didMoveSliderDuringEditing_ = false;
-    // Return sent the value field's text: the device's answer leaves the text selected, also
-    // when it reads as what was typed.
-    bool selectOnReply_ = false;
-    // The user typed into the value field, or is stepping its number with the arrows: the
-    // device's values leave its text and caret alone until the editing ends.
-    bool valueTyped_ = false;
-    bool valueStepping_ = false;
     SliderSendLimiter limiter_;           // dropped with the row, and with it a held send
     std::optional<QString> lastSentText_; // what the slider last handed to the session
     std::optional<JSONValue> lastSeenValue_;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -189,6 +190,7 @@ void RPCValueSlider::paintEvent(QPaintEvent*) {
 void RPCValueSlider::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
+    abandonDrag(); // the release of an earlier drag went elsewhere (a menu opened over it)
     pressed_ = true;
     pressPosition_ = event->position();
 }
@@ -219,4 +221,23 @@ void RPCValueSlider::mouseReleaseEvent(QMouseEvent* event) {
     emit valueEdited(value);
     dragging_ = false;
     emit editingChanged(false);
+}
+
+void RPCValueSlider::changeEvent(QEvent* event) {
+    // A disabled slider gets no release (the link ended under the drag).
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        abandonDrag();
+    QWidget::changeEvent(event);
+}
+
+void RPCValueSlider::hideEvent(QHideEvent* event) {
+    abandonDrag();
+    QWidget::hideEvent(event);
+}
+
+void RPCValueSlider::abandonDrag() {
+    pressed_ = false;
+    if (!std::exchange(dragging_, false))
+        return;
+    emit dragAbandoned();
 }

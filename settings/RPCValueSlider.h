@@ -8,7 +8,9 @@
 
 // The value slider of a setting slider row: a thin track, major and minor ticks with labels
 // under the major ones, and a round thumb. A drag anywhere over it (after 1 point of movement)
-// moves the value, snapped to the step; a click without movement does nothing.
+// moves the value, snapped to the step; a click without movement does nothing. A drag whose
+// release cannot come (the slider disabled or hidden, or a press while a drag is still open) is
+// abandoned.
 class RPCValueSlider : public QWidget {
     Q_OBJECT
 public:
@@ -41,14 +43,18 @@ public:
 signals:
     void valueEdited(double value);    // the user moved the slider
     void editingChanged(bool editing); // a drag began (true) or ended (false)
+    void dragAbandoned();              // a drag ended without a release
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void abandonDrag();
     double snapped(double x) const;
     QFont labelFont() const;
     std::vector<DrawnLabel> drawnLabels(const std::vector<SliderTickMark>& tickMarks) const;

@@ -4,6 +4,7 @@
 #include "session/BridgeClient.h"
 #include "settings/FocusValueClaim.h"
 #include "settings/RpcSettingTerms.h"
+#include "settings/SettingFieldText.h"
 #include "settings/SettingsWidgets.h"
 #include "settings/SteppableRPCField.h"
 #include "widgets/AccessibleStates.h"
@@ -91,13 +92,18 @@ RpcRow::RpcRow(BridgeClient& bridge, RpcFocusBinding* focus, DeferredScheduler& 
                 [this](const RpcFocusBinding::Value& previous, const RpcFocusBinding::Value& now) {
                     const RpcFocusField tag = focusTag();
                     if (previous && *previous == tag && !(now && *now == tag))
-                        editingEnded();
+                        updateRPCIfChanged();
                 });
     }
     connect(&bridge_, &BridgeClient::rpcReplyChangeTokenChanged, this, &RpcRow::replyArrived);
-    // A draft typed for the device before a disconnect or a new connection is never sent.
+    // A draft typed for the device before a disconnect or a new connection is never sent; when
+    // the link ends the field shows the value the device confirmed.
     connect(&bridge_, &BridgeClient::connectionReset, this, &RpcRow::discardDraft);
     connect(&bridge_, &BridgeClient::deviceLinkClosedChanged, this, [this] {
+        if (bridge_.isDeviceLinkClosed()) {
+            discardDraft();
+            setSwitch(RpcSettingTerms::enableValue(rpc_.value)); // a write never answered
+        }
         if (appeared_)
             applyReachability();
     });
@@ -109,6 +115,14 @@ QAbstractButton* RpcRow::controlButton() const {
     if (button_)
         return button_;
     return switch_;
+}
+
+QString RpcRow::argument() const {
+    return field_ ? field_->text() : QString();
+}
+
+QString RpcRow::committedArgument() const {
+    return field_ ? field_->fieldText().picture() : QString();
 }
 
 QString RpcRow::detailsText() const {
@@ -127,25 +141,24 @@ void RpcRow::setRow(const RpcInfo& rpc, bool showDetails, bool isSliderActive, b
     isFavorite_ = isFavorite;
     appeared_ = true;
     applyInputs();
-    if (first) {
+    if (first)
         observedReplyRevision_ = bridge_.rpcReplyRevision(rpc_.id());
-        if (rpc_.value)
-            syncArgument(*rpc_.value);
-        else
-            committedArgument_ = argument_;
-    } else if (valueChanged && rpc_.value) {
-        syncArgument(*rpc_.value);
-    }
+    if (first || valueChanged)
+        showValue();
     if (field_)
-        field_->setBoundText(argument_);
+        field_->followFocusValue();
 }
 
 void RpcRow::precisionChanged() {
-    if (!rpc_.value)
-        return;
     if (focus_ && focus_->holds(focusTag()))
         return;
-    syncArgument(*rpc_.value);
+    showValue();
+}
+
+void RpcRow::showValue() {
+    if (field_ && rpc_.value)
+        field_->fieldText().offer(RpcSettingTerms::valueText(rpc_, *rpc_.value),
+                                  RpcSettingTerms::exactText(rpc_, *rpc_.value));
 }
 
 void RpcRow::applyInputs() {
@@ -268,10 +281,7 @@ void RpcRow::rebuildControl(ControlKind kind) {
             }
             // The switch shows the state asked for until the device answers; a refusal puts
             // it back (replyArrived).
-            const QString text = on ? QStringLiteral("true") : QStringLiteral("false");
-            committedArgument_ = text;
-            argument_ = text;
-            bridge_.callRpc(rpc_, text, true);
+            bridge_.callRpc(rpc_, on ? QStringLiteral("true") : QStringLiteral("false"), true);
         });
         new FocusValueClaim(switch_, focus_, focusTag(), scheduler_);
         KeyboardContextMenu::install(switch_, [this](const QPoint& at) { showMenu(at); });
@@ -279,21 +289,7 @@ void RpcRow::rebuildControl(ControlKind kind) {
         break;
     case ControlKind::field:
         field_ = new SteppableRPCField(focus_, focusTag(), scheduler_, controlHost_);
-        field_->setText(argument_);
-        field_->onTextEdited = [this](const QString& text) {
-            argument_ = text;
-            draftEdited_ = true;
-            selectOnReply_ = false;
-            // Typing over a stepped number ends the stepping: a refusal of the last step, or
-            // its readback, arriving now leaves what is being typed alone.
-            stepping_ = false;
-            refusedStep_ = false;
-        };
-        field_->onCommit = [this] {
-            selectOnReply_ = RpcSettingTerms::canWrite(rpc_);
-            stepping_ = false;
-            updateRPC();
-        };
+        field_->onCommit = [this] { updateRPC(); };
         field_->onEscape = [this] {
             discardDraft();
             field_->selectAllWhileFocused();
@@ -302,15 +298,11 @@ void RpcRow::rebuildControl(ControlKind kind) {
         field_->onStep = [this](const QString& text) {
             if (!RpcSettingTerms::canWrite(rpc_))
                 return;
-            argument_ = text;
-            committedArgument_ = text;
-            draftEdited_ = false;
-            stepping_ = true;
-            refusedStep_ = false;
-            selectOnReply_ = false; // the caret stays on the stepped digit
+            field_->fieldText().stepped();
             bridge_.callRpc(rpc_, text, true);
         };
         field_->onHidden = [this] { discardDraft(); };
+        showValue();
         layout->addWidget(field_, 0, Qt::AlignCenter);
         break;
     }
@@ -321,80 +313,39 @@ void RpcRow::setSwitch(bool on) {
         switch_->setChecked(on);
 }
 
-void RpcRow::syncArgument(const JSONValue& value) {
-    const QString text = RpcSettingTerms::valueText(rpc_, value);
-    committedArgument_ = text;
-    if (stepping_ && refusedStep_ && field_ && argument_ != text) {
-        // A step the device refused: the field shows what the device holds again, the caret
-        // kept on the stepped digit, and the next arrow steps from there.
-        argument_ = text;
-        const int caret = field_->cursorPosition();
-        field_->setText(text);
-        field_->setCursorPosition(std::min(caret, int(text.size())));
-        return;
-    }
-    if (draftEdited_ || stepping_)
-        return; // what the user typed or stepped is never overwritten while editing
-    if (argument_ != text) {
-        argument_ = text;
-        if (field_)
-            field_->setBoundText(argument_);
-    }
-}
-
 void RpcRow::replyArrived() {
     // The device answered: a text that was sent, or that nothing could be made of, gives way
-    // to the value the device holds.
+    // to the value the device holds, where the field's rule lets it.
     const std::uint64_t revision = bridge_.rpcReplyRevision(rpc_.id());
     if (revision == observedReplyRevision_)
         return;
     observedReplyRevision_ = revision;
-    if (kind_ == ControlKind::switchToggle && bridge_.rpcReplyError(rpc_.id()))
+    const bool refused = bridge_.rpcReplyError(rpc_.id()).has_value();
+    if (kind_ == ControlKind::switchToggle && refused)
         setSwitch(RpcSettingTerms::enableValue(rpc_.value)); // the write was not taken
-    if (stepping_ && bridge_.rpcReplyError(rpc_.id()))
-        refusedStep_ = true; // the device's value, restored after this, shows again
-    if (rpc_.value)
-        syncArgument(*rpc_.value);
-    if (std::exchange(selectOnReply_, false) && field_ && !draftEdited_)
-        field_->selectAnswerWhileFocused();
+    if (field_ && refused)
+        field_->fieldText().refused();
+    showValue();
 }
 
 void RpcRow::discardDraft() {
-    draftEdited_ = false;
-    stepping_ = false;
-    selectOnReply_ = false;
-    if (rpc_.value) {
-        syncArgument(*rpc_.value);
-    } else if (argument_ != committedArgument_) {
-        argument_ = committedArgument_;
-        if (field_)
-            field_->setBoundText(argument_);
-    }
-}
-
-void RpcRow::editingEnded() {
-    const bool writesDraft = draftEdited_ && argument_ != committedArgument_;
-    updateRPCIfChanged();
-    // Stepped values were written one by one; the field now shows what the device holds.
-    if (std::exchange(stepping_, false) && !writesDraft && rpc_.value)
-        syncArgument(*rpc_.value);
+    if (field_)
+        field_->fieldText().discard();
 }
 
 void RpcRow::updateRPC() {
-    if (!RpcSettingTerms::canWrite(rpc_))
+    if (!field_ || !RpcSettingTerms::canWrite(rpc_))
         return;
-    committedArgument_ = argument_;
-    draftEdited_ = false;
-    bridge_.callRpc(rpc_, argument_, true);
+    // The draft, or the value the field pictures exactly as held; a picture of no value reads.
+    bridge_.callRpc(rpc_, field_->fieldText().commit(), true);
 }
 
 void RpcRow::updateRPCIfChanged() {
-    if (!RpcSettingTerms::canWrite(rpc_))
+    if (!field_)
         return;
-    if (draftEdited_ && argument_ != committedArgument_)
-        updateRPC();
-    else
-        draftEdited_ = false;
+    const std::optional<QString> draft = field_->fieldText().endEditing();
+    if (draft && RpcSettingTerms::canWrite(rpc_))
+        bridge_.callRpc(rpc_, *draft, true);
 }
 
 QMenu* RpcRow::makeContextMenu(QWidget* parent) {

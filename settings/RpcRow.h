@@ -30,8 +30,8 @@ struct RpcRowActions {
 
 // One setting of the settings sections: its name (a slider toggle for numeric settings), an
 // optional details line, and a value control by kind (capture button, action button, switch,
-// or steppable field). Keeps the draft text and the last committed text; every read, write
-// and run goes through the window's session.
+// or steppable field, whose text follows SettingFieldText's rule); every read, write and run
+// goes through the window's session.
 class RpcRow : public QWidget {
     Q_OBJECT
 public:
@@ -49,8 +49,10 @@ public:
 
     const RpcInfo& rpc() const { return rpc_; }
     RpcFocusField focusTag() const { return RpcFocusField::rpc(rpc_.id()); }
-    const QString& argument() const { return argument_; }
-    const QString& committedArgument() const { return committedArgument_; }
+    // The field's text, and the picture of the setting's value it shows while the user has no
+    // draft; empty without a field.
+    QString argument() const;
+    QString committedArgument() const;
     ControlKind controlKind() const { return kind_; }
     SteppableRPCField* valueField() const { return field_; }
     QAbstractButton* controlButton() const;
@@ -59,17 +61,17 @@ public:
     // The name's context menu, built afresh (the caller owns it).
     QMenu* makeContextMenu(QWidget* parent);
 
-    // The row's writes (public so the window and tests can drive them).
+    // The row's writes (public so the window and tests can drive them): Return's.
     void updateRPC();
     // Focus left the field: writes what the user typed there, nothing else.
     void updateRPCIfChanged();
-    // The draft goes (its field was hidden, the connection was reset, Escape): nothing is
-    // written and the field shows the device's value.
+    // The draft goes (its field was hidden, the link ended, Escape): nothing is written and the
+    // field shows the device's value.
     void discardDraft();
 
 private:
-    void syncArgument(const JSONValue& value);
-    void editingEnded();
+    // Offers the setting's value to the field.
+    void showValue();
     void replyArrived();
     void applyInputs();
     void applyReachability();
@@ -87,18 +89,6 @@ private:
     bool isSliderActive_ = false;
     bool isFavorite_ = false;
     bool appeared_ = false;
-    QString argument_;
-    QString committedArgument_;
-    // The user typed into the draft since it last showed the device's value or was written.
-    bool draftEdited_ = false;
-    // The user is stepping the field's number with the arrows: each step is written, and the
-    // device's answers leave the text and the caret alone until the editing ends.
-    bool stepping_ = false;
-    // The device refused the last step: its value shows again while the user steps on.
-    bool refusedStep_ = false;
-    // Return sent the field's text: the device's answer leaves the field's text selected, also
-    // when it reads as what was typed.
-    bool selectOnReply_ = false;
     std::uint64_t observedReplyRevision_ = 0;
 
     ElidedLabel* name_ = nullptr;

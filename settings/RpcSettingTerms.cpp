@@ -92,6 +92,14 @@ QString valueText(const RpcInfo& rpc, const JSONValue& value) {
     return value.editableText();
 }
 
+QString exactText(const RpcInfo& rpc, const JSONValue& value) {
+    // "%.17g" would write 1e+17 for a whole number, which an integer setting does not read.
+    if (const auto number = value.numberValue();
+        number && rpc.isIntegerRPC() && std::isfinite(*number) && std::trunc(*number) == *number)
+        return roundedIntegerText(*number);
+    return value.editableText();
+}
+
 } // namespace RpcSettingTerms
 
 QString fixedRPCFloatText(double value) {

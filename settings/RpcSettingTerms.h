@@ -31,6 +31,9 @@ QString actionButtonTitle(const QString& name);
 bool enableValue(const std::optional<JSONValue>& value);
 // The text of a value in a setting row's field.
 QString valueText(const RpcInfo& rpc, const JSONValue& value);
+// The text that writes the value back unchanged: every digit of a number (a whole number of an
+// integer setting written out), the value's own text otherwise.
+QString exactText(const RpcInfo& rpc, const JSONValue& value);
 
 } // namespace RpcSettingTerms
 

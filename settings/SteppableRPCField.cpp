@@ -3,6 +3,7 @@
 #include "settings/FocusValueClaim.h"
 #include "settings/RPCNumericStepper.h"
 #include "settings/ReturnCaret.h"
+#include "settings/SettingFieldText.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -41,31 +42,19 @@ int utf16Position(const QString& text, int characterIndex) {
 SteppableRPCField::SteppableRPCField(RpcFocusBinding* focus, RpcFocusField focusTag,
                                      DeferredScheduler& scheduler, QWidget* parent)
     : QLineEdit(parent), claim_(new FocusValueClaim(this, focus, focusTag, scheduler)),
-      returnCaret_(new ReturnCaret(this)), focusTag_(std::move(focusTag)) {
+      returnCaret_(new ReturnCaret(this)), fieldText_(new SettingFieldText(this, returnCaret_)),
+      focusTag_(std::move(focusTag)) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setFixedWidth(128);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (onTextEdited)
-            onTextEdited(text);
-    });
     claim_->onHidden = [this] {
         if (onHidden)
             onHidden();
     };
     claim_->onHandOver = [this](QWidget* twin) {
         if (auto* other = qobject_cast<SteppableRPCField*>(twin); other && other != this)
-            other->takeDraft(text(), cursorPosition());
+            other->fieldText_->takeOver(*fieldText_);
     };
-}
-
-void SteppableRPCField::takeDraft(const QString& text, int cursorPosition) {
-    if (this->text() == text)
-        return;
-    setText(text);
-    setCursorPosition(cursorPosition);
-    if (onTextEdited)
-        onTextEdited(text);
 }
 
 void SteppableRPCField::setFocusTag(const RpcFocusField& tag) {
@@ -73,11 +62,7 @@ void SteppableRPCField::setFocusTag(const RpcFocusField& tag) {
     claim_->setTag(tag);
 }
 
-void SteppableRPCField::setBoundText(const QString& text) {
-    if (this->text() != text) {
-        setText(text);
-        selectAllWhileFocused();
-    }
+void SteppableRPCField::followFocusValue() {
     claim_->follow(Qt::OtherFocusReason);
 }
 
@@ -89,11 +74,6 @@ bool SteppableRPCField::focusedInWindow() const {
 void SteppableRPCField::selectAllWhileFocused() {
     if (focusedInWindow())
         selectAll();
-}
-
-void SteppableRPCField::selectAnswerWhileFocused() {
-    if (focusedInWindow())
-        returnCaret_->selectAnswer();
 }
 
 bool SteppableRPCField::step(int direction) {
@@ -109,8 +89,6 @@ bool SteppableRPCField::step(int direction) {
         return false;
     setText(result->text);
     setCursorPosition(TextPositions::utf16Position(result->text, result->caretOffset));
-    if (onTextEdited)
-        onTextEdited(result->text);
     if (onStep)
         onStep(result->text);
     return true;

@@ -10,6 +10,7 @@
 
 class FocusValueClaim;
 class ReturnCaret;
+class SettingFieldText;
 
 // The one-line value field of a setting row. Up and Down step the number under the caret and
 // report the new text at once; Return commits and keeps editing; Escape ends the editing without
@@ -23,28 +24,22 @@ public:
                       DeferredScheduler& scheduler = DeferredScheduler::main(),
                       QWidget* parent = nullptr);
 
-    // Update from the row, which keeps what the user typed: the text is shown at once, wholly
-    // selected while the field has the focus, so typing replaces it.
-    void setBoundText(const QString& text);
+    // What the field shows of the setting's value and what it writes.
+    SettingFieldText& fieldText() const { return *fieldText_; }
+    // The row's update: the field takes the keyboard focus one turn later if the window's focus
+    // value names it.
+    void followFocusValue();
     // Selects the whole text while the field has the window's focus, so typing replaces it.
     void selectAllWhileFocused();
-    // The same for the device's answer to Return: an arrow step right after still starts from
-    // the caret Return was pressed at.
-    void selectAnswerWhileFocused();
     void setFixedFractionDigits(std::optional<int> digits) { fixedFractionDigits_ = digits; }
     void setFocusTag(const RpcFocusField& tag);
     const RpcFocusField& focusTag() const { return focusTag_; }
 
-    std::function<void(const QString&)> onTextEdited; // every keystroke
-    std::function<void(const QString&)> onStep;       // after each arrow-key step
-    std::function<void()> onCommit;                   // Return
-    std::function<void()> onEscape;                   // Escape: the edit is given up
-    std::function<void(const QPoint&)> onMenuKey;     // the row's menu, at a global position
-    std::function<void()> onHidden;                   // the field (or what holds it) was hidden
-
-    // Takes over the text and caret of the same field in the window's other arrangement, as
-    // if typed here.
-    void takeDraft(const QString& text, int cursorPosition);
+    std::function<void(const QString&)> onStep;   // after each arrow-key step
+    std::function<void()> onCommit;               // Return
+    std::function<void()> onEscape;               // Escape: the edit is given up
+    std::function<void(const QPoint&)> onMenuKey; // the row's menu, at a global position
+    std::function<void()> onHidden;               // the field (or what holds it) was hidden
 
     // One arrow-key step (+1 Up, -1 Down); true when a number was stepped.
     bool step(int direction);
@@ -60,6 +55,7 @@ private:
 
     FocusValueClaim* claim_;
     ReturnCaret* returnCaret_;
+    SettingFieldText* fieldText_;
     RpcFocusField focusTag_;
     std::optional<int> fixedFractionDigits_;
 };

@@ -213,3 +213,50 @@ TEST_F(SettingCalls, ValuesTheDeviceDidNotTakeAreSaidInTheStatus) {
     answer(newer, rate, JSONValue::number(6));
     EXPECT_EQ(cached(QStringLiteral("rate")), JSONValue::number(6));
 }
+
+// However the link ends, each setting shows the value the device last confirmed: a write the
+// device took (its answer carrying no value) stands, a write never answered and a value shown
+// early but not yet flushed go.
+TEST_F(SettingCalls, EveryWayTheLinkEndsShowsTheValuesTheDeviceConfirmed) {
+    struct Case {
+        const char* what;
+        std::function<void()> linkEnds;
+    };
+    const Case cases[] = {
+        {"Disconnect", [&] { client->disconnectDevice(); }},
+        {"the core lost the device",
+         [&] {
+             client->handleStatusEvent(
+                 StatusEvent{QStringLiteral("disconnected"), QStringLiteral("Disconnected")});
+         }},
+        {"an attempt cancelled after its metadata", [&] { client->cancelConnection(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        started();
+        client->connectTo(AvailableDevice{QStringLiteral("sim://test"), {}, {}, {}, {}});
+        client->handleStatusEvent(StatusEvent{QStringLiteral("metadata"), QString()});
+        RpcInfo held = rate;
+        held.value = JSONValue::number(1.5);
+        RpcInfo offset = gain;
+        offset.value = JSONValue::number(0);
+        client->handleMetadataDevices(
+            MetadataEvent{{device("/", "Board", {}, {offset, held, enabled, reset})}});
+        scheduler.runPending();
+
+        answer(client->callRpc(rate, QStringLiteral("2"), true), rate, JSONValue::null());
+        client->callRpc(rate, QStringLiteral("3"), true);
+        client->callRpc(gain, QStringLiteral("40000"), true);
+        scheduler.runPending();
+        ASSERT_EQ(cached(QStringLiteral("rate")), JSONValue::number(3));
+        ASSERT_EQ(cached(QStringLiteral("gain")), JSONValue::number(40000));
+        client->callRpc(rate, QStringLiteral("4"), true); // shown on the next turn
+
+        c.linkEnds();
+        EXPECT_EQ(cached(QStringLiteral("rate")), JSONValue::number(2));
+        EXPECT_EQ(cached(QStringLiteral("gain")), JSONValue::number(0));
+        scheduler.runPending();
+        EXPECT_EQ(cached(QStringLiteral("rate")), JSONValue::number(2));
+        EXPECT_EQ(cached(QStringLiteral("gain")), JSONValue::number(0));
+    }
+}

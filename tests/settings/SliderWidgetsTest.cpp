@@ -107,6 +107,69 @@ TEST_F(SliderWidgetsTest, SliderWidgetDragSnapsAndReportsEditing) {
     EXPECT_EQ(editing, (std::vector<bool>{true, false}));
 }
 
+// A drag whose release cannot come ends there: the slider disabled as the link ends, hidden, or
+// pressed again after its release went elsewhere (a menu opened over the drag). What was sent
+// stays, a move still held back is not sent, the slider follows the device again, and a plain
+// click afterwards writes nothing.
+TEST_F(SliderWidgetsTest, ADragWithoutItsReleaseSendsNothingMoreAndFollowsTheDevice) {
+    session.setDevices(
+        {makeDevice("/", {makeRpc("/", "gain", "f64", true, true, JSONValue::number(0))})});
+    QWidget window;
+    auto* row = new RPCSliderControlRow(session.bridge, configuration("gain", 10), &focus,
+                                        session.scheduler, &window);
+    row->resize(316, 120);
+    window.show();
+    RPCValueSlider* slider = row->slider();
+    const auto mouse = [slider](QEvent::Type type, double value) {
+        const QPointF at(8 + value / 10 * (slider->width() - 16), slider->height() / 2.0);
+        QMouseEvent event(type, at, slider->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(slider, &event);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> interrupt;
+        QStringList written;
+    };
+    const Case cases[] = {
+        {"the link ends",
+         [&] {
+             session.bridge.handleStatusEvent({QStringLiteral("disconnected"), QString()});
+             mouse(QEvent::MouseButtonRelease, 6); // a disabled slider never gets it
+             session.bridge.handleStatusEvent({QStringLiteral("streaming"), QString()});
+         },
+         {"/#gain=4"}},
+        {"hidden",
+         [&] {
+             window.hide();
+             window.show();
+         },
+         {"/#gain=4"}},
+        // The drag goes on until the press: the move held back goes out meanwhile.
+        {"pressed again", [] {}, {"/#gain=4", "/#gain=6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.scheduler.advance(2s);
+        session.calls.clear();
+        mouse(QEvent::MouseButtonPress, 1);
+        mouse(QEvent::MouseMove, 4); // sent at once
+        session.scheduler.advance(30ms);
+        mouse(QEvent::MouseMove, 6); // held back by the rate
+        c.interrupt();
+        session.scheduler.advance(1s);
+        mouse(QEvent::MouseButtonPress, 8);
+        mouse(QEvent::MouseButtonRelease, 8);
+        session.scheduler.advance(1s);
+        EXPECT_EQ(session.writes(), c.written);
+
+        session.reply("/", "gain", JSONValue::number(2));
+        EXPECT_EQ(slider->value(), 2);
+        EXPECT_EQ(row->valueField()->text(), "2.000");
+    }
+}
+
 // A short label beside an end's keeps its place: only texts that would touch give way, so
 // 0 ... 3.3 keeps 0.5 and 3, and 0.1 ... 0.7 keeps 0.6, drawn in the slider's own font.
 TEST_F(SliderWidgetsTest, ShortLabelsBesideTheEndsKeepTheirPlaces) {

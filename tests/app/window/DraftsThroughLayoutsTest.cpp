@@ -176,3 +176,39 @@ TEST_F(DraftsThroughLayoutsTest, ALayoutChangeNeverWritesADraft) {
         settle();
     }
 }
+
+// A text already written is no draft in the window's other arrangement either. Written with
+// Return and the caret moved at once (so the answer leaves the text alone), it crosses the layout
+// change as written: the refusal keeps it on show, and leaving the field writes nothing more but
+// shows the device's value. A draft typed after the write still crosses as a draft.
+TEST_F(DraftsThroughLayoutsTest, AWrittenTextKeepsWaitingForItsAnswerThroughALayoutChange) {
+    connectHub();
+    const QString deviceText = row("gain")->valueField()->text();
+    typeInto(row("gain")->valueField(), "9");
+    // Return and at once Left, before the value shown early comes back to the field.
+    QTest::keyClick(row("gain")->valueField(), Qt::Key_Return);
+    QTest::keyClick(row("gain")->valueField(), Qt::Key_Left);
+    settle();
+    ASSERT_EQ(writes(), QStringList{"gain=9"});
+    ASSERT_EQ(row("gain")->valueField()->text(), "9");
+    const auto sent = calls.back();
+    calls.clear();
+
+    SteppableRPCField* wide = row("gain")->valueField();
+    resizeTo(480);
+    SteppableRPCField* narrow = row("gain")->valueField();
+    ASSERT_NE(narrow, wide);
+    ASSERT_EQ(QApplication::focusWidget(), narrow);
+    answer(sent, false, std::nullopt, "Value 9 is out of range for gain");
+    EXPECT_EQ(narrow->text(), "9");
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(writes().isEmpty()) << writes().join(", ").toStdString();
+    EXPECT_EQ(narrow->text(), deviceText);
+
+    typeInto(row("gain")->valueField(), "2.25");
+    resizeTo(1200);
+    ASSERT_EQ(QApplication::focusWidget(), row("gain")->valueField());
+    EXPECT_EQ(row("gain")->valueField()->text(), "2.25");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(writes(), QStringList{"gain=2.25"});
+}

@@ -1,0 +1,532 @@
+// A setting's value field shows a picture of the value the device holds until the user makes a
+// draft, and only a draft is written: Return on a picture re-sends the held value exactly (never
+// its rounded text), an answer never touches what the user touched in the field since the last
+// write, and when the link ends every field, switch and slider shows what the device last
+// confirmed. One table of interleavings of the user's keys and clicks, the device's answers,
+// Disconnect and reconnect, through the real widgets, checked by the arguments the core library
+// got.
+#include "tests/app/support/SettingsWindowFixture.h"
+
+#include "app/window/DevicePickerLayer.h"
+#include "app/window/DocumentContentView.h"
+#include "app/window/WindowStatusBar.h"
+#include "app/window/WindowToolbar.h"
+#include "core/ModelJson.h"
+#include "settings/CNumberText.h"
+#include "sidebar/DevicePicker.h"
+#include "sidebar/DevicePickerRows.h"
+#include "tests/app/support/MenuBarItems.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QWindow>
+
+#include <cfloat>
+
+namespace {
+
+// Where the user edits the setting.
+enum class Place { settingField, trayField, sliderWindowField };
+
+const char* placeName(Place place) {
+    switch (place) {
+    case Place::settingField:
+        return "setting field";
+    case Place::trayField:
+        return "slider value field in the tray";
+    case Place::sliderWindowField:
+        return "slider value field in its window";
+    }
+    return "";
+}
+
+// A value as the core library gets it, every digit of a double.
+QString argumentDigits(const RpcArgument& argument) {
+    if (const auto* number = std::get_if<double>(&argument))
+        return CNumberText::general(*number, 17);
+    if (const auto* text = std::get_if<QString>(&argument))
+        return *text;
+    if (const auto* i = std::get_if<std::int64_t>(&argument))
+        return QString::number(*i);
+    if (const auto* u = std::get_if<std::uint64_t>(&argument))
+        return QString::number(*u);
+    return std::get<bool>(argument) ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString exactDouble(double value) {
+    return CNumberText::general(value, 17);
+}
+
+class FieldPicturesTest : public WindowSettingsTest {
+protected:
+    using Step = std::function<void()>;
+
+    // The field the case edits, looked up afresh (a reconnect makes new rows).
+    QLineEdit* field() {
+        switch (place) {
+        case Place::settingField:
+            return row(edited)->valueField();
+        case Place::trayField:
+            return sliderRow(edited)->valueField();
+        case Place::sliderWindowField:
+            return sliderWindowRow()->valueField();
+        }
+        return nullptr;
+    }
+    RPCSliderControlRow* sliderWindowRow() {
+        const std::optional<RpcInfo> info = window->bridge().rpc(QStringLiteral("/"), edited);
+        PopoutWindow* popout = info ? window->popouts().sliderPopout(info->id()) : nullptr;
+        auto* r = popout ? popout->findChild<RPCSliderControlRow*>() : nullptr;
+        if (!r)
+            throw std::runtime_error("no slider window of " + edited.toStdString());
+        return r;
+    }
+    // The slider the case drags: its own window's where the case edits there, else the tray's.
+    RPCSliderControlRow* draggedRow() {
+        return place == Place::sliderWindowField ? sliderWindowRow() : sliderRow(edited);
+    }
+
+    // The arguments the core library got for the case's setting, in order.
+    QStringList sent() const {
+        QStringList out;
+        for (const RecordedCall& call : calls)
+            if (call.name == edited && call.argument)
+                out << argumentDigits(*call.argument);
+        return out;
+    }
+    const RecordedCall* lastCall(bool write) const {
+        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+            if (it->name == edited && it->argument.has_value() == write)
+                return &*it;
+        return nullptr;
+    }
+    QString statusText() const { return window->content().statusBar().statusText()->text(); }
+
+    // The steps of a case.
+    Step typeNew(const char* text) {
+        return [this, text] { typeInto(field(), text); };
+    }
+    // Keys typed where the keyboard focus is, over whatever is selected.
+    Step typeOver(const char* text) {
+        return [this, text] {
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            settle();
+        };
+    }
+    Step key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        return [this, k, modifiers] { press(k, modifiers); };
+    }
+    Step clickField() {
+        return [this] {
+            QLineEdit* f = field();
+            QTest::mouseClick(f, Qt::LeftButton, {}, QPoint(f->width() / 2, f->height() / 2));
+            settle();
+        };
+    }
+    Step wait(double seconds) {
+        return [this, seconds] {
+            scheduler.advanceSeconds(seconds);
+            settle();
+        };
+    }
+    // The device answers the last write, or the last read (the readback), of the setting.
+    Step takes(std::optional<JSONValue> value) {
+        return [this, value] {
+            const RecordedCall* call = lastCall(true);
+            ASSERT_TRUE(call);
+            answer(*call, true, value);
+        };
+    }
+    Step refuses(const char* error) {
+        return [this, error] {
+            const RecordedCall* call = lastCall(true);
+            ASSERT_TRUE(call);
+            answer(*call, false, std::nullopt, QString::fromLatin1(error));
+        };
+    }
+    Step readsBack(JSONValue value) {
+        return [this, value] {
+            const RecordedCall* call = lastCall(false);
+            ASSERT_TRUE(call) << "no readback was sent";
+            answer(*call, true, value);
+        };
+    }
+    Step expectText(const char* text) {
+        return [this, text] { EXPECT_EQ(field()->text(), QString::fromUtf8(text)); };
+    }
+    Step expectSelected(const char* text) {
+        return [this, text] { EXPECT_EQ(field()->selectedText(), QString::fromUtf8(text)); };
+    }
+    Step expectCaret(int position) {
+        return [this, position] {
+            EXPECT_FALSE(field()->hasSelectedText());
+            EXPECT_EQ(field()->cursorPosition(), position);
+        };
+    }
+    Step expectSlider(double value, const char* text) {
+        return [this, value, text] {
+            RPCSliderControlRow* r = draggedRow();
+            EXPECT_EQ(r->slider()->value(), value);
+            EXPECT_EQ(r->valueField()->text(), QString::fromUtf8(text));
+        };
+    }
+    // The toolbar's connection button, or Device > Disconnect, as the user chooses it.
+    Step disconnectBy(bool toolbar) {
+        return [this, toolbar] {
+            if (toolbar) {
+                auto* bar = window->findChild<WindowToolbar*>();
+                ASSERT_TRUE(bar);
+                QTest::mouseClick(bar->widgetForAction(bar->connectAction()), Qt::LeftButton);
+            } else {
+                QAction* item = menuAction(*window, QStringLiteral("Disconnect"));
+                ASSERT_TRUE(item);
+                item->trigger();
+            }
+            settle();
+        };
+    }
+    // Ctrl+K, the test device in the picker, Connect; the core connects it, the setting
+    // holding the value.
+    Step reconnect(JSONValue value) {
+        return [this, value] {
+            std::vector<RpcInfo> rpcs = device;
+            for (RpcInfo& info : rpcs)
+                if (info.name == edited)
+                    info.value = value;
+            connectThroughPicker(rpcs);
+        };
+    }
+    void connectThroughPicker(const std::vector<RpcInfo>& rpcs) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_K, Qt::ControlModifier);
+        settle();
+        QJsonArray list;
+        list.append(toJson(AvailableDevice{QStringLiteral("sim://test"),
+                                           QStringLiteral("Test"),
+                                           QStringLiteral("simulated"),
+                                           {},
+                                           {}}));
+        sendEvent({{"type", "deviceList"}, {"devices", list}});
+        auto* picker = qobject_cast<DevicePicker*>(window->content().pickerLayer().card());
+        ASSERT_TRUE(picker && window->isShowingDevicePicker());
+        ASSERT_TRUE(picker->rowFor(QStringLiteral("sim://test")));
+        QTest::mouseClick(picker->rowFor(QStringLiteral("sim://test")), Qt::LeftButton);
+        QTest::mouseClick(picker->connectButton(), Qt::LeftButton);
+        settle();
+        for (const char* state : {"connecting", "connected", "discovering", "metadata"})
+            sendEvent({{"type", "status"}, {"state", state}, {"message", state}});
+        DeviceInfo d = makeDevice(QStringLiteral("/"), rpcs, QStringLiteral("Test"));
+        d.url = QStringLiteral("sim://test");
+        QJsonArray devices;
+        devices.append(toJson(d));
+        sendEvent({{"type", "metadata"}, {"devices", devices}});
+        sendEvent({{"type", "status"}, {"state", "streaming"}, {"message", "Streaming"}});
+        // The picker closes 0.8 s after the connection streams.
+        scheduler.advanceSeconds(1);
+        settle();
+        activate(window.get());
+        settle();
+    }
+    // The mouse through the dragged slider's window at a fraction of its track.
+    void mouseOnTrack(QTest::MouseAction action, double fraction) {
+        RPCValueSlider* slider = draggedRow()->slider();
+        const int x = 8 + int(fraction * (slider->width() - 16));
+        QTest::mouseEvent(action, slider->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          slider->mapTo(slider->window(), QPoint(x, slider->height() / 2)));
+        settle();
+    }
+    // Pressed on the thumb and moved, the button held.
+    Step grabThumbAndMoveTo(double from, double to) {
+        return [this, from, to] {
+            mouseOnTrack(QTest::MousePress, from);
+            for (int i = 1; i <= 4; ++i) {
+                mouseOnTrack(QTest::MouseMove, from + (to - from) * i / 4);
+                wait(0.03)();
+            }
+        };
+    }
+    Step releaseAt(double fraction) {
+        return [this, fraction] { mouseOnTrack(QTest::MouseRelease, fraction); };
+    }
+    Step clickTrackAt(double fraction) {
+        return [this, fraction] { mouseOnTrack(QTest::MouseClick, fraction); };
+    }
+    // A typed bound of the slider.
+    Step typeMaximum(const char* text) {
+        return [this, text] {
+            typeInto(draggedRow()->maximumField(), text);
+            press(Qt::Key_Return);
+        };
+    }
+    // Another field of the same setting: the setting row's, while the case edits a slider's.
+    Step typeInSettingRow(const char* text) {
+        return [this, text] {
+            typeInto(row(edited)->valueField(), text);
+            press(Qt::Key_Return);
+        };
+    }
+
+    void sendEvent(const QJsonObject& event) {
+        window->bridge().handleRustEvent(0, QJsonDocument(event).toJson(QJsonDocument::Compact));
+        settle();
+    }
+
+    // Sets the case's setting up where the case edits it.
+    void open(Place where, const QString& name, const std::vector<RpcInfo>& rpcs) {
+        place = where;
+        edited = name;
+        device = rpcs;
+        connectThroughPicker(rpcs);
+        if (HasFatalFailure())
+            return;
+        const std::optional<RpcInfo> info = window->bridge().rpc(QStringLiteral("/"), name);
+        ASSERT_TRUE(info);
+        // The board's layout may bring back a slider of an earlier case.
+        for (const RPCSliderConfiguration& s : std::vector(window->rpcSliders()))
+            if (const auto shown = window->bridge().rpc(s.id()))
+                window->toggleRPCSlider(*shown);
+        settle();
+        if (where != Place::settingField) {
+            window->toggleRPCSlider(*info);
+            settle();
+        }
+        if (where == Place::sliderWindowField) {
+            window->popOutSliderConfiguration(window->rpcSliders().front());
+            settle();
+            activate(window->popouts().sliderPopout(info->id()));
+            settle();
+        }
+        calls.clear();
+    }
+
+    Place place = Place::settingField;
+    QString edited; // the setting the case edits
+    std::vector<RpcInfo> device;
+};
+
+const char* const brightnessRefusal =
+    "Value 256 is out of range for led.brightness (u8: 0 ... 255)";
+
+} // namespace
+
+TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAlone) {
+    const JSONValue big = JSONValue::number(12345678901.0);
+    const JSONValue f32Max = JSONValue::number(double(FLT_MAX)); // 3.4028234663852886e+38
+    struct Interleaving {
+        const char* what;
+        std::vector<Place> places;
+        const char* setting;
+        const char* argType;
+        JSONValue held;
+        std::function<std::vector<Step>()> steps;
+        QStringList written; // every argument the library got for the setting
+    };
+    const std::vector<Place> everyField = {Place::settingField, Place::trayField,
+                                           Place::sliderWindowField};
+    const Interleaving cases[] = {
+        // Return on a picture re-sends the value the device holds, every digit of it.
+        {"12345678901 typed, Return, answered and read back (1.235e+10), click, Return",
+         everyField,
+         "gain",
+         "f32",
+         JSONValue::number(1.5),
+         [=, this] {
+             return std::vector<Step>{typeNew("12345678901"),
+                                      key(Qt::Key_Return),
+                                      takes(JSONValue::null()),
+                                      wait(0.1),
+                                      readsBack(big),
+                                      expectText("1.235e+10"),
+                                      clickField(),
+                                      key(Qt::Key_Return)};
+         },
+         {"12345678901", "12345678901"}},
+        {"a value too small for three decimals (0.000), click, Return",
+         everyField,
+         "gain",
+         "f32",
+         JSONValue::number(1.234e-05),
+         [=, this] {
+             return std::vector<Step>{expectText("0.000"), clickField(), key(Qt::Key_Return)};
+         },
+         {exactDouble(1.234e-05)}},
+        {"a picture is never written by leaving the field",
+         {Place::settingField},
+         "gain",
+         "f32",
+         JSONValue::number(1.234e-05),
+         [=, this] {
+             return std::vector<Step>{clickField(), key(Qt::Key_End), key(Qt::Key_Tab)};
+         },
+         {}},
+        {"Max 1e39, the thumb dragged to the right end, click the value field, Return",
+         {Place::trayField, Place::sliderWindowField},
+         "gain",
+         "f32",
+         JSONValue::number(1.5),
+         [=, this] {
+             return std::vector<Step>{typeMaximum("1e39"),
+                                      wait(1),
+                                      grabThumbAndMoveTo(0.5, 1.0),
+                                      releaseAt(1.0),
+                                      takes(JSONValue::null()),
+                                      wait(0.1),
+                                      readsBack(f32Max),
+                                      expectText("3.403e+38"),
+                                      [this] { calls.clear(); },
+                                      clickField(),
+                                      key(Qt::Key_Return),
+                                      takes(JSONValue::null()),
+                                      [this] {
+                                          EXPECT_EQ(statusText().indexOf("was not set"), -1)
+                                              << statusText().toStdString();
+                                      }};
+         },
+         {exactDouble(double(FLT_MAX))}},
+
+        // An answer never touches what the user touched since the step.
+        {"255, Return; End, Up (256); Ctrl+A; refused; 0.8 s; 42 typed; Return",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(128),
+         [=, this] {
+             return std::vector<Step>{typeNew("255"),
+                                      key(Qt::Key_Return),
+                                      takes(JSONValue::number(255)),
+                                      wait(0.05),
+                                      readsBack(JSONValue::number(255)),
+                                      wait(0.5),
+                                      key(Qt::Key_End),
+                                      key(Qt::Key_Up),
+                                      key(Qt::Key_A, Qt::ControlModifier),
+                                      wait(0.05),
+                                      refuses(brightnessRefusal),
+                                      expectSelected("256"),
+                                      wait(0.75),
+                                      typeOver("42"),
+                                      expectText("42"),
+                                      [this] {
+                                          EXPECT_EQ(statusText(),
+                                                    QStringLiteral("led.brightness was not set: ") +
+                                                        brightnessRefusal);
+                                      },
+                                      key(Qt::Key_Return)};
+         },
+         {"255", "256", "42"}},
+        {"Up (256); the caret moved left; refused and read back: text and caret stay",
+         {Place::settingField, Place::trayField},
+         "led.brightness",
+         "u8",
+         JSONValue::number(255),
+         [=, this] {
+             return std::vector<Step>{clickField(),
+                                      key(Qt::Key_End),
+                                      key(Qt::Key_Up),
+                                      key(Qt::Key_Left),
+                                      refuses(brightnessRefusal),
+                                      wait(2.1),
+                                      readsBack(JSONValue::number(255)),
+                                      expectText("256"),
+                                      expectCaret(2)};
+         },
+         {"256"}},
+        {"Up (256) refused before anything else: the device's value, and Up steps again",
+         {Place::settingField, Place::trayField},
+         "led.brightness",
+         "u8",
+         JSONValue::number(255),
+         [=, this] {
+             return std::vector<Step>{clickField(),      key(Qt::Key_End),
+                                      key(Qt::Key_Up),   refuses(brightnessRefusal),
+                                      expectText("255"), key(Qt::Key_Down)};
+         },
+         {"256", "254"}},
+
+        // When the link ends every field shows what the device last confirmed.
+        {"40000 typed, Return and the toolbar's Disconnect at once",
+         {Place::settingField, Place::trayField},
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{
+                 typeNew("40000"),   [this] { QTest::keyClick(field(), Qt::Key_Return); },
+                 disconnectBy(true), expectText("0"),
+                 key(Qt::Key_Tab),   wait(3)};
+         },
+         {"40000"}},
+        {"40000 typed, Return, shown early, then Device > Disconnect",
+         {Place::settingField, Place::trayField},
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{typeNew("40000"),    key(Qt::Key_Return), expectText("40000"),
+                                      disconnectBy(false), expectText("0"),     wait(3)};
+         },
+         {"40000"}},
+        {"a drag, Disconnect while the button is held, release, reconnect, 3 typed, a click",
+         {Place::trayField, Place::sliderWindowField},
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{grabThumbAndMoveTo(0, 1),
+                                      takes(JSONValue::number(1)),
+                                      disconnectBy(false),
+                                      releaseAt(1),
+                                      reconnect(JSONValue::number(0)),
+                                      expectSlider(0, "0"),
+                                      typeInSettingRow("3"),
+                                      takes(JSONValue::number(3)),
+                                      expectSlider(1, "3"),
+                                      clickTrackAt(0.3),
+                                      wait(2)};
+         },
+         {"1", "3"}},
+        {"a switch flipped, Disconnect before the device answered",
+         {Place::settingField},
+         "fan.enabled",
+         "bool",
+         JSONValue::boolean(true),
+         [=, this] {
+             return std::vector<Step>{
+                 [this] {
+                     QTest::mouseClick(row(edited)->controlButton(), Qt::LeftButton);
+                     settle();
+                     EXPECT_FALSE(row(edited)->controlButton()->isChecked());
+                 },
+                 disconnectBy(true),
+                 [this] { EXPECT_TRUE(row(edited)->controlButton()->isChecked()); }};
+         },
+         {"false"}},
+    };
+    for (const Interleaving& c : cases) {
+        for (Place where : c.places) {
+            SCOPED_TRACE(std::string(c.what) + " (" + placeName(where) + ")");
+            wait(5)();
+            std::vector<RpcInfo> rpcs = {
+                setting(QString::fromLatin1(c.setting), QString::fromLatin1(c.argType), c.held),
+                makeRpc(QStringLiteral("/"), QStringLiteral("gain.max"), QStringLiteral("f32"),
+                        true, false, JSONValue::number(10))};
+            open(where, QString::fromLatin1(c.setting), rpcs);
+            if (HasFatalFailure())
+                return;
+            const std::vector<Step> steps = c.steps();
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                SCOPED_TRACE("step " + std::to_string(i + 1));
+                steps[i]();
+                if (HasFatalFailure())
+                    return;
+            }
+            EXPECT_EQ(sent(), c.written);
+            // The next case starts in the document window.
+            if (QWidget* popout = QApplication::activeWindow(); popout && popout != window.get())
+                popout->close();
+            activate(window.get());
+            settle();
+        }
+    }
+}
