@@ -814,3 +814,54 @@ TEST_F(KeyboardTasksTest, SegmentedChoiceIsEnteredAtItsChoice) {
     EXPECT_EQ(press(sheet, Qt::Key_Tab, Qt::ShiftModifier), none);
     UserDefaults::shared().setValue(PreferenceRules::themeKey, QStringLiteral("system"));
 }
+
+// Return in a number field of the settings sheet applies the number and leaves the focus in the
+// field, ringed, showing what was stored; the next Tab goes on from there, as it would have
+// before the edit.
+TEST_F(KeyboardTasksTest, ReturnInAPreferenceNumberKeepsTheFocusInTheField) {
+    DocumentWindow* w = openConnected();
+    w->setShowingPlotSettings(true);
+    scheduler.runPending();
+    const QPointer<PlotSettingsWindow> sheet = w->findChild<PlotSettingsWindow*>();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QCoreApplication::processEvents();
+    namespace P = PreferenceRules;
+    struct Case {
+        const char* name;
+        QLineEdit* field;
+        QString key;
+        double typed;
+        double stored;
+    };
+    const Case cases[] = {
+        {"Default window", sheet->defaultWindowField(), P::defaultWindowSecondsKey, 2.4, 2},
+        {"Float precision", sheet->floatPrecisionField(), P::floatPrecisionKey, 0, 0.001},
+        {"Slider rate", sheet->sliderRateField(), P::sliderRateKey, 500, 120},
+        {"Capture delay", sheet->captureDelayField(), P::captureDelayKey, 0.75, 0.75},
+        {"Scrollback", sheet->scrollbackField(), P::logLineLimitKey, 250000, 100000},
+    };
+    const QLocale locale;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sheet) << "a key closed the preferences window";
+        // The stop after the field, and back into the field, with the keys.
+        c.field->setFocus(Qt::TabFocusReason);
+        QWidget* next = press(sheet, Qt::Key_Tab);
+        ASSERT_TRUE(next && next != c.field);
+        ASSERT_EQ(press(sheet, Qt::Key_Tab, Qt::ShiftModifier), c.field);
+        press(sheet, Qt::Key_A, Qt::ControlModifier);
+        QLocale typing = locale;
+        typing.setNumberOptions(QLocale::OmitGroupSeparator);
+        for (const QChar k : typing.toString(c.typed, 'f', QLocale::FloatingPointShortest))
+            QTest::keyClick(sheet->windowHandle(), k.toLatin1());
+        EXPECT_EQ(press(sheet, Qt::Key_Return), c.field);
+        ASSERT_TRUE(sheet) << "Return closed the preferences window";
+        EXPECT_EQ(UserDefaults::shared().doubleValue(c.key, -1), c.stored);
+        EXPECT_EQ(c.field->text(), locale.toString(c.stored, 'f', QLocale::FloatingPointShortest));
+        // Ringed: the window still shows where the keyboard is.
+        EXPECT_TRUE(sheet->testAttribute(Qt::WA_KeyboardFocusChange));
+        EXPECT_EQ(press(sheet, Qt::Key_Tab), next);
+    }
+}
