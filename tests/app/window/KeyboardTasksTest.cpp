@@ -21,6 +21,7 @@
 #include "sidebar/PreferenceRules.h"
 #include "sidebar/StreamRows.h"
 #include "sidebar/StreamSidebar.h"
+#include "tests/support/ScreenReader.h"
 #include "widgets/GraphControls.h"
 #include "widgets/SegmentButton.h"
 
@@ -668,6 +669,49 @@ TEST_F(KeyboardTasksTest, ScrubberSeeksByWhatThePlotsShow) {
     EXPECT_NEAR(bridge.playbackPosition(), 600, 0.05);
     press(w, Qt::Key_Home);
     EXPECT_NEAR(bridge.playbackPosition(), 10, 0.05);
+}
+
+// A screen reader hears the scrubber's place as the playback time from the log's start, as the
+// status bar writes times, and reads its value in seconds, not in the slider's steps.
+TEST_F(KeyboardTasksTest, TheScrubberIsHeardAsThePlaybackTime) {
+    DocumentWindow* w = openSaved(QByteArray("log"));
+    w->resize(1100, 760);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    BridgeClient& bridge = w->bridge();
+    // A log whose times begin at 100 s and last ten minutes.
+    bridge.handlePlaybackEvent(PlaybackEvent{100, 700, 700, std::nullopt, std::nullopt});
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    auto* scrubber = w->content().plotArea().findChild<QSlider*>();
+    ASSERT_TRUE(scrubber && scrubber->isEnabled());
+    ScreenReader reader;
+    QWidget* focus = nullptr;
+    for (int i = 0; i < 10 && focus != scrubber; ++i)
+        focus = press(w, Qt::Key_Tab);
+    ASSERT_EQ(focus, scrubber);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(scrubber);
+    ASSERT_TRUE(element && element->valueInterface());
+    EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("10:00"));
+    EXPECT_DOUBLE_EQ(element->valueInterface()->minimumValue().toDouble(), 10);
+    EXPECT_DOUBLE_EQ(element->valueInterface()->maximumValue().toDouble(), 600);
+
+    const struct {
+        Qt::Key key;
+        const char* heard;
+        double seconds;
+    } steps[] = {{Qt::Key_Left, "9:59", 599}, {Qt::Key_PageDown, "9:49", 589},
+                 {Qt::Key_Home, "0:10", 10}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.heard);
+        reader.clear();
+        press(w, step.key);
+        const auto changes = reader.about(scrubber, QAccessible::ValueChanged);
+        ASSERT_FALSE(changes.empty());
+        EXPECT_EQ(changes.back().valueText, QString::fromLatin1(step.heard));
+        EXPECT_NEAR(changes.back().currentValue.toDouble(), step.seconds, 0.05);
+        EXPECT_NEAR(bridge.playbackPosition(), 100 + step.seconds, 0.05);
+    }
 }
 
 // The log pane's list reached with Tab shows where the keys act, also after new messages pushed
