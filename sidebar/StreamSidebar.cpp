@@ -5,6 +5,7 @@
 #include "session/BridgeClient.h"
 #include "sidebar/BoardViewLayouts.h"
 #include "sidebar/StreamListKeys.h"
+#include "widgets/KeptTextPlace.h"
 #include "widgets/KeyboardFocusReveal.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
@@ -90,6 +91,9 @@ StreamSidebar::StreamSidebar(BridgeClient& bridge, QWidget* parent)
     search_ = new QLineEdit(content_);
     search_->setPlaceholderText(QStringLiteral("Search Streams and Settings"));
     search_->setAccessibleName(search_->placeholderText());
+    // Hidden and shown again (distraction-free, the stream column, the window's arrangements),
+    // it comes back as the user left it.
+    KeptTextPlace::keep(search_);
     search_->setClearButtonEnabled(true);
     auto* searchBox = new QHBoxLayout();
     searchBox->setContentsMargins(8, 0, 8, 0);

@@ -21,6 +21,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QSplitter>
 #include <QTest>
@@ -269,4 +270,73 @@ TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
         SCOPED_TRACE(c.what);
         run(c);
     }
+}
+
+// The search typed in and left with its caret or a selection in the middle comes back as the
+// user left it when the window gives it the focus again after hiding it: the next key goes where
+// the caret was or replaces only what was selected, not the whole text.
+TEST_F(FocusHandoverTest, TheSearchComesBackWithItsCaretAndSelection) {
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    struct Way {
+        const char* what;
+        std::function<void(DocumentWindow*)> awayAndBack;
+    };
+    const Way ways[] = {
+        {"distraction-free, Ctrl+Alt+F twice",
+         [&](DocumentWindow* w) {
+             press(w, Qt::Key_F, ctrlAlt);
+             ASSERT_FALSE(w->content().restingFocusWidget());
+             press(w, Qt::Key_F, ctrlAlt);
+         }},
+        {"the stream column, Ctrl+Alt+S twice",
+         [&](DocumentWindow* w) {
+             press(w, Qt::Key_S, ctrlAlt);
+             ASSERT_FALSE(w->content().streamColumn()->isVisible());
+             press(w, Qt::Key_S, ctrlAlt);
+         }},
+        {"the window narrowed and widened again",
+         [&](DocumentWindow* w) {
+             w->resize(450, 740);
+             settle();
+             w->resize(1366, 740);
+             settle();
+         }},
+    };
+    struct Place {
+        const char* what;
+        std::vector<Qt::Key> keys; // after "gain" is typed, the caret at its end
+        const char* afterX;
+    };
+    const Place places[] = {
+        {"the caret before the n", {Qt::Key_Left}, "gaixn"},
+        {"the i selected", {Qt::Key_Left, Qt::Key_Left}, "gaxn"},
+    };
+    for (const Way& way : ways)
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(way.what) + ", " + place.what);
+            UserDefaults::useFile(dir.filePath(QStringLiteral("search.json")));
+            DocumentWindow* w = openNew();
+            const std::unique_ptr<DocumentWindow> closed(w);
+            w->resize(1366, 740);
+            w->setShowingDevicePicker(false);
+            w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain, brightness})}});
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            settle();
+            press(w, Qt::Key_F, Qt::ControlModifier);
+            QLineEdit* search = w->findChild<StreamSidebar*>()->searchField();
+            ASSERT_EQ(QApplication::focusWidget(), search);
+            for (const char key : std::string("gain"))
+                QTest::keyClick(w->windowHandle(), key);
+            // The second Left selects leftwards: Shift+Left.
+            for (std::size_t i = 0; i < place.keys.size(); ++i)
+                press(w, place.keys[i], i == 1 ? Qt::ShiftModifier : Qt::NoModifier);
+            ASSERT_EQ(search->text(), QStringLiteral("gain"));
+
+            ASSERT_NO_FATAL_FAILURE(way.awayAndBack(w));
+            ASSERT_EQ(QApplication::focusWidget(), search);
+            EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
+            press(w, Qt::Key_X);
+            EXPECT_EQ(search->text(), QString::fromLatin1(place.afterX));
+        }
 }
