@@ -164,6 +164,12 @@ void StreamSidebar::adoptFocusRequest(int counter) {
     servedFocusRequest_ = counter;
 }
 
+void StreamSidebar::noteFocusRequestComing() {
+    // Letters typed into the search from now until the request is served (pressed right after
+    // the shortcut) are the user's: they are not selected, for the next key to replace them.
+    search_->setModified(false);
+}
+
 void StreamSidebar::focusSearchNextTurn() {
     QTimer::singleShot(0, this, [this] {
         // A sidebar not on screen leaves the request to the one that is, or to its own
@@ -172,7 +178,8 @@ void StreamSidebar::focusSearchNextTurn() {
             return;
         servedFocusRequest_ = focusRequest_;
         search_->setFocus(Qt::ShortcutFocusReason);
-        search_->selectAll();
+        if (!search_->isModified())
+            search_->selectAll();
     });
 }
 

@@ -340,3 +340,27 @@ TEST_F(FocusHandoverTest, TheSearchComesBackWithItsCaretAndSelection) {
             EXPECT_EQ(search->text(), QString::fromLatin1(place.afterX));
         }
 }
+
+// Find Setting (Ctrl+F) selects the search's text a turn later; letters typed right after the
+// shortcut, before that turn, stay the user's: the next key goes on after them.
+TEST_F(FocusHandoverTest, LettersTypedRightAfterFindAreNotSelected) {
+    UserDefaults::useFile(dir.filePath(QStringLiteral("find.json")));
+    DocumentWindow* w = openNew();
+    const std::unique_ptr<DocumentWindow> closed(w);
+    w->resize(1366, 740);
+    w->setShowingDevicePicker(false);
+    w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain, brightness})}});
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    settle();
+    QLineEdit* search = w->findChild<StreamSidebar*>()->searchField();
+    search->setFocus(Qt::OtherFocusReason);
+    settle();
+    // The shortcut and the letters in one go, as a fast typist's keys arrive.
+    QTest::keyClick(w->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    for (const char key : std::string("led"))
+        QTest::keyClick(w->windowHandle(), key);
+    settle();
+    press(w, Qt::Key_X);
+    EXPECT_EQ(search->text(), QStringLiteral("ledx"));
+}
