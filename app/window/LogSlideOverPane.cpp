@@ -133,21 +133,25 @@ void LogSlideOverPane::placeShadow() {
 void LogSlideOverPane::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     placeShadow();
+    emit placeChanged();
 }
 
 void LogSlideOverPane::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeShadow();
+    emit placeChanged();
 }
 
 void LogSlideOverPane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     placeShadow();
+    emit placeChanged();
 }
 
 void LogSlideOverPane::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     placeShadow();
+    emit placeChanged();
 }
 
 void LogSlideOverPane::paintEvent(QPaintEvent*) {

@@ -270,14 +270,25 @@ void PlotPaneView::placeRail() {
     // The rail stands over the plot, left of the right axis' labels and title: where the plot
     // is too narrow for it whole, it narrows; only a rail too wide even then moves right over
     // them, rather than run past the plot's left edge.
-    const double trailing =
+    double trailing =
         std::max(PlotAreaLayout::plotControlTrailingInset(facts_, width(), reservation_),
                  rightPlotInset(host_->canvas().inputs(), QSizeF(size())) + 6);
+    // Left of what lies over the pane's right-hand side, 6 points clear of it as of the plot's.
+    if (coveredFrom_)
+        trailing = std::max(trailing,
+                            double(mapTo(window(), QPoint(width(), 0)).x() - *coveredFrom_ + 6));
     const int railWidth = fitGraphRail(*rail_, std::max(0, int(width() - trailing)), popOut_);
     const int left = std::max(0, int(width() - trailing - railWidth));
     rail_->setGeometry(QRect(left, int(railTop_), railWidth, rail_->sizeHint().height()));
     rail_->raise();
     keepLegendClearOfRail();
+}
+
+void PlotPaneView::setCoveredFrom(std::optional<int> windowX) {
+    if (windowX == coveredFrom_)
+        return;
+    coveredFrom_ = windowX;
+    placeRail();
 }
 
 void PlotPaneView::keepLegendClearOfRail() {

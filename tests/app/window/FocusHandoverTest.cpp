@@ -255,13 +255,25 @@ TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
         EXPECT_FALSE(CoveredControls::isCovered(focus)) << described(focus).toStdString();
         EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
 
-        // Tab goes on to another shown control, and once more.
+        // Tab goes on to another shown control, and once more; where the round is one stop
+        // (a plot's rail alone, entered once), Tab keeps to it.
+        const auto onlyStop = [w](QWidget* control) {
+            int stops = 0;
+            for (QWidget* other : w->findChildren<QWidget*>())
+                if ((other->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+                    !other->focusProxy() && other->isVisible() && other->isEnabled() &&
+                    !CoveredControls::isCovered(other))
+                    ++stops;
+            return stops == 1 && (control->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+        };
         for (int tab = 1; tab <= 2; ++tab) {
             QWidget* at = QApplication::focusWidget();
             press(w, Qt::Key_Tab);
             QWidget* next = QApplication::focusWidget();
             ASSERT_TRUE(next) << "Tab " << tab;
-            EXPECT_NE(next, at) << "Tab " << tab << " stayed on " << described(at).toStdString();
+            if (next == at)
+                EXPECT_TRUE(onlyStop(at))
+                    << "Tab " << tab << " stayed on " << described(at).toStdString();
             EXPECT_TRUE(next->isVisible())
                 << "Tab " << tab << ": " << described(next).toStdString();
         }

@@ -359,9 +359,10 @@ TEST_F(KeyboardFocusTest, TheDeviceListTakesHomeEndAndThePageKeys) {
 // What the log pane covers is out of the keyboard's reach. The steps in a window of a
 // 1366x768 screen: Find Setting, Tab, Space adds the led.brightness slider; the log pane shown,
 // Find Setting, then Shift+Tab: the round passes "Log messages", the plot's rail and the
-// slider's visible fields, never the slider's Max and Remove under the pane, nor a rail control
-// under it (the arrows included), so nothing typed or pressed reaches what the user cannot see.
-// The same for the platform's own Tab chain (a saved log's window) and for a stack of five panes
+// slider's visible fields, never the slider's Max and Remove under the pane, so nothing typed or
+// pressed reaches what the user cannot see. The plots' rails stand whole left of the pane: the
+// arrows walk every control of a rail (Offset, Labels, FFT, Window, Move Plot, Close plot). The
+// same for the platform's own Tab chain (a saved log's window) and for a stack of five panes
 // scrolled to the pane the keyboard reaches.
 TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
     const RpcInfo brightness = makeSetting("/", "led.brightness", "u8", 128);
@@ -448,11 +449,11 @@ TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
             return !logPane.isAncestorOf(control) &&
                    covered.contains(control->mapToGlobal(control->rect().center()));
         };
-        // Every rail's Move Plot lies under the pane, wherever the stack is scrolled.
+        // Every rail stands whole left of the pane, wherever the stack is scrolled.
         for (PlotPaneView* pane : w->findChildren<PlotPaneView*>()) {
             pane->rail().setHovering(true);
-            const QPoint grip = pane->grip()->mapToGlobal(pane->grip()->rect().center());
-            EXPECT_GE(grip.x(), covered.left());
+            const QRect rail(pane->rail().mapToGlobal(QPoint(0, 0)), pane->rail().size());
+            EXPECT_LT(rail.right(), covered.left());
             pane->rail().setHovering(false);
         }
         RPCSliderControlRow* slider = nullptr;
@@ -489,14 +490,23 @@ TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
             if (!inRail)
                 continue;
             rails.insert(inRail);
-            // Brought into view in the stack, and the arrows keep to what the pane leaves.
+            // Brought into view in the stack, and the arrows walk the whole rail.
             EXPECT_TRUE(stack.contains(focus->mapToGlobal(focus->rect().center())));
+            std::set<QWidget*> walked;
             for (int step = 0; step < 8; ++step) {
                 press(w, Qt::Key_Right);
                 QWidget* next = QApplication::focusWidget();
                 ASSERT_TRUE(next);
                 EXPECT_FALSE(underThePane(next)) << next->accessibleName().toStdString();
+                walked.insert(next);
             }
+            for (QWidget* control :
+                 {static_cast<QWidget*>(inRail->toggle(QStringLiteral("Offset"))),
+                  static_cast<QWidget*>(inRail->toggle(QStringLiteral("FFT"))),
+                  static_cast<QWidget*>(inRail->windowButton()),
+                  static_cast<QWidget*>(inRail->grip()),
+                  static_cast<QWidget*>(inRail->closeButton())})
+                EXPECT_TRUE(walked.count(control)) << control->accessibleName().toStdString();
         }
         EXPECT_TRUE(logList);
         EXPECT_EQ(rails.size(), w->bridge().plotPanes().size());

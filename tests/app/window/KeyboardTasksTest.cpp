@@ -516,8 +516,8 @@ TEST_F(KeyboardTasksTest, PlotPaneRailIsUsedWithTheKeys) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
 
     // Window pops the plot out; it opens on its rail's stop, shown. The rail is that window's
-    // only stop, so Tab and Shift+Tab walk it as the arrows do; Close plot (Left from the first
-    // control goes round to it) closes the plot.
+    // only stop, entered once as in every window: Tab and Shift+Tab stay on it, the arrows walk
+    // it; Close plot (Left from the first control goes round to it) closes the plot.
     top->windowButton()->setFocus(Qt::TabFocusReason);
     press(w, Qt::Key_Return);
     const QPointer<PopoutWindow> popout = w->popouts().plotPopout(first);
@@ -532,9 +532,11 @@ TEST_F(KeyboardTasksTest, PlotPaneRailIsUsedWithTheKeys) {
     press(popout, Qt::Key_Space);
     EXPECT_NE(bridge.viewConfig(first).fftLogX, logX);
     ASSERT_TRUE(popout && popoutPane) << "Space closed the plot window";
-    EXPECT_EQ(press(popout, Qt::Key_Tab), popoutPane->toggle(QStringLiteral("Log Y")));
-    ASSERT_EQ(press(popout, Qt::Key_Tab, Qt::ShiftModifier),
-              popoutPane->toggle(QStringLiteral("Log X")));
+    EXPECT_EQ(press(popout, Qt::Key_Tab), popoutPane->toggle(QStringLiteral("Log X")));
+    EXPECT_EQ(press(popout, Qt::Key_Right), popoutPane->toggle(QStringLiteral("Log Y")));
+    EXPECT_EQ(press(popout, Qt::Key_Tab, Qt::ShiftModifier),
+              popoutPane->toggle(QStringLiteral("Log Y")));
+    ASSERT_EQ(press(popout, Qt::Key_Left), popoutPane->toggle(QStringLiteral("Log X")));
     ASSERT_EQ(press(popout, Qt::Key_Left), popoutPane->closeButton());
     press(popout, Qt::Key_Return);
     EXPECT_EQ(bridge.plotPanes().size(), 1u);
