@@ -90,12 +90,6 @@ DocumentContentView::DocumentContentView(DocumentWindow& window)
     plotHost_->installEventFilter(this);
     plotArea_ = new PlotArea(window_, plotHost_);
     logPane_ = new LogSlideOverPane(window_, plotHost_);
-    // The plots' rails stand left of the log pane, which slides over the plots' right side.
-    connect(logPane_, &LogSlideOverPane::placeChanged, this, [this] {
-        plotArea_->stack().setCoveredFrom(
-            logPane_->isVisible() ? std::optional<int>(logPane_->mapTo(this->window(), QPoint()).x())
-                                  : std::nullopt);
-    });
     detailLayout->addWidget(plotHost_, 1);
     statusDivider_ = divider(detail_);
     detailLayout->addWidget(statusDivider_);

@@ -26,10 +26,6 @@ public:
     // The shadow the pane casts over the plots at its leading edge.
     QWidget& shadow() const;
 
-signals:
-    // The pane moved, changed its width, showed or hid (each step of its slide included).
-    void placeChanged();
-
 protected:
     void paintEvent(QPaintEvent*) override;
     void moveEvent(QMoveEvent* event) override;

@@ -168,7 +168,6 @@ void StackedPlots::refresh() {
     for (std::int64_t id : visible) {
         if (!views_.count(id)) {
             auto* view = new PlotPaneView(window_, id, PlotPaneView::Place::window, this);
-            view->setCoveredFrom(coveredFrom_);
             connect(view, &PlotPaneView::labelRoomWanted, this, [this] { layoutPanes(); });
             view->show();
             views_.emplace(id, view);
@@ -176,12 +175,6 @@ void StackedPlots::refresh() {
     }
     order_ = visible;
     layoutPanes(animated);
-}
-
-void StackedPlots::setCoveredFrom(std::optional<int> windowX) {
-    coveredFrom_ = windowX;
-    for (const auto& [id, view] : views_)
-        view->setCoveredFrom(windowX);
 }
 
 std::vector<PlotPaneSelection> StackedPlots::shownPanes() const {

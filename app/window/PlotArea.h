@@ -41,8 +41,6 @@ public:
     // Height the panes need at their least (label bands included), and the scroll bar shown
     // while the stack is given less: the panes keep that height and the stack scrolls.
     int minimumPanesHeight() const { return minimumPanesHeight_; }
-    // Where what slides over the plots' right-hand side begins (PlotPaneView::setCoveredFrom).
-    void setCoveredFrom(std::optional<int> windowX);
     QScrollBar& scrollBar() const { return *scroll_; }
 
 signals:
@@ -70,7 +68,6 @@ private:
     std::optional<std::int64_t> closingPaneId_;
     std::map<std::int64_t, QPointer<QPropertyAnimation>> moves_;
     QMetaObject::Connection focusWatch_;
-    std::optional<int> coveredFrom_;
 };
 
 // The window's plot area: the playback scrubber while inspecting, the stacked plots, the

@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <optional>
-
 #include <cstdint>
 
 class DocumentWindow;
@@ -46,9 +44,6 @@ public:
     // How far below the plot's top the control rail ends for a pane shown in this mode at this
     // index of the stack; 0 while the rail is hidden (distraction-free).
     double railBottomOverPlot(PlotMode displayedMode, int index) const;
-    // Where, in the window's coordinates, what slides over the pane's right-hand side begins
-    // (the log pane), or none: the rail stands left of it, whole and in reach of the keys.
-    void setCoveredFrom(std::optional<int> windowX);
 
 signals:
     // The room its canvas wants right of the plot for wide tick labels changed (window place:
@@ -78,7 +73,6 @@ private:
     QToolButton* close_;
     RailKeys* railKeys_ = nullptr;
     double railTop_ = 6;
-    std::optional<int> coveredFrom_;
     PlotAreaLayout::PaneFacts facts_;
     int reservation_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "app/window/PlotPaneView.h"
 #include "app/window/PopoutWindows.h"
 #include "core/UserDefaults.h"
+#include "settings/CaptureResultPane.h"
 #include "settings/LogSidebar.h"
 #include "settings/RPCSliderControlRow.h"
 #include "settings/RpcRow.h"
@@ -24,6 +25,7 @@
 #include "sidebar/StreamSidebar.h"
 #include "tests/support/MessageBoxAnswer.h"
 #include "tests/support/SteppedAnimationDriver.h"
+#include "widgets/CoveredControls.h"
 #include "widgets/GraphControls.h"
 
 #include <QApplication>
@@ -924,5 +926,61 @@ TEST_F(KeyboardFocusTest, SliderWindowTabFollowsTheScreen) {
         QTest::keyClick(popout->windowHandle(), Qt::Key_Tab, step.modifiers);
         scheduler.runPending();
         EXPECT_EQ(QApplication::focusWidget(), step.reached);
+    }
+}
+
+// A capture's rail, as a plot's, stands left of the log pane, following it in and out, whether
+// the capture or the log pane came first: none of Trigger, Auto, Window, Move Capture and Close
+// lies under the pane or is passed over by Tab.
+TEST_F(KeyboardFocusTest, TheCaptureRailStandsLeftOfTheLogPane) {
+    const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
+    for (const bool captureFirst : {true, false}) {
+        SCOPED_TRACE(captureFirst ? "capture, then log pane" : "log pane, then capture");
+        UserDefaults::shared().setValue(WindowPreferences::showLogPanel, false);
+        DocumentWindow* w = openNew();
+        w->resize(1280, 740);
+        w->setShowingDevicePicker(false);
+        w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({capture})}});
+        scheduler.runPending();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        SteppedAnimationDriver display;
+        const auto settle = [&] {
+            for (int i = 0; i < 20; ++i) {
+                display.step(16);
+                QCoreApplication::processEvents();
+            }
+            scheduler.runPending();
+            QCoreApplication::processEvents();
+        };
+        if (captureFirst)
+            w->openCaptureView(capture);
+        settle();
+        menuAction(*w, QStringLiteral("Show Log Pane"))->trigger();
+        settle();
+        if (!captureFirst)
+            w->openCaptureView(capture);
+        settle();
+        LogSlideOverPane& logPane = w->content().logPane();
+        ASSERT_TRUE(logPane.isVisible());
+        const QRect covered(logPane.mapToGlobal(QPoint(0, 0)), logPane.size());
+        auto* pane = w->findChild<CaptureResultPane*>();
+        ASSERT_TRUE(pane);
+        pane->rail()->setHovering(true);
+        for (QWidget* control : {static_cast<QWidget*>(pane->triggerButton()),
+                                 static_cast<QWidget*>(pane->autoButton()),
+                                 static_cast<QWidget*>(pane->windowButton()),
+                                 static_cast<QWidget*>(pane->gripButton()),
+                                 static_cast<QWidget*>(pane->closeButton())}) {
+            SCOPED_TRACE(control->accessibleName().toStdString());
+            const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
+            EXPECT_LT(at.right(), covered.left());
+            EXPECT_FALSE(CoveredControls::isCovered(control));
+        }
+        // The log pane gone, the rail is back 12 points from the pane's right edge.
+        menuAction(*w, QStringLiteral("Show Log Pane"))->trigger();
+        settle();
+        EXPECT_EQ(pane->rail()->geometry().right(), pane->width() - 12 - 1);
+        delete w;
     }
 }
