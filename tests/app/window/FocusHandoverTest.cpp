@@ -62,6 +62,19 @@ protected:
             .arg(QString::fromLatin1(widget->metaObject()->className()), name,
                  widget->isVisible() ? QString() : QStringLiteral(" (hidden)"));
     }
+    // A new window in front on the hub with gain and led.brightness, with fresh settings kept
+    // in this file; the caller owns it.
+    DocumentWindow* openInFront(const QString& settingsFile) {
+        UserDefaults::useFile(dir.filePath(settingsFile));
+        DocumentWindow* w = openNew();
+        w->resize(1366, 740);
+        w->setShowingDevicePicker(false);
+        w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain, brightness})}});
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        settle();
+        return w;
+    }
     static RpcRow* rowOf(DocumentWindow* w, const RpcInfo& rpc) {
         for (RpcRow* row : w->findChildren<RpcRow*>())
             if (row->rpc().name == rpc.name && row->isVisible())
@@ -326,15 +339,9 @@ TEST_F(FocusHandoverTest, TheSearchComesBackWithItsCaretAndSelection) {
     for (const Way& way : ways)
         for (const Place& place : places) {
             SCOPED_TRACE(std::string(way.what) + ", " + place.what);
-            UserDefaults::useFile(dir.filePath(QStringLiteral("search.json")));
-            DocumentWindow* w = openNew();
+            DocumentWindow* w = openInFront(QStringLiteral("search.json"));
             const std::unique_ptr<DocumentWindow> closed(w);
-            w->resize(1366, 740);
-            w->setShowingDevicePicker(false);
-            w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain, brightness})}});
-            w->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-            settle();
+            ASSERT_TRUE(w->isActiveWindow());
             press(w, Qt::Key_F, Qt::ControlModifier);
             QLineEdit* search = w->findChild<StreamSidebar*>()->searchField();
             ASSERT_EQ(QApplication::focusWidget(), search);
@@ -356,15 +363,9 @@ TEST_F(FocusHandoverTest, TheSearchComesBackWithItsCaretAndSelection) {
 // Find Setting (Ctrl+F) selects the search's text a turn later; letters typed right after the
 // shortcut, before that turn, stay the user's: the next key goes on after them.
 TEST_F(FocusHandoverTest, LettersTypedRightAfterFindAreNotSelected) {
-    UserDefaults::useFile(dir.filePath(QStringLiteral("find.json")));
-    DocumentWindow* w = openNew();
+    DocumentWindow* w = openInFront(QStringLiteral("find.json"));
     const std::unique_ptr<DocumentWindow> closed(w);
-    w->resize(1366, 740);
-    w->setShowingDevicePicker(false);
-    w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain, brightness})}});
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    settle();
+    ASSERT_TRUE(w->isActiveWindow());
     QLineEdit* search = w->findChild<StreamSidebar*>()->searchField();
     search->setFocus(Qt::OtherFocusReason);
     settle();

@@ -97,6 +97,37 @@ protected:
 
     static StreamSidebar* sidebarOf(DocumentWindow* w) { return w->findChild<StreamSidebar*>(); }
 
+    // The window's settings sheet, opened and in front.
+    PlotSettingsWindow* openSheet(DocumentWindow* w) {
+        w->setShowingPlotSettings(true);
+        scheduler.runPending();
+        auto* sheet = w->findChild<PlotSettingsWindow*>();
+        if (!sheet)
+            return nullptr;
+        sheet->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+        QCoreApplication::processEvents();
+        return sheet;
+    }
+
+    // A saved log's window in front, at this playback, with Tab brought to its live scrubber;
+    // null where Tab does not reach one.
+    QSlider* tabToScrubber(DocumentWindow* w, const PlaybackEvent& playback) {
+        w->resize(1100, 760);
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        w->bridge().handlePlaybackEvent(playback);
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        auto* scrubber = w->content().plotArea().findChild<QSlider*>();
+        if (!scrubber || !scrubber->isEnabled())
+            return nullptr;
+        QWidget* focus = nullptr;
+        for (int i = 0; i < 10 && focus != scrubber; ++i)
+            focus = press(w, Qt::Key_Tab);
+        return focus == scrubber ? scrubber : nullptr;
+    }
+
     static StreamColumnRow* columnRowOf(DocumentWindow* w, int index) {
         return sidebarOf(w)->columnRow(ColumnKey{QStringLiteral("/"), 1, index});
     }
@@ -647,20 +678,9 @@ TEST_F(KeyboardTasksTest, ToolbarCommandsAreReachedFromTheMenuBar) {
 // Page Down the whole window, Home and End to the ends.
 TEST_F(KeyboardTasksTest, ScrubberSeeksByWhatThePlotsShow) {
     DocumentWindow* w = openSaved(QByteArray("log"));
-    w->resize(1100, 760);
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(tabToScrubber(w, PlaybackEvent{0, 600, 600, std::nullopt, std::nullopt}));
     BridgeClient& bridge = w->bridge();
-    bridge.handlePlaybackEvent(PlaybackEvent{0, 600, 600, std::nullopt, std::nullopt});
-    scheduler.runPending();
-    QCoreApplication::processEvents();
     ASSERT_DOUBLE_EQ(bridge.maximumWindowSeconds(), 10);
-    auto* scrubber = w->content().plotArea().findChild<QSlider*>();
-    ASSERT_TRUE(scrubber && scrubber->isEnabled());
-    QWidget* focus = nullptr;
-    for (int i = 0; i < 10 && focus != scrubber; ++i)
-        focus = press(w, Qt::Key_Tab);
-    ASSERT_EQ(focus, scrubber);
 
     press(w, Qt::Key_Left);
     EXPECT_NEAR(bridge.playbackPosition(), 599, 0.05);
@@ -677,21 +697,12 @@ TEST_F(KeyboardTasksTest, ScrubberSeeksByWhatThePlotsShow) {
 // status bar writes times, and reads its value in seconds, not in the slider's steps.
 TEST_F(KeyboardTasksTest, TheScrubberIsHeardAsThePlaybackTime) {
     DocumentWindow* w = openSaved(QByteArray("log"));
-    w->resize(1100, 760);
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    BridgeClient& bridge = w->bridge();
-    // A log whose times begin at 100 s and last ten minutes.
-    bridge.handlePlaybackEvent(PlaybackEvent{100, 700, 700, std::nullopt, std::nullopt});
-    scheduler.runPending();
-    QCoreApplication::processEvents();
-    auto* scrubber = w->content().plotArea().findChild<QSlider*>();
-    ASSERT_TRUE(scrubber && scrubber->isEnabled());
     ScreenReader reader;
-    QWidget* focus = nullptr;
-    for (int i = 0; i < 10 && focus != scrubber; ++i)
-        focus = press(w, Qt::Key_Tab);
-    ASSERT_EQ(focus, scrubber);
+    // A log whose times begin at 100 s and last ten minutes.
+    QSlider* scrubber =
+        tabToScrubber(w, PlaybackEvent{100, 700, 700, std::nullopt, std::nullopt});
+    ASSERT_TRUE(scrubber);
+    BridgeClient& bridge = w->bridge();
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(scrubber);
     ASSERT_TRUE(element && element->valueInterface());
     EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("10:00"));
@@ -795,15 +806,10 @@ TEST_F(KeyboardTasksTest, SettingsSheetScrollsToTheControlTabReached) {
 // the focused one. The arrows move the choice from there.
 TEST_F(KeyboardTasksTest, SegmentedChoiceIsEnteredAtItsChoice) {
     DocumentWindow* w = openConnected();
-    w->setShowingPlotSettings(true);
-    scheduler.runPending();
     // Held so that a key that closed the sheet stops the case instead of the next key calling
     // into it.
-    const QPointer<PlotSettingsWindow> sheet = w->findChild<PlotSettingsWindow*>();
-    ASSERT_TRUE(sheet && sheet->isVisible());
-    sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    QCoreApplication::processEvents();
+    const QPointer<PlotSettingsWindow> sheet = openSheet(w);
+    ASSERT_TRUE(sheet && sheet->isActiveWindow());
     const auto segment = [&sheet](const QString& name) -> SegmentButton* {
         if (!sheet)
             return nullptr;
@@ -866,13 +872,8 @@ TEST_F(KeyboardTasksTest, SegmentedChoiceIsEnteredAtItsChoice) {
 // before the edit.
 TEST_F(KeyboardTasksTest, ReturnInAPreferenceNumberKeepsTheFocusInTheField) {
     DocumentWindow* w = openConnected();
-    w->setShowingPlotSettings(true);
-    scheduler.runPending();
-    const QPointer<PlotSettingsWindow> sheet = w->findChild<PlotSettingsWindow*>();
-    ASSERT_TRUE(sheet && sheet->isVisible());
-    sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    QCoreApplication::processEvents();
+    const QPointer<PlotSettingsWindow> sheet = openSheet(w);
+    ASSERT_TRUE(sheet && sheet->isActiveWindow());
     namespace P = PreferenceRules;
     struct Case {
         const char* name;
