@@ -84,7 +84,7 @@ QString significant(double value, int maximumDigits) {
     if (rounded == 0)
         return locale.toString(0.0, 'f', 0);
     if (!fitsWrittenOut(rounded))
-        return exponent(rounded, n);
+        return shortExponent(rounded, n);
     const int integerDigits = int(std::floor(std::log10(std::fabs(rounded)))) + 1;
     const int fractionDigits = std::clamp(n - integerDigits, 0, 340);
     QString text = locale.toString(rounded, 'f', fractionDigits);
@@ -108,15 +108,17 @@ bool fitsWrittenOut(double value) {
     return a == 0 || (a >= 1e-4 && a < 1e9);
 }
 
-QString exponent(double value, int maximumDigits) {
+namespace {
+
+QString exponentForm(double value, int digits, bool trimZeros) {
     const QLocale locale;
     value = withoutNegativeZero(value);
     if (!std::isfinite(value) || value == 0)
         return locale.toString(value, 'f', 0);
-    std::string text = cExponent(value, std::max(maximumDigits, 1) - 1);
+    std::string text = cExponent(value, std::max(digits, 1) - 1);
     const std::size_t e = text.find('e');
     std::string mantissa = text.substr(0, e);
-    if (mantissa.find('.') != std::string::npos) {
+    if (trimZeros && mantissa.find('.') != std::string::npos) {
         while (mantissa.back() == '0')
             mantissa.pop_back();
         if (mantissa.back() == '.')
@@ -126,6 +128,16 @@ QString exponent(double value, int maximumDigits) {
     if (shown.startsWith(u'-'))
         shown.replace(0, 1, locale.negativeSign());
     return shown + QString::fromStdString(text.substr(e));
+}
+
+} // namespace
+
+QString exponent(double value, int digits) {
+    return exponentForm(value, digits, false);
+}
+
+QString shortExponent(double value, int maximumDigits) {
+    return exponentForm(value, maximumDigits, true);
 }
 
 QString editable(double value) {

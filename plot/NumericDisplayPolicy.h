@@ -13,7 +13,7 @@ namespace NumericDisplayPolicy {
 
 QString fixed(double value, int fractionDigits);
 // At most maximumDigits significant digits, written out where that fits (fitsWrittenOut of
-// the rounded value), else in the exponent form (3.403e+38): never digits of the double's
+// the rounded value), else in the short exponent form (3.403e+38, 1e+10): never digits of the double's
 // binary expansion beyond the significant ones.
 QString significant(double value, int maximumDigits);
 // Whether a number is shown written out: zero, or a magnitude from 1e-4 up to below 1e9.
@@ -21,10 +21,13 @@ QString significant(double value, int maximumDigits);
 // on they would be the double's binary expansion rather than digits anyone sent.
 bool fitsWrittenOut(double value);
 // The one form of a number that is not written out, wherever people read it (a place whose
-// room is short switches to it sooner): at most maximumDigits significant digits without
-// trailing zeros, the locale's decimal mark, and a signed exponent of at least two digits
-// (3.403e+38; -1,564e+307 in German; 2e-05).
-QString exponent(double value, int maximumDigits = 4);
+// room is short switches to it sooner): `digits` significant digits, trailing zeros included as
+// in the fixed forms beside it (1.000e+308 above 1.232e+05), the locale's decimal mark, and a
+// signed exponent of at least two digits (3.403e+38; -1,564e+307 in German; 2.000e-05).
+QString exponent(double value, int digits = 4);
+// The same form with only the digits the value has, at most maximumDigits (2e-05, 1.5e+05):
+// for texts that never show more digits than a value carries (significant, a log axis).
+QString shortExponent(double value, int maximumDigits = 4);
 // A number in a field the user edits in the locale's form: the shortest text that reads back
 // as the value where it fits written out, else significant(value, 4).
 QString editable(double value);

@@ -203,7 +203,7 @@ QString plotFormatTick(double value, int extraDigits) {
 
 QString plotFormatLogTick(double value, int extraDigits) {
     if (tickInExponentForm(value))
-        return NumericDisplayPolicy::exponent(value, 4 + extraDigits);
+        return NumericDisplayPolicy::shortExponent(value, 4 + extraDigits);
     return NumericDisplayPolicy::significant(value, 4 + extraDigits);
 }
 

@@ -80,9 +80,9 @@ std::vector<double> plotCappedMinorTicks(const std::vector<double>& ticks, std::
 // magnitude, and from 1e5 up, or where the number does not fit written out, the exponent
 // form that every number display shares; extraDigits more fraction (or significant) digits.
 QString plotFormatTick(double value, int extraDigits = 0);
-// The text of a log axis' tick (1, 2 or 5 times a power of ten, a decade apart or less): the
-// exponent form where plotFormatTick uses it, else written out with only the digits the value
-// has ("0.0002", "50", "1,000"), since fixed fraction digits by magnitude would end the
+// The text of a log axis' tick (1, 2 or 5 times a power of ten, a decade apart or less): with
+// only the digits the value has, in the exponent form where plotFormatTick uses it ("1e+05"),
+// else written out ("0.0002", "50", "1,000"), since fixed fraction digits by magnitude would end the
 // decades in different numbers of zeros ("0.00020" beside "0.001", "50.0" beside "100").
 QString plotFormatLogTick(double value, int extraDigits = 0);
 // The texts of one axis' ticks (ascending): plotFormatTick (on a log axis plotFormatLogTick) of

@@ -8,6 +8,7 @@
 #include "widgets/FirstStop.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/RailFit.h"
+#include "widgets/SlideOverCover.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QFrame>
@@ -125,6 +126,7 @@ CaptureResultPane::CaptureResultPane(BridgeClient& bridge, const QString& rpcID,
     rail_->setReachableByKeyboard();
     rail_->adjustSize();
     rail_->raise();
+    SlideOverCover::follow(this, [this] { placeRail(); });
 
     connect(&bridge_, &BridgeClient::devicesChanged, this, &CaptureResultPane::refresh);
     connect(&bridge_, &BridgeClient::rpcCallStateChanged, this, &CaptureResultPane::refresh);
@@ -322,6 +324,7 @@ void CaptureResultPane::updateTask() {
 void CaptureResultPane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     onScreen_ = true;
+    placeRail(); // where it now stands in the window, beside what slides over it
     if (!appeared_) {
         appeared_ = true;
         // A window that opens with nothing focused (the capture's own window) starts on its
@@ -344,10 +347,16 @@ void CaptureResultPane::hideEvent(QHideEvent* event) {
 
 void CaptureResultPane::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // A pane too narrow for the whole rail narrows it, rather than leave its first buttons
-    // past the pane's left edge.
-    const int railWidth = fitGraphRail(*rail_, width(), window_);
-    rail_->setGeometry(std::max(0, width() - 12 - railWidth), 6, railWidth,
+    placeRail();
+}
+
+void CaptureResultPane::placeRail() {
+    // Left of what slides over the pane's right-hand side (the log pane). A pane too narrow for
+    // the whole rail narrows it, rather than leave its first buttons past the pane's left edge.
+    const int covered = SlideOverCover::coveredRight(this);
+    const int trailing = covered > 0 ? std::max(12, covered + 6) : 12;
+    const int railWidth = fitGraphRail(*rail_, width() - (trailing - 12), window_);
+    rail_->setGeometry(std::max(0, width() - trailing - railWidth), 6, railWidth,
                        rail_->sizeHint().height());
     placeNotice();
 }

@@ -82,6 +82,7 @@ private:
     void refresh();
     void showEmptyState(const QString& symbol, const QString& title, const QString& detail);
     bool isAwaitingAnswerTooLong();
+    void placeRail();
     void placeNotice();
     void updateTask();
     std::optional<RpcInfo> lookup() const;

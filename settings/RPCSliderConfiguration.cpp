@@ -23,10 +23,11 @@ SliderValueLimits SliderValueLimits::ofType(const QString& baseType) {
         {"i32", -2147483648.0, 2147483647.0},
         {"i64", -0x1p63, std::nextafter(0x1p63, 0.0)},
         {"f32", -double(FLT_MAX), double(FLT_MAX)},
+        {"f64", -DBL_MAX, DBL_MAX},
     };
     for (const Limit& limit : limits)
         if (baseType == QLatin1StringView(limit.type))
-            return {limit.lowest, limit.largest};
+            return {limit.lowest, limit.largest, baseType == QLatin1StringView("f32")};
     return {};
 }
 
@@ -38,6 +39,35 @@ double SliderValueLimits::clamped(double value) const {
     if (std::isnan(value))
         return value;
     return std::clamp(value, lowest, largest);
+}
+
+namespace {
+
+// The next number after value towards `towards` that the type holds: one whole step where that
+// still changes the number, else the next float or double.
+double nextValue(double value, double towards, bool singlePrecision) {
+    const double step = towards > value ? value + 1 : value - 1;
+    if (step != value)
+        return step;
+    if (singlePrecision)
+        return double(std::nextafter(float(value), float(towards)));
+    return std::nextafter(value, towards);
+}
+
+} // namespace
+
+double SliderValueLimits::clampedMinimum(double value) const {
+    if (std::isnan(value))
+        return value;
+    const double top = std::isfinite(largest) ? nextValue(largest, lowest, singlePrecision)
+                                              : largest;
+    return std::clamp(value, lowest, std::max(lowest, top));
+}
+
+double SliderValueLimits::above(double value) const {
+    if (!std::isfinite(value))
+        return value;
+    return clamped(nextValue(value, std::numeric_limits<double>::infinity(), singlePrecision));
 }
 
 RPCSliderConfiguration RPCSliderConfiguration::make(const RpcInfo& rpc, const RpcInfo* companion) {

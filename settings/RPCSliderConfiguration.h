@@ -9,17 +9,24 @@
 struct RpcInfo;
 
 // The values a setting's type can hold, as the doubles inside that range: an integer type's
-// range, f32's finite range; unbounded for f64 and for a type that is no number. Every bound a
+// range, f32's and f64's finite ranges; unbounded for a type that is no number. Every bound a
 // slider gets (a new range, a typed Min or Max, a restored layout, a live companion maximum)
 // is kept inside it, so the slider never offers a value the device must refuse.
 struct SliderValueLimits {
     double lowest = -std::numeric_limits<double>::infinity();
     double largest = std::numeric_limits<double>::infinity();
+    bool singlePrecision = false; // f32: the values next to one another are floats'
 
     static SliderValueLimits of(const RpcInfo& rpc);
     static SliderValueLimits ofType(const QString& baseType);
     // The value moved into lowest...largest; a NaN stays a NaN.
     double clamped(double value) const;
+    // A range's lower end moved into lowest...(the value just below largest): a minimum at the
+    // type's top would leave no value above it, and the slider nothing to move over.
+    double clampedMinimum(double value) const;
+    // The upper end for a range that starts at value: value + 1, or the next value up the type
+    // holds where adding 1 no longer changes the number; never past largest.
+    double above(double value) const;
 };
 
 // One setting slider of a window: which setting it drives and the range it shows.

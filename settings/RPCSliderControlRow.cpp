@@ -383,7 +383,9 @@ void RPCSliderControlRow::handleEditingChanged(bool editing) {
     const double lower = configuration_.minimum;
     const double upper = effectiveMaximum();
     if (editing) {
-        draftValue_ = SliderRules::clampToRange(currentValue(*rpc), lower, upper);
+        // The device's own value, also one outside the range: a drag to the range's end is then
+        // a move, which is sent.
+        draftValue_ = currentValue(*rpc);
         didMoveSliderDuringEditing_ = false;
         // The drag takes over from an edit in the value field, whose text follows it.
         valueField_->fieldText().discard();
@@ -550,7 +552,9 @@ void RPCSliderControlRow::refreshView() {
     const double lower = configuration_.minimum;
     const double upper = effectiveMaximum();
     slider_->setRange(lower, upper);
-    slider_->setValue(SliderRules::clampToRange(currentValue(*rpc), lower, upper));
+    // Unclamped: a value outside the range is not drawn at its end (where it would read as the
+    // bound).
+    slider_->setValue(currentValue(*rpc));
     showBounds();
     if (rpc->value != lastSeenValue_) {
         lastSeenValue_ = rpc->value;

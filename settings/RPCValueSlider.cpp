@@ -141,6 +141,12 @@ RPCValueSlider::drawnLabels(const std::vector<SliderTickMark>& tickMarks) const 
     return drawn;
 }
 
+std::optional<QPointF> RPCValueSlider::thumbCentre() const {
+    if (!(value_ >= lower_ && value_ <= upper_))
+        return std::nullopt;
+    return QPointF(SliderTrackMetrics{double(width())}.x(value_, lower_, upper_), 11);
+}
+
 double RPCValueSlider::snapped(double x) const {
     return SliderTicks::snappedValue(x, SliderTrackMetrics{double(width())}, lower_, upper_, step_);
 }
@@ -175,7 +181,10 @@ void RPCValueSlider::paintEvent(QPaintEvent*) {
     for (const DrawnLabel& label : drawnLabels(tickMarks))
         painter.drawText(label.box, Qt::AlignCenter | Qt::TextSingleLine, label.text);
 
-    const QPointF thumb(metrics.x(value_, lower_, upper_), 11);
+    const std::optional<QPointF> centre = thumbCentre();
+    if (!centre)
+        return;
+    const QPointF thumb = *centre;
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, int(0.14 * 255)));
     painter.drawEllipse(thumb + QPointF(0, 1), 7.5, 7.5);

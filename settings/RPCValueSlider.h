@@ -7,10 +7,10 @@
 #include <optional>
 
 // The value slider of a setting slider row: a thin track, major and minor ticks with labels
-// under the major ones, and a round thumb. A drag anywhere over it (after 1 point of movement)
-// moves the value, snapped to the step; a click without movement does nothing. A drag whose
-// release cannot come (the slider disabled or hidden, or a press while a drag is still open) is
-// abandoned.
+// under the major ones, and a round thumb at the value (none for a value outside the range).
+// A drag anywhere over it (after 1 point of movement) moves the value, snapped to the step; a
+// click without movement does nothing. A drag whose release cannot come (the slider disabled or
+// hidden, or a press while a drag is still open) is abandoned.
 class RPCValueSlider : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +36,9 @@ public:
         QRectF box;
     };
     std::vector<DrawnLabel> drawnLabels() const;
+    // Where the thumb is drawn: at the value, or nowhere while the value lies outside the range
+    // (at an end it would read as that bound).
+    std::optional<QPointF> thumbCentre() const;
 
     QSize sizeHint() const override { return {300, 42}; }
     QSize minimumSizeHint() const override { return {60, 42}; }

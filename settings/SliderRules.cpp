@@ -11,13 +11,20 @@ namespace SliderRules {
 
 namespace {
 
-double uncappedMaximum(const RPCSliderConfiguration& c, std::optional<double> companionValue) {
+// The companion's live value or the stored maximum, when one of them lies above the minimum.
+std::optional<double> chosenMaximum(const RPCSliderConfiguration& c,
+                                    std::optional<double> companionValue) {
     if (!c.maximumEdited && c.maximumRPCName && companionValue && std::isfinite(*companionValue) &&
         *companionValue > c.minimum)
         return *companionValue;
     if (std::isfinite(c.maximum) && c.maximum > c.minimum)
         return c.maximum;
-    return c.minimum + 1;
+    return std::nullopt;
+}
+
+double uncappedMaximum(const RPCSliderConfiguration& c, std::optional<double> companionValue,
+                       const SliderValueLimits& limits) {
+    return chosenMaximum(c, companionValue).value_or(limits.above(c.minimum));
 }
 
 } // namespace
@@ -25,17 +32,20 @@ double uncappedMaximum(const RPCSliderConfiguration& c, std::optional<double> co
 double effectiveMaximum(const RPCSliderConfiguration& c, std::optional<double> companionValue,
                         const SliderValueLimits& limits) {
     // A minimum at the type's largest value leaves an empty range rather than one past it.
-    return std::max(c.minimum, std::min(uncappedMaximum(c, companionValue), limits.largest));
+    return std::max(c.minimum,
+                    std::min(uncappedMaximum(c, companionValue, limits), limits.largest));
 }
 
 void applyTypedMinimum(RPCSliderConfiguration& c, double typed,
                        std::optional<double> companionValue, const SliderValueLimits& limits) {
     if (!std::isfinite(typed))
         typed = c.minimum;
-    typed = limits.clamped(typed);
+    // Below the type's top, so that Max stays above Min.
+    typed = limits.clampedMinimum(typed);
     c.minimum = typed;
-    if (!(uncappedMaximum(c, companionValue) > typed)) {
-        c.maximum = limits.clamped(typed + 1);
+    // Where adding 1 no longer changes the number, the next value up is stored as typed.
+    if (!chosenMaximum(c, companionValue) && !(typed + 1 > typed)) {
+        c.maximum = limits.above(typed);
         c.maximumEdited = true;
     }
 }

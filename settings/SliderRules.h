@@ -14,7 +14,8 @@ namespace SliderRules {
 
 // The upper end: the companion's live value while the maximum was never typed (when it is a
 // finite number above minimum), else the stored maximum when finite and above minimum, else
-// minimum + 1; never above the largest value of the setting's type.
+// minimum + 1 (the next value the type holds where adding 1 no longer changes the number);
+// never above the largest value of the setting's type.
 double effectiveMaximum(const RPCSliderConfiguration& configuration,
                         std::optional<double> companionValue, const SliderValueLimits& limits = {});
 

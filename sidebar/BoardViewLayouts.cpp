@@ -272,10 +272,10 @@ RPCSliderConfiguration restoredSlider(const QString& route, const BoardRPCSlider
     slider.maximumRPCName = saved.maximumRPCName;
     slider.maximumEdited = saved.maximumEdited;
     slider.isExpanded = saved.isExpanded;
-    slider.minimum = limits.clamped(std::isfinite(saved.minimum) ? saved.minimum : 0.0);
-    slider.maximum = limits.clamped(std::isfinite(saved.maximum) && saved.maximum > slider.minimum
-                                        ? saved.maximum
-                                        : slider.minimum + 1.0);
+    slider.minimum = limits.clampedMinimum(std::isfinite(saved.minimum) ? saved.minimum : 0.0);
+    slider.maximum = std::isfinite(saved.maximum) && saved.maximum > slider.minimum
+                         ? limits.clamped(saved.maximum)
+                         : limits.above(slider.minimum);
     return slider;
 }
 

@@ -168,11 +168,6 @@ QString localeNumber(double value) {
     return QLocale().toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
-void setFieldText(QLineEdit* field, const QString& text) {
-    if (!field->hasFocus() && field->text() != text)
-        field->setText(text);
-}
-
 QIcon swatch(const QColor& color) {
     QPixmap pixmap(28, 16);
     pixmap.fill(Qt::transparent);
@@ -341,8 +336,7 @@ QWidget* PlotSettingsWindow::buildTimeseries() {
             bridge_.showFieldNotSet(P::defaultWindowSecondsKey, QStringLiteral("Default window"),
                                     LocaleNumberInput::numberReason(defaultWindow_->text()));
         }
-        defaultWindow_->clearFocus();
-        refresh();
+        showApplied(defaultWindow_);
     });
     connect(resolution_, &QSlider::valueChanged, this,
             [this](int step) { bridge_.setResolutionMultiplier(resolutionAt(step)); });
@@ -492,8 +486,7 @@ QWidget* PlotSettingsWindow::buildSettings() {
             } else {
                 bridge_.showFieldNotSet(key, name, LocaleNumberInput::numberReason(field->text()));
             }
-            field->clearFocus();
-            refresh();
+            showApplied(field);
         });
     };
     bindNumber(floatPrecision_, P::floatPrecisionKey, QStringLiteral("Float precision"),
@@ -550,8 +543,7 @@ QWidget* PlotSettingsWindow::buildLog() {
             bridge_.showFieldNotSet(P::logLineLimitKey, QStringLiteral("Scrollback"),
                                     LocaleNumberInput::wholeNumberReason(scrollback_->text()));
         }
-        scrollback_->clearFocus();
-        refresh();
+        showApplied(scrollback_);
     });
     return box;
 }
@@ -570,6 +562,20 @@ QWidget* PlotSettingsWindow::buildDeviceURLs() {
     urlRows_->setSpacing(8);
     body->addLayout(urlRows_);
     return box;
+}
+
+void PlotSettingsWindow::showApplied(QLineEdit* field) {
+    // Return applies the number and the focus stays in the field, which now shows what was
+    // stored (2.4 reads 2).
+    applied_ = field;
+    refresh();
+    applied_ = nullptr;
+}
+
+void PlotSettingsWindow::setFieldText(QLineEdit* field, const QString& text) {
+    // A field being typed in keeps the user's text.
+    if ((field == applied_ || !field->hasFocus()) && field->text() != text)
+        field->setText(text);
 }
 
 void PlotSettingsWindow::refresh() {

@@ -67,6 +67,8 @@ private:
     QWidget* buildLog();
     QWidget* buildDeviceURLs();
     void refresh();
+    void showApplied(QLineEdit* field);
+    void setFieldText(QLineEdit* field, const QString& text);
     void refreshFavorites();
     void refreshURLs();
 
@@ -91,6 +93,7 @@ private:
     QSlider* smoke_ = nullptr;
     QLabel* smokeReadout_ = nullptr;
     QLineEdit* scrollback_ = nullptr;
+    QLineEdit* applied_ = nullptr; // the field whose Return is being applied
     QPushButton* resetColors_ = nullptr;
     std::array<std::array<QToolButton*, 5>, 2> wells_{};
     PreferenceAddRow* favoriteAdd_ = nullptr;

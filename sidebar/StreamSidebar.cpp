@@ -5,6 +5,7 @@
 #include "session/BridgeClient.h"
 #include "sidebar/BoardViewLayouts.h"
 #include "sidebar/StreamListKeys.h"
+#include "widgets/KeptTextPlace.h"
 #include "widgets/KeyboardFocusReveal.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
@@ -90,6 +91,9 @@ StreamSidebar::StreamSidebar(BridgeClient& bridge, QWidget* parent)
     search_ = new QLineEdit(content_);
     search_->setPlaceholderText(QStringLiteral("Search Streams and Settings"));
     search_->setAccessibleName(search_->placeholderText());
+    // Hidden and shown again (distraction-free, the stream column, the window's arrangements),
+    // it comes back as the user left it.
+    KeptTextPlace::keep(search_);
     search_->setClearButtonEnabled(true);
     auto* searchBox = new QHBoxLayout();
     searchBox->setContentsMargins(8, 0, 8, 0);
@@ -160,6 +164,12 @@ void StreamSidebar::adoptFocusRequest(int counter) {
     servedFocusRequest_ = counter;
 }
 
+void StreamSidebar::noteFocusRequestComing() {
+    // Letters typed into the search from now until the request is served (pressed right after
+    // the shortcut) are the user's: they are not selected, for the next key to replace them.
+    search_->setModified(false);
+}
+
 void StreamSidebar::focusSearchNextTurn() {
     QTimer::singleShot(0, this, [this] {
         // A sidebar not on screen leaves the request to the one that is, or to its own
@@ -168,7 +178,8 @@ void StreamSidebar::focusSearchNextTurn() {
             return;
         servedFocusRequest_ = focusRequest_;
         search_->setFocus(Qt::ShortcutFocusReason);
-        search_->selectAll();
+        if (!search_->isModified())
+            search_->selectAll();
     });
 }
 

@@ -32,6 +32,9 @@ public:
     // The window's "Find Setting" counter: from 1 on, each change focuses the search field (on
     // the next turn, or when the sidebar appears if it is not shown then).
     void setFocusRequest(int counter);
+    // "Find Setting" was given and its request is on its way: what the user types into the
+    // search meanwhile is not selected when the request is served.
+    void noteFocusRequestComing();
     // The counter as the window had it when it made this sidebar: requests before it were
     // carried out by the window's other sidebar, and are not carried out again (a sidebar made
     // for a narrowed window would take the keyboard from the field the user is typing in).

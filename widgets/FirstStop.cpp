@@ -1,5 +1,7 @@
 #include "widgets/FirstStop.h"
 
+#include "widgets/KeptTextPlace.h"
+
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
@@ -42,7 +44,8 @@ void give(QWidget* control) {
         return;
     if (!control->window()->isActiveWindow())
         new MarkOnFocusIn(control);
-    control->setFocus(Qt::TabFocusReason);
+    // A field the window took the focus from comes back as the user left it.
+    KeptTextPlace::giveFocus(control, Qt::TabFocusReason);
     markKeyboardFocus(control);
 }
 

@@ -99,17 +99,23 @@ void paintOverPushButton(QPainter& painter, const QStyleOption& option) {
     if (accentFilled) {
         // A chosen segment. Over its outline, which the focus recolours in an accent that stands
         // too little apart from a light window, where a colour stands apart from both the window
-        // and the accent (the light theme's text); else inside the outline (which then parts it
-        // from the window), in the colour that reads on the accent. The face's lighter rim, just
-        // inside the ring, counts as well.
-        const QColor around =
-            apartFromAll(palette, {palette.color(QPalette::Window), face, face.lighter(120)});
+        // and the accent (the light theme's text). The face's lighter rim, just inside the ring,
+        // counts as well.
+        const QColor window = palette.color(QPalette::Window);
+        const QColor around = apartFromAll(palette, {window, face, face.lighter(120)});
         if (around.isValid()) {
             painter.setPen(QPen(around, 2));
             painter.drawRoundedRect(edge.adjusted(1, 1, -1, -1), 3, 3);
         } else {
-            painter.setPen(QPen(color(palette, face), 2));
-            painter.drawRoundedRect(edge.adjusted(2, 2, -2, -2), 3, 3);
+            // No colour stands apart from both a dark window and the lit accent face: the ring
+            // takes the one that stands apart from the window, and a line of the window's colour
+            // parts it from the face. (A ring in the window's colour would read as a gap beside
+            // the outline, leaving only the 1 px outline to be seen.)
+            const QColor ring = apartFromAll(palette, {window});
+            painter.setPen(QPen(ring.isValid() ? ring : color(palette), 2));
+            painter.drawRoundedRect(edge.adjusted(1, 1, -1, -1), 3, 3);
+            painter.setPen(QPen(window, 1));
+            painter.drawRoundedRect(edge.adjusted(2.5, 2.5, -2.5, -2.5), 2.5, 2.5);
         }
     } else if (button->features & QStyleOptionButton::DefaultButton) {
         // The default button is outlined in the accent already: the ring covers the outline

@@ -78,16 +78,6 @@ QWidget* RailKeys::stop() {
     return chooseStop();
 }
 
-bool RailKeys::windowHasOtherStop(const QWidget* control) {
-    const QWidget* window = control->window();
-    for (const QWidget* w = control->nextInFocusChain(); w && w != control;
-         w = w->nextInFocusChain())
-        if (w->window() == window && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
-            w->isVisible() && w->isEnabled() && !CoveredControls::isCovered(w))
-            return true;
-    return false;
-}
-
 bool RailKeys::isTab(const QKeyEvent& key) {
     // The Tab that Qt moves the focus with: Control and Alt leave it to the window.
     return (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) &&
@@ -116,14 +106,6 @@ bool RailKeys::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto& key = *static_cast<QKeyEvent*>(event);
-        // A window whose only stop is this rail: Tab walks the rail, as the arrows do, instead
-        // of staying where it is.
-        if (isTab(key) && !windowHasOtherStop(static_cast<QWidget*>(watched))) {
-            const bool backward =
-                key.key() == Qt::Key_Backtab || (key.modifiers() & Qt::ShiftModifier);
-            move(static_cast<QWidget*>(watched), backward ? -1 : 1);
-            return true;
-        }
         if (key.modifiers() & ~Qt::KeypadModifier)
             return false;
         int step = 0;

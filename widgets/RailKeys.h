@@ -13,9 +13,9 @@ class QKeyEvent;
 // Makes a rail of controls one Tab stop, as a toolbar is: Tab reaches the control last used
 // (the first shown one before any), the arrows move the focus along the shown and enabled
 // controls, Space and Return press them, and the Menu key and Shift+F10 open the menu given.
-// Controls that something covers are passed over. In a window where the rail is the only stop,
-// Tab walks its controls too. The rail shows while one of its controls has the focus. Lives as a
-// child of the rail.
+// Controls that something covers are passed over. The same in every window, also where the
+// rail is the window's only stop: Tab enters the rail once and the arrows walk it. The rail
+// shows while one of its controls has the focus. Lives as a child of the rail.
 class RailKeys final : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +34,6 @@ private:
     QList<QWidget*> reachable() const;
     QWidget* chooseStop() const;
     static bool isTab(const QKeyEvent& key);
-    static bool windowHasOtherStop(const QWidget* control);
     void move(QWidget* from, int step);
     void updateStop();
 

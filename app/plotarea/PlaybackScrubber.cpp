@@ -3,8 +3,12 @@
 #include "app/appearance/CorvaneStyle.h"
 #include "session/BridgeClient.h"
 #include "widgets/PaletteFollower.h"
+#include "widgets/StatusFormatters.h"
 #include "widgets/SymbolIcons.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPointer>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -29,10 +34,58 @@ public:
     }
 };
 
+// The scrubber as a screen reader hears it: the playback time it stands at, written as the
+// status bar writes times ("1:59"), with the seconds from the log's start as its value, instead
+// of the slider's steps (0 ... 100000). Read from the slider's step, which is new when the slider
+// announces a change, before the session has moved.
+class AccessibleScrubber final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    AccessibleScrubber(QSlider* slider, PlaybackScrubber* scrubber)
+        : QAccessibleWidget(slider, QAccessible::Slider), scrubber_(scrubber) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return formatPlaybackTime(currentValue().toDouble());
+        return QAccessibleWidget::text(t);
+    }
+
+    QVariant currentValue() const override { return secondsAt(slider()->value()); }
+    // Seeking is the keys' and the pointer's.
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return secondsAt(slider()->maximum()); }
+    QVariant minimumValue() const override { return secondsAt(slider()->minimum()); }
+    QVariant minimumStepSize() const override {
+        return secondsAt(slider()->minimum() + slider()->singleStep()) -
+               secondsAt(slider()->minimum());
+    }
+
+private:
+    QSlider* slider() const { return static_cast<QSlider*>(widget()); }
+    double secondsAt(int step) const { return scrubber_ ? scrubber_->secondsIntoLog(step) : 0; }
+
+    QPointer<PlaybackScrubber> scrubber_;
+};
+
+QAccessibleInterface* accessibleScrubberFactory(const QString&, QObject* object) {
+    auto* slider = qobject_cast<QSlider*>(object);
+    auto* scrubber = slider ? qobject_cast<PlaybackScrubber*>(slider->parent()) : nullptr;
+    if (scrubber && scrubber->slider() == slider)
+        return new AccessibleScrubber(slider, scrubber);
+    return nullptr;
+}
+
 } // namespace
 
 PlaybackScrubber::PlaybackScrubber(BridgeClient& bridge, QWidget* parent)
     : QWidget(parent), bridge_(bridge) {
+    static std::once_flag factoryInstalled;
+    std::call_once(factoryInstalled,
+                   [] { QAccessible::installFactory(accessibleScrubberFactory); });
     setToolTip(QStringLiteral("Scrub through the loaded log"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
@@ -70,6 +123,13 @@ int PlaybackScrubber::stepsFor(double seconds, double lower, double upper) {
     if (!(upper > lower) || !(seconds > 0))
         return 1;
     return int(std::clamp(std::round(seconds / (upper - lower) * steps), 1.0, double(steps)));
+}
+
+double PlaybackScrubber::secondsIntoLog(int step) const {
+    if (!live_)
+        return 0;
+    const auto [lower, upper] = bridge_.playbackSliderRange();
+    return positionFor(step, lower, upper) - bridge_.playbackStart();
 }
 
 int PlaybackScrubber::stepFor(double position, double lower, double upper) {

@@ -22,6 +22,9 @@ public:
     static int stepFor(double position, double lower, double upper);
     // How many slider steps a span of seconds takes within the range (at least one).
     static int stepsFor(double seconds, double lower, double upper);
+    // The seconds from the log's start that a slider step stands for (0 while the scrubber
+    // is not live): what a screen reader hears of it.
+    double secondsIntoLog(int step) const;
 
 private:
     BridgeClient& bridge_;

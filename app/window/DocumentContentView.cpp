@@ -17,6 +17,7 @@
 #include "widgets/CoveredControls.h"
 #include "widgets/Divider.h"
 #include "widgets/FirstStop.h"
+#include "widgets/KeptTextPlace.h"
 #include "widgets/FocusAfterHide.h"
 
 #include <QFrame>
@@ -192,7 +193,7 @@ void DocumentContentView::restFocus() {
     QWidget* top = window();
     if (QWidget* search = restingFocusWidget()) {
         if (top->focusWidget() != search)
-            search->setFocus(Qt::OtherFocusReason);
+            KeptTextPlace::giveFocus(search, Qt::OtherFocusReason);
         return;
     }
     // Also where Qt already moved the focus: ringed, which Qt's move does not do. Given by the

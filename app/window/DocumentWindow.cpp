@@ -400,6 +400,7 @@ void DocumentWindow::connectCommands() {
     });
     connect(c, &CorvaneCommands::focusRPCSearch, this, [this] {
         comeForwardFromOwnPopout();
+        emit rpcSearchFocusAsked();
         defaults().setValue(WP::distractionFree, false);
         defaults().setValue(WP::showStreamSidebar, true);
         QPointer<DocumentWindow> self(this);

@@ -175,6 +175,8 @@ signals:
     void captureStateChanged();
     void paneChoicesChanged();
     void rpcSearchFocusRequested(int request);
+    // Find Setting was given; the search takes the focus a turn or two later.
+    void rpcSearchFocusAsked();
     void windowStateChanged(); // anything the toolbar or status bar shows
 
 protected:

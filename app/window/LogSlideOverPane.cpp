@@ -6,6 +6,7 @@
 #include "app/window/SidebarResizeHandle.h"
 #include "app/window/WindowParts.h"
 #include "core/UserDefaults.h"
+#include "widgets/SlideOverCover.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,6 +76,8 @@ LogSlideOverPane::LogSlideOverPane(DocumentWindow& window, QWidget* parent)
 
     // Filled whole by paintEvent: what lies under the pane is never drawn for it.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The rails of the plots and the capture under it stand left of it.
+    SlideOverCover::mark(this);
     shadow_ = new LogPaneShadow(parent);
     animation_ = new QPropertyAnimation(this, "geometry", this);
     animation_->setDuration(160);

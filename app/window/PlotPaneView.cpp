@@ -17,6 +17,7 @@
 #include "widgets/GraphControls.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/RailFit.h"
+#include "widgets/SlideOverCover.h"
 #include "widgets/RailKeys.h"
 #include "widgets/SymbolIcons.h"
 
@@ -145,6 +146,7 @@ PlotPaneView::PlotPaneView(DocumentWindow& window, std::int64_t paneId, Place pl
     });
     connect(rail_, &FadingGraphControlPane::shownChanged, this,
             &PlotPaneView::keepLegendClearOfRail);
+    SlideOverCover::follow(this, [this] { placeRail(); });
     if (place_ == Place::popout)
         // A click on the plot takes the focus off the rail, so the rail fades as the pointer
         // leaves.
@@ -165,6 +167,7 @@ double PlotPaneView::railBottomOverPlot(PlotMode displayedMode, int index) const
 
 void PlotPaneView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    placeRail(); // where it now stands in the window, beside what slides over it
     // A pop-out opens with nothing focused: it starts on the rail's stop, shown and ringed, as
     // Tab would reach it; without one the pane holds the focus, so the window does not hand it
     // to a control unseen.
@@ -270,9 +273,12 @@ void PlotPaneView::placeRail() {
     // The rail stands over the plot, left of the right axis' labels and title: where the plot
     // is too narrow for it whole, it narrows; only a rail too wide even then moves right over
     // them, rather than run past the plot's left edge.
-    const double trailing =
+    double trailing =
         std::max(PlotAreaLayout::plotControlTrailingInset(facts_, width(), reservation_),
                  rightPlotInset(host_->canvas().inputs(), QSizeF(size())) + 6);
+    // Left of what slides over the pane's right-hand side (the log pane), 6 points clear of it.
+    if (const int covered = SlideOverCover::coveredRight(this))
+        trailing = std::max(trailing, double(covered + 6));
     const int railWidth = fitGraphRail(*rail_, std::max(0, int(width() - trailing)), popOut_);
     const int left = std::max(0, int(width() - trailing - railWidth));
     rail_->setGeometry(QRect(left, int(railTop_), railWidth, rail_->sizeHint().height()));

@@ -148,6 +148,8 @@ QWidget* makeStreamSidebar(DocumentWindow& window) {
                      });
     new FocusValueClaim(search, binding, RpcFocusField::search(), window.scheduler());
     sidebar->adoptFocusRequest(window.rpcSearchFocusRequest());
+    QObject::connect(w, &DocumentWindow::rpcSearchFocusAsked, sidebar,
+                     &StreamSidebar::noteFocusRequestComing);
     QObject::connect(w, &DocumentWindow::rpcSearchFocusRequested, sidebar,
                      [sidebar](int request) { sidebar->setFocusRequest(request); });
     updateChain(window);

@@ -98,7 +98,8 @@ TEST_F(EnglishLocale, TickTextForms) {
 
 // A tick too large (or too small) to write out reads as the same number reads in the stream
 // column and the slider fields: four significant digits in the exponent form, with the
-// locale's decimal mark; so does the cursor's frequency, which is written as a tick.
+// locale's decimal mark, the zeros kept as in the written-out ticks' fixed decimals ("2.000e+05",
+// not "2e+05" beside "1.500e+05"); so does the cursor's frequency, which is written as a tick.
 class TickExponentForms : public EachDecimalMarkTest {};
 
 TEST_P(TickExponentForms, AreTheFormOfEveryNumberDisplay) {
@@ -112,9 +113,10 @@ TEST_P(TickExponentForms, AreTheFormOfEveryNumberDisplay) {
         {3.4028234663852886e38, "3.403e+38", "3,403e+38"},
         {-1.5637e307, "-1.564e+307", "-1,564e+307"},
         {123456, "1.235e+05", "1,235e+05"},
-        {2e5, "2e+05", "2e+05"},
-        {0.000042, "4.2e-05", "4,2e-05"},
-        {-5e-6, "-5e-06", "-5e-06"},
+        {2e5, "2.000e+05", "2,000e+05"},
+        {0.000042, "4.200e-05", "4,200e-05"},
+        {-5e-6, "-5.000e-06", "-5,000e-06"},
+        {1e308, "1.000e+308", "1,000e+308"},
         {99999, "99,999", "99.999"}, // still written out
         {0.0005, "0.00050", "0,00050"},
     };

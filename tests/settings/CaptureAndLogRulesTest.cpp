@@ -108,13 +108,13 @@ TEST(CaptureChartGeometry, RangesTicksAndLabels) {
         const char* point;
         const char* comma;
     } labels[] = {{0, "0", "0"},
-                  {0.0005, "5e-04", "5e-04"},
-                  {0.00075, "7.5e-04", "7,5e-04"},
+                  {0.0005, "5.000e-04", "5,000e-04"},
+                  {0.00075, "7.500e-04", "7,500e-04"},
                   {0.001, "0.001", "0,001"},
                   {2.5, "2.5", "2,5"},
                   {123.456, "123.5", "123,5"},
                   {9999, "9999", "9999"},
-                  {10000, "1e+04", "1e+04"},
+                  {10000, "1.000e+04", "1,000e+04"},
                   {-1.5637e307, "-1.564e+307", "-1,564e+307"}};
     for (const DecimalMark mark : {DecimalMark::point, DecimalMark::comma}) {
         DecimalLocaleScope locale(mark);

@@ -305,9 +305,10 @@ TEST(SliderRules, BoundsStayWithinTheType) {
     const auto i16 = SliderValueLimits::ofType("i16");
     RPCSliderConfiguration companion{"/", "s", 0, 10, QString("s.max"), false, true};
     EXPECT_EQ(SliderRules::effectiveMaximum(companion, 40000, i16), 32767);
+    // A minimum at or past the top stops below it: Max stays above Min.
     RPCSliderConfiguration top{"/", "s", 0, 10, std::nullopt, false, true};
     SliderRules::applyTypedMinimum(top, 40000, std::nullopt, i16);
-    EXPECT_EQ(top.minimum, 32767);
+    EXPECT_EQ(top.minimum, 32766);
     EXPECT_EQ(SliderRules::effectiveMaximum(top, std::nullopt, i16), 32767);
 }
 

@@ -274,9 +274,11 @@ TEST_F(SliderWidgetsTest, ValueFieldWithoutNumberShowsTheMinimum) {
     RPCSliderControlRow row(session.bridge, c, &focus, session.scheduler);
     EXPECT_EQ(row.valueField()->text(), "-3");
     EXPECT_EQ(row.slider()->value(), -3);
-    // Non-finite values put the thumb at an end.
+    EXPECT_TRUE(row.slider()->thumbCentre());
+    // A value outside the range has no thumb: at an end it would read as that bound.
     session.reply("/", "count", JSONValue::number(std::numeric_limits<double>::infinity()));
-    EXPECT_EQ(row.slider()->value(), 10);
+    EXPECT_EQ(row.slider()->value(), std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(row.slider()->thumbCentre());
 }
 
 TEST_F(SliderWidgetsTest, TrayKeepsRowsByIdAndRemoves) {

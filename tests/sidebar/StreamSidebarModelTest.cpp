@@ -59,15 +59,15 @@ TEST(StreamSidebarModel, DisplayValues) {
         {NAN, "", "---"},
         {0.0, "", "0.000"},
         {-0.0, "g", "0.000 g"},
-        {2e5, "", "2e+05"},
-        {1e-6, "", "1e-06"},
-        {-2e5, "", "-2e+05"},
+        {2e5, "", "2.000e+05"},
+        {1e-6, "", "1.000e-06"},
+        {-2e5, "", "-2.000e+05"},
         {0.0005, "", "0.00050"},
         {1.5, "", "1.500"},
         {1234.5, "Hz", "1,234.500 Hz"},
         {99999.5, "", "99,999.500"},
         {123456, "", "1.235e+05"},
-        {0.00005, "", "5e-05"},
+        {0.00005, "", "5.000e-05"},
         {0.0001, "", "0.00010"},
         {-1.5637e307, "V", "-1.564e+307 V"},
     };
@@ -79,7 +79,7 @@ TEST(StreamSidebarModel, DisplayValues) {
     // slider fields write them.
     EXPECT_EQ(displayValue(0.0, ""), "0,000");
     EXPECT_EQ(displayValue(-0.0, "g"), "0,000 g");
-    EXPECT_EQ(displayValue(2.5e5, ""), "2,5e+05");
+    EXPECT_EQ(displayValue(2.5e5, ""), "2,500e+05");
     EXPECT_EQ(displayValue(-1.5637e307, "V"), "-1,564e+307 V");
 }
 
@@ -91,8 +91,8 @@ TEST(StreamSidebarModel, SamplingRateTexts) {
         double rate;
         const char* text;
     } cases[] = {{"en_US", 200, "200 Hz"},       {"en_US", 1000.4, "1,000 Hz"},
-                 {"en_US", 2.5e9, "2.5e+09 Hz"}, {"de_DE", 2.5e9, "2,5e+09 Hz"},
-                 {"en_US", 0.00005, "5e-05 Hz"}, {"en_US", 0, "0 Hz"}};
+                 {"en_US", 2.5e9, "2.500e+09 Hz"}, {"de_DE", 2.5e9, "2,500e+09 Hz"},
+                 {"en_US", 0.00005, "5.000e-05 Hz"}, {"en_US", 0, "0 Hz"}};
     for (const auto& c : cases) {
         const LocaleScope scope(c.locale);
         EXPECT_EQ(samplingRateText(c.rate), c.text) << c.locale << " " << c.rate;

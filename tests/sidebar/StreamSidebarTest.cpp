@@ -104,7 +104,7 @@ TEST_F(StreamSidebarTest, ValuesAndUnitsStayWholeWhenTheRowHasRoom) {
     const Case cases[] = {{1.5, "g", "1.500 g"},
                           {1049.352, "count", "1,049.352 count"},
                           {-99999.999, "count", "-99,999.999 count"},
-                          {2.5e5, "mdps", "2.5e+05 mdps"},
+                          {2.5e5, "mdps", "2.500e+05 mdps"},
                           {-1.5637e307, "V", "-1.564e+307 V"}};
     StreamSidebar sidebar(bridge);
     sidebar.resize(300, 600);

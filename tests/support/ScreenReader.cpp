@@ -58,6 +58,12 @@ void ScreenReader::record(QAccessibleEvent* event) {
     if (QAccessibleInterface* element = event->accessibleInterface()) {
         seen.state = element->state();
         seen.description = element->text(QAccessible::Description);
+        // A reader told of a new value asks the element for it.
+        if (event->type() == QAccessible::ValueChanged) {
+            seen.valueText = element->text(QAccessible::Value);
+            if (QAccessibleValueInterface* value = element->valueInterface())
+                seen.currentValue = value->currentValue();
+        }
     }
     seen.keyboardFocus = QApplication::focusWidget();
     reader->events_.push_back(std::move(seen));

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include <vector>
@@ -17,7 +18,9 @@ public:
         QPointer<QObject> object;
         int child = -1;
         QAccessible::State changed;      // for a state change: which states changed
-        QString value;                   // for a value change: the new value
+        QString value;                   // for a value change: the new value the event carries
+        QString valueText;               // for a value change: the element's value text then
+        QVariant currentValue;           // and its value, as a reader asks for them
         QAccessible::State state;        // the object's states as the event was sent
         QString description;             // the object's description as the event was sent
         QPointer<QWidget> keyboardFocus; // the widget that had the keyboard as it was sent

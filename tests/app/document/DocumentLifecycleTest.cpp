@@ -981,6 +981,8 @@ TEST_F(WindowTest, SaveAsRefusesANameWithAQuotationMark) {
 
     EXPECT_TRUE(refusal.contains(QStringLiteral("quotation mark"))) << refusal.toStdString();
     EXPECT_TRUE(panelStayedOpen);
+    // The defaults are written on a thread of their own, whose lock file shows while it writes.
+    UserDefaults::shared().sync();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
               QStringList{QStringLiteral("defaults.json")});
     EXPECT_TRUE(document->filePath().isEmpty()) << document->filePath().toStdString();

@@ -96,6 +96,21 @@ protected:
         w->activateWindow();
     }
 
+    // The window's item of the row's menu, chosen with the keyboard (Shift+F10, then Return).
+    void chooseFromFieldMenu(QLineEdit* field, const QString& item) {
+        QTest::keyClick(field, Qt::Key_F10, Qt::ShiftModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == item)
+                chosen = action;
+        ASSERT_TRUE(chosen);
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+        settle();
+    }
+
     // The test device with these settings and streams, as the core describes it.
     void connectDevice(std::vector<RpcInfo> rpcs, std::vector<StreamInfo> streams = {}) {
         DeviceInfo device =

@@ -21,6 +21,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QSplitter>
 #include <QTest>
@@ -60,6 +61,19 @@ protected:
         return QStringLiteral("%1 \"%2\"%3")
             .arg(QString::fromLatin1(widget->metaObject()->className()), name,
                  widget->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+    }
+    // A new window in front on the hub with gain and led.brightness, with fresh settings kept
+    // in this file; the caller owns it.
+    DocumentWindow* openInFront(const QString& settingsFile) {
+        UserDefaults::useFile(dir.filePath(settingsFile));
+        DocumentWindow* w = openNew();
+        w->resize(1366, 740);
+        w->setShowingDevicePicker(false);
+        w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain, brightness})}});
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        settle();
+        return w;
     }
     static RpcRow* rowOf(DocumentWindow* w, const RpcInfo& rpc) {
         for (RpcRow* row : w->findChildren<RpcRow*>())
@@ -254,13 +268,25 @@ TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
         EXPECT_FALSE(CoveredControls::isCovered(focus)) << described(focus).toStdString();
         EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
 
-        // Tab goes on to another shown control, and once more.
+        // Tab goes on to another shown control, and once more; where the round is one stop
+        // (a plot's rail alone, entered once), Tab keeps to it.
+        const auto onlyStop = [w](QWidget* control) {
+            int stops = 0;
+            for (QWidget* other : w->findChildren<QWidget*>())
+                if ((other->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+                    !other->focusProxy() && other->isVisible() && other->isEnabled() &&
+                    !CoveredControls::isCovered(other))
+                    ++stops;
+            return stops == 1 && (control->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+        };
         for (int tab = 1; tab <= 2; ++tab) {
             QWidget* at = QApplication::focusWidget();
             press(w, Qt::Key_Tab);
             QWidget* next = QApplication::focusWidget();
             ASSERT_TRUE(next) << "Tab " << tab;
-            EXPECT_NE(next, at) << "Tab " << tab << " stayed on " << described(at).toStdString();
+            if (next == at)
+                EXPECT_TRUE(onlyStop(at))
+                    << "Tab " << tab << " stayed on " << described(at).toStdString();
             EXPECT_TRUE(next->isVisible())
                 << "Tab " << tab << ": " << described(next).toStdString();
         }
@@ -269,4 +295,85 @@ TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
         SCOPED_TRACE(c.what);
         run(c);
     }
+}
+
+// The search typed in and left with its caret or a selection in the middle comes back as the
+// user left it when the window gives it the focus again after hiding it: the next key goes where
+// the caret was or replaces only what was selected, not the whole text.
+TEST_F(FocusHandoverTest, TheSearchComesBackWithItsCaretAndSelection) {
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    struct Way {
+        const char* what;
+        std::function<void(DocumentWindow*)> awayAndBack;
+    };
+    const Way ways[] = {
+        {"distraction-free, Ctrl+Alt+F twice",
+         [&](DocumentWindow* w) {
+             press(w, Qt::Key_F, ctrlAlt);
+             ASSERT_FALSE(w->content().restingFocusWidget());
+             press(w, Qt::Key_F, ctrlAlt);
+         }},
+        {"the stream column, Ctrl+Alt+S twice",
+         [&](DocumentWindow* w) {
+             press(w, Qt::Key_S, ctrlAlt);
+             ASSERT_FALSE(w->content().streamColumn()->isVisible());
+             press(w, Qt::Key_S, ctrlAlt);
+         }},
+        {"the window narrowed and widened again",
+         [&](DocumentWindow* w) {
+             w->resize(450, 740);
+             settle();
+             w->resize(1366, 740);
+             settle();
+         }},
+    };
+    struct Place {
+        const char* what;
+        std::vector<Qt::Key> keys; // after "gain" is typed, the caret at its end
+        const char* afterX;
+    };
+    const Place places[] = {
+        {"the caret before the n", {Qt::Key_Left}, "gaixn"},
+        {"the i selected", {Qt::Key_Left, Qt::Key_Left}, "gaxn"},
+    };
+    for (const Way& way : ways)
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(way.what) + ", " + place.what);
+            DocumentWindow* w = openInFront(QStringLiteral("search.json"));
+            const std::unique_ptr<DocumentWindow> closed(w);
+            ASSERT_TRUE(w->isActiveWindow());
+            press(w, Qt::Key_F, Qt::ControlModifier);
+            QLineEdit* search = w->findChild<StreamSidebar*>()->searchField();
+            ASSERT_EQ(QApplication::focusWidget(), search);
+            for (const char key : std::string("gain"))
+                QTest::keyClick(w->windowHandle(), key);
+            // The second Left selects leftwards: Shift+Left.
+            for (std::size_t i = 0; i < place.keys.size(); ++i)
+                press(w, place.keys[i], i == 1 ? Qt::ShiftModifier : Qt::NoModifier);
+            ASSERT_EQ(search->text(), QStringLiteral("gain"));
+
+            ASSERT_NO_FATAL_FAILURE(way.awayAndBack(w));
+            ASSERT_EQ(QApplication::focusWidget(), search);
+            EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
+            press(w, Qt::Key_X);
+            EXPECT_EQ(search->text(), QString::fromLatin1(place.afterX));
+        }
+}
+
+// Find Setting (Ctrl+F) selects the search's text a turn later; letters typed right after the
+// shortcut, before that turn, stay the user's: the next key goes on after them.
+TEST_F(FocusHandoverTest, LettersTypedRightAfterFindAreNotSelected) {
+    DocumentWindow* w = openInFront(QStringLiteral("find.json"));
+    const std::unique_ptr<DocumentWindow> closed(w);
+    ASSERT_TRUE(w->isActiveWindow());
+    QLineEdit* search = w->findChild<StreamSidebar*>()->searchField();
+    search->setFocus(Qt::OtherFocusReason);
+    settle();
+    // The shortcut and the letters in one go, as a fast typist's keys arrive.
+    QTest::keyClick(w->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    for (const char key : std::string("led"))
+        QTest::keyClick(w->windowHandle(), key);
+    settle();
+    press(w, Qt::Key_X);
+    EXPECT_EQ(search->text(), QStringLiteral("ledx"));
 }

@@ -70,6 +70,9 @@ struct SideRing {
     // focus draws round the ring (a recoloured outline) is what the eye finds first, and must
     // stand out as well.
     double outermostAgainstOutside = 100;
+    // Against the surface just outside the control: a ring in the
+    // surface's own colour, parted from it only by a thin line, reads as a gap beside that line.
+    double againstSurface = 0;
 };
 
 constexpr int margin = 6; // pixels of the window grabbed around the control
@@ -111,12 +114,14 @@ SideRing readSide(const QImage& focused, const QImage& unfocused, QPoint from, Q
             ++inner;
         SideRing ring;
         ring.width = end - start + 1;
-        ring.againstOutside = ring.againstInside = 100;
+        ring.againstOutside = ring.againstInside = ring.againstSurface = 100;
         for (int i = start; i <= end; ++i) {
             ring.againstOutside =
                 std::min(ring.againstOutside, contrast(at(focused, i), at(focused, outer - 1)));
             ring.againstInside =
                 std::min(ring.againstInside, contrast(at(focused, i), at(focused, inner + 1)));
+            ring.againstSurface =
+                std::min(ring.againstSurface, contrast(at(focused, i), at(focused, margin - 1)));
         }
         if (ring.width > best.width)
             best = ring;
@@ -202,6 +207,7 @@ protected:
             EXPECT_GE(ring.againstOutside, 3.0);
             EXPECT_GE(ring.againstInside, 3.0);
             EXPECT_GE(ring.outermostAgainstOutside, 3.0);
+            EXPECT_GE(ring.againstSurface, 3.0);
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include "app/window/DevicePickerLayer.h"
 #include "app/window/DocumentContentView.h"
+#include "app/window/PlotPaneView.h"
 #include "app/window/PopoutWindows.h"
 #include "core/UserDefaults.h"
 #include "settings/CaptureResultPane.h"
@@ -147,8 +148,8 @@ TEST_F(FocusSeenTest, EveryWindowStartsOnANamedFirstStop) {
 }
 
 // A new window's picker closed with Escape (Ctrl+N, then Escape) leaves the window on a named
-// first stop, ringed; Tab then walks the window's round instead of staying on one control. With
-// no device that round is the plot's rail alone, whose controls Tab and Shift+Tab then walk.
+// first stop, ringed. With no device that round is the plot's rail alone, which is entered once
+// as in every window: Tab and Shift+Tab keep to its stop, and the arrows walk its controls.
 TEST_F(FocusSeenTest, ANewWindowsPickerClosedWithEscapeLeavesAFirstStop) {
     DocumentWindow* w = openNew();
     w->resize(1100, 760);
@@ -163,24 +164,27 @@ TEST_F(FocusSeenTest, ANewWindowsPickerClosedWithEscapeLeavesAFirstStop) {
     EXPECT_TRUE(first->isVisible());
     EXPECT_FALSE(nameOf(first).isEmpty()) << first->metaObject()->className();
     EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
-    // Tab goes round more than one stop, each one shown and named, and comes back to the first.
-    QSet<QWidget*> reached;
-    bool back = false;
-    for (int i = 0; i < 30; ++i) {
-        QWidget* now = press(w, Qt::Key_Tab);
+    auto* pane = w->findChild<PlotPaneView*>();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(pane->rail().isAncestorOf(first));
+    EXPECT_EQ(press(w, Qt::Key_Tab), first);
+    EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), first);
+    // The arrows walk every control of the rail, each one shown and named, and come round.
+    QSet<QWidget*> walked;
+    for (int i = 0; i < 12; ++i) {
+        QWidget* now = press(w, Qt::Key_Right);
         ASSERT_TRUE(now);
         EXPECT_TRUE(now->isVisible());
         EXPECT_FALSE(nameOf(now).isEmpty()) << now->metaObject()->className();
-        reached.insert(now);
-        back = back || now == first;
+        walked.insert(now);
     }
-    EXPECT_TRUE(back);
-    EXPECT_GE(reached.size(), 2);
-    // Shift+Tab goes the other way: back where Tab came from.
-    QWidget* at = QApplication::focusWidget();
-    QWidget* previous = press(w, Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_NE(previous, at);
-    EXPECT_EQ(press(w, Qt::Key_Tab), at);
+    for (QWidget* control : {static_cast<QWidget*>(pane->toggle(QStringLiteral("Offset"))),
+                             static_cast<QWidget*>(pane->toggle(QStringLiteral("Labels"))),
+                             static_cast<QWidget*>(pane->toggle(QStringLiteral("FFT"))),
+                             static_cast<QWidget*>(pane->windowButton()),
+                             static_cast<QWidget*>(pane->grip()),
+                             static_cast<QWidget*>(pane->closeButton())})
+        EXPECT_TRUE(walked.contains(control)) << nameOf(control).toStdString();
 }
 
 // Preferences (Ctrl+,) with two windows open shows the sheet in both, but the window the user

@@ -13,6 +13,7 @@
 #include "app/window/PlotPaneView.h"
 #include "app/window/PopoutWindows.h"
 #include "core/UserDefaults.h"
+#include "settings/CaptureResultPane.h"
 #include "settings/LogSidebar.h"
 #include "settings/RPCSliderControlRow.h"
 #include "settings/RpcRow.h"
@@ -24,6 +25,7 @@
 #include "sidebar/StreamSidebar.h"
 #include "tests/support/MessageBoxAnswer.h"
 #include "tests/support/SteppedAnimationDriver.h"
+#include "widgets/CoveredControls.h"
 #include "widgets/GraphControls.h"
 
 #include <QApplication>
@@ -359,9 +361,10 @@ TEST_F(KeyboardFocusTest, TheDeviceListTakesHomeEndAndThePageKeys) {
 // What the log pane covers is out of the keyboard's reach. The steps in a window of a
 // 1366x768 screen: Find Setting, Tab, Space adds the led.brightness slider; the log pane shown,
 // Find Setting, then Shift+Tab: the round passes "Log messages", the plot's rail and the
-// slider's visible fields, never the slider's Max and Remove under the pane, nor a rail control
-// under it (the arrows included), so nothing typed or pressed reaches what the user cannot see.
-// The same for the platform's own Tab chain (a saved log's window) and for a stack of five panes
+// slider's visible fields, never the slider's Max and Remove under the pane, so nothing typed or
+// pressed reaches what the user cannot see. The plots' rails stand whole left of the pane: the
+// arrows walk every control of a rail (Offset, Labels, FFT, Window, Move Plot, Close plot). The
+// same for the platform's own Tab chain (a saved log's window) and for a stack of five panes
 // scrolled to the pane the keyboard reaches.
 TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
     const RpcInfo brightness = makeSetting("/", "led.brightness", "u8", 128);
@@ -448,11 +451,11 @@ TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
             return !logPane.isAncestorOf(control) &&
                    covered.contains(control->mapToGlobal(control->rect().center()));
         };
-        // Every rail's Move Plot lies under the pane, wherever the stack is scrolled.
+        // Every rail stands whole left of the pane, wherever the stack is scrolled.
         for (PlotPaneView* pane : w->findChildren<PlotPaneView*>()) {
             pane->rail().setHovering(true);
-            const QPoint grip = pane->grip()->mapToGlobal(pane->grip()->rect().center());
-            EXPECT_GE(grip.x(), covered.left());
+            const QRect rail(pane->rail().mapToGlobal(QPoint(0, 0)), pane->rail().size());
+            EXPECT_LT(rail.right(), covered.left());
             pane->rail().setHovering(false);
         }
         RPCSliderControlRow* slider = nullptr;
@@ -489,14 +492,23 @@ TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
             if (!inRail)
                 continue;
             rails.insert(inRail);
-            // Brought into view in the stack, and the arrows keep to what the pane leaves.
+            // Brought into view in the stack, and the arrows walk the whole rail.
             EXPECT_TRUE(stack.contains(focus->mapToGlobal(focus->rect().center())));
+            std::set<QWidget*> walked;
             for (int step = 0; step < 8; ++step) {
                 press(w, Qt::Key_Right);
                 QWidget* next = QApplication::focusWidget();
                 ASSERT_TRUE(next);
                 EXPECT_FALSE(underThePane(next)) << next->accessibleName().toStdString();
+                walked.insert(next);
             }
+            for (QWidget* control :
+                 {static_cast<QWidget*>(inRail->toggle(QStringLiteral("Offset"))),
+                  static_cast<QWidget*>(inRail->toggle(QStringLiteral("FFT"))),
+                  static_cast<QWidget*>(inRail->windowButton()),
+                  static_cast<QWidget*>(inRail->grip()),
+                  static_cast<QWidget*>(inRail->closeButton())})
+                EXPECT_TRUE(walked.count(control)) << control->accessibleName().toStdString();
         }
         EXPECT_TRUE(logList);
         EXPECT_EQ(rails.size(), w->bridge().plotPanes().size());
@@ -914,5 +926,61 @@ TEST_F(KeyboardFocusTest, SliderWindowTabFollowsTheScreen) {
         QTest::keyClick(popout->windowHandle(), Qt::Key_Tab, step.modifiers);
         scheduler.runPending();
         EXPECT_EQ(QApplication::focusWidget(), step.reached);
+    }
+}
+
+// A capture's rail, as a plot's, stands left of the log pane, following it in and out, whether
+// the capture or the log pane came first: none of Trigger, Auto, Window, Move Capture and Close
+// lies under the pane or is passed over by Tab.
+TEST_F(KeyboardFocusTest, TheCaptureRailStandsLeftOfTheLogPane) {
+    const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
+    for (const bool captureFirst : {true, false}) {
+        SCOPED_TRACE(captureFirst ? "capture, then log pane" : "log pane, then capture");
+        UserDefaults::shared().setValue(WindowPreferences::showLogPanel, false);
+        DocumentWindow* w = openNew();
+        w->resize(1280, 740);
+        w->setShowingDevicePicker(false);
+        w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({capture})}});
+        scheduler.runPending();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        SteppedAnimationDriver display;
+        const auto settle = [&] {
+            for (int i = 0; i < 20; ++i) {
+                display.step(16);
+                QCoreApplication::processEvents();
+            }
+            scheduler.runPending();
+            QCoreApplication::processEvents();
+        };
+        if (captureFirst)
+            w->openCaptureView(capture);
+        settle();
+        menuAction(*w, QStringLiteral("Show Log Pane"))->trigger();
+        settle();
+        if (!captureFirst)
+            w->openCaptureView(capture);
+        settle();
+        LogSlideOverPane& logPane = w->content().logPane();
+        ASSERT_TRUE(logPane.isVisible());
+        const QRect covered(logPane.mapToGlobal(QPoint(0, 0)), logPane.size());
+        auto* pane = w->findChild<CaptureResultPane*>();
+        ASSERT_TRUE(pane);
+        pane->rail()->setHovering(true);
+        for (QWidget* control : {static_cast<QWidget*>(pane->triggerButton()),
+                                 static_cast<QWidget*>(pane->autoButton()),
+                                 static_cast<QWidget*>(pane->windowButton()),
+                                 static_cast<QWidget*>(pane->gripButton()),
+                                 static_cast<QWidget*>(pane->closeButton())}) {
+            SCOPED_TRACE(control->accessibleName().toStdString());
+            const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
+            EXPECT_LT(at.right(), covered.left());
+            EXPECT_FALSE(CoveredControls::isCovered(control));
+        }
+        // The log pane gone, the rail is back 12 points from the pane's right edge.
+        menuAction(*w, QStringLiteral("Show Log Pane"))->trigger();
+        settle();
+        EXPECT_EQ(pane->rail()->geometry().right(), pane->width() - 12 - 1);
+        delete w;
     }
 }

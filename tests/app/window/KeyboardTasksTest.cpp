@@ -21,6 +21,7 @@
 #include "sidebar/PreferenceRules.h"
 #include "sidebar/StreamRows.h"
 #include "sidebar/StreamSidebar.h"
+#include "tests/support/ScreenReader.h"
 #include "widgets/GraphControls.h"
 #include "widgets/SegmentButton.h"
 
@@ -95,6 +96,37 @@ protected:
     }
 
     static StreamSidebar* sidebarOf(DocumentWindow* w) { return w->findChild<StreamSidebar*>(); }
+
+    // The window's settings sheet, opened and in front.
+    PlotSettingsWindow* openSheet(DocumentWindow* w) {
+        w->setShowingPlotSettings(true);
+        scheduler.runPending();
+        auto* sheet = w->findChild<PlotSettingsWindow*>();
+        if (!sheet)
+            return nullptr;
+        sheet->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+        QCoreApplication::processEvents();
+        return sheet;
+    }
+
+    // A saved log's window in front, at this playback, with Tab brought to its live scrubber;
+    // null where Tab does not reach one.
+    QSlider* tabToScrubber(DocumentWindow* w, const PlaybackEvent& playback) {
+        w->resize(1100, 760);
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        w->bridge().handlePlaybackEvent(playback);
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+        auto* scrubber = w->content().plotArea().findChild<QSlider*>();
+        if (!scrubber || !scrubber->isEnabled())
+            return nullptr;
+        QWidget* focus = nullptr;
+        for (int i = 0; i < 10 && focus != scrubber; ++i)
+            focus = press(w, Qt::Key_Tab);
+        return focus == scrubber ? scrubber : nullptr;
+    }
 
     static StreamColumnRow* columnRowOf(DocumentWindow* w, int index) {
         return sidebarOf(w)->columnRow(ColumnKey{QStringLiteral("/"), 1, index});
@@ -515,8 +547,8 @@ TEST_F(KeyboardTasksTest, PlotPaneRailIsUsedWithTheKeys) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
 
     // Window pops the plot out; it opens on its rail's stop, shown. The rail is that window's
-    // only stop, so Tab and Shift+Tab walk it as the arrows do; Close plot (Left from the first
-    // control goes round to it) closes the plot.
+    // only stop, entered once as in every window: Tab and Shift+Tab stay on it, the arrows walk
+    // it; Close plot (Left from the first control goes round to it) closes the plot.
     top->windowButton()->setFocus(Qt::TabFocusReason);
     press(w, Qt::Key_Return);
     const QPointer<PopoutWindow> popout = w->popouts().plotPopout(first);
@@ -531,9 +563,11 @@ TEST_F(KeyboardTasksTest, PlotPaneRailIsUsedWithTheKeys) {
     press(popout, Qt::Key_Space);
     EXPECT_NE(bridge.viewConfig(first).fftLogX, logX);
     ASSERT_TRUE(popout && popoutPane) << "Space closed the plot window";
-    EXPECT_EQ(press(popout, Qt::Key_Tab), popoutPane->toggle(QStringLiteral("Log Y")));
-    ASSERT_EQ(press(popout, Qt::Key_Tab, Qt::ShiftModifier),
-              popoutPane->toggle(QStringLiteral("Log X")));
+    EXPECT_EQ(press(popout, Qt::Key_Tab), popoutPane->toggle(QStringLiteral("Log X")));
+    EXPECT_EQ(press(popout, Qt::Key_Right), popoutPane->toggle(QStringLiteral("Log Y")));
+    EXPECT_EQ(press(popout, Qt::Key_Tab, Qt::ShiftModifier),
+              popoutPane->toggle(QStringLiteral("Log Y")));
+    ASSERT_EQ(press(popout, Qt::Key_Left), popoutPane->toggle(QStringLiteral("Log X")));
     ASSERT_EQ(press(popout, Qt::Key_Left), popoutPane->closeButton());
     press(popout, Qt::Key_Return);
     EXPECT_EQ(bridge.plotPanes().size(), 1u);
@@ -644,20 +678,9 @@ TEST_F(KeyboardTasksTest, ToolbarCommandsAreReachedFromTheMenuBar) {
 // Page Down the whole window, Home and End to the ends.
 TEST_F(KeyboardTasksTest, ScrubberSeeksByWhatThePlotsShow) {
     DocumentWindow* w = openSaved(QByteArray("log"));
-    w->resize(1100, 760);
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(tabToScrubber(w, PlaybackEvent{0, 600, 600, std::nullopt, std::nullopt}));
     BridgeClient& bridge = w->bridge();
-    bridge.handlePlaybackEvent(PlaybackEvent{0, 600, 600, std::nullopt, std::nullopt});
-    scheduler.runPending();
-    QCoreApplication::processEvents();
     ASSERT_DOUBLE_EQ(bridge.maximumWindowSeconds(), 10);
-    auto* scrubber = w->content().plotArea().findChild<QSlider*>();
-    ASSERT_TRUE(scrubber && scrubber->isEnabled());
-    QWidget* focus = nullptr;
-    for (int i = 0; i < 10 && focus != scrubber; ++i)
-        focus = press(w, Qt::Key_Tab);
-    ASSERT_EQ(focus, scrubber);
 
     press(w, Qt::Key_Left);
     EXPECT_NEAR(bridge.playbackPosition(), 599, 0.05);
@@ -668,6 +691,40 @@ TEST_F(KeyboardTasksTest, ScrubberSeeksByWhatThePlotsShow) {
     EXPECT_NEAR(bridge.playbackPosition(), 600, 0.05);
     press(w, Qt::Key_Home);
     EXPECT_NEAR(bridge.playbackPosition(), 10, 0.05);
+}
+
+// A screen reader hears the scrubber's place as the playback time from the log's start, as the
+// status bar writes times, and reads its value in seconds, not in the slider's steps.
+TEST_F(KeyboardTasksTest, TheScrubberIsHeardAsThePlaybackTime) {
+    DocumentWindow* w = openSaved(QByteArray("log"));
+    ScreenReader reader;
+    // A log whose times begin at 100 s and last ten minutes.
+    QSlider* scrubber =
+        tabToScrubber(w, PlaybackEvent{100, 700, 700, std::nullopt, std::nullopt});
+    ASSERT_TRUE(scrubber);
+    BridgeClient& bridge = w->bridge();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(scrubber);
+    ASSERT_TRUE(element && element->valueInterface());
+    EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("10:00"));
+    EXPECT_DOUBLE_EQ(element->valueInterface()->minimumValue().toDouble(), 10);
+    EXPECT_DOUBLE_EQ(element->valueInterface()->maximumValue().toDouble(), 600);
+
+    const struct {
+        Qt::Key key;
+        const char* heard;
+        double seconds;
+    } steps[] = {{Qt::Key_Left, "9:59", 599}, {Qt::Key_PageDown, "9:49", 589},
+                 {Qt::Key_Home, "0:10", 10}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.heard);
+        reader.clear();
+        press(w, step.key);
+        const auto changes = reader.about(scrubber, QAccessible::ValueChanged);
+        ASSERT_FALSE(changes.empty());
+        EXPECT_EQ(changes.back().valueText, QString::fromLatin1(step.heard));
+        EXPECT_NEAR(changes.back().currentValue.toDouble(), step.seconds, 0.05);
+        EXPECT_NEAR(bridge.playbackPosition(), 100 + step.seconds, 0.05);
+    }
 }
 
 // The log pane's list reached with Tab shows where the keys act, also after new messages pushed
@@ -749,15 +806,10 @@ TEST_F(KeyboardTasksTest, SettingsSheetScrollsToTheControlTabReached) {
 // the focused one. The arrows move the choice from there.
 TEST_F(KeyboardTasksTest, SegmentedChoiceIsEnteredAtItsChoice) {
     DocumentWindow* w = openConnected();
-    w->setShowingPlotSettings(true);
-    scheduler.runPending();
     // Held so that a key that closed the sheet stops the case instead of the next key calling
     // into it.
-    const QPointer<PlotSettingsWindow> sheet = w->findChild<PlotSettingsWindow*>();
-    ASSERT_TRUE(sheet && sheet->isVisible());
-    sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    QCoreApplication::processEvents();
+    const QPointer<PlotSettingsWindow> sheet = openSheet(w);
+    ASSERT_TRUE(sheet && sheet->isActiveWindow());
     const auto segment = [&sheet](const QString& name) -> SegmentButton* {
         if (!sheet)
             return nullptr;
@@ -813,4 +865,50 @@ TEST_F(KeyboardTasksTest, SegmentedChoiceIsEnteredAtItsChoice) {
     EXPECT_FALSE(qobject_cast<SegmentButton*>(press(sheet, Qt::Key_Tab)));
     EXPECT_EQ(press(sheet, Qt::Key_Tab, Qt::ShiftModifier), none);
     UserDefaults::shared().setValue(PreferenceRules::themeKey, QStringLiteral("system"));
+}
+
+// Return in a number field of the settings sheet applies the number and leaves the focus in the
+// field, ringed, showing what was stored; the next Tab goes on from there, as it would have
+// before the edit.
+TEST_F(KeyboardTasksTest, ReturnInAPreferenceNumberKeepsTheFocusInTheField) {
+    DocumentWindow* w = openConnected();
+    const QPointer<PlotSettingsWindow> sheet = openSheet(w);
+    ASSERT_TRUE(sheet && sheet->isActiveWindow());
+    namespace P = PreferenceRules;
+    struct Case {
+        const char* name;
+        QLineEdit* field;
+        QString key;
+        double typed;
+        double stored;
+    };
+    const Case cases[] = {
+        {"Default window", sheet->defaultWindowField(), P::defaultWindowSecondsKey, 2.4, 2},
+        {"Float precision", sheet->floatPrecisionField(), P::floatPrecisionKey, 0, 0.001},
+        {"Slider rate", sheet->sliderRateField(), P::sliderRateKey, 500, 120},
+        {"Capture delay", sheet->captureDelayField(), P::captureDelayKey, 0.75, 0.75},
+        {"Scrollback", sheet->scrollbackField(), P::logLineLimitKey, 250000, 100000},
+    };
+    const QLocale locale;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sheet) << "a key closed the preferences window";
+        // The stop after the field, and back into the field, with the keys.
+        c.field->setFocus(Qt::TabFocusReason);
+        QWidget* next = press(sheet, Qt::Key_Tab);
+        ASSERT_TRUE(next && next != c.field);
+        ASSERT_EQ(press(sheet, Qt::Key_Tab, Qt::ShiftModifier), c.field);
+        press(sheet, Qt::Key_A, Qt::ControlModifier);
+        QLocale typing = locale;
+        typing.setNumberOptions(QLocale::OmitGroupSeparator);
+        for (const QChar k : typing.toString(c.typed, 'f', QLocale::FloatingPointShortest))
+            QTest::keyClick(sheet->windowHandle(), k.toLatin1());
+        EXPECT_EQ(press(sheet, Qt::Key_Return), c.field);
+        ASSERT_TRUE(sheet) << "Return closed the preferences window";
+        EXPECT_EQ(UserDefaults::shared().doubleValue(c.key, -1), c.stored);
+        EXPECT_EQ(c.field->text(), locale.toString(c.stored, 'f', QLocale::FloatingPointShortest));
+        // Ringed: the window still shows where the keyboard is.
+        EXPECT_TRUE(sheet->testAttribute(Qt::WA_KeyboardFocusChange));
+        EXPECT_EQ(press(sheet, Qt::Key_Tab), next);
+    }
 }

@@ -58,8 +58,12 @@ TEST_F(NumberFormsTest, TheStreamColumnWritesNumbersTooLargeToWriteOutAsEveryFie
         {DecimalMark::point, 1.5637e307, "1.564e+307 V"},
         {DecimalMark::comma, -1.5637e307, "-1,564e+307 V"},
         {DecimalMark::comma, 1.5637e307, "1,564e+307 V"},
-        {DecimalMark::comma, 2.5e5, "2,5e+05 V"},
-        {DecimalMark::comma, 1.5e-6, "1,5e-06 V"},
+        {DecimalMark::comma, 2.5e5, "2,500e+05 V"},
+        {DecimalMark::comma, 1.5e-6, "1,500e-06 V"},
+        // Four digits, the zeros too: "1.000e+308" reads as precise as "1.232e+05" beside it.
+        {DecimalMark::point, 1e308, "1.000e+308 V"},
+        {DecimalMark::point, 123200, "1.232e+05 V"},
+        {DecimalMark::comma, 1e308, "1,000e+308 V"},
         {DecimalMark::point, 123.4567, "123.457 V"},
         {DecimalMark::comma, 123.4567, "123,457 V"},
     };

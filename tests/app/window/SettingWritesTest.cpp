@@ -54,21 +54,6 @@ protected:
             {QStringLiteral("streaming"), QStringLiteral("Streaming")});
         settle();
     }
-
-    // The window's item of the row's menu, chosen with the keyboard (Shift+F10, then Return).
-    void chooseFromFieldMenu(QLineEdit* field, const QString& item) {
-        QTest::keyClick(field, Qt::Key_F10, Qt::ShiftModifier);
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu);
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text() == item)
-                chosen = action;
-        ASSERT_TRUE(chosen);
-        menu->setActiveAction(chosen);
-        QTest::keyClick(menu, Qt::Key_Return);
-        settle();
-    }
 };
 
 } // namespace

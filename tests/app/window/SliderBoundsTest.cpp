@@ -16,8 +16,11 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -126,6 +129,96 @@ TEST_F(SliderBoundsTest, TypedBoundsStayInsideTheSettingsType) {
         EXPECT_EQ(level->slider()->lower(), 0);
         EXPECT_EQ(level->minimumField()->text(), localeNumber(0));
     }
+}
+
+// led.brightness (u8) at 128 in its own slider window (Open Slider in Window from the setting's
+// field): a Min typed at or past the type's top ("1.000", a thousand, in German) stops below the
+// top, so that Max stays above Min; the value, outside the range, has no thumb at an end (where
+// it would read as the bound); the ends carry their labels, and a drag to either end sends it.
+// The same for the other types' tops (a type of floats steps to its next float), in German and
+// English, and for a saved range whose minimum lies at the top.
+TEST_F(SliderBoundsTest, AMinimumAtTheTypesTopLeavesALiveSlider) {
+    struct Case {
+        const char* type;
+        double value;
+        double typedMinimum;
+        double lower;
+        double upper;
+    };
+    const Case cases[] = {
+        {"u8", 128, 1000, 254, 255},
+        {"u8", 128, 255, 254, 255},
+        {"i16", -5, 40000, 32766, 32767},
+        {"f32", 1.5, 1e39, double(std::nextafter(FLT_MAX, 0.0f)), double(FLT_MAX)},
+        {"f64", 1.5, DBL_MAX, std::nextafter(DBL_MAX, 0.0), DBL_MAX},
+    };
+    // The numbers the core got, exactly.
+    const auto written = [this] {
+        std::vector<double> numbers;
+        for (const RecordedCall& call : calls)
+            if (call.argument)
+                std::visit(
+                    [&](const auto& v) {
+                        if constexpr (std::is_arithmetic_v<std::decay_t<decltype(v)>>)
+                            numbers.push_back(double(v));
+                    },
+                    *call.argument);
+        return numbers;
+    };
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+
+    // A saved range whose minimum lies at the type's top comes back below it.
+    BoardViewLayoutStore store;
+    store.boards[QStringLiteral("test")].sliders = {
+        {QStringLiteral("level"), 255, 255, std::nullopt, true, true}};
+    UserDefaults::shared().setValue(BoardViewLayouts::storageKey, *store.rawValue());
+    connectDevice({setting("level", "u8", JSONValue::number(128))});
+    RPCSliderControlRow* restored = sliderRow("level");
+    EXPECT_EQ(restored->slider()->lower(), 254);
+    EXPECT_EQ(restored->slider()->upper(), 255);
+    window->toggleRPCSlider(*window->bridge().rpc(QStringLiteral("/"), QStringLiteral("level")));
+    settle();
+
+    for (const QLocale& locale : {german, english})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, %2, Min %3")
+                             .arg(locale.name(), QString::fromLatin1(c.type))
+                             .arg(c.typedMinimum)
+                             .toStdString());
+            QLocale::setDefault(locale);
+            connectDevice({setting("level", c.type, JSONValue::number(c.value))});
+            chooseFromFieldMenu(row("level")->valueField(), "Open Slider in Window");
+            const QPointer<PopoutWindow> popout =
+                window->popouts().sliderPopout(QStringLiteral("/#level"));
+            ASSERT_TRUE(popout);
+            activate(popout);
+            settle();
+            const QPointer<RPCSliderControlRow> slider = popout->findChild<RPCSliderControlRow*>();
+            ASSERT_TRUE(slider);
+            enterInto(slider->minimumField(), localeNumber(c.typedMinimum));
+            ASSERT_TRUE(slider) << "the slider went with Return";
+            EXPECT_EQ(slider->slider()->lower(), c.lower);
+            EXPECT_EQ(slider->slider()->upper(), c.upper);
+            EXPECT_LT(slider->slider()->lower(), slider->slider()->upper());
+            EXPECT_FALSE(slider->slider()->thumbCentre()) << "the value outside drawn at an end";
+            std::vector<QString> labels;
+            for (const SliderTickMark& tick : slider->slider()->ticks())
+                if (tick.label)
+                    labels.push_back(*tick.label);
+            EXPECT_GE(labels.size(), 2u);
+
+            calls.clear();
+            dragTo(slider->slider(), -40);
+            ASSERT_TRUE(slider) << "the slider went with the drag";
+            EXPECT_EQ(written(), std::vector<double>{c.lower});
+            calls.clear();
+            dragTo(slider->slider(), slider->slider()->width() + 40);
+            ASSERT_TRUE(slider) << "the slider went with the drag";
+            EXPECT_EQ(written(), std::vector<double>{c.upper});
+            popout->close();
+            settle();
+        }
 }
 
 // A saved slider whose range runs past its setting's type comes back inside it.
