@@ -481,7 +481,7 @@ TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAl
                                       expectSlider(0, "0"),
                                       typeInSettingRow("3"),
                                       takes(JSONValue::number(3)),
-                                      expectSlider(1, "3"),
+                                      expectSlider(3, "3"),
                                       clickTrackAt(0.3),
                                       wait(2)};
          },
