@@ -26,13 +26,17 @@ using Kind = PlotAxisLabel::Kind;
 // The labels follow the locale; these tests read them as a point-decimal locale writes them.
 using PlotAxisLabels = PointDecimalLocaleTest;
 
-PlotAxesLayer layerFor(const PlotCanvasInputs& in, QSizeF size) {
+// The layer a canvas of this size draws, with the room right of the plot that its host gives
+// back for the texts.
+PlotAxesLayer layerFor(const PlotCanvasInputs& given, QSizeF size) {
     PlotPlanner planner;
-    const auto plan = planner.computePlan(in, 0.25, 0.25);
+    const auto plan = planner.computePlan(given, 0.25, 0.25);
     PlotAxesLayer layer;
     layer.canvasSize = size;
+    layer.descriptor = axisDescriptor(given, plan);
+    PlotCanvasInputs in = given;
+    in.labelRightInset = plotLabelRightInset(layer.descriptor, size.height());
     layer.plotRect = plotRectangle(in, size);
-    layer.descriptor = axisDescriptor(in, plan);
     layer.traceColors = PlotTracePalette::colors(PlotTracePalette::defaultLightRawValue(),
                                                  PlotTracePalette::defaultLightHexColors());
     layer.traceColorSignature = QStringLiteral("light:");
@@ -224,29 +228,32 @@ TEST_F(PlotAxisLabels, IndependentAxisMiddleThatRoundsToZeroReadsZero) {
     EXPECT_EQ(accel[2], "0.000 g");
 }
 
-// A text wider than the room its axis has (a counter past a million, on the last of five
-// axes) moves to a free line of its group instead of being left out.
-TEST_F(PlotAxisLabels, WideTextsMoveToAFreeLine) {
+// Five axes, the last a counter past a million, in a pane whose room right of the plot (at
+// most two fifths of the canvas) holds the columns of only some of them: those are drawn, in
+// series order, each with its upper and lower bound whole in its own column; the rest are
+// left out rather than have their texts cross the other axes.
+TEST_F(PlotAxisLabels, AxesThatDoNotAllFitLeaveOutTheLastOnes) {
     PlotCanvasInputs in = fourLabelledAxes();
-    in.series.push_back(ramp(4, 1.19e6, 1.21e6, "Ticks", "count"));
+    in.series.push_back(ramp(4, 1.19e6, 1.21e6, "Ticks", "ticks"));
     in.rightAxisReservationCount = 5;
     const QSizeF size(1178, 380);
-    const auto labels = plotAxisLabels(layerFor(in, size));
+    const PlotAxesLayer layer = layerFor(in, size);
+    const auto labels = plotAxisLabels(layer);
     expectLegible(labels, size, "1178 x 380");
-    EXPECT_EQ(count(labels, Kind::independentAxis), 15u);
-    const double mid = plotRectangle(in, size).center().y();
-    auto labelled = [&](const char* text) {
-        return std::find_if(labels.begin(), labels.end(),
-                            [&](const PlotAxisLabel& l) { return l.text == text; });
-    };
-    const auto upper = labelled("1.212e+06 count");
-    const auto lower = labelled("1.188e+06 count");
-    ASSERT_NE(upper, labels.end());
-    ASSERT_NE(lower, labels.end());
-    EXPECT_EQ(upper->kind, Kind::independentAxis);
-    EXPECT_EQ(lower->kind, Kind::independentAxis);
-    EXPECT_LT(upper->rect.center().y(), mid); // upper bounds stay above the middle
-    EXPECT_GT(lower->rect.center().y(), mid);
+    const std::vector<double> axes = plotIndependentAxisXs(layer);
+    ASSERT_GE(axes.size(), 2u);
+    ASSERT_LT(axes.size(), 5u);
+    const auto& described = layer.descriptor.independentAxes;
+    for (std::size_t o = 0; o < described.size(); ++o) {
+        const QString units = u' ' + described[o].units;
+        const auto texts = std::count_if(labels.begin(), labels.end(), [&](const PlotAxisLabel& l) {
+            return l.kind == Kind::independentAxis && l.text.endsWith(units);
+        });
+        EXPECT_EQ(texts >= 2, o < axes.size()) << described[o].units.toStdString();
+    }
+    for (const PlotAxisLabel& l : labels)
+        for (const double x : axes)
+            EXPECT_FALSE(x > l.rect.left() - 1 && x < l.rect.right() + 1) << describe(l);
 }
 
 // Neighbouring labels of an axis never read alike: each carries the digits its step needs and
@@ -338,14 +345,16 @@ TEST_F(PlotAxisLabels, LegibleAtEveryPaneSize) {
                         expectLegible(labels, size, at.str());
                         // Legible, and still read as a scale: every axis keeps numbers, two
                         // where the plot has room for them (one in the shortest panes); the
-                        // extra axes, whose labels are left out first, theirs from 160 up.
+                        // extra axes drawn, whose labels are left out first, theirs from 160 up.
                         EXPECT_GE(count(labels, Kind::yTick), h >= 80 ? 2u : 1u) << at.str();
                         if (xLabels) {
                             EXPECT_GE(count(labels, Kind::xTick), 2u) << at.str();
                         }
                         if (h < 160)
                             continue;
-                        for (const auto& axis : layer.descriptor.independentAxes) {
+                        const std::size_t drawn = plotIndependentAxisXs(layer).size();
+                        for (std::size_t o = 0; o < drawn; ++o) {
+                            const auto& axis = layer.descriptor.independentAxes[o];
                             const QString units = u' ' + axis.units;
                             EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                                                     [&](const PlotAxisLabel& l) {
