@@ -108,18 +108,20 @@ std::array<QString, 3> independentAxisTexts(const PlotIndependentAxisDescriptor&
 }
 
 // Right of the plot stand the y tick labels, the vertical title and, with independent axes,
-// one column per extra axis: its line, and its texts just right of it, ending before the next
-// axis' line, so that no text crosses another axis.
-constexpr double tickLabelsGap = 8;  // plot to y tick labels
-constexpr double titleGap = 4;       // either side of the title
-constexpr double axisTextGap = 4;    // an axis line to its texts
-constexpr double nextAxisGap = 7;    // texts to the next axis line, clear of its end ticks
-constexpr double edgeGap = 2;        // the last text to the canvas' edge
-constexpr double firstAxisOffset = 82; // the first extra axis, at the least, right of the plot
-constexpr int maxTitleLines = 3;
+// the extra axes with their texts: each axis in a column of its own, its texts just right of
+// its line and ending before the next axis' line; where those columns do not fit, the axes
+// close together with all their texts right of the last. Either way no text crosses an axis.
+constexpr double tickLabelsGap = 8;     // plot to y tick labels
+constexpr double titleGap = 4;          // either side of the title
+constexpr double axisTextGap = 4;       // an axis line to its texts
+constexpr double nextAxisGap = 7;       // texts to the next axis line, clear of its end ticks
+constexpr double closeAxisSpacing = 10; // axes close together: their end ticks stay apart
+constexpr double edgeGap = 2;           // the last text to the canvas' edge
+constexpr double firstAxisOffset = 82;  // the first column's axis, at the least, right of the plot
+constexpr int maxTitleLines = 4;
 
 // The vertical title broken into lines of this font, as few as fit the canvas' height (up to
-// the lines `width` holds, at most three), and the pixel size it was set in.
+// the lines `width` holds, at most four), and the pixel size it was set in.
 struct TitleSetting {
     int pixelSize = 0; // 0: the body font's own
     double lineHeight = 0;
@@ -169,70 +171,103 @@ AxisTexts axisTextsOf(const std::vector<PlotIndependentAxisDescriptor>& axes) {
     return texts;
 }
 
-// The x of each of the first `count` axes from `first` on, each column as wide as its widest
-// text; with the right edge of the last column's texts.
-std::vector<double> axisColumns(const TextFont& digits,
-                                const std::vector<std::array<QString, 3>>& texts,
-                                std::size_t count, double first, double* textsEnd) {
-    std::vector<double> xs;
-    double x = first;
-    for (std::size_t o = 0; o < count; ++o) {
-        double widest = 0;
-        for (const QString& text : texts[o])
-            widest = std::max(widest, digits.widths.advance(text));
-        xs.push_back(x);
-        *textsEnd = x + axisTextGap + widest;
-        x = *textsEnd + nextAxisGap;
-    }
-    return xs;
+double widestText(const TextFont& digits, const std::array<QString, 3>& texts) {
+    double widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, digits.widths.advance(text));
+    return widest;
 }
 
-// Where the extra axes go, right of `titleRight`, and which texts they carry: every axis with
-// texts that tell all three values apart where they fit, else with the narrower texts, else as
-// many axes as fit, in series order. None where fewer than two fit.
+// Where the extra axes stand and where their texts begin, with the texts they carry; `end` is
+// the right edge of the rightmost text.
 struct AxesPlace {
     std::vector<double> xs;
+    std::vector<double> textXs;
     const std::vector<std::array<QString, 3>>* texts = nullptr;
+    bool close = false; // all texts right of the last axis, a line of each group per axis
+    double end = 0;
 };
 
-AxesPlace placeAxisColumns(const TextFont& digits, const AxisTexts& texts, double plotRight,
-                           double titleRight, double canvasWidth) {
-    const double first = std::max(plotRight + firstAxisOffset, titleRight + titleGap);
+// Every axis in a column as wide as its widest text, from `first` on.
+AxesPlace axisColumns(const TextFont& digits, const std::vector<std::array<QString, 3>>& texts,
+                      double first) {
+    AxesPlace place{{}, {}, &texts, false, first};
+    double x = first;
+    for (const std::array<QString, 3>& axis : texts) {
+        place.xs.push_back(x);
+        place.textXs.push_back(x + axisTextGap);
+        place.end = x + axisTextGap + widestText(digits, axis);
+        x = place.end + nextAxisGap;
+    }
+    return place;
+}
+
+// The first `count` axes close together from `first` on, their texts right of the last.
+AxesPlace closeAxes(const TextFont& digits, const std::vector<std::array<QString, 3>>& texts,
+                    std::size_t count, double first) {
+    AxesPlace place{{}, {}, &texts, true, first};
+    const double textX = first + closeAxisSpacing * double(count - 1) + axisTextGap;
+    for (std::size_t o = 0; o < count; ++o) {
+        place.xs.push_back(first + closeAxisSpacing * double(o));
+        place.textXs.push_back(textX);
+        place.end = std::max(place.end, textX + widestText(digits, texts[o]));
+    }
+    return place;
+}
+
+// How the extra axes stand right of the title: in columns where their texts end at
+// `columnsLimit` at the most, with texts that tell all three values apart or else the narrower
+// ones; otherwise close together, their texts ending at `closeLimit` at the most, with all of
+// them or, where even that does not fit, as many as fit in series order. None where fewer than
+// two fit.
+std::optional<AxesPlace> chooseAxes(const TextFont& digits, const AxisTexts& texts,
+                                    double plotRight, double titleRight, double columnsLimit,
+                                    double closeLimit) {
     const std::size_t all = texts.apart.size();
+    for (const auto* form : {&texts.apart, &texts.lean}) {
+        AxesPlace columns = axisColumns(
+            digits, *form, std::max(plotRight + firstAxisOffset, titleRight + titleGap));
+        if (columns.end <= columnsLimit)
+            return columns;
+    }
     for (std::size_t count = all; count >= 2; --count)
         for (const auto* form : {&texts.apart, &texts.lean}) {
             if (count < all && form == &texts.apart)
                 continue; // fewer axes only once the narrower texts cannot hold them all
-            double end = 0;
-            std::vector<double> xs = axisColumns(digits, *form, count, first, &end);
-            if (end <= canvasWidth - edgeGap)
-                return {std::move(xs), form};
+            AxesPlace close = closeAxes(digits, *form, count, titleRight + titleGap);
+            if (close.end <= closeLimit)
+                return close;
         }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
 
-double plotLabelRightInset(const PlotAxisDescriptor& d, double canvasHeight) {
+double plotLabelRightInset(const PlotAxisDescriptor& d, QSizeF canvasSize) {
     if (!d.hasData || d.yTicks.empty() || d.verticalAxisTitle.isEmpty())
         return 0;
     const TextFont digits(PlotStyle::bodyMonospacedDigitsFont());
     double widest = 0;
     for (const QString& text : plotTickTexts(d.yTicks, d.useLogY))
         widest = std::max(widest, digits.widths.advance(text));
-    // As plotAxisLabels places them, with all the room the title may take, and a pixel for
-    // rounding.
+    // As plotAxisPlacement places them, with all the room the title may take, and a pixel for
+    // rounding; the extra axes in the form that fits the most room the plot gives, and no room
+    // for them where none fits.
     const double ticksRight = tickLabelsGap + widest;
-    const TitleSetting title = chooseTitle(d.verticalAxisTitle, canvasHeight,
+    const TitleSetting title = chooseTitle(d.verticalAxisTitle, canvasSize.height(),
                                            maxTitleLines * QFontMetricsF(titleFont(0)).height());
     const double titleRight = ticksRight + titleGap + title.width();
     double needed = titleRight + edgeGap + 1;
     if (d.independentAxes.size() >= 2) {
-        const AxisTexts texts = axisTextsOf(d.independentAxes);
-        double end = 0;
-        axisColumns(digits, texts.apart, texts.apart.size(),
-                    std::max(firstAxisOffset, titleRight + titleGap), &end);
-        needed = std::max(needed, end + edgeGap + 1);
+        // Columns where they fit the room extra axes are given; else close together, in the
+        // most room the plot gives.
+        const double w = canvasSize.width();
+        const std::optional<AxesPlace> axes =
+            chooseAxes(digits, axisTextsOf(d.independentAxes), 0, titleRight,
+                       std::max(plotExtraAxesRoom(w), plotUsualRightInset) - edgeGap - 1,
+                       plotMaxLabelRightInset(w) - edgeGap - 1);
+        if (axes)
+            needed = std::max(needed, axes->end + edgeGap + 1);
     }
     if (needed <= plotUsualRightInset)
         return 0;
@@ -340,7 +375,7 @@ PlotAxisPlacement plotAxisPlacement(const PlotAxesLayer& layer) {
     // widest y label when that label reaches it. Nothing else stands in its column, so a
     // title longer than the plot is high reaches into the x-axis band (kept inside the
     // canvas). One longer than the canvas is high is broken into lines side by side, as many
-    // as the room right of the y labels holds (up to three), or set smaller; only a title too
+    // as the room right of the y labels holds (up to four), or set smaller; only a title too
     // long for those is cut with an ellipsis. Extra axes stand right of it.
     double labelsRight = -1;
     for (const PlotAxisLabel& label : out)
@@ -356,11 +391,12 @@ PlotAxisPlacement plotAxisPlacement(const PlotAxesLayer& layer) {
         const std::vector<QString>& lines = chosen.title.lines;
         const double lineHeight = chosen.lineHeight;
         const double block = chosen.width();
+        // Beside extra axes, next to the y labels, leaving the axes all the room right of it.
         const double cx = d.independentAxes.empty() ? std::min(width - 12, plot.right() + 70)
-                                                    : std::min(width - 12, plot.right() + 64);
+                                                    : leftLimit + block / 2;
         double left = cx - block / 2;
-        if (labelsRight + titleGap > left || left + block > rightLimit)
-            left = std::min(std::max(left, labelsRight + titleGap), rightLimit - block);
+        if (leftLimit > left || left + block > rightLimit)
+            left = std::min(std::max(left, leftLimit), rightLimit - block);
         // The first line rightmost: turned a quarter, a text's next line stands left of it.
         std::vector<QRectF> boxes;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -382,17 +418,32 @@ PlotAxisPlacement plotAxisPlacement(const PlotAxesLayer& layer) {
         }
     }
 
-    // Independent axes, each in its own column right of the title: the upper bound near the
-    // top, the midpoint in the middle and the lower bound near the bottom, staggered over three
-    // text lines. A text that finds no room on its line moves to the next free line of its
-    // group; ends come before middles, and whatever no longer fits a short pane is left out.
-    if (d.independentAxes.size() >= 2 && !layer.traceColors.empty()) {
-        const AxisTexts texts = axisTextsOf(d.independentAxes);
-        const AxesPlace columns = placeAxisColumns(digits, texts, plot.right(), titleRight, width);
-        placement.axisXs = columns.xs;
-        const std::vector<double>& axisXs = columns.xs;
+    // Independent axes right of the title: the upper bound near the top, the midpoint in the
+    // middle and the lower bound near the bottom; in columns staggered over three text lines,
+    // close together on a line per axis in series order. A text that finds no room on its line
+    // moves to the next free line of its group; ends come before middles, and whatever no
+    // longer fits a short pane is left out.
+    const AxisTexts texts = d.independentAxes.size() >= 2 && !layer.traceColors.empty()
+                                ? axisTextsOf(d.independentAxes)
+                                : AxisTexts{};
+    if (const std::optional<AxesPlace> chosen =
+            texts.apart.empty() ? std::nullopt
+                                : chooseAxes(digits, texts, plot.right(), titleRight,
+                                             width - edgeGap, width - edgeGap)) {
+        placement.axisXs = chosen->xs;
+        const std::vector<double>& axisXs = chosen->xs;
+        const std::size_t count = axisXs.size();
         const double step = digits.height + 2; // a text line and a little air
         const double top = plot.top(), bottom = plot.bottom(), mid = plot.center().y();
+        // Close together, the lines the lower bounds have: below the middle and clear of the
+        // upper bounds' lines, one per axis at the most.
+        int linesAbove = 0, linesBelow = 0;
+        while (linesAbove < int(count) && top + 8 + step * linesAbove < mid)
+            ++linesAbove;
+        const double upperEnd = top + 8 + step * (linesAbove - 1) + digits.height / 2;
+        while (linesBelow < int(count) && bottom - 8 - step * linesBelow > mid &&
+               bottom - 8 - step * linesBelow - digits.height / 2 >= upperEnd + 1)
+            ++linesBelow;
         const auto& axes = d.independentAxes;
         const QColor canvasColor = PlotStyle::canvas(layer.scheme);
         constexpr int fallbackLines[] = {0, 1, 2, 3, 4, 5};
@@ -409,14 +460,22 @@ PlotAxisPlacement plotAxisPlacement(const PlotAxesLayer& layer) {
                     const PlotIndependentAxisDescriptor& a = axes[o];
                     const QColor c =
                         layer.traceColors[std::size_t(a.index) % layer.traceColors.size()];
-                    const int s = int(o % 3);
+                    // A line of its own per axis where the texts share one x, in series order
+                    // from the top down; the lower bounds end on the bottom line, as many as
+                    // the lower half holds.
+                    const int s = chosen->close ? (group == 0   ? int(o)
+                                                   : group == 1 ? linesBelow - 1 - int(o)
+                                                                : int(o) - int(count / 2) + 1)
+                                                : int(o % 3);
                     const QColor colour = group == 2 ? PlotStyle::withOpacity(c, 0.9) : c;
                     auto lineY = [&](int line) {
                         return group == 0   ? top + 8 + step * line
                                : group == 1 ? bottom - 8 - step * line
                                             : mid + step * line;
                     };
-                    std::vector<int> lines{group == 2 ? s - 1 : s};
+                    std::vector<int> lines;
+                    if (group == 2 || s >= 0)
+                        lines.push_back(group == 2 ? s - 1 : s);
                     if (group == 2)
                         lines.insert(lines.end(), std::begin(fallbackMiddleLines),
                                      std::end(fallbackMiddleLines));
@@ -434,8 +493,8 @@ PlotAxisPlacement plotAxisPlacement(const PlotAxesLayer& layer) {
                     for (const int line : lines) {
                         if (!inItsBand(lineY(line)))
                             continue;
-                        const QRectF box = textBox(digits, text, axisXs[o] + axisTextGap,
-                                                   lineY(line), Anchor::leading);
+                        const QRectF box =
+                            textBox(digits, text, chosen->textXs[o], lineY(line), Anchor::leading);
                         if (!isFree(box, 1))
                             continue;
                         add(Kind::independentAxis, text, box, colour, canvasColor);
@@ -447,10 +506,10 @@ PlotAxisPlacement plotAxisPlacement(const PlotAxesLayer& layer) {
             }
             return whole;
         };
-        // The texts the columns were made for; where those do not all find room, the narrower
-        // ones (their columns hold them too), which leave out a middle reading as a bound.
+        // The texts the axes were placed for; where those do not all find room, the narrower
+        // ones (their place holds them too), which leave out a middle reading as a bound.
         const std::size_t outMark = out.size(), placedMark = placed.size();
-        if (columns.texts && !placeAxes(*columns.texts) && columns.texts != &texts.lean &&
+        if (!placeAxes(*chosen->texts) && chosen->texts != &texts.lean &&
             texts.apart != texts.lean) {
             out.resize(outMark);
             placed.resize(placedMark);

@@ -31,8 +31,8 @@ struct PlotAxisLabel {
     int pixelSize = 0;
 };
 
-// The texts of a layer and the x positions of its extra vertical axes (each followed by its
-// texts, which end before the next axis: no text crosses an axis), placed together.
+// The texts of a layer and the x positions of its extra vertical axes (whose texts cross no
+// axis), placed together.
 struct PlotAxisPlacement {
     std::vector<PlotAxisLabel> labels;
     std::vector<double> axisXs; // empty where fewer than two extra axes fit
@@ -40,13 +40,14 @@ struct PlotAxisPlacement {
 PlotAxisPlacement plotAxisPlacement(const PlotAxesLayer& layer);
 std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer);
 std::vector<double> plotIndependentAxisXs(const PlotAxesLayer& layer);
-// The room right of the plot (PlotCanvasInputs::labelRightInset) that these axes' texts need,
-// in a canvas this high: the y tick labels, the vertical title whole beside them (in as many
-// lines as its length needs) and the extra axes with their texts, where the usual room is too
-// narrow for them (values near 1e307 read "-1.2254e+307"; four axes of "-1,065 mdps"); 0 where
-// it holds them. Rounded up to steps of 8, so that texts a little wider or narrower keep the
-// room as it is.
-double plotLabelRightInset(const PlotAxisDescriptor& descriptor, double canvasHeight);
+// The room right of the plot (PlotCanvasInputs::labelRightInset) that these axes' texts need
+// in a canvas of this size: the y tick labels, the vertical title whole beside them (in as many
+// lines as its length needs) and the extra axes with their texts, in columns or close together,
+// whichever the most room the plot gives holds (none where neither does), where the usual room
+// is too narrow for them (values near 1e307 read "-1.2254e+307"; four axes of "-1,065 mdps");
+// 0 where it holds them. Rounded up to steps of 8, so that texts a little wider or narrower
+// keep the room as it is.
+double plotLabelRightInset(const PlotAxisDescriptor& descriptor, QSizeF canvasSize);
 
 // The notes that name the traces no axis can hold, one line each at the plot's bottom left,
 // in the trace's colour; drawn over the traces.

@@ -178,7 +178,7 @@ struct PlotCanvas::State {
     double wantedLabelInset = 0;
     // What the wanted inset was measured from: the tick texts are formatted and measured again
     // only when these change, not with every frame.
-    std::tuple<bool, bool, std::vector<double>, QString, double,
+    std::tuple<bool, bool, std::vector<double>, QString, QSizeF,
                std::vector<PlotIndependentAxisDescriptor>>
         wantedLabelInsetFrom;
 
@@ -373,14 +373,14 @@ void PlotCanvas::evaluate() {
 
     const bool first = !s.evaluatedOnce;
     s.evaluatedOnce = true;
-    if (auto from = std::make_tuple(descriptor.hasData, descriptor.useLogY, descriptor.yTicks,
-                                    descriptor.verticalAxisTitle, s.size.height(),
-                                    descriptor.independentAxes);
+    if (auto from =
+            std::make_tuple(descriptor.hasData, descriptor.useLogY, descriptor.yTicks,
+                            descriptor.verticalAxisTitle, s.size, descriptor.independentAxes);
         from != s.wantedLabelInsetFrom) {
         s.wantedLabelInsetFrom = std::move(from);
         // More room at once; less only once a good deal is free, so that texts growing and
         // shrinking by a digit as live ranges move do not move the plot's edge to and fro.
-        const double wanted = plotLabelRightInset(descriptor, s.size.height());
+        const double wanted = plotLabelRightInset(descriptor, s.size);
         if (wanted > s.wantedLabelInset || wanted + labelRoomGiveBack <= s.wantedLabelInset) {
             s.wantedLabelInset = wanted;
             emit wantedLabelRightInsetChanged(wanted);

@@ -508,10 +508,9 @@ PlotCanvasInputs fourIndependentAxes(const std::array<std::array<double, 2>, 4>&
 
 // Independent axes' texts (a small voltage, a large current; the demo device's three
 // accelerations and its turn rate, in panes of the widths a window gives them, with the room its
-// host gives back for them) stand in their own axis' column: none reaches across another axis'
-// line, and the letters keep their own colour, in light and dark appearance alike. Where the
-// room allows it (the demo's texts in a canvas 1000 wide), all four axes are drawn; the wider
-// exponent texts leave out the last.
+// host gives back for them) reach across no axis' line, whether the axes stand in columns or
+// close together, and the letters keep their own colour, in light and dark appearance alike.
+// Where the room allows it (the demo's texts in a canvas 1000 wide), all four axes are drawn.
 TEST_F(CanvasFixture, IndependentAxisLabelsCrossNoOtherAxis) {
     struct Case {
         const char* name;

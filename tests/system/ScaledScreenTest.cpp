@@ -8,6 +8,7 @@
 #include "app/plotarea/PlotCanvasFrameHost.h"
 #include "app/window/WindowToolbar.h"
 #include "core/PlotColumnDragPayload.h"
+#include "plot/PlotAxisDescriptor.h"
 #include "plot/PlotAxisLabels.h"
 #include "plot/PlotCanvas.h"
 #include "plot/PlotLegendNames.h"
@@ -32,6 +33,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <map>
 
 using SystemTest::Application;
 using SystemTest::paneView;
@@ -345,4 +347,80 @@ TEST_F(ScaledScreenTest, ALegendRowDraggedToAnotherPaneMovesItsTrace) {
         return bridge.plotPanes()[1].columns.count(moved) == 1 &&
                bridge.plotPanes()[0].columns.count(moved) == 0;
     })) << "the trace did not move";
+}
+
+// The rail's Labels on in a window 1340 pixels wide: the motion sensor's extra axes stand apart,
+// each with its upper and lower bound in its colour, no text crossing an axis' line, and the plot
+// keeps most of the pane (the four axes were piled up at the pane's right edge with every text
+// across them; then left out while the plot still gave them room). Close together, three of
+// them fit in the two fifths of the pane the plot gives up at the most; the turn rate's
+// "-1,064 mdps" right of a fourth line would not.
+TEST_F(ScaledScreenTest, TheExtraAxesOfANarrowWindowStandApartClearOfTheirTexts) {
+    window->resize(1340 / 2, window->height());
+    BridgeClient& bridge = window->bridge();
+    const std::int64_t top = bridge.plotPanes().front().id;
+    ASSERT_TRUE(waitFor([&] { return bridge.plotFrames().series(top, 5).size() == 4; }));
+    PlotPaneView* pane = paneView(*window, top);
+    ASSERT_NE(pane, nullptr);
+    pane->rail().setHovering(true);
+    QTest::mouseClick(pane->toggle(QStringLiteral("Labels")), Qt::LeftButton);
+    ASSERT_TRUE(window->independentAxisLabels(top));
+    PlotCanvas& canvas = pane->host().canvas();
+    QTest::qWait(500); // the room for the texts given, a few frames drawn
+
+    const std::vector<double> axes = canvas.independentAxisXs();
+    ASSERT_EQ(axes.size(), 3u) << "axes drawn";
+    for (std::size_t i = 1; i < axes.size(); ++i)
+        EXPECT_GE(axes[i] - axes[i - 1], 10) << "axes " << i - 1 << " and " << i << " pile up";
+    EXPECT_GT(axes.front(), canvas.plotRect().right());
+    EXPECT_LT(axes.back(), canvas.width());
+    EXPECT_GE(canvas.plotRect().width(), 0.6 * canvas.width() - 1);
+    std::map<QRgb, int> textsByColour;
+    for (const PlotAxisLabel& label : canvas.axisLabels()) {
+        for (const double x : axes)
+            EXPECT_FALSE(x > label.rect.left() - 1 && x < label.rect.right() + 1)
+                << "\"" << label.text.toStdString() << "\" crosses the axis at " << x;
+        EXPECT_LE(label.rect.right(), canvas.width()) << label.text.toStdString();
+        if (label.kind == PlotAxisLabel::Kind::independentAxis)
+            ++textsByColour[label.color.rgb()];
+    }
+    EXPECT_EQ(textsByColour.size(), axes.size()) << "axes with texts";
+    for (const auto& [colour, texts] : textsByColour)
+        EXPECT_GE(texts, 2) << "an axis without both bounds";
+}
+
+// Add Graph four times and the rail's Labels on in the top pane, as short as five panes make it:
+// its vertical title reads whole in lines side by side (it was cut to "value (mix…", "units,",
+// "independe…"), and the extra axes drawn beside it stand clear of every text.
+TEST_F(ScaledScreenTest, AShortPanesTitleReadsWholeBesideItsExtraAxes) {
+    BridgeClient& bridge = window->bridge();
+    for (int i = 0; i < 4; ++i)
+        clickToolbarButton(window->windowToolbar().addGraphAction());
+    ASSERT_EQ(bridge.plotPanes().size(), 5u);
+    const std::int64_t top = bridge.plotPanes().front().id;
+    ASSERT_TRUE(waitFor([&] { return bridge.plotFrames().series(top, 5).size() == 4; }));
+    PlotPaneView* pane = paneView(*window, top);
+    ASSERT_NE(pane, nullptr);
+    pane->rail().setHovering(true);
+    QTest::mouseClick(pane->toggle(QStringLiteral("Labels")), Qt::LeftButton);
+    ASSERT_TRUE(window->independentAxisLabels(top));
+    QTest::mouseMove(
+        window->windowToolbar().widgetForAction(window->windowToolbar().addGraphAction()));
+    QTest::qWait(500); // the room for the texts given, a few frames drawn
+
+    const PlotCanvas& canvas = pane->host().canvas();
+    const QString title = verticalAxisTitle(canvas.inputs());
+    ASSERT_EQ(title, QStringLiteral("value (mixed units, independent axes)"));
+    QString shown;
+    for (const PlotAxisLabel& label : canvas.axisLabels())
+        if (label.kind == PlotAxisLabel::Kind::verticalTitle)
+            shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + label.text;
+    EXPECT_EQ(shown.toStdString(), title.toStdString())
+        << "in a canvas " << canvas.height() << " high";
+    const std::vector<double> axes = canvas.independentAxisXs();
+    EXPECT_GE(axes.size(), 2u);
+    for (const PlotAxisLabel& label : canvas.axisLabels())
+        for (const double x : axes)
+            EXPECT_FALSE(x > label.rect.left() - 1 && x < label.rect.right() + 1)
+                << "\"" << label.text.toStdString() << "\" crosses the axis at " << x;
 }

@@ -54,7 +54,8 @@ QByteArray demoFrame(std::int64_t pane, const std::vector<ColumnKey>& columns, b
 }
 
 void sendFrames(BridgeClient& b, const std::set<std::int64_t>& spectra = {}) {
-    for (const PlotPaneSelection& pane : b.plotPanes())
+    // A copy: the frames may make the session replace its list of panes.
+    for (const PlotPaneSelection& pane : std::vector(b.plotPanes()))
         b.handleRustEvent(1, demoFrame(pane.id, {pane.columns.begin(), pane.columns.end()},
                                        spectra.count(pane.id) > 0));
 }
@@ -107,8 +108,12 @@ TEST_F(WindowTest, LabelledAxesOfFivePanesReadApartBesideAWholeTitle) {
         if (label.kind == PlotAxisLabel::Kind::verticalTitle)
             shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + label.text;
     EXPECT_EQ(shown, title);
+    // All four axes, close together in the room the plot keeps for them, their lines apart.
     const std::vector<double> axes = canvas.independentAxisXs();
-    EXPECT_GE(axes.size(), 2u);
+    EXPECT_EQ(axes.size(), 4u);
+    for (std::size_t i = 1; i < axes.size(); ++i)
+        EXPECT_GE(axes[i] - axes[i - 1], 10) << "axes " << i - 1 << " and " << i << " pile up";
+    EXPECT_GE(canvas.plotRect().width(), 0.6 * canvas.width());
     for (const PlotAxisLabel& label : canvas.axisLabels())
         for (const double x : axes)
             EXPECT_FALSE(x > label.rect.left() - 1 && x < label.rect.right() + 1)
@@ -142,7 +147,9 @@ TEST_F(WindowTest, ATimeSeriesAboveASpectrumKeepsItsTimeAxis) {
     sendFrames(b, {lower});
     settleWindow(scheduler);
 
-    const auto labelsOf = [&](std::int64_t id) { return stack.paneView(id)->host().canvas().axisLabels(); };
+    const auto labelsOf = [&](std::int64_t id) {
+        return stack.paneView(id)->host().canvas().axisLabels();
+    };
     const auto has = [](const std::vector<PlotAxisLabel>& labels, PlotAxisLabel::Kind kind,
                         const QString& text = {}) {
         return std::any_of(labels.begin(), labels.end(), [&](const PlotAxisLabel& l) {
