@@ -223,11 +223,10 @@ TEST_F(PlotAxisLabels, RoomyPanesKeepEveryLabelInItsPlace) {
         ASSERT_EQ(upperBoundYs.size(), 4u);
         for (std::size_t o = 1; o < 4; ++o) {
             ASSERT_EQ(upperBoundYs[o].size(), 1u);
-            if (!inColumns)
-                EXPECT_GT(upperBoundYs[o][0], upperBoundYs[o - 1][0]);
+            EXPECT_EQ(upperBoundYs[o][0] > upperBoundYs[o - 1][0], !inColumns || o == 1 || o == 2)
+                << "axis " << o;
         }
-        if (inColumns)
-            EXPECT_EQ(upperBoundYs[3][0], upperBoundYs[0][0]);
+        EXPECT_EQ(upperBoundYs[3][0] == upperBoundYs[0][0], inColumns);
         // The counter's labels, on the last axis, are whole.
         EXPECT_EQ(std::count_if(labels.begin(), labels.end(),
                                 [](const PlotAxisLabel& l) { return l.text.endsWith(" count"); }),
