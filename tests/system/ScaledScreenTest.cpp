@@ -4,6 +4,7 @@
 // narrow panes stay inside them, and a legend row dragged to another pane moves its trace.
 #include "ApplicationSteps.h"
 #include "SystemTestSupport.h"
+#include "tests/app/support/ExtraAxesChecks.h"
 
 #include "app/plotarea/PlotCanvasFrameHost.h"
 #include "app/window/WindowToolbar.h"
@@ -33,9 +34,7 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <map>
 
-using SystemTest::Application;
 using SystemTest::paneView;
 using SystemTest::waitFor;
 using ::testing::AssertionFailure;
@@ -44,10 +43,10 @@ using ::testing::AssertionSuccess;
 
 namespace {
 
-class ScaledScreenTest : public SystemTest::LiveSessionTest {
+class ScaledScreenTest : public SystemTest::ApplicationTest {
 protected:
     void SetUp() override {
-        LiveSessionTest::SetUp();
+        ApplicationTest::SetUp();
         if (IsSkipped())
             return;
         // The screen the program runs on: 1600 x 1000 pixels, twice the scale.
@@ -55,13 +54,8 @@ protected:
         ASSERT_NE(screen, nullptr);
         ASSERT_EQ(screen->devicePixelRatio(), 2.0);
         ASSERT_EQ(screen->size(), QSize(800, 500));
-        app = std::make_unique<Application>();
         ASSERT_TRUE(SystemTest::startWithNewDocument(*app, window));
         ASSERT_TRUE(SystemTest::connectThroughPicker(*window));
-    }
-    void TearDown() override {
-        app.reset();
-        LiveSessionTest::TearDown();
     }
 
     // Clicks the toolbar's button of the action.
@@ -69,6 +63,22 @@ protected:
         QWidget* button = window->windowToolbar().widgetForAction(action);
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // The rail's Labels turned on in the pane, the pointer then moved off it; its canvas once the
+    // texts were given their room and a few frames drawn (none where Labels did not turn on).
+    const PlotCanvas* labelsOn(std::int64_t paneId) {
+        PlotPaneView* pane = paneView(*window, paneId);
+        if (!pane)
+            return nullptr;
+        pane->rail().setHovering(true);
+        QTest::mouseClick(pane->toggle(QStringLiteral("Labels")), Qt::LeftButton);
+        if (!window->independentAxisLabels(paneId))
+            return nullptr;
+        QTest::mouseMove(
+            window->windowToolbar().widgetForAction(window->windowToolbar().addGraphAction()));
+        QTest::qWait(500);
+        return &pane->host().canvas();
     }
 
     // The row of a column of the hub's power stream in the stream column, its stream expanded.
@@ -87,7 +97,6 @@ protected:
         return sidebar->columnRow(power.columns.at(std::size_t(column)).key);
     }
 
-    std::unique_ptr<Application> app;
     DocumentWindow* window = nullptr;
 };
 
@@ -360,33 +369,16 @@ TEST_F(ScaledScreenTest, TheExtraAxesOfANarrowWindowStandApartClearOfTheirTexts)
     BridgeClient& bridge = window->bridge();
     const std::int64_t top = bridge.plotPanes().front().id;
     ASSERT_TRUE(waitFor([&] { return bridge.plotFrames().series(top, 5).size() == 4; }));
-    PlotPaneView* pane = paneView(*window, top);
-    ASSERT_NE(pane, nullptr);
-    pane->rail().setHovering(true);
-    QTest::mouseClick(pane->toggle(QStringLiteral("Labels")), Qt::LeftButton);
-    ASSERT_TRUE(window->independentAxisLabels(top));
-    PlotCanvas& canvas = pane->host().canvas();
-    QTest::qWait(500); // the room for the texts given, a few frames drawn
+    const PlotCanvas* canvas = labelsOn(top);
+    ASSERT_NE(canvas, nullptr) << "Labels did not turn on";
 
-    const std::vector<double> axes = canvas.independentAxisXs();
+    const std::vector<double> axes = canvas->independentAxisXs();
     ASSERT_EQ(axes.size(), 3u) << "axes drawn";
-    for (std::size_t i = 1; i < axes.size(); ++i)
-        EXPECT_GE(axes[i] - axes[i - 1], 10) << "axes " << i - 1 << " and " << i << " pile up";
-    EXPECT_GT(axes.front(), canvas.plotRect().right());
-    EXPECT_LT(axes.back(), canvas.width());
-    EXPECT_GE(canvas.plotRect().width(), 0.6 * canvas.width() - 1);
-    std::map<QRgb, int> textsByColour;
-    for (const PlotAxisLabel& label : canvas.axisLabels()) {
-        for (const double x : axes)
-            EXPECT_FALSE(x > label.rect.left() - 1 && x < label.rect.right() + 1)
-                << "\"" << label.text.toStdString() << "\" crosses the axis at " << x;
-        EXPECT_LE(label.rect.right(), canvas.width()) << label.text.toStdString();
-        if (label.kind == PlotAxisLabel::Kind::independentAxis)
-            ++textsByColour[label.color.rgb()];
-    }
-    EXPECT_EQ(textsByColour.size(), axes.size()) << "axes with texts";
-    for (const auto& [colour, texts] : textsByColour)
-        EXPECT_GE(texts, 2) << "an axis without both bounds";
+    EXPECT_TRUE(extraAxesReadApart(*canvas, 2));
+    EXPECT_GT(axes.front(), canvas->plotRect().right());
+    EXPECT_GE(canvas->plotRect().width(), 0.6 * canvas->width() - 1);
+    for (const PlotAxisLabel& label : canvas->axisLabels())
+        EXPECT_LE(label.rect.right(), canvas->width()) << label.text.toStdString();
 }
 
 // Add Graph four times and the rail's Labels on in the top pane, as short as five panes make it:
@@ -399,28 +391,13 @@ TEST_F(ScaledScreenTest, AShortPanesTitleReadsWholeBesideItsExtraAxes) {
     ASSERT_EQ(bridge.plotPanes().size(), 5u);
     const std::int64_t top = bridge.plotPanes().front().id;
     ASSERT_TRUE(waitFor([&] { return bridge.plotFrames().series(top, 5).size() == 4; }));
-    PlotPaneView* pane = paneView(*window, top);
-    ASSERT_NE(pane, nullptr);
-    pane->rail().setHovering(true);
-    QTest::mouseClick(pane->toggle(QStringLiteral("Labels")), Qt::LeftButton);
-    ASSERT_TRUE(window->independentAxisLabels(top));
-    QTest::mouseMove(
-        window->windowToolbar().widgetForAction(window->windowToolbar().addGraphAction()));
-    QTest::qWait(500); // the room for the texts given, a few frames drawn
+    const PlotCanvas* canvas = labelsOn(top);
+    ASSERT_NE(canvas, nullptr) << "Labels did not turn on";
 
-    const PlotCanvas& canvas = pane->host().canvas();
-    const QString title = verticalAxisTitle(canvas.inputs());
+    const QString title = verticalAxisTitle(canvas->inputs());
     ASSERT_EQ(title, QStringLiteral("value (mixed units, independent axes)"));
-    QString shown;
-    for (const PlotAxisLabel& label : canvas.axisLabels())
-        if (label.kind == PlotAxisLabel::Kind::verticalTitle)
-            shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + label.text;
-    EXPECT_EQ(shown.toStdString(), title.toStdString())
-        << "in a canvas " << canvas.height() << " high";
-    const std::vector<double> axes = canvas.independentAxisXs();
-    EXPECT_GE(axes.size(), 2u);
-    for (const PlotAxisLabel& label : canvas.axisLabels())
-        for (const double x : axes)
-            EXPECT_FALSE(x > label.rect.left() - 1 && x < label.rect.right() + 1)
-                << "\"" << label.text.toStdString() << "\" crosses the axis at " << x;
+    EXPECT_EQ(shownVerticalTitle(*canvas).toStdString(), title.toStdString())
+        << "in a canvas " << canvas->height() << " high";
+    EXPECT_GE(canvas->independentAxisXs().size(), 2u);
+    EXPECT_TRUE(extraAxesReadApart(*canvas, 1));
 }

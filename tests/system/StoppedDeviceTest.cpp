@@ -23,10 +23,10 @@
 #include <QTest>
 
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 
-using SystemTest::Application;
 using SystemTest::describe;
 using SystemTest::paneView;
 using SystemTest::slowEvent;
@@ -78,6 +78,10 @@ struct StoppedDeviceStep {
     std::function<void(DocumentWindow&, PlotPaneView&)> act;
 };
 
+void PrintTo(const StoppedDeviceStep& step, std::ostream* out) {
+    *out << step.name;
+}
+
 void clickRail(PlotPaneView& pane, const QString& control) {
     pane.rail().setHovering(true);
     GraphControlToggleButton* button = pane.toggle(control);
@@ -127,22 +131,8 @@ const StoppedDeviceStep stoppedDeviceSteps[] = {
      }},
 };
 
-class StoppedDevicePlot : public SystemTest::LiveSessionTest,
-                          public ::testing::WithParamInterface<StoppedDeviceStep> {
-protected:
-    void SetUp() override {
-        LiveSessionTest::SetUp();
-        if (IsSkipped())
-            return;
-        app = std::make_unique<Application>();
-    }
-    void TearDown() override {
-        app.reset();
-        LiveSessionTest::TearDown();
-    }
-
-    std::unique_ptr<Application> app;
-};
+class StoppedDevicePlot : public SystemTest::ApplicationTest,
+                          public ::testing::WithParamInterface<StoppedDeviceStep> {};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // whole; a time series above a spectrum keeps its time axis; and the rail keeps to its room
 // at every width around its steps (captions, icons, Window left out).
 #include "tests/app/support/DemoHubBoards.h"
+#include "tests/app/support/ExtraAxesChecks.h"
 #include "tests/app/support/WindowTestSupport.h"
 
 #include "app/plotarea/PlotCanvasFrameHost.h"
@@ -69,6 +70,18 @@ void settleWindow(ManualScheduler& scheduler) {
 const std::vector<ColumnKey> imuColumns = {key(sensor, 1, 0), key(sensor, 1, 1), key(sensor, 1, 2),
                                            key(sensor, 1, 3)};
 
+// A window of a 1280 x 845 screen on the demo hub, its one pane plotting these columns.
+void showDemo(DocumentWindow& w, ManualScheduler& scheduler,
+              const std::vector<ColumnKey>& columns) {
+    w.setShowingDevicePicker(false);
+    w.resize(1280, 845);
+    BridgeClient& b = w.bridge();
+    b.handleMetadataDevices(MetadataEvent{demoHubWithPower()});
+    scheduler.runPending();
+    b.removeAllPlotPanes();
+    ASSERT_TRUE(b.addPlotPane(columns));
+}
+
 } // namespace
 
 // Five panes (the imu pane and four from Plot > Add Graph), Labels on in the first: its
@@ -77,13 +90,8 @@ const std::vector<ColumnKey> imuColumns = {key(sensor, 1, 0), key(sensor, 1, 1),
 // next axes).
 TEST_F(WindowTest, LabelledAxesOfFivePanesReadApartBesideAWholeTitle) {
     DocumentWindow* w = openNew();
-    w->setShowingDevicePicker(false);
-    w->resize(1280, 845);
+    ASSERT_NO_FATAL_FAILURE(showDemo(*w, scheduler, imuColumns));
     BridgeClient& b = w->bridge();
-    b.handleMetadataDevices(MetadataEvent{demoHubWithPower()});
-    scheduler.runPending();
-    b.removeAllPlotPanes();
-    ASSERT_TRUE(b.addPlotPane(imuColumns));
     QAction* addGraph = w->windowToolbar().addGraphAction();
     for (int i = 0; i < 4; ++i)
         addGraph->trigger();
@@ -103,21 +111,11 @@ TEST_F(WindowTest, LabelledAxesOfFivePanesReadApartBesideAWholeTitle) {
     const PlotCanvas& canvas = pane->host().canvas();
     const QString title = verticalAxisTitle(canvas.inputs());
     ASSERT_EQ(title, QStringLiteral("value (mixed units, independent axes)"));
-    QString shown;
-    for (const PlotAxisLabel& label : canvas.axisLabels())
-        if (label.kind == PlotAxisLabel::Kind::verticalTitle)
-            shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + label.text;
-    EXPECT_EQ(shown, title);
-    // All four axes, close together in the room the plot keeps for them, their lines apart.
-    const std::vector<double> axes = canvas.independentAxisXs();
-    EXPECT_EQ(axes.size(), 4u);
-    for (std::size_t i = 1; i < axes.size(); ++i)
-        EXPECT_GE(axes[i] - axes[i - 1], 10) << "axes " << i - 1 << " and " << i << " pile up";
+    EXPECT_EQ(shownVerticalTitle(canvas).toStdString(), title.toStdString());
+    // All four axes, close together in the room the plot keeps for them.
+    EXPECT_EQ(canvas.independentAxisXs().size(), 4u);
+    EXPECT_TRUE(extraAxesReadApart(canvas, 1));
     EXPECT_GE(canvas.plotRect().width(), 0.6 * canvas.width());
-    for (const PlotAxisLabel& label : canvas.axisLabels())
-        for (const double x : axes)
-            EXPECT_FALSE(x > label.rect.left() - 1 && x < label.rect.right() + 1)
-                << "\"" << label.text.toStdString() << "\" crosses the axis at " << x;
 }
 
 // "Board temperature" > New Plot, the new (lower) pane made a spectrum with its
@@ -125,13 +123,8 @@ TEST_F(WindowTest, LabelledAxesOfFivePanesReadApartBesideAWholeTitle) {
 // showed anywhere), and the spectrum its frequency axis.
 TEST_F(WindowTest, ATimeSeriesAboveASpectrumKeepsItsTimeAxis) {
     DocumentWindow* w = openNew();
-    w->setShowingDevicePicker(false);
-    w->resize(1280, 845);
+    ASSERT_NO_FATAL_FAILURE(showDemo(*w, scheduler, imuColumns));
     BridgeClient& b = w->bridge();
-    b.handleMetadataDevices(MetadataEvent{demoHubWithPower()});
-    scheduler.runPending();
-    b.removeAllPlotPanes();
-    ASSERT_TRUE(b.addPlotPane(imuColumns));
     settleWindow(scheduler);
 
     // "New Plot" of the Board temperature row's menu.
@@ -163,9 +156,11 @@ TEST_F(WindowTest, ATimeSeriesAboveASpectrumKeepsItsTimeAxis) {
     EXPECT_FALSE(has(spectrum, PlotAxisLabel::Kind::xTitle, QStringLiteral("Time (s)")));
     // The time labels stand inside the upper pane, above the spectrum.
     const PlotPaneView* upperView = stack.paneView(upper);
-    for (const PlotAxisLabel& l : time)
-        if (l.kind == PlotAxisLabel::Kind::xTitle)
+    for (const PlotAxisLabel& l : time) {
+        if (l.kind == PlotAxisLabel::Kind::xTitle) {
             EXPECT_LE(l.rect.bottom(), upperView->height());
+        }
+    }
 }
 
 // The rail at pane widths around each of its steps: whole with captions while they fit its
@@ -175,13 +170,8 @@ TEST_F(WindowTest, ATimeSeriesAboveASpectrumKeepsItsTimeAxis) {
 // room into the tick labels.
 TEST_F(WindowTest, TheRailKeepsToItsRoomAtEveryStep) {
     DocumentWindow* w = openNew();
-    w->setShowingDevicePicker(false);
-    w->resize(1280, 845);
+    ASSERT_NO_FATAL_FAILURE(showDemo(*w, scheduler, {key(hub, 1, 0)}));
     BridgeClient& b = w->bridge();
-    b.handleMetadataDevices(MetadataEvent{demoHubWithPower()});
-    scheduler.runPending();
-    b.removeAllPlotPanes();
-    ASSERT_TRUE(b.addPlotPane({key(hub, 1, 0)}));
     sendFrames(b);
     settleWindow(scheduler);
     StackedPlots& stack = w->content().plotArea().stack();
