@@ -309,7 +309,10 @@ PlotAxisDescriptor axisDescriptor(const PlotCanvasInputs& inputs,
     d.reservesRecordingOffset = inputs.showsXAxisLabels && inputs.mode == PlotMode::timeseries &&
                                 inputs.recordingStartSeconds &&
                                 std::isfinite(*inputs.recordingStartSeconds);
-    d.emptyText = QCoreApplication::translate("PlotCanvas", "Select one or more streams");
+    // Asked for only where the pane plots nothing: columns without data in view (a device
+    // that sends nothing yet or any more) leave the plot empty without a word.
+    if (!inputs.columnsChosen)
+        d.emptyText = QCoreApplication::translate("PlotCanvas", "Select one or more streams");
     if (!plan || !plan->hasData) {
         d.useLogX = plan ? plan->useLogX : false;
         if (plan ? !plan->infiniteSeries.empty() : hasInfiniteValues(inputs))

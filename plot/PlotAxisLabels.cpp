@@ -80,56 +80,6 @@ std::vector<std::size_t> thinned(const std::vector<QRectF>& boxes, const QRectF&
     return {};
 }
 
-// The clearance between an axis line at x and the nearest stroke of a text placed in box.
-double strokeClearance(const std::vector<std::pair<double, double>>& strokes, const QRectF& box,
-                       double x) {
-    double clearance = std::numeric_limits<double>::infinity();
-    for (const auto& [left, right] : strokes) {
-        const double a = box.left() + left, b = box.left() + right;
-        clearance = std::min(clearance, x < a ? a - x : (x > b ? x - b : 0.0));
-    }
-    return clearance;
-}
-
-// A label that reaches across other axes (or, pulled in from the canvas's edge, its own),
-// moved by less than a character so that those axes run through the gaps between its
-// letters, not along a stroke that would hide them for the text's whole height. The nearest
-// place that clears them all that `fits` accepts; the box unchanged when it crosses none.
-template <typename Fits>
-QRectF betweenStrokes(const TextFont& font, const QString& text, const QRectF& box,
-                      const std::vector<double>& axisXs, std::size_t own, Fits fits) {
-    // Right of its own axis, never nearer than 2 to it; one pulled in from the canvas's edge
-    // over its own axis may move further in.
-    const double leftmost = box.left() < axisXs[own] ? -std::numeric_limits<double>::infinity()
-                                                     : std::min(box.left(), axisXs[own] + 2);
-    constexpr double enough = 1.0; // half the line's width and some air
-    const double reach = font.widths.advance(QStringLiteral("0"));
-    const auto strokes = font.widths.strokeSpans(text);
-    QRectF best = box;
-    double bestClearance = -1;
-    for (double step = 0; step <= reach; step += 0.25)
-        for (const double shift : {step, -step}) {
-            if (shift == 0 && step > 0)
-                continue;
-            const QRectF moved = box.translated(shift, 0);
-            if (moved.left() < leftmost)
-                continue;
-            double clearance = std::numeric_limits<double>::infinity();
-            for (const double x : axisXs)
-                if (x > moved.left() && x < moved.right())
-                    clearance = std::min(clearance, strokeClearance(strokes, moved, x));
-            if (step == 0 && !std::isfinite(clearance))
-                return box; // crosses no axis
-            if (clearance > bestClearance && (step == 0 || fits(moved))) {
-                if (clearance >= enough)
-                    return moved;
-                bestClearance = clearance;
-                best = moved;
-            }
-        }
-    return best;
-}
-
 // The texts of an extra axis' lower bound, middle and upper bound, with its units, read apart
 // as ticks are: with `middleApart` all three get the digits that tell them apart; without,
 // only the bounds do, and a middle that would read as a bound is left out (empty), for a pane
@@ -157,41 +107,182 @@ std::array<QString, 3> independentAxisTexts(const PlotIndependentAxisDescriptor&
     return texts;
 }
 
-} // namespace
+// Right of the plot stand the y tick labels, the vertical title and, with independent axes,
+// the extra axes with their texts: each axis in a column of its own, its texts just right of
+// its line and ending before the next axis' line; where those columns do not fit, the axes
+// close together with all their texts right of the last. Either way no text crosses an axis.
+constexpr double tickLabelsGap = 8;     // plot to y tick labels
+constexpr double titleGap = 4;          // either side of the title
+constexpr double axisTextGap = 4;       // an axis line to its texts
+constexpr double nextAxisGap = 7;       // texts to the next axis line, clear of its end ticks
+constexpr double closeAxisSpacing = 10; // axes close together: their end ticks stay apart
+constexpr double edgeGap = 2;           // the last text to the canvas' edge
+constexpr double firstAxisOffset = 82;  // the first column's axis, at the least, right of the plot
+constexpr int maxTitleLines = 4;
 
-std::vector<double> plotIndependentAxisXs(const PlotAxesLayer& layer) {
-    const auto& axes = layer.descriptor.independentAxes;
-    const double width = layer.canvasSize.width();
-    const QRectF& plot = layer.plotRect;
-    double available = width - plot.right();
-    if (!(available >= 0))
-        available = 0;
-    if (axes.size() < 2 || available < 106 || layer.traceColors.empty())
-        return {};
-    double spacing = std::max(1.0, available - 98) / double(axes.size() - 1);
-    spacing = std::clamp(spacing, 18.0, 34.0);
-    std::vector<double> xs;
-    for (std::size_t o = 0; o < axes.size(); ++o)
-        xs.push_back(std::min(width - 36, plot.right() + 82 + double(o) * spacing));
-    return xs;
+// The vertical title broken into lines of this font, as few as fit the canvas' height (up to
+// the lines `width` holds, at most four), and the pixel size it was set in.
+struct TitleSetting {
+    int pixelSize = 0; // 0: the body font's own
+    double lineHeight = 0;
+    PlotTitleLines title;
+    double width() const { return lineHeight * double(title.lines.size()); }
+};
+
+QFont titleFont(int pixelSize) {
+    QFont font = PlotStyle::bodyFont();
+    if (pixelSize > 0)
+        font.setPixelSize(pixelSize);
+    return font;
 }
 
-double plotLabelRightInset(const PlotAxisDescriptor& d) {
+// In the body font where it fits whole; else a size or two smaller rather than cut (the body
+// font's, cut, when none holds it whole). It keeps clear of the canvas's top and bottom by more
+// than the blank between two words, so that the titles of panes stacked one above another never
+// read as one line.
+constexpr double titleEndGap = 8;
+TitleSetting chooseTitle(const QString& title, double canvasHeight, double width) {
+    std::optional<TitleSetting> chosen;
+    for (const int size : {0, 12, 11, 10}) {
+        const TextFont f(titleFont(size));
+        const int maxLines = std::clamp(int(width / f.height), 1, maxTitleLines);
+        TitleSetting setting{size, f.height,
+                             plotVerticalTitleLines(title, f.widths,
+                                                    canvasHeight - 2 * titleEndGap, maxLines)};
+        if (!chosen)
+            chosen = setting;
+        if (setting.title.whole)
+            return setting;
+    }
+    return *chosen;
+}
+
+// The texts of every extra axis (lower bound, middle, upper bound), in the two forms tried.
+struct AxisTexts {
+    std::vector<std::array<QString, 3>> apart, lean;
+};
+
+AxisTexts axisTextsOf(const std::vector<PlotIndependentAxisDescriptor>& axes) {
+    AxisTexts texts;
+    for (const PlotIndependentAxisDescriptor& a : axes) {
+        texts.apart.push_back(independentAxisTexts(a, true));
+        texts.lean.push_back(independentAxisTexts(a, false));
+    }
+    return texts;
+}
+
+double widestText(const TextFont& digits, const std::array<QString, 3>& texts) {
+    double widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, digits.widths.advance(text));
+    return widest;
+}
+
+// Where the extra axes stand and where their texts begin, with the texts they carry; `end` is
+// the right edge of the rightmost text.
+struct AxesPlace {
+    std::vector<double> xs;
+    std::vector<double> textXs;
+    const std::vector<std::array<QString, 3>>* texts = nullptr;
+    bool close = false; // all texts right of the last axis, a line of each group per axis
+    double end = 0;
+};
+
+// Every axis in a column as wide as its widest text, from `first` on.
+AxesPlace axisColumns(const TextFont& digits, const std::vector<std::array<QString, 3>>& texts,
+                      double first) {
+    AxesPlace place{{}, {}, &texts, false, first};
+    double x = first;
+    for (const std::array<QString, 3>& axis : texts) {
+        place.xs.push_back(x);
+        place.textXs.push_back(x + axisTextGap);
+        place.end = x + axisTextGap + widestText(digits, axis);
+        x = place.end + nextAxisGap;
+    }
+    return place;
+}
+
+// The first `count` axes close together from `first` on, their texts right of the last.
+AxesPlace closeAxes(const TextFont& digits, const std::vector<std::array<QString, 3>>& texts,
+                    std::size_t count, double first) {
+    AxesPlace place{{}, {}, &texts, true, first};
+    const double textX = first + closeAxisSpacing * double(count - 1) + axisTextGap;
+    for (std::size_t o = 0; o < count; ++o) {
+        place.xs.push_back(first + closeAxisSpacing * double(o));
+        place.textXs.push_back(textX);
+        place.end = std::max(place.end, textX + widestText(digits, texts[o]));
+    }
+    return place;
+}
+
+// How the extra axes stand right of the title: in columns where their texts end at
+// `columnsLimit` at the most, with texts that tell all three values apart or else the narrower
+// ones; otherwise close together, their texts ending at `closeLimit` at the most, with all of
+// them or, where even that does not fit, as many as fit in series order. None where fewer than
+// two fit.
+std::optional<AxesPlace> chooseAxes(const TextFont& digits, const AxisTexts& texts,
+                                    double plotRight, double titleRight, double columnsLimit,
+                                    double closeLimit) {
+    const std::size_t all = texts.apart.size();
+    for (const auto* form : {&texts.apart, &texts.lean}) {
+        AxesPlace columns = axisColumns(
+            digits, *form, std::max(plotRight + firstAxisOffset, titleRight + titleGap));
+        if (columns.end <= columnsLimit)
+            return columns;
+    }
+    for (std::size_t count = all; count >= 2; --count)
+        for (const auto* form : {&texts.apart, &texts.lean}) {
+            if (count < all && form == &texts.apart)
+                continue; // fewer axes only once the narrower texts cannot hold them all
+            AxesPlace close = closeAxes(digits, *form, count, titleRight + titleGap);
+            if (close.end <= closeLimit)
+                return close;
+        }
+    return std::nullopt;
+}
+
+} // namespace
+
+double plotLabelRightInset(const PlotAxisDescriptor& d, QSizeF canvasSize) {
     if (!d.hasData || d.yTicks.empty() || d.verticalAxisTitle.isEmpty())
         return 0;
     const TextFont digits(PlotStyle::bodyMonospacedDigitsFont());
     double widest = 0;
     for (const QString& text : plotTickTexts(d.yTicks, d.useLogY))
         widest = std::max(widest, digits.widths.advance(text));
-    // The labels 8 right of the plot, 4 of air, a line of the title, 2 to the canvas's edge
-    // (as plotAxisLabels places them), and a pixel for rounding.
-    const double needed = 8 + widest + 4 + QFontMetricsF(PlotStyle::bodyFont()).height() + 2 + 1;
+    // As plotAxisPlacement places them, with all the room the title may take, and a pixel for
+    // rounding; the extra axes in the form that fits the most room the plot gives, and no room
+    // for them where none fits.
+    const double ticksRight = tickLabelsGap + widest;
+    const TitleSetting title = chooseTitle(d.verticalAxisTitle, canvasSize.height(),
+                                           maxTitleLines * QFontMetricsF(titleFont(0)).height());
+    const double titleRight = ticksRight + titleGap + title.width();
+    double needed = titleRight + edgeGap + 1;
+    if (d.independentAxes.size() >= 2) {
+        // Columns where they fit the room extra axes are given; else close together, in the
+        // most room the plot gives.
+        const double w = canvasSize.width();
+        const std::optional<AxesPlace> axes =
+            chooseAxes(digits, axisTextsOf(d.independentAxes), 0, titleRight,
+                       std::max(plotExtraAxesRoom(w), plotUsualRightInset) - edgeGap - 1,
+                       plotMaxLabelRightInset(w) - edgeGap - 1);
+        if (axes)
+            needed = std::max(needed, axes->end + edgeGap + 1);
+    }
     if (needed <= plotUsualRightInset)
         return 0;
     return std::ceil(needed / 8) * 8;
 }
 
 std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
+    return plotAxisPlacement(layer).labels;
+}
+
+std::vector<double> plotIndependentAxisXs(const PlotAxesLayer& layer) {
+    return plotAxisPlacement(layer).axisXs;
+}
+
+PlotAxisPlacement plotAxisPlacement(const PlotAxesLayer& layer) {
     using Kind = PlotAxisLabel::Kind;
     const PlotAxisDescriptor& d = layer.descriptor;
     const QRectF& plot = layer.plotRect;
@@ -200,7 +291,8 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     const TextFont digits(PlotStyle::bodyMonospacedDigitsFont());
     const TextFont body(PlotStyle::bodyFont());
     const QColor secondary = PlotStyle::secondary(layer.scheme);
-    std::vector<PlotAxisLabel> out;
+    PlotAxisPlacement placement;
+    std::vector<PlotAxisLabel>& out = placement.labels;
     std::vector<QRectF> placed;
     auto add = [&](Kind kind, const QString& text, const QRectF& box, const QColor& color,
                    const QColor& halo = QColor()) {
@@ -282,87 +374,76 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
     // Vertical title, turned a quarter, centred on the plot's middle; moved right of the
     // widest y label when that label reaches it. Nothing else stands in its column, so a
     // title longer than the plot is high reaches into the x-axis band (kept inside the
-    // canvas). It keeps clear of the canvas's top and bottom by more than the blank between
-    // two words, so that the titles of panes stacked one above another never read as one
-    // line; one longer than that is broken into lines side by side, as many as the room
-    // right of the y labels holds, and only a title too long for those is cut with an
-    // ellipsis.
-    const std::vector<double> axisXs =
-        d.independentAxes.size() >= 2 ? plotIndependentAxisXs(layer) : std::vector<double>{};
+    // canvas). One longer than the canvas is high is broken into lines side by side, as many
+    // as the room right of the y labels holds (up to four), or set smaller; only a title too
+    // long for those is cut with an ellipsis. Extra axes stand right of it.
+    double labelsRight = -1;
+    for (const PlotAxisLabel& label : out)
+        if (label.kind == Kind::yTick)
+            labelsRight = std::max(labelsRight, label.rect.right());
+    double titleRight = std::max(plot.right(), labelsRight);
     {
-        constexpr double endGap = 8;
-        double labelsRight = -1;
-        for (const PlotAxisLabel& label : out)
-            if (label.kind == Kind::yTick)
-                labelsRight = std::max(labelsRight, label.rect.right());
-        const double leftLimit = std::max(plot.right(), labelsRight) + 4;
-        const double rightLimit = axisXs.empty() ? width - 2 : axisXs.front() - 4;
-        // In the body font where it fits whole; else a size or two smaller rather than cut (the
-        // body font's, cut, when none holds it whole).
-        struct Setting {
-            int pixelSize;
-            double lineHeight;
-            PlotTitleLines title;
-        };
-        std::optional<Setting> chosen;
-        for (const int size : {0, 12, 11, 10}) {
-            QFont font = PlotStyle::bodyFont();
-            if (size > 0)
-                font.setPixelSize(size);
-            const TextFont f(font);
-            // Beside extra axes, one line: their texts, pulled in from the canvas's edge,
-            // need the room right of it.
-            const int maxLines =
-                axisXs.empty() ? std::max(1, int((rightLimit - leftLimit) / f.height)) : 1;
-            Setting setting{size, f.height,
-                            plotVerticalTitleLines(d.verticalAxisTitle, f.widths,
-                                                   canvas.height() - 2 * endGap, maxLines)};
-            if (!chosen)
-                chosen = setting;
-            if (setting.title.whole) {
-                chosen = setting;
-                break;
-            }
-        }
-        QFont titleFont = PlotStyle::bodyFont();
-        if (chosen->pixelSize > 0)
-            titleFont.setPixelSize(chosen->pixelSize);
-        const TextFont f(titleFont);
-        const std::vector<QString>& lines = chosen->title.lines;
-        const double lineHeight = chosen->lineHeight;
-        const double block = lineHeight * double(lines.size());
+        const double leftLimit = std::max(plot.right(), labelsRight) + titleGap;
+        const double rightLimit = width - edgeGap;
+        const TitleSetting chosen =
+            chooseTitle(d.verticalAxisTitle, canvas.height(), rightLimit - leftLimit);
+        const TextFont f(titleFont(chosen.pixelSize));
+        const std::vector<QString>& lines = chosen.title.lines;
+        const double lineHeight = chosen.lineHeight;
+        const double block = chosen.width();
+        // Beside extra axes, next to the y labels, leaving the axes all the room right of it.
         const double cx = d.independentAxes.empty() ? std::min(width - 12, plot.right() + 70)
-                                                    : std::min(width - 12, plot.right() + 64);
+                                                    : leftLimit + block / 2;
         double left = cx - block / 2;
-        if (labelsRight + 4 > left || left + block > rightLimit)
-            left = std::min(std::max(left, labelsRight + 4), rightLimit - block);
+        if (leftLimit > left || left + block > rightLimit)
+            left = std::min(std::max(left, leftLimit), rightLimit - block);
         // The first line rightmost: turned a quarter, a text's next line stands left of it.
         std::vector<QRectF> boxes;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const double h = f.widths.advance(lines[i]);
-            const double top = std::clamp(plot.center().y() - h / 2, endGap,
-                                          std::max(endGap, canvas.height() - endGap - h));
+            const double top = std::clamp(plot.center().y() - h / 2, titleEndGap,
+                                          std::max(titleEndGap, canvas.height() - titleEndGap - h));
             boxes.emplace_back(left + block - lineHeight * double(i + 1), top, lineHeight, h);
         }
         const bool fits = std::all_of(lines.begin(), lines.end(),
                                       [](const QString& line) { return !line.isEmpty(); }) &&
                           std::all_of(boxes.begin(), boxes.end(),
                                       [&](const QRectF& box) { return isFree(box, 0); });
-        if (fits)
+        if (fits) {
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 add(Kind::verticalTitle, lines[i], boxes[i], secondary);
-                out.back().pixelSize = chosen->pixelSize;
+                out.back().pixelSize = chosen.pixelSize;
             }
+            titleRight = std::max(titleRight, left + block);
+        }
     }
 
-    // Independent axes: the upper bound near the top, the midpoint in the middle and the
-    // lower bound near the bottom, staggered over three text lines so that neighbouring
-    // axes' texts do not share a line. A text too wide for its line moves to the next free
-    // line of its group; ends come before middles, and whatever no longer fits a short pane
-    // is left out.
-    if (!axisXs.empty()) {
+    // Independent axes right of the title: the upper bound near the top, the midpoint in the
+    // middle and the lower bound near the bottom; in columns staggered over three text lines,
+    // close together on a line per axis in series order. A text that finds no room on its line
+    // moves to the next free line of its group; ends come before middles, and whatever no
+    // longer fits a short pane is left out.
+    const AxisTexts texts = d.independentAxes.size() >= 2 && !layer.traceColors.empty()
+                                ? axisTextsOf(d.independentAxes)
+                                : AxisTexts{};
+    if (const std::optional<AxesPlace> chosen =
+            texts.apart.empty() ? std::nullopt
+                                : chooseAxes(digits, texts, plot.right(), titleRight,
+                                             width - edgeGap, width - edgeGap)) {
+        placement.axisXs = chosen->xs;
+        const std::vector<double>& axisXs = chosen->xs;
+        const std::size_t count = axisXs.size();
         const double step = digits.height + 2; // a text line and a little air
         const double top = plot.top(), bottom = plot.bottom(), mid = plot.center().y();
+        // Close together, the lines the lower bounds have: below the middle and clear of the
+        // upper bounds' lines, one per axis at the most.
+        int linesAbove = 0, linesBelow = 0;
+        while (linesAbove < int(count) && top + 8 + step * linesAbove < mid)
+            ++linesAbove;
+        const double upperEnd = top + 8 + step * (linesAbove - 1) + digits.height / 2;
+        while (linesBelow < int(count) && bottom - 8 - step * linesBelow > mid &&
+               bottom - 8 - step * linesBelow - digits.height / 2 >= upperEnd + 1)
+            ++linesBelow;
         const auto& axes = d.independentAxes;
         const QColor canvasColor = PlotStyle::canvas(layer.scheme);
         constexpr int fallbackLines[] = {0, 1, 2, 3, 4, 5};
@@ -372,21 +453,29 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
         auto placeAxes = [&](const std::vector<std::array<QString, 3>>& axisTexts) {
             bool whole = true;
             for (int group = 0; group < 3; ++group) {
-                for (std::size_t o = 0; o < axes.size(); ++o) {
+                for (std::size_t o = 0; o < axisXs.size(); ++o) {
                     const QString& text = axisTexts[o][group == 0 ? 2 : group == 1 ? 0 : 1];
                     if (text.isEmpty())
                         continue;
                     const PlotIndependentAxisDescriptor& a = axes[o];
                     const QColor c =
                         layer.traceColors[std::size_t(a.index) % layer.traceColors.size()];
-                    const int s = int(o % 3);
+                    // A line of its own per axis where the texts share one x, in series order
+                    // from the top down; the lower bounds end on the bottom line, as many as
+                    // the lower half holds.
+                    const int s = chosen->close ? (group == 0   ? int(o)
+                                                   : group == 1 ? linesBelow - 1 - int(o)
+                                                                : int(o) - int(count / 2) + 1)
+                                                : int(o % 3);
                     const QColor colour = group == 2 ? PlotStyle::withOpacity(c, 0.9) : c;
                     auto lineY = [&](int line) {
                         return group == 0   ? top + 8 + step * line
                                : group == 1 ? bottom - 8 - step * line
                                             : mid + step * line;
                     };
-                    std::vector<int> lines{group == 2 ? s - 1 : s};
+                    std::vector<int> lines;
+                    if (group == 2 || s >= 0)
+                        lines.push_back(group == 2 ? s - 1 : s);
                     if (group == 2)
                         lines.insert(lines.end(), std::begin(fallbackMiddleLines),
                                      std::end(fallbackMiddleLines));
@@ -404,14 +493,10 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
                     for (const int line : lines) {
                         if (!inItsBand(lineY(line)))
                             continue;
-                        QRectF box =
-                            textBox(digits, text, axisXs[o] + 4, lineY(line), Anchor::leading);
-                        if (box.right() > width - 2) // pulled left rather than cut at the edge
-                            box.moveRight(width - 2);
+                        const QRectF box =
+                            textBox(digits, text, chosen->textXs[o], lineY(line), Anchor::leading);
                         if (!isFree(box, 1))
                             continue;
-                        box = betweenStrokes(digits, text, box, axisXs, o,
-                                             [&](const QRectF& moved) { return isFree(moved, 1); });
                         add(Kind::independentAxis, text, box, colour, canvasColor);
                         placedText = true;
                         break;
@@ -421,21 +506,17 @@ std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer) {
             }
             return whole;
         };
-        // Every text with the digits that tell all three apart where they all find room;
-        // otherwise the narrower texts that leave out a middle reading as a bound.
-        std::vector<std::array<QString, 3>> apart, lean;
-        for (const PlotIndependentAxisDescriptor& a : axes) {
-            apart.push_back(independentAxisTexts(a, true));
-            lean.push_back(independentAxisTexts(a, false));
-        }
+        // The texts the axes were placed for; where those do not all find room, the narrower
+        // ones (their place holds them too), which leave out a middle reading as a bound.
         const std::size_t outMark = out.size(), placedMark = placed.size();
-        if (!placeAxes(apart) && apart != lean) {
+        if (!placeAxes(*chosen->texts) && chosen->texts != &texts.lean &&
+            texts.apart != texts.lean) {
             out.resize(outMark);
             placed.resize(placedMark);
-            placeAxes(lean);
+            placeAxes(texts.lean);
         }
     }
-    return out;
+    return placement;
 }
 
 std::vector<PlotAxisLabel> plotUndrawnTraceNotes(const PlotAxesLayer& layer) {
@@ -462,7 +543,7 @@ std::vector<PlotAxisLabel> plotUndrawnTraceNotes(const PlotAxesLayer& layer) {
 }
 
 void drawPlotAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& labels,
-                        std::initializer_list<PlotAxisLabel::Kind> kinds, PlotLabelPass pass) {
+                        std::initializer_list<PlotAxisLabel::Kind> kinds) {
     using Kind = PlotAxisLabel::Kind;
     painter.save();
     for (const PlotAxisLabel& label : labels) {
@@ -475,15 +556,13 @@ void drawPlotAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& lab
             font.setPixelSize(label.pixelSize);
         painter.setFont(font);
         constexpr int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip;
-        if (label.halo.isValid() && pass != PlotLabelPass::letters) {
+        if (label.halo.isValid()) {
             // The text drawn a pixel off in each of eight directions: a halo one pixel wide
             // that follows the glyphs, instead of a box that would cut whole lines.
             painter.setPen(label.halo);
             for (const QPointF offset : haloOffsets)
                 painter.drawText(label.rect.translated(offset), flags, label.text);
         }
-        if (pass == PlotLabelPass::halos)
-            continue;
         painter.setPen(label.color);
         if (label.kind == Kind::verticalTitle) {
             // Reads top to bottom.

@@ -31,23 +31,28 @@ struct PlotAxisLabel {
     int pixelSize = 0;
 };
 
+// The texts of a layer and the x positions of its extra vertical axes (whose texts cross no
+// axis), placed together.
+struct PlotAxisPlacement {
+    std::vector<PlotAxisLabel> labels;
+    std::vector<double> axisXs; // empty where fewer than two extra axes fit
+};
+PlotAxisPlacement plotAxisPlacement(const PlotAxesLayer& layer);
 std::vector<PlotAxisLabel> plotAxisLabels(const PlotAxesLayer& layer);
-// The room right of the plot (PlotCanvasInputs::labelRightInset) that the y tick labels of
-// these axes need with a line of the vertical title beside them, where the usual room is too
-// narrow for them (values near 1e307 read "-1.2254e+307"); 0 where it holds them. Rounded up
-// to steps of 8, so that labels a little wider or narrower keep the room as it is.
-double plotLabelRightInset(const PlotAxisDescriptor& descriptor);
-// The x positions of the extra vertical axes; empty when they are not drawn (fewer than two,
-// or less than 106 units of room right of the plot).
 std::vector<double> plotIndependentAxisXs(const PlotAxesLayer& layer);
+// The room right of the plot (PlotCanvasInputs::labelRightInset) that these axes' texts need
+// in a canvas of this size: the y tick labels, the vertical title whole beside them (in as many
+// lines as its length needs) and the extra axes with their texts, in columns or close together,
+// whichever the most room the plot gives holds (none where neither does), where the usual room
+// is too narrow for them (values near 1e307 read "-1.2254e+307"; four axes of "-1,065 mdps");
+// 0 where it holds them. Rounded up to steps of 8, so that texts a little wider or narrower
+// keep the room as it is.
+double plotLabelRightInset(const PlotAxisDescriptor& descriptor, QSizeF canvasSize);
 
 // The notes that name the traces no axis can hold, one line each at the plot's bottom left,
 // in the trace's colour; drawn over the traces.
 std::vector<PlotAxisLabel> plotUndrawnTraceNotes(const PlotAxesLayer& layer);
 
-// Draws the labels of the given kinds: their halos and their letters, or only one of the two
-// (lines drawn between the passes run on between the letters, unhidden by the halos).
-enum class PlotLabelPass { whole, halos, letters };
+// Draws the labels of the given kinds, each over its halo.
 void drawPlotAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& labels,
-                        std::initializer_list<PlotAxisLabel::Kind> kinds,
-                        PlotLabelPass pass = PlotLabelPass::whole);
+                        std::initializer_list<PlotAxisLabel::Kind> kinds);

@@ -39,6 +39,8 @@ namespace {
 
 const QString yHysteresisKey = QStringLiteral("view.yAxisHysteresis");
 const QString fftHysteresisKey = QStringLiteral("view.fftAxisHysteresis");
+// How much of the room asked for right of the plot must be free before less is asked for.
+constexpr double labelRoomGiveBack = 16;
 
 // One cached layer image: redrawn only when the layer value differs from the one drawn.
 template <typename Layer> struct LayerImage {
@@ -136,7 +138,8 @@ bool sameSeries(const std::vector<PlotSeries>& a, const std::vector<PlotSeries>&
 }
 
 bool sameInputs(const PlotCanvasInputs& a, const PlotCanvasInputs& b) {
-    return a.paneID == b.paneID && a.mode == b.mode && a.verticalAxisMode == b.verticalAxisMode &&
+    return a.paneID == b.paneID && a.columnsChosen == b.columnsChosen && a.mode == b.mode &&
+           a.verticalAxisMode == b.verticalAxisMode &&
            a.showsIndependentAxisLabels == b.showsIndependentAxisLabels &&
            a.windowSeconds == b.windowSeconds && a.viewportEnd == b.viewportEnd &&
            a.plotRevision == b.plotRevision && a.recordingStartSeconds == b.recordingStartSeconds &&
@@ -175,7 +178,9 @@ struct PlotCanvas::State {
     double wantedLabelInset = 0;
     // What the wanted inset was measured from: the tick texts are formatted and measured again
     // only when these change, not with every frame.
-    std::tuple<bool, bool, std::vector<double>, QString> wantedLabelInsetFrom;
+    std::tuple<bool, bool, std::vector<double>, QString, QSizeF,
+               std::vector<PlotIndependentAxisDescriptor>>
+        wantedLabelInsetFrom;
 
     // Cached images.
     LayerImage<PlotAxesLayer> axesImage;
@@ -301,6 +306,10 @@ std::vector<PlotAxisLabel> PlotCanvas::axisLabels() const {
     return plotAxisLabels(d->axesLayer);
 }
 
+std::vector<double> PlotCanvas::independentAxisXs() const {
+    return plotIndependentAxisXs(d->axesLayer);
+}
+
 double PlotCanvas::wantedLabelRightInset() const {
     return d->wantedLabelInset;
 }
@@ -364,11 +373,15 @@ void PlotCanvas::evaluate() {
 
     const bool first = !s.evaluatedOnce;
     s.evaluatedOnce = true;
-    if (auto from = std::make_tuple(descriptor.hasData, descriptor.useLogY, descriptor.yTicks,
-                                    descriptor.verticalAxisTitle);
+    if (auto from =
+            std::make_tuple(descriptor.hasData, descriptor.useLogY, descriptor.yTicks,
+                            descriptor.verticalAxisTitle, s.size, descriptor.independentAxes);
         from != s.wantedLabelInsetFrom) {
         s.wantedLabelInsetFrom = std::move(from);
-        if (const double wanted = plotLabelRightInset(descriptor); wanted != s.wantedLabelInset) {
+        // More room at once; less only once a good deal is free, so that texts growing and
+        // shrinking by a digit as live ranges move do not move the plot's edge to and fro.
+        const double wanted = plotLabelRightInset(descriptor, s.size);
+        if (wanted > s.wantedLabelInset || wanted + labelRoomGiveBack <= s.wantedLabelInset) {
             s.wantedLabelInset = wanted;
             emit wantedLabelRightInsetChanged(wanted);
         }

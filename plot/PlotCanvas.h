@@ -48,6 +48,8 @@ public:
     QRectF plotRect() const;
     // The axes' texts and where they stand, as the last evaluation draws them.
     std::vector<PlotAxisLabel> axisLabels() const;
+    // Where the extra vertical axes' lines stand, as the last evaluation draws them.
+    std::vector<double> independentAxisXs() const;
     // The room right of the plot that the last evaluation's y tick labels and title need
     // (plotLabelRightInset): the host gives it back as the inputs' labelRightInset.
     double wantedLabelRightInset() const;

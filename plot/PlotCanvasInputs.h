@@ -15,6 +15,9 @@
 struct PlotCanvasInputs {
     std::int64_t paneID = 0;
     std::vector<PlotSeries> series; // at most 5
+    // The pane plots columns, whether or not their data are at hand: an empty plot then asks
+    // for no streams.
+    bool columnsChosen = false;
     PlotMode mode = PlotMode::timeseries;
     VerticalAxisMode verticalAxisMode = VerticalAxisMode::independent;
     bool showsIndependentAxisLabels = true;

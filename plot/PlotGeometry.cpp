@@ -20,12 +20,14 @@ double rightPlotInset(const PlotCanvasInputs& inputs, QSizeF canvasSize) {
         inputs.verticalAxisMode == VerticalAxisMode::independent && inputs.series.size() >= 2 &&
         int(inputs.series.size()) > n)
         n = int(inputs.series.size());
-    const double inset = n <= 1 ? plotUsualRightInset
-                                : atMost(atLeast(0.28 * canvasSize.width(), plotUsualRightInset),
-                                         atLeast(82.0 + 36.0 * n, plotUsualRightInset));
+    const double inset =
+        n <= 1 ? plotUsualRightInset
+               : atMost(atLeast(plotExtraAxesRoom(canvasSize.width()), plotUsualRightInset),
+                        atLeast(82.0 + 36.0 * n, plotUsualRightInset));
     // Wide labels take room from the plot, but never most of it.
     if (inputs.labelRightInset > inset)
-        return atLeast(atMost(inputs.labelRightInset, 0.4 * canvasSize.width()), inset);
+        return atLeast(atMost(inputs.labelRightInset, plotMaxLabelRightInset(canvasSize.width())),
+                       inset);
     return inset;
 }
 

@@ -231,9 +231,9 @@ void PlotAxesLayer::draw(QPainter& painter) const {
     const auto start = PlotProfiler::start();
     drawGrid(painter);
     if (descriptor.hasData) {
-        const std::vector<PlotAxisLabel> labels = plotAxisLabels(*this);
-        drawAxisLabels(painter, labels);
-        drawIndependentAxes(painter, labels);
+        const PlotAxisPlacement placement = plotAxisPlacement(*this);
+        drawAxisLabels(painter, placement);
+        drawIndependentAxes(painter, placement);
     } else {
         drawEmpty(painter);
     }
@@ -264,37 +264,33 @@ void PlotAxesLayer::drawGrid(QPainter& painter) const {
     lines.frame(plotRect, 1.0, PlotStyle::secondary(scheme, 0.45));
 }
 
-void PlotAxesLayer::drawAxisLabels(QPainter& painter,
-                                   const std::vector<PlotAxisLabel>& labels) const {
+void PlotAxesLayer::drawAxisLabels(QPainter& painter, const PlotAxisPlacement& placement) const {
     using Kind = PlotAxisLabel::Kind;
-    drawPlotAxisLabels(painter, labels,
+    drawPlotAxisLabels(painter, placement.labels,
                        {Kind::xTick, Kind::yTick, Kind::xTitle, Kind::verticalTitle});
 }
 
 void PlotAxesLayer::drawIndependentAxes(QPainter& painter,
-                                        const std::vector<PlotAxisLabel>& labels) const {
-    const std::vector<double> xs = plotIndependentAxisXs(*this);
+                                        const PlotAxisPlacement& placement) const {
+    const std::vector<double>& xs = placement.axisXs;
     if (xs.empty())
         return;
+    const std::vector<PlotAxisLabel>& labels = placement.labels;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
     const double top = plotRect.top(), bottom = plotRect.bottom(), mid = plotRect.center().y();
-    auto penFor = [&](std::size_t o) {
+    for (std::size_t o = 0; o < xs.size(); ++o) {
         const PlotIndependentAxisDescriptor& d = descriptor.independentAxes[o];
         const QColor c = traceColors[std::size_t(d.index) % traceColors.size()];
-        return QPen(PlotStyle::withOpacity(c, 0.86), 1.2);
-    };
-    // The ticks go under the labels' halos, which keep them off the letters; the lines go
-    // over the halos, so that an axis a label reaches across runs on between its letters
-    // (which are placed to leave it a gap) instead of stopping for the text's whole height.
-    for (std::size_t o = 0; o < xs.size(); ++o) {
         const double x = xs[o];
-        QPainterPath ticks;
-        ticks.moveTo(x - 4, top);
-        ticks.lineTo(x + 4, top);
-        ticks.moveTo(x - 4, bottom);
-        ticks.lineTo(x + 4, bottom);
+        QPainterPath path;
+        path.moveTo(x, top);
+        path.lineTo(x, bottom);
+        path.moveTo(x - 4, top);
+        path.lineTo(x + 4, top);
+        path.moveTo(x - 4, bottom);
+        path.lineTo(x + 4, bottom);
         // A value written on the middle line begins just right of the axis, where the tick's
         // right half would read as its minus sign: there the tick keeps to the axis' left.
         const QRectF rightHalf(x, mid - 1.5, 8, 3);
@@ -303,20 +299,13 @@ void PlotAxesLayer::drawIndependentAxes(QPainter& painter,
                 return label.kind == PlotAxisLabel::Kind::independentAxis &&
                        label.rect.intersects(rightHalf);
             });
-        ticks.moveTo(x - 3, mid);
-        ticks.lineTo(valueBesideTick ? x : x + 3, mid);
-        painter.setPen(penFor(o));
-        painter.drawPath(ticks);
-    }
-    drawPlotAxisLabels(painter, labels, {PlotAxisLabel::Kind::independentAxis},
-                       PlotLabelPass::halos);
-    for (std::size_t o = 0; o < xs.size(); ++o) {
-        painter.setPen(penFor(o));
-        painter.drawLine(QPointF(xs[o], top), QPointF(xs[o], bottom));
+        path.moveTo(x - 3, mid);
+        path.lineTo(valueBesideTick ? x : x + 3, mid);
+        painter.setPen(QPen(PlotStyle::withOpacity(c, 0.86), 1.2));
+        painter.drawPath(path);
     }
     painter.restore();
-    drawPlotAxisLabels(painter, labels, {PlotAxisLabel::Kind::independentAxis},
-                       PlotLabelPass::letters);
+    drawPlotAxisLabels(painter, labels, {PlotAxisLabel::Kind::independentAxis});
 }
 
 void PlotAxesLayer::drawEmpty(QPainter& painter) const {

@@ -15,7 +15,7 @@
 #include <vector>
 
 class QPainter;
-struct PlotAxisLabel;
+struct PlotAxisPlacement;
 
 // The three drawing layers of a plot, back to front. Each is a value record drawn into a
 // cached image; its equality decides when that image is redrawn.
@@ -34,9 +34,9 @@ struct PlotAxesLayer {
 
     void draw(QPainter& painter) const;
     void drawGrid(QPainter& painter) const;
-    // Both take the layer's labels (plotAxisLabels), placed once per draw.
-    void drawAxisLabels(QPainter& painter, const std::vector<PlotAxisLabel>& labels) const;
-    void drawIndependentAxes(QPainter& painter, const std::vector<PlotAxisLabel>& labels) const;
+    // Both take the layer's texts and axes (plotAxisPlacement), placed once per draw.
+    void drawAxisLabels(QPainter& painter, const PlotAxisPlacement& placement) const;
+    void drawIndependentAxes(QPainter& painter, const PlotAxisPlacement& placement) const;
     void drawEmpty(QPainter& painter) const;
 
     friend bool operator==(const PlotAxesLayer& a, const PlotAxesLayer& b) {

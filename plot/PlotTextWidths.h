@@ -3,9 +3,6 @@
 #include <QFont>
 #include <QString>
 
-#include <utility>
-#include <vector>
-
 // Widths of the plot's short texts (tick labels, legend rows, axis titles). The same texts
 // come back frame after frame while only their places move, so each width is shaped once
 // and kept, per thread, instead of once per frame per pane.
@@ -16,10 +13,6 @@ public:
     double advance(const QString& text) const;
     // The text cut with an ellipsis to `width`, as QFontMetricsF::elidedText cuts it.
     QString elided(const QString& text, Qt::TextElideMode mode, double width) const;
-    // Where the text's tall strokes lie, left to right: [left, right] from the start of its
-    // advance, where the ink runs over half a digit's height. Blanks and low marks (a minus,
-    // a point, a comma), which a vertical line crossing them leaves mostly unhidden, have none.
-    std::vector<std::pair<double, double>> strokeSpans(const QString& text) const;
 
 private:
     QFont font_;

@@ -445,6 +445,8 @@ private:
 
     // Frames.
     void applyPlotSnapshot(PlotSnapshot snapshot);
+    // Whether a frame without data for this pane leaves it showing what it shows.
+    bool keepsShownData(std::int64_t paneId);
     void updateLivePlotStartIfNeeded(PlotMode mode, std::optional<double> viewportEnd,
                                      const std::vector<PlotSeries>& series);
     void clearPlotOutput();

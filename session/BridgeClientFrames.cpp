@@ -5,6 +5,7 @@
 #include "session/BridgeEventProfiler.h"
 #include "session/PlotFrameDecoder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -43,6 +44,8 @@ void BridgeClient::handleBinaryPlotFrame(const QByteArray& bytes) {
         updateLivePlotStartIfNeeded(frame.mode, frame.viewportEnd, frame.series);
     }
     PlotSnapshot snapshot{frame.paneId, frame.mode, frame.viewportEnd, std::move(frame.series)};
+    if (!snapshot.viewportEnd && snapshot.series.empty() && keepsShownData(snapshot.paneId))
+        return;
     if (isInspectionMode_) {
         pendingPlotSnapshots_.erase(snapshot.paneId);
         applyPlotSnapshot(std::move(snapshot));
@@ -52,6 +55,32 @@ void BridgeClient::handleBinaryPlotFrame(const QByteArray& bytes) {
     } else {
         applyPlotSnapshot(std::move(snapshot));
     }
+}
+
+// A frame with neither data nor a time for a pane that plots columns says only that the core
+// has nothing to give now (the device stopped sending, its connection ended), answering a new
+// pane list (a mode, a log axis, a window length or a plot width changed). The pane keeps the
+// data it shows, less the traces of columns it no longer plots; while paused, the frame held
+// for the resume stays. A pane without columns takes the empty frame.
+bool BridgeClient::keepsShownData(std::int64_t paneId) {
+    const auto index = paneIndex(paneId);
+    if (!index || plotPanes_[*index].columns.empty())
+        return false;
+    const std::set<ColumnKey>& columns = plotPanes_[*index].columns;
+    const auto unplotted = [&](const PlotSeries& s) { return columns.count(s.key) == 0; };
+    if (const auto held = pendingPlotSnapshots_.find(paneId); held != pendingPlotSnapshots_.end()) {
+        std::erase_if(held->second.series, unplotted);
+        return true;
+    }
+    const PlotFrameStore::FrameState* shown = plotFrames_->frame(paneId);
+    if (!shown || shown->series.empty())
+        return false;
+    if (std::none_of(shown->series.begin(), shown->series.end(), unplotted))
+        return true;
+    PlotSnapshot kept{paneId, shown->mode, shown->viewportEnd, shown->series};
+    std::erase_if(kept.series, unplotted);
+    applyPlotSnapshot(std::move(kept));
+    return true;
 }
 
 void BridgeClient::raiseLogRevisionForLiveFrame() {

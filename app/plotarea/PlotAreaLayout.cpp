@@ -7,19 +7,28 @@
 
 namespace PlotAreaLayout {
 
+std::optional<std::size_t> timeAxisPane(const std::vector<PaneFacts>& panes) {
+    for (std::size_t i = panes.size(); i-- > 0;)
+        if (panes[i].displayedMode == PlotMode::timeseries)
+            return i;
+    if (panes.empty())
+        return std::nullopt;
+    return panes.size() - 1;
+}
+
 std::vector<double> paneAxisInsets(const std::vector<PaneFacts>& panes,
                                    std::optional<double> plotTimeOriginSeconds) {
     std::vector<double> insets;
     insets.reserve(panes.size());
     const bool hasOrigin = plotTimeOriginSeconds && std::isfinite(*plotTimeOriginSeconds);
+    const std::optional<std::size_t> timeAxis = timeAxisPane(panes);
     for (std::size_t i = 0; i < panes.size(); ++i) {
         const bool fft = panes[i].displayedMode == PlotMode::fft;
-        const bool last = i + 1 == panes.size();
         if (panes[i].seriesCount == 0)
             insets.push_back(0); // nothing to label: the band would stay an empty strip
         else if (fft)
             insets.push_back(50);
-        else if (last)
+        else if (timeAxis == i)
             insets.push_back(hasOrigin ? 62 : 50);
         else
             insets.push_back(0);

@@ -20,8 +20,12 @@ struct PaneFacts {
     bool operator==(const PaneFacts&) const = default;
 };
 
-// Height of the x-axis label band under each pane (the canvas's bottom margin); a pane
-// without traces has none.
+// The pane that carries the time axis' labels and title: the lowest time-series pane, so
+// that a time series above a spectrum keeps its time axis; the last pane where all show
+// spectra.
+std::optional<std::size_t> timeAxisPane(const std::vector<PaneFacts>& panes);
+// Height of the x-axis label band under each pane (the canvas's bottom margin): spectra and
+// the time-axis pane have one; a pane without traces has none.
 std::vector<double> paneAxisInsets(const std::vector<PaneFacts>& panes,
                                    std::optional<double> plotTimeOriginSeconds);
 // The right axis columns every pane reserves so the plots line up.

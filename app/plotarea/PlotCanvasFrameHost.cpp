@@ -38,6 +38,7 @@ PlotCanvasInputs PlotCanvasFrameHost::canvasInputs(const Inputs& in, const PlotF
     PlotCanvasInputs out;
     out.paneID = in.pane.id;
     out.series = frames.series(in.pane, 5);
+    out.columnsChosen = !in.pane.columns.empty();
     const PlotFrameStore::FrameState* frame = frames.frame(in.pane.id);
     out.mode = frame ? frame->mode : in.pane.viewConfig.mode;
     if (out.mode == PlotMode::fft) {

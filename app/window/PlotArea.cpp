@@ -214,6 +214,7 @@ void StackedPlots::layoutPanes(bool animated) {
     const std::vector<PlotAreaLayout::PaneFacts> facts = paneFacts(panes);
     laidOut_ = facts;
     const auto insets = PlotAreaLayout::paneAxisInsets(facts, bridge.plotTimeOriginSeconds());
+    const std::optional<std::size_t> timeAxis = PlotAreaLayout::timeAxisPane(facts);
     std::vector<double> minimums;
     for (std::size_t i = 0; i < panes.size(); ++i)
         minimums.push_back(PlotAreaLayout::minimumPlotHeight(
@@ -263,7 +264,7 @@ void StackedPlots::layoutPanes(bool animated) {
         } else {
             view->setGeometry(target);
         }
-        view->update(panes[i], int(i), int(panes.size()), reservation, insets[i], labelInset);
+        view->update(panes[i], int(i), int(panes.size()), reservation, timeAxis == i, labelInset);
         y += h;
     }
     minimumPanesHeight_ = needed;

@@ -186,8 +186,9 @@ GraphControlToggleButton* PlotPaneView::toggle(const QString& title) const {
     return nullptr;
 }
 
-void PlotPaneView::update(const PlotPaneSelection& pane, int index, int paneCount,
-                          int rightAxisReservationCount, double, double labelRightInset) {
+void PlotPaneView::update(const PlotPaneSelection& pane, int index, int,
+                          int rightAxisReservationCount, bool carriesTimeAxis,
+                          double labelRightInset) {
     BridgeClient& bridge = window_.bridge();
     const PlotMode displayed = bridge.plotMode(pane);
     const PlotMode configured = bridge.viewConfig(pane.id).mode;
@@ -213,7 +214,7 @@ void PlotPaneView::update(const PlotPaneSelection& pane, int index, int paneCoun
     in.fftLogX = pane.viewConfig.fftLogX;
     in.fftLogY = pane.viewConfig.fftLogY;
     in.showKey = WP::boolValue(UserDefaults::shared(), WP::showPlotKey);
-    in.showsTimeseriesXAxisLabels = popout || index == paneCount - 1;
+    in.showsTimeseriesXAxisLabels = popout || carriesTimeAxis;
     in.topPlotInset = popout ? 0 : PlotAreaLayout::topPlotInset(displayed, index);
     in.rightAxisReservationCount = reservation;
     in.labelRightInset = popout ? host_->canvas().wantedLabelRightInset() : labelRightInset;

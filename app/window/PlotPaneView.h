@@ -29,10 +29,11 @@ public:
 
     std::int64_t paneId() const { return paneId_; }
     // Layout facts from the stack (window place); the pop-out computes its own.
+    // carriesTimeAxis: the pane draws the stack's time labels and title (a pop-out always does).
     // labelRightInset: the widest room right of the plot that the stack's panes want for their
     // tick labels (PlotCanvas::wantedLabelRightInset), so that their plots keep one width.
     void update(const PlotPaneSelection& pane, int index, int paneCount,
-                int rightAxisReservationCount, double bottomInset, double labelRightInset = 0);
+                int rightAxisReservationCount, bool carriesTimeAxis, double labelRightInset = 0);
     PlotCanvasFrameHost& host() const { return *host_; }
     FadingGraphControlPane& rail() const { return *rail_; }
     GraphControlToggleButton* toggle(const QString& title) const;

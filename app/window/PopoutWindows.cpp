@@ -161,7 +161,7 @@ public:
         // A copy: the update hands the pane's plot width to the session, which then replaces
         // its list of panes.
         const PlotPaneSelection pane = *it;
-        pane_->update(pane, 0, 1, 0, 0);
+        pane_->update(pane, 0, 1, 0, true);
     }
 
 private:

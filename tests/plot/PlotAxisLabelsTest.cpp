@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -26,13 +27,17 @@ using Kind = PlotAxisLabel::Kind;
 // The labels follow the locale; these tests read them as a point-decimal locale writes them.
 using PlotAxisLabels = PointDecimalLocaleTest;
 
-PlotAxesLayer layerFor(const PlotCanvasInputs& in, QSizeF size) {
+// The layer a canvas of this size draws, with the room right of the plot that its host gives
+// back for the texts.
+PlotAxesLayer layerFor(const PlotCanvasInputs& given, QSizeF size) {
     PlotPlanner planner;
-    const auto plan = planner.computePlan(in, 0.25, 0.25);
+    const auto plan = planner.computePlan(given, 0.25, 0.25);
     PlotAxesLayer layer;
     layer.canvasSize = size;
+    layer.descriptor = axisDescriptor(given, plan);
+    PlotCanvasInputs in = given;
+    in.labelRightInset = plotLabelRightInset(layer.descriptor, size);
     layer.plotRect = plotRectangle(in, size);
-    layer.descriptor = axisDescriptor(in, plan);
     layer.traceColors = PlotTracePalette::colors(PlotTracePalette::defaultLightRawValue(),
                                                  PlotTracePalette::defaultLightHexColors());
     layer.traceColorSignature = QStringLiteral("light:");
@@ -174,39 +179,59 @@ TEST_F(PlotAxisLabels, YTickLabelsStandAtTheirTicks) {
     }
 }
 
-// Where there is room, every text stands where the axis rules put it.
+// Where there is room, every text stands where the axis rules put it: in a canvas whose share
+// for extra axes holds a column per axis, each axis' texts just right of its own line; in a
+// narrower one, the axes close together and every text just right of the last, one line per
+// axis in series order from the top down.
 TEST_F(PlotAxisLabels, RoomyPanesKeepEveryLabelInItsPlace) {
-    const QSizeF size(1100, 420);
-    const PlotAxesLayer layer = layerFor(fourLabelledAxes(), size);
-    const auto labels = plotAxisLabels(layer);
-    expectLegible(labels, size, "1100 x 420");
-    const QRectF plot = layer.plotRect;
-    EXPECT_EQ(count(labels, Kind::xTick), layer.descriptor.xTicks.size());
-    EXPECT_EQ(count(labels, Kind::yTick), layer.descriptor.yTicks.size());
-    EXPECT_EQ(count(labels, Kind::xTitle), 1u);
-    EXPECT_EQ(count(labels, Kind::verticalTitle), 1u);
-    ASSERT_EQ(count(labels, Kind::independentAxis), 12u); // three per axis
-    const std::vector<double> axes = plotIndependentAxisXs(layer);
-    ASSERT_EQ(axes.size(), 4u);
-    const double digitWidth =
-        PlotTextWidths(PlotStyle::bodyMonospacedDigitsFont()).advance(QStringLiteral("0"));
-    for (const PlotAxisLabel& l : labels) {
-        if (l.kind == Kind::yTick) {
-            EXPECT_DOUBLE_EQ(l.rect.left(), plot.right() + 8);
-        } else if (l.kind == Kind::xTick && l.text == "-6.00") {
-            EXPECT_NEAR(l.rect.center().x(), plot.left() + plot.width() * 0.4, 0.01);
-        } else if (l.kind == Kind::independentAxis && l.text.endsWith(" g")) {
-            // Just right of its axis; moved by less than a digit where that lets a
-            // neighbouring axis pass between its letters.
-            EXPECT_GE(l.rect.left(), axes[0] + 2) << describe(l);
-            EXPECT_LE(l.rect.left(), axes[0] + 4 + digitWidth) << describe(l);
+    for (const auto& [width, inColumns] : {std::pair{1800.0, true}, std::pair{1100.0, false}}) {
+        const QSizeF size(width, 420);
+        const std::string at = std::to_string(int(width)) + " x 420";
+        SCOPED_TRACE(at);
+        const PlotAxesLayer layer = layerFor(fourLabelledAxes(), size);
+        const auto labels = plotAxisLabels(layer);
+        expectLegible(labels, size, at);
+        const QRectF plot = layer.plotRect;
+        EXPECT_EQ(count(labels, Kind::xTick), layer.descriptor.xTicks.size());
+        EXPECT_EQ(count(labels, Kind::yTick), layer.descriptor.yTicks.size());
+        EXPECT_EQ(count(labels, Kind::xTitle), 1u);
+        EXPECT_EQ(count(labels, Kind::verticalTitle), 1u);
+        ASSERT_EQ(count(labels, Kind::independentAxis), 12u); // three per axis
+        const std::vector<double> axes = plotIndependentAxisXs(layer);
+        ASSERT_EQ(axes.size(), 4u);
+        const auto& described = layer.descriptor.independentAxes;
+        std::map<std::size_t, std::vector<double>> upperBoundYs; // by axis
+        for (const PlotAxisLabel& l : labels) {
+            if (l.kind == Kind::yTick) {
+                EXPECT_DOUBLE_EQ(l.rect.left(), plot.right() + 8);
+            } else if (l.kind == Kind::xTick && l.text == "-6.00") {
+                EXPECT_NEAR(l.rect.center().x(), plot.left() + plot.width() * 0.4, 0.01);
+            } else if (l.kind == Kind::independentAxis) {
+                const auto axis =
+                    std::find_if(described.begin(), described.end(),
+                                 [&](const auto& a) { return l.text.endsWith(u' ' + a.units); });
+                ASSERT_NE(axis, described.end()) << describe(l);
+                const std::size_t o = std::size_t(axis - described.begin());
+                EXPECT_DOUBLE_EQ(l.rect.left(), (inColumns ? axes[o] : axes.back()) + 4)
+                    << describe(l);
+                if (l.rect.center().y() < plot.top() + plot.height() / 4)
+                    upperBoundYs[o].push_back(l.rect.center().y());
+            }
         }
+        // The upper bounds near the top: staggered over three lines in columns, on one line
+        // each in series order close together.
+        ASSERT_EQ(upperBoundYs.size(), 4u);
+        for (std::size_t o = 1; o < 4; ++o) {
+            ASSERT_EQ(upperBoundYs[o].size(), 1u);
+            EXPECT_EQ(upperBoundYs[o][0] > upperBoundYs[o - 1][0], !inColumns || o == 1 || o == 2)
+                << "axis " << o;
+        }
+        EXPECT_EQ(upperBoundYs[3][0] == upperBoundYs[0][0], inColumns);
+        // The counter's labels, on the last axis, are whole.
+        EXPECT_EQ(std::count_if(labels.begin(), labels.end(),
+                                [](const PlotAxisLabel& l) { return l.text.endsWith(" count"); }),
+                  3);
     }
-    // The counter's top label is whole, not cut at the right edge.
-    // The counter's labels, on the last axis, are whole: pulled left of the edge, not cut.
-    EXPECT_EQ(std::count_if(labels.begin(), labels.end(),
-                            [](const PlotAxisLabel& l) { return l.text.endsWith(" count"); }),
-              3);
 }
 
 // A midpoint that is zero but for rounding reads 0, as a tick there does, not "1.80e-12".
@@ -224,29 +249,32 @@ TEST_F(PlotAxisLabels, IndependentAxisMiddleThatRoundsToZeroReadsZero) {
     EXPECT_EQ(accel[2], "0.000 g");
 }
 
-// A text wider than the room its axis has (a counter past a million, on the last of five
-// axes) moves to a free line of its group instead of being left out.
-TEST_F(PlotAxisLabels, WideTextsMoveToAFreeLine) {
+// Five axes, the last a counter past a million, in a pane whose room right of the plot (at
+// most two fifths of the canvas) holds only some of them even close together: those are
+// drawn, in series order, each with its upper and lower bound whole; the rest are left out
+// rather than have their texts cross the other axes.
+TEST_F(PlotAxisLabels, AxesThatDoNotAllFitLeaveOutTheLastOnes) {
     PlotCanvasInputs in = fourLabelledAxes();
-    in.series.push_back(ramp(4, 1.19e6, 1.21e6, "Ticks", "count"));
+    in.series.push_back(ramp(4, 1.19e6, 1.21e6, "Ticks", "ticks"));
     in.rightAxisReservationCount = 5;
-    const QSizeF size(1178, 380);
-    const auto labels = plotAxisLabels(layerFor(in, size));
-    expectLegible(labels, size, "1178 x 380");
-    EXPECT_EQ(count(labels, Kind::independentAxis), 15u);
-    const double mid = plotRectangle(in, size).center().y();
-    auto labelled = [&](const char* text) {
-        return std::find_if(labels.begin(), labels.end(),
-                            [&](const PlotAxisLabel& l) { return l.text == text; });
-    };
-    const auto upper = labelled("1.212e+06 count");
-    const auto lower = labelled("1.188e+06 count");
-    ASSERT_NE(upper, labels.end());
-    ASSERT_NE(lower, labels.end());
-    EXPECT_EQ(upper->kind, Kind::independentAxis);
-    EXPECT_EQ(lower->kind, Kind::independentAxis);
-    EXPECT_LT(upper->rect.center().y(), mid); // upper bounds stay above the middle
-    EXPECT_GT(lower->rect.center().y(), mid);
+    const QSizeF size(420, 380);
+    const PlotAxesLayer layer = layerFor(in, size);
+    const auto labels = plotAxisLabels(layer);
+    expectLegible(labels, size, "420 x 380");
+    const std::vector<double> axes = plotIndependentAxisXs(layer);
+    ASSERT_GE(axes.size(), 2u);
+    ASSERT_LT(axes.size(), 5u);
+    const auto& described = layer.descriptor.independentAxes;
+    for (std::size_t o = 0; o < described.size(); ++o) {
+        const QString units = u' ' + described[o].units;
+        const auto texts = std::count_if(labels.begin(), labels.end(), [&](const PlotAxisLabel& l) {
+            return l.kind == Kind::independentAxis && l.text.endsWith(units);
+        });
+        EXPECT_EQ(texts >= 2, o < axes.size()) << described[o].units.toStdString();
+    }
+    for (const PlotAxisLabel& l : labels)
+        for (const double x : axes)
+            EXPECT_FALSE(x > l.rect.left() - 1 && x < l.rect.right() + 1) << describe(l);
 }
 
 // Neighbouring labels of an axis never read alike: each carries the digits its step needs and
@@ -338,14 +366,16 @@ TEST_F(PlotAxisLabels, LegibleAtEveryPaneSize) {
                         expectLegible(labels, size, at.str());
                         // Legible, and still read as a scale: every axis keeps numbers, two
                         // where the plot has room for them (one in the shortest panes); the
-                        // extra axes, whose labels are left out first, theirs from 160 up.
+                        // extra axes drawn, whose labels are left out first, theirs from 160 up.
                         EXPECT_GE(count(labels, Kind::yTick), h >= 80 ? 2u : 1u) << at.str();
                         if (xLabels) {
                             EXPECT_GE(count(labels, Kind::xTick), 2u) << at.str();
                         }
                         if (h < 160)
                             continue;
-                        for (const auto& axis : layer.descriptor.independentAxes) {
+                        const std::size_t drawn = plotIndependentAxisXs(layer).size();
+                        for (std::size_t o = 0; o < drawn; ++o) {
+                            const auto& axis = layer.descriptor.independentAxes[o];
                             const QString units = u' ' + axis.units;
                             EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                                                     [&](const PlotAxisLabel& l) {

@@ -506,12 +506,12 @@ PlotCanvasInputs fourIndependentAxes(const std::array<std::array<double, 2>, 4>&
 
 } // namespace
 
-// The labels of independent axes reach across the neighbouring axes (a small voltage, a large
-// current; the demo device's three accelerations and its turn rate, in panes of the widths a
-// window gives them): those axes' lines run on through the gaps between the letters, hidden
-// at most where a stroke crosses them, never along a digit's height, and the letters keep
-// their own colour, in light and dark appearance alike.
-TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
+// Independent axes' texts (a small voltage, a large current; the demo device's three
+// accelerations and its turn rate, in panes of the widths a window gives them, with the room its
+// host gives back for them) reach across no axis' line, whether the axes stand in columns or
+// close together, and the letters keep their own colour, in light and dark appearance alike.
+// Where the room allows it (the demo's texts in a canvas 1000 wide), all four axes are drawn.
+TEST_F(CanvasFixture, IndependentAxisLabelsCrossNoOtherAxis) {
     struct Case {
         const char* name;
         PlotCanvasInputs in;
@@ -527,7 +527,7 @@ TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
                           {"demo", demo, 1111},
                           {"demo", demo, 901},
                           {"demo", demo, 1376}};
-    for (const auto& [name, in, width] : cases)
+    for (const auto& [name, given, width] : cases)
         for (const PlotColorScheme scheme : {PlotColorScheme::light, PlotColorScheme::dark}) {
             const bool dark = scheme == PlotColorScheme::dark;
             SCOPED_TRACE(std::string(name) + " " + std::to_string(width) +
@@ -536,6 +536,9 @@ TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
             canvas.resize(width, 320);
             canvas.setSynchronousRendering(true);
             canvas.setColorSchemeOverride(scheme);
+            PlotCanvasInputs in = given;
+            canvas.setInputs(in);
+            in.labelRightInset = canvas.wantedLabelRightInset(); // as its host gives it back
             canvas.setInputs(in);
             const QImage image = canvas.renderImage(1.0).convertToFormat(QImage::Format_RGB32);
             if (width == 1000) {
@@ -548,54 +551,32 @@ TEST_F(CanvasFixture, IndependentAxisLabelsLeaveTheNeighbouringAxesWhole) {
             const PlotAxesLayer layer = axesLayerOf(canvas, in, scheme);
             const std::vector<double> axisXs = plotIndependentAxisXs(layer);
             const std::vector<PlotAxisLabel> labels = plotAxisLabels(layer);
-            ASSERT_EQ(axisXs.size(), 4u);
-            const QColor canvasColour = PlotStyle::canvas(scheme);
+            if (std::string(name) == "demo" && width >= 1000) {
+                ASSERT_EQ(axisXs.size(), 4u);
+            } else {
+                ASSERT_GE(axisXs.size(), 2u);
+            }
             auto distance = [](QColor a, QColor b) {
                 return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
                        std::abs(a.blue() - b.blue());
             };
-            const double digitHeight = QFontMetricsF(PlotStyle::bodyMonospacedDigitsFont())
-                                           .tightBoundingRect("0")
-                                           .height();
-            ASSERT_GE(digitHeight, 8);
-            int crossings = 0;
+            int texts = 0;
             for (const PlotAxisLabel& label : labels) {
+                for (const double axisX : axisXs)
+                    EXPECT_FALSE(axisX > label.rect.left() - 1 && axisX < label.rect.right() + 1)
+                        << label.text.toStdString() << " crosses the axis at x " << axisX;
                 if (label.kind != PlotAxisLabel::Kind::independentAxis)
                     continue;
-                const QRect box = label.rect.toAlignedRect();
+                ++texts;
                 // The letters are drawn in the label's colour.
+                const QRect box = label.rect.toAlignedRect();
                 int lettered = 0;
                 for (int y = box.top(); y <= box.bottom(); ++y)
                     for (int x = box.left(); x <= box.right(); ++x)
                         lettered += distance(image.pixelColor(x, y), label.color) < 120;
                 EXPECT_GT(lettered, 10) << label.text.toStdString();
-                for (const double axisX : axisXs) {
-                    const int column = int(std::floor(axisX));
-                    if (column <= box.left() + 1 || column >= box.right() - 1)
-                        continue; // not one that the text crosses
-                    // The axis line as it looks where no text is near.
-                    int clear = int(layer.plotRect.top()) + 2;
-                    while (std::any_of(labels.begin(), labels.end(), [&](const PlotAxisLabel& l) {
-                        return l.rect.adjusted(-3, -3, 3, 3).contains(axisX, clear);
-                    }))
-                        ++clear;
-                    ASSERT_LT(clear, layer.plotRect.bottom());
-                    const QColor line = image.pixelColor(column, clear);
-                    ASSERT_GT(distance(line, canvasColour), 60);
-                    // Where the text crosses the line, a stroke across it hides a few
-                    // rows; a stroke along it would hide most of a digit's height.
-                    int hidden = 0, longestHidden = 0;
-                    for (int y = box.top(); y <= box.bottom(); ++y) {
-                        hidden = distance(image.pixelColor(column, y), line) < 60 ? 0 : hidden + 1;
-                        longestHidden = std::max(longestHidden, hidden);
-                    }
-                    EXPECT_LT(longestHidden, digitHeight * 2 / 3)
-                        << label.text.toStdString() << " covers the axis at x " << axisX
-                        << (dark ? " (dark)" : " (light)");
-                    ++crossings;
-                }
             }
-            EXPECT_GE(crossings, 4); // the wide labels do cross other axes
+            EXPECT_GE(texts, 8);
         }
 }
 
@@ -611,9 +592,12 @@ TEST_F(CanvasFixture, AValueBesideItsMiddleTickReadsWithoutAMinusSign) {
         canvas.resize(1000, 320);
         canvas.setSynchronousRendering(true);
         canvas.setColorSchemeOverride(scheme);
-        canvas.setInputs(in);
+        PlotCanvasInputs given = in;
+        canvas.setInputs(given);
+        given.labelRightInset = canvas.wantedLabelRightInset(); // as its host gives it back
+        canvas.setInputs(given);
         const QImage image = canvas.renderImage(1.0).convertToFormat(QImage::Format_RGB32);
-        const PlotAxesLayer layer = axesLayerOf(canvas, in, scheme);
+        const PlotAxesLayer layer = axesLayerOf(canvas, given, scheme);
         const std::vector<double> axisXs = plotIndependentAxisXs(layer);
         ASSERT_EQ(axisXs.size(), 4u);
         const double mid = layer.plotRect.center().y();

@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <memory>
 #include <vector>
 
 namespace SystemTest {
@@ -66,6 +67,23 @@ struct Application {
     DocumentWindow* windowOf(CorvaneDocument* document) const {
         return qobject_cast<DocumentWindow*>(documents.windowFor(document));
     }
+};
+
+// A live session's test with the application set up as the program sets itself up.
+class ApplicationTest : public LiveSessionTest {
+protected:
+    void SetUp() override {
+        LiveSessionTest::SetUp();
+        if (IsSkipped())
+            return;
+        app = std::make_unique<Application>();
+    }
+    void TearDown() override {
+        app.reset();
+        LiveSessionTest::TearDown();
+    }
+
+    std::unique_ptr<Application> app;
 };
 
 inline PlotPaneView* paneView(DocumentWindow& window, std::int64_t paneId) {

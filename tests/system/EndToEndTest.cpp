@@ -592,23 +592,14 @@ AssertionResult copyViewDataFromMenu(QWidget& canvas) {
     return AssertionSuccess();
 }
 
-class ApplicationEndToEnd : public SystemTest::LiveSessionTest {
+class ApplicationEndToEnd : public SystemTest::ApplicationTest {
 protected:
     void SetUp() override {
-        LiveSessionTest::SetUp();
-        if (IsSkipped())
-            return;
+        ApplicationTest::SetUp();
         // Two-second plot windows: a log of a few seconds is then longer than every pane's
         // window, so its scrubber moves.
         UserDefaults::shared().setValue(QStringLiteral("view.defaultWindowSeconds"), 2.0);
-        app = std::make_unique<Application>();
     }
-    void TearDown() override {
-        app.reset();
-        LiveSessionTest::TearDown();
-    }
-
-    std::unique_ptr<Application> app;
 };
 
 } // namespace

@@ -4,10 +4,12 @@
 // narrow panes stay inside them, and a legend row dragged to another pane moves its trace.
 #include "ApplicationSteps.h"
 #include "SystemTestSupport.h"
+#include "tests/app/support/ExtraAxesChecks.h"
 
 #include "app/plotarea/PlotCanvasFrameHost.h"
 #include "app/window/WindowToolbar.h"
 #include "core/PlotColumnDragPayload.h"
+#include "plot/PlotAxisDescriptor.h"
 #include "plot/PlotAxisLabels.h"
 #include "plot/PlotCanvas.h"
 #include "plot/PlotLegendNames.h"
@@ -33,7 +35,6 @@
 
 #include <algorithm>
 
-using SystemTest::Application;
 using SystemTest::paneView;
 using SystemTest::waitFor;
 using ::testing::AssertionFailure;
@@ -42,10 +43,10 @@ using ::testing::AssertionSuccess;
 
 namespace {
 
-class ScaledScreenTest : public SystemTest::LiveSessionTest {
+class ScaledScreenTest : public SystemTest::ApplicationTest {
 protected:
     void SetUp() override {
-        LiveSessionTest::SetUp();
+        ApplicationTest::SetUp();
         if (IsSkipped())
             return;
         // The screen the program runs on: 1600 x 1000 pixels, twice the scale.
@@ -53,13 +54,8 @@ protected:
         ASSERT_NE(screen, nullptr);
         ASSERT_EQ(screen->devicePixelRatio(), 2.0);
         ASSERT_EQ(screen->size(), QSize(800, 500));
-        app = std::make_unique<Application>();
         ASSERT_TRUE(SystemTest::startWithNewDocument(*app, window));
         ASSERT_TRUE(SystemTest::connectThroughPicker(*window));
-    }
-    void TearDown() override {
-        app.reset();
-        LiveSessionTest::TearDown();
     }
 
     // Clicks the toolbar's button of the action.
@@ -67,6 +63,22 @@ protected:
         QWidget* button = window->windowToolbar().widgetForAction(action);
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // The rail's Labels turned on in the pane, the pointer then moved off it; its canvas once the
+    // texts were given their room and a few frames drawn (none where Labels did not turn on).
+    const PlotCanvas* labelsOn(std::int64_t paneId) {
+        PlotPaneView* pane = paneView(*window, paneId);
+        if (!pane)
+            return nullptr;
+        pane->rail().setHovering(true);
+        QTest::mouseClick(pane->toggle(QStringLiteral("Labels")), Qt::LeftButton);
+        if (!window->independentAxisLabels(paneId))
+            return nullptr;
+        QTest::mouseMove(
+            window->windowToolbar().widgetForAction(window->windowToolbar().addGraphAction()));
+        QTest::qWait(500);
+        return &pane->host().canvas();
     }
 
     // The row of a column of the hub's power stream in the stream column, its stream expanded.
@@ -85,7 +97,6 @@ protected:
         return sidebar->columnRow(power.columns.at(std::size_t(column)).key);
     }
 
-    std::unique_ptr<Application> app;
     DocumentWindow* window = nullptr;
 };
 
@@ -345,4 +356,48 @@ TEST_F(ScaledScreenTest, ALegendRowDraggedToAnotherPaneMovesItsTrace) {
         return bridge.plotPanes()[1].columns.count(moved) == 1 &&
                bridge.plotPanes()[0].columns.count(moved) == 0;
     })) << "the trace did not move";
+}
+
+// The rail's Labels on in a window 1340 pixels wide: the motion sensor's extra axes stand apart,
+// each with its upper and lower bound in its colour, no text crossing an axis' line, and the plot
+// keeps most of the pane (the four axes were piled up at the pane's right edge with every text
+// across them; then left out while the plot still gave them room). Close together, three of
+// them fit in the two fifths of the pane the plot gives up at the most; the turn rate's
+// "-1,064 mdps" right of a fourth line would not.
+TEST_F(ScaledScreenTest, TheExtraAxesOfANarrowWindowStandApartClearOfTheirTexts) {
+    window->resize(1340 / 2, window->height());
+    BridgeClient& bridge = window->bridge();
+    const std::int64_t top = bridge.plotPanes().front().id;
+    ASSERT_TRUE(waitFor([&] { return bridge.plotFrames().series(top, 5).size() == 4; }));
+    const PlotCanvas* canvas = labelsOn(top);
+    ASSERT_NE(canvas, nullptr) << "Labels did not turn on";
+
+    const std::vector<double> axes = canvas->independentAxisXs();
+    ASSERT_EQ(axes.size(), 3u) << "axes drawn";
+    EXPECT_TRUE(extraAxesReadApart(*canvas, 2));
+    EXPECT_GT(axes.front(), canvas->plotRect().right());
+    EXPECT_GE(canvas->plotRect().width(), 0.6 * canvas->width() - 1);
+    for (const PlotAxisLabel& label : canvas->axisLabels())
+        EXPECT_LE(label.rect.right(), canvas->width()) << label.text.toStdString();
+}
+
+// Add Graph four times and the rail's Labels on in the top pane, as short as five panes make it:
+// its vertical title reads whole in lines side by side (it was cut to "value (mix…", "units,",
+// "independe…"), and the extra axes drawn beside it stand clear of every text.
+TEST_F(ScaledScreenTest, AShortPanesTitleReadsWholeBesideItsExtraAxes) {
+    BridgeClient& bridge = window->bridge();
+    for (int i = 0; i < 4; ++i)
+        clickToolbarButton(window->windowToolbar().addGraphAction());
+    ASSERT_EQ(bridge.plotPanes().size(), 5u);
+    const std::int64_t top = bridge.plotPanes().front().id;
+    ASSERT_TRUE(waitFor([&] { return bridge.plotFrames().series(top, 5).size() == 4; }));
+    const PlotCanvas* canvas = labelsOn(top);
+    ASSERT_NE(canvas, nullptr) << "Labels did not turn on";
+
+    const QString title = verticalAxisTitle(canvas->inputs());
+    ASSERT_EQ(title, QStringLiteral("value (mixed units, independent axes)"));
+    EXPECT_EQ(shownVerticalTitle(*canvas).toStdString(), title.toStdString())
+        << "in a canvas " << canvas->height() << " high";
+    EXPECT_GE(canvas->independentAxisXs().size(), 2u);
+    EXPECT_TRUE(extraAxesReadApart(*canvas, 1));
 }

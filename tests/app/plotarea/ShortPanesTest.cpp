@@ -170,7 +170,8 @@ TEST_P(ShortPanesTest, PanesKeepTheirLegendsInsideTheirPlotsAndShareTheHeight) {
         w->toggleRPCSlider(brightness);
         w->openCaptureView(waveform);
     }
-    for (const PlotPaneSelection& pane : b.plotPanes())
+    // A copy: the frames may make the session replace its list of panes.
+    for (const PlotPaneSelection& pane : std::vector(b.plotPanes()))
         b.handleRustEvent(
             1, frameFor(pane.id, std::vector<ColumnKey>(pane.columns.begin(), pane.columns.end()),
                         pane.id == top));
@@ -330,7 +331,8 @@ TEST_F(WindowTest, LegendsStayInsideTheirPlotsOnSmallScreens) {
             w->toggleRPCSlider(brightness);
             w->openCaptureView(waveform);
         }
-        for (const PlotPaneSelection& pane : b.plotPanes())
+        // A copy: the frames may make the session replace its list of panes.
+        for (const PlotPaneSelection& pane : std::vector(b.plotPanes()))
             b.handleRustEvent(
                 1,
                 frameFor(pane.id, std::vector<ColumnKey>(pane.columns.begin(), pane.columns.end()),
@@ -363,7 +365,8 @@ TEST_F(WindowTest, LegendsStayInTheirCornerAsTheCursorComesAndGoes) {
     addDemoPanes(*w, 5);
     ASSERT_FALSE(HasFatalFailure());
     w->toggleRPCSlider(brightness);
-    for (const PlotPaneSelection& pane : b.plotPanes())
+    // A copy: the frames may make the session replace its list of panes.
+    for (const PlotPaneSelection& pane : std::vector(b.plotPanes()))
         b.handleRustEvent(
             1, frameFor(pane.id, std::vector<ColumnKey>(pane.columns.begin(), pane.columns.end()),
                         false));

@@ -127,7 +127,8 @@ TEST_F(WindowTest, VerticalAxisTitlesReadWholeAndApartInEveryPane) {
             ASSERT_EQ(b.plotPanes().size(), i + 1);
             b.setColumns(paneColumns[i], b.plotPanes().back().id, true);
         }
-        for (const PlotPaneSelection& pane : b.plotPanes())
+        // A copy: the frames may make the session replace its list of panes.
+        for (const PlotPaneSelection& pane : std::vector(b.plotPanes()))
             b.handleRustEvent(1, frameFor(pane.id, std::vector<ColumnKey>(pane.columns.begin(),
                                                                           pane.columns.end())));
         scheduler.runPending();
