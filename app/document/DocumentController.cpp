@@ -2,6 +2,7 @@
 
 #include "app/document/CorvaneDocument.h"
 #include "app/document/DocumentSave.h"
+#include "app/document/FilePanel.h"
 #include "app/document/LogCopyJob.h"
 #include "app/document/PanelFolder.h"
 #include "app/document/ProgressPanel.h"
@@ -53,11 +54,13 @@ DocumentController::Prompts defaultPrompts() {
         return dialog.selectedFiles().constFirst();
     };
     prompts.chooseOpenPaths = [](QWidget* parent) {
-        const QStringList chosen =
-            QFileDialog::getOpenFileNames(parent, QStringLiteral("Open"), PanelFolder::start(),
-                                          vyrFilter + QStringLiteral(";;All Files (*)"));
-        if (!chosen.isEmpty())
-            PanelFolder::remember(chosen.constFirst());
+        FilePanel dialog(parent, QStringLiteral("Open"), PanelFolder::start());
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilter(vyrFilter + QStringLiteral(";;All Files (*)"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QStringList();
+        const QStringList chosen = dialog.selectedFiles();
+        PanelFolder::remember(chosen.constFirst());
         return chosen;
     };
     prompts.showError = [](QWidget* parent, const QString& title, const QString& text) {
