@@ -2,6 +2,7 @@
 
 #include "app/document/CorvaneDocument.h"
 #include "app/document/DocumentSave.h"
+#include "app/document/FilePanel.h"
 #include "app/document/LogCopyJob.h"
 #include "app/document/PanelFolder.h"
 #include "app/document/ProgressPanel.h"
@@ -53,11 +54,13 @@ DocumentController::Prompts defaultPrompts() {
         return dialog.selectedFiles().constFirst();
     };
     prompts.chooseOpenPaths = [](QWidget* parent) {
-        const QStringList chosen =
-            QFileDialog::getOpenFileNames(parent, QStringLiteral("Open"), PanelFolder::start(),
-                                          vyrFilter + QStringLiteral(";;All Files (*)"));
-        if (!chosen.isEmpty())
-            PanelFolder::remember(chosen.constFirst());
+        FilePanel dialog(parent, QStringLiteral("Open"), PanelFolder::start());
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilter(vyrFilter + QStringLiteral(";;All Files (*)"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QStringList();
+        const QStringList chosen = dialog.selectedFiles();
+        PanelFolder::remember(chosen.constFirst());
         return chosen;
     };
     prompts.showError = [](QWidget* parent, const QString& title, const QString& text) {
@@ -140,6 +143,7 @@ CorvaneDocument* DocumentController::adopt(CorvaneDocument* document) {
 }
 
 CorvaneDocument* DocumentController::newDocument() {
+    giveUpWaitingQuit();
     return adopt(new CorvaneDocument(VyrLogDocument::makeNew()));
 }
 
@@ -168,6 +172,7 @@ CorvaneDocument* DocumentController::openDocument(const QString& path, QWidget* 
 }
 
 void DocumentController::openWithDialog(QWidget* parent) {
+    giveUpWaitingQuit();
     for (const QString& path : prompts_.chooseOpenPaths(parent))
         openDocument(path, parent);
 }
@@ -221,16 +226,14 @@ bool DocumentController::save(CorvaneDocument* document, const QString& path, QW
         // A large log still being copied in (opened, or copied back after logging went off):
         // the save begins once that copy has ended, and its panel says so meanwhile.
         if (LogCopyJob* copy = backing ? backing->copyJob() : nullptr; copy && copy->isRunning()) {
-            static const QString waitsForCopy =
-                QStringLiteral("The save begins once the log's copy has ended.");
-            running.waitingNote = waitsForCopy;
+            running.waitsForCopy = true;
             connect(
                 copy, &LogCopyJob::finished, this,
-                [this, document] {
+                [this, document, save] {
                     auto it = saves_.find(document);
-                    if (it == saves_.end() || it->second.waitingNote != waitsForCopy)
+                    if (it == saves_.end() || it->second.save != save)
                         return;
-                    it->second.waitingNote.clear();
+                    it->second.waitsForCopy = false;
                     showSaveNotes();
                 },
                 Qt::QueuedConnection);
@@ -247,6 +250,8 @@ bool DocumentController::settleSave(CorvaneDocument* document) {
         return false;
     RunningSave ended = std::move(it->second);
     saves_.erase(it);
+    if (saves_.empty())
+        quitGivenUp_ = false;
     ProgressPanel::dismiss(ended.panel);
     const QString error = ended.save->error();
     ended.save->deleteLater();
@@ -409,7 +414,8 @@ bool DocumentController::runOnceSaved(const CorvaneDocument* document, const QSt
     auto it = saves_.find(document);
     if (it == saves_.end() || ending_)
         return false;
-    it->second.waitingNote = note;
+    if (!it->second.waitingNotes.contains(note))
+        it->second.waitingNotes << note;
     it->second.afterwards.push_back(std::move(work));
     showSaveNotes();
     return true;
@@ -417,6 +423,16 @@ bool DocumentController::runOnceSaved(const CorvaneDocument* document, const QSt
 
 void DocumentController::quitOnceSaved() {
     quitAfterSaves_ = true;
+    quitGivenUp_ = false;
+    showSaveNotes();
+}
+
+void DocumentController::giveUpWaitingQuit() {
+    if (!quitAfterSaves_)
+        return;
+    quitAfterSaves_ = false;
+    quitSettled_.clear();
+    quitGivenUp_ = true;
     showSaveNotes();
 }
 
@@ -424,14 +440,21 @@ void DocumentController::showSaveNotes() {
     for (const auto& [document, running] : saves_) {
         if (!running.panel)
             continue;
-        QString note;
-        if (quitAfterSaves_)
-            note = QStringLiteral("Corvane quits once the save has ended.");
-        else if (running.then != AfterSave::nothing)
-            note = QStringLiteral("The window closes once the save has ended.");
-        else
-            note = running.waitingNote;
-        running.panel->setNote(note);
+        // Why the save has not begun yet, then what follows once it ended.
+        QStringList lines;
+        if (running.waitsForCopy)
+            lines << QStringLiteral("The save begins once the log's copy has ended.");
+        if (quitAfterSaves_) {
+            lines << QStringLiteral("Corvane quits once the save has ended.");
+        } else {
+            if (quitGivenUp_)
+                lines << QStringLiteral("Quit was given up.");
+            if (running.then != AfterSave::nothing)
+                lines << QStringLiteral("The window closes once the save has ended.");
+            else
+                lines << running.waitingNotes;
+        }
+        running.panel->setNote(lines.join(QLatin1Char('\n')));
     }
 }
 

@@ -72,7 +72,9 @@ public:
     QWidget* windowFor(const CorvaneDocument* document) const;
     CorvaneDocument* documentForWindow(const QWidget* window) const;
 
-    // File > New: a new untitled document and its window.
+    // File > New: a new untitled document and its window. New and Open given while Quit waits
+    // for a save give that Quit up (the save's panel says so): what they open is not closed
+    // once the save has ended.
     CorvaneDocument* newDocument();
     // Opens a ".vyr" file (an open document of the same file is brought to the front);
     // an unreadable file shows an error and opens nothing.
@@ -156,7 +158,8 @@ private:
         QString errorName;         // how a failure names the document
         std::uint64_t changes = 0; // the document's changes as the save began
         AfterSave then = AfterSave::nothing;
-        QString waitingNote;           // what the panel says of the work waiting for the save
+        bool waitsForCopy = false;     // the log is still being copied in: the save begins after
+        QStringList waitingNotes;      // what the panel says of each work waiting for the save
         bool saveCommandWaits = false; // a Save or Save As given during the save follows it
         std::vector<std::function<void()>> afterwards;
     };
@@ -174,6 +177,7 @@ private:
     CloseAnswer askToClose(CorvaneDocument* document, QWidget* parent);
     void closeOnceSaved(CorvaneDocument* document, AfterSave then);
     void quitOnceSaved();
+    void giveUpWaitingQuit();
     void resumeQuit();
     void showSaveNotes();
 
@@ -190,5 +194,6 @@ private:
     bool endAfterSaves_ = false;
     // Quit waits for the saves to end; the documents it has already settled are not asked again.
     bool quitAfterSaves_ = false;
+    bool quitGivenUp_ = false; // a waiting Quit was given up while saves still run
     std::set<const CorvaneDocument*> quitSettled_;
 };

@@ -62,12 +62,22 @@ bool writeAll(int destination, const char* data, std::size_t size) {
     return true;
 }
 
-std::mutex transferLock;
+std::mutex testLock;
 Transfer testTransfer;
+Sync testSync;
 
 Transfer currentTransfer() {
-    std::lock_guard lock(transferLock);
+    std::lock_guard lock(testLock);
     return testTransfer ? testTransfer : Transfer(&transfer);
+}
+
+int syncedOrError(int fd) {
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
+Sync currentSync() {
+    std::lock_guard lock(testLock);
+    return testSync ? testSync : Sync(&syncedOrError);
 }
 
 } // namespace
@@ -127,8 +137,13 @@ Result transfer(int source, int destination, const Progress& progress) {
 }
 
 void setTransferForTesting(Transfer transfer) {
-    std::lock_guard lock(transferLock);
+    std::lock_guard lock(testLock);
     testTransfer = std::move(transfer);
+}
+
+void setSyncForTesting(Sync sync) {
+    std::lock_guard lock(testLock);
+    testSync = std::move(sync);
 }
 
 Result copyInto(int source, const QString& destinationPath, const Progress& progress) {
@@ -180,8 +195,10 @@ Result saveInto(int source, int destination, const Progress& progress) {
     if (::lseek(source, 0, SEEK_SET) < 0 && errno != ESPIPE)
         return failure(errno);
     Result result = currentTransfer()(source, destination, progress);
-    if (result.ok && ::fdatasync(destination) != 0)
-        return failure(errno);
+    if (!result.ok)
+        return result;
+    if (const int code = currentSync()(destination); code != 0)
+        return failure(code);
     return result;
 }
 

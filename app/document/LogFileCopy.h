@@ -29,6 +29,12 @@ Result transfer(int source, int destination, const Progress& progress);
 // real one.
 void setTransferForTesting(Transfer transfer);
 
+// Puts what was written to a file on the disk: 0, or the system's error code.
+using Sync = std::function<int(int fd)>;
+// The sync that ends a save; tests put one in that fails like a failing disk. Empty restores
+// the real one.
+void setSyncForTesting(Sync sync);
+
 // Copies source into a new owner-only file at destinationPath.
 Result copyInto(int source, const QString& destinationPath, const Progress& progress = {});
 

@@ -16,7 +16,7 @@ QString placed(const QString& path) {
 } // namespace
 
 SavePanel::SavePanel(QWidget* parent, const QString& caption, const QString& path, QString refusal)
-    : QFileDialog(parent, caption, placed(path)), refusal_(std::move(refusal)) {
+    : FilePanel(parent, caption, placed(path)), refusal_(std::move(refusal)) {
     setAcceptMode(QFileDialog::AcceptSave);
     connect(this, &QFileDialog::fileSelected, this, &PanelFolder::remember);
     // A suggestion the panel would refuse is offered without its quotation marks.

@@ -1,7 +1,8 @@
 // The longest main-thread stall in the window of a large log (past the smoke threshold): from
 // the save panel's accept of a Save As to a new file until the save has begun (the panel's
-// closing included) and while it copies, alone and while a large save in another window writes
-// to the disk ("writing"); in a new window whose recording is that large, its save and then the
+// closing included) and while it copies, alone, while a large save in another window writes
+// to the disk and while gigabytes written beside it wait for writeback ("writing" 0, 1, 2: a
+// sync of any file then waits behind them); in a new window whose recording is that large, its save and then the
 // copy back of the saved log once logging is switched off; and from toggling each View menu
 // item until its effects have settled. The goal: no stall over 100 ms.
 //   large_window_stall_bench [--benchmark_filter=...]
@@ -110,9 +111,13 @@ struct LargeWindow {
         setUpDocumentWindows(documents);
         document = documents.openDocument(largeLog());
         window = document ? qobject_cast<DocumentWindow*>(documents.windowFor(document)) : nullptr;
-        if (!window || !processEventsUntil([&] {
-                return inspecting(window->bridge()) && !document->value().backing->isCopying();
-            }))
+        // Copied in while the disk is busy, a large log takes a few minutes.
+        if (!window || !processEventsUntil(
+                           [&] {
+                               return inspecting(window->bridge()) &&
+                                      !document->value().backing->isCopying();
+                           },
+                           600))
             return false;
         processEventsFor(1);
         return true;
@@ -157,6 +162,97 @@ public:
 private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
+};
+
+// A number of /proc: the first number in the line of `key` ("Dirty:" in /proc/meminfo), in kB
+// where the file says so; or the whole of a one-number file (key empty).
+std::int64_t procNumber(const QString& path, const QByteArray& key = {}) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.startsWith(key))
+            continue;
+        const QList<QByteArray> words = line.mid(key.size()).simplified().split(' ');
+        const std::int64_t number = words.value(0).toLongLong();
+        return words.value(1) == "kB" ? number * 1024 : number;
+    }
+    return 0;
+}
+
+// The bytes the kernel holds in memory for writing back.
+std::int64_t dirtyBytes() {
+    return procNumber(QStringLiteral("/proc/meminfo"), "Dirty:");
+}
+
+// How much may wait in memory before the kernel begins to write it back of its own.
+std::int64_t backgroundWritebackFrom() {
+    if (const std::int64_t bytes = procNumber(QStringLiteral("/proc/sys/vm/dirty_background_bytes")))
+        return bytes;
+    return procNumber(QStringLiteral("/proc/meminfo"), "MemAvailable:") / 100 *
+           procNumber(QStringLiteral("/proc/sys/vm/dirty_background_ratio"));
+}
+
+// Writes a large new file and never puts it on the disk itself, as a program writing a large
+// file beside the application does: two gigabytes past what the kernel lets wait in memory, so
+// that it writes back at full speed for a while, and every sync of any file waits behind that
+// meanwhile. Made right before a measurement, it returns once the kernel writes back (or after
+// twenty seconds), so writeback is under way as the measurement begins and for a while into it.
+class PendingWriteback {
+public:
+    PendingWriteback() {
+        const std::int64_t from = backgroundWritebackFrom();
+        thread_ = std::thread([this, size = from + (std::int64_t(2) << 30)] {
+            const std::vector<char> piece(std::size_t(1) << 20, 'w');
+            const int fd = ::open(QFile::encodeName(file()).constData(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            for (std::int64_t written = 0; fd >= 0 && written < size && !stop_;
+                 written += std::int64_t(piece.size()))
+                if (::write(fd, piece.data(), piece.size()) < 0)
+                    break;
+            if (fd >= 0)
+                ::close(fd);
+            written_ = true;
+        });
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (dirtyBytes() < from && !written_ && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ~PendingWriteback() {
+        stop_ = true;
+        thread_.join();
+        FileRelease::remove(file());
+    }
+
+private:
+    static QString file() { return scratch().filePath(QStringLiteral("pending-writeback.bin")); }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> written_{false};
+    std::thread thread_;
+};
+
+// What else writes to the disk while a benchmark measures: nothing (0), a large save in another
+// window all along (1), or a large file written beside it right before each measurement, left
+// to the kernel to write back (2).
+class DiskLoad {
+public:
+    explicit DiskLoad(std::int64_t kind) : kind_(kind) {
+        if (kind_ == 1)
+            saves_.emplace();
+    }
+    // Right before each measurement.
+    void renew() {
+        if (kind_ != 2)
+            return;
+        pending_.reset();
+        pending_.emplace();
+    }
+
+private:
+    std::int64_t kind_;
+    std::optional<BackgroundSaves> saves_;
+    std::optional<PendingWriteback> pending_;
 };
 
 // Answers what a Save As shows while nobody watches the benchmark: the destination is typed
@@ -279,23 +375,23 @@ struct RemovedAtEnd {
 // Save As through the real save panel: the panel is accepted with a new file's name as soon as
 // it shows. Manual time: the longest stall from the accept until the save's panel shows (the
 // start); counter "copy_stall_ms": the longest while the copy runs on; "save_ms": the whole save.
-// Alone (0) or while a large save in another window writes to the disk (1). A save that fails
-// ends the benchmark with the reason.
+// Alone (0), while a large save in another window writes to the disk (1), or while a program
+// beside it leaves gigabytes waiting for writeback (2), as a slow disk does with any large write.
+// A save that fails ends the benchmark with the reason.
 void BM_SaveAsStartStall(benchmark::State& state) {
     LargeWindow large;
     if (!large.open()) {
         state.SkipWithError("the log did not open");
         return;
     }
-    std::optional<BackgroundSaves> saving;
-    if (state.range(0))
-        saving.emplace();
+    DiskLoad load(state.range(0));
     double copyStall = 0, saveSeconds = 0;
     int round = 0;
     for (auto _ : state) {
         // A new file each time: one already there would make the panel ask to replace it.
         const RemovedAtEnd destination{
             scratch().filePath(QStringLiteral("saved-%1-%2.vyr").arg(state.range(0)).arg(++round))};
+        load.renew();
         const SaveAsRun run =
             saveAsThroughPanel(large.documents, large.document, large.window, destination.path);
         copyStall = std::max(copyStall, run.copyStall);
@@ -316,6 +412,7 @@ BENCHMARK(BM_SaveAsStartStall)
     ->ArgName("writing")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -362,7 +459,8 @@ struct RecordingWindow {
 // the document holds its file's log again, copied back into its temporary file in the
 // background. Manual time: the longest stall from the switch until the copy back ended;
 // counters "save_start_stall_ms" and "save_copy_stall_ms": the save's, as BM_SaveAsStartStall
-// measures them; "copy_back_ms": how long the copy back took.
+// measures them; "copy_back_ms": how long the copy back took. Alone (0), while a large save in
+// another window writes to the disk (1) or while gigabytes wait for writeback (2).
 void BM_RecordingCopyBackStall(benchmark::State& state) {
     double saveStartStall = 0, saveCopyStall = 0, copyBackSeconds = 0;
     int round = 0;
@@ -372,8 +470,10 @@ void BM_RecordingCopyBackStall(benchmark::State& state) {
             state.SkipWithError("the recording could not be made");
             break;
         }
+        DiskLoad load(state.range(0));
         const RemovedAtEnd destination{
             scratch().filePath(QStringLiteral("recording-%1.vyr").arg(++round))};
+        load.renew();
         const SaveAsRun save = saveAsThroughPanel(recording.documents, recording.document,
                                                   recording.window, destination.path);
         if (!save.failure.isEmpty()) {
@@ -383,6 +483,7 @@ void BM_RecordingCopyBackStall(benchmark::State& state) {
         saveStartStall = std::max(saveStartStall, save.startStall);
         saveCopyStall = std::max(saveCopyStall, save.copyStall);
         processEventsFor(1);
+        load.renew();
         StallWatch watch;
         const auto from = Clock::now();
         watch.since(from);
@@ -403,11 +504,17 @@ void BM_RecordingCopyBackStall(benchmark::State& state) {
     state.counters["copy_back_ms"] =
         benchmark::Counter(copyBackSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_RecordingCopyBackStall)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordingCopyBackStall)
+    ->ArgName("writing")
+    ->Arg(0)
+    ->Arg(2)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Each checkable View menu item toggled off and on again (Distraction-Free on and off): the
-// longest stall of either toggle until its slides and fades are over; alone (0) or while a
-// large save in another window writes to the disk (1).
+// longest stall of either toggle until its slides and fades are over; alone (0), while a
+// large save in another window writes to the disk (1) or while gigabytes wait for writeback (2).
 void BM_ViewToggleStall(benchmark::State& state) {
     LargeWindow large;
     if (!large.open()) {
@@ -429,11 +536,10 @@ void BM_ViewToggleStall(benchmark::State& state) {
     }
     QAction* toggle = toggles[qsizetype(index)];
     state.SetLabel(toggle->text().toStdString());
-    std::optional<BackgroundSaves> saving;
-    if (state.range(1))
-        saving.emplace();
+    DiskLoad load(state.range(1));
     StallWatch watch;
     for (auto _ : state) {
+        load.renew();
         double longest = 0;
         for (int flip = 0; flip < 2; ++flip) {
             watch.since(Clock::now());
@@ -446,7 +552,7 @@ void BM_ViewToggleStall(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewToggleStall)
     ->ArgNames({"item", "writing"})
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {1, 0}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {2, 1, 0}})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 // one of the four starts there.
 #include "tests/app/support/WindowTestSupport.h"
 
+#include "app/document/FilePanel.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/UserSteps.h"
 
@@ -14,7 +15,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QToolButton>
 
 #include <functional>
 
@@ -187,4 +190,41 @@ TEST_F(PanelStartFolderTest, PanelsStartInTheDocumentsFolderThenWhereAFileWasLas
     ASSERT_EQ(opened.size(), 1u);
     opener->close();
     expectEveryPanelStartsIn(archive);
+}
+
+// What a panel remembers (here its list view, chosen with its button) reaches the next panel, and
+// Qt's settings file under Qt's own keys, where the panels of the next run and of other programs
+// read it; the panel itself no longer writes that file on closing, a thread does it for it.
+TEST_F(PanelStartFolderTest, WhatAPanelRemembersReachesTheNextPanelAndQtsSettingsFile) {
+    const QString runs = folders.folder(QStringLiteral("runs"));
+    DocumentWindow* w = openUntitledWithData();
+    startFolderOf(*w, QStringLiteral("Save As..."), [&](QFileDialog& panel) {
+        auto* list = panel.findChild<QToolButton*>(QStringLiteral("listModeButton"));
+        ASSERT_NE(list, nullptr);
+        QTest::mouseClick(list, Qt::LeftButton);
+        ASSERT_EQ(panel.viewMode(), QFileDialog::List);
+        choose(QDir(runs).filePath(QStringLiteral("kept.vyr")))(panel);
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return !controller.isSaving(&w->document()); }));
+    QFileDialog::ViewMode next = QFileDialog::Detail;
+    startFolderOf(*w, QStringLiteral("Export..."), [&](QFileDialog& panel) {
+        next = panel.viewMode();
+        panel.reject();
+    });
+    EXPECT_EQ(next, QFileDialog::List);
+
+    FilePanel::waitUntilRemembered();
+    QSettings qt(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                     .filePath(QStringLiteral("QtProject.conf")),
+                 QSettings::IniFormat);
+    qt.beginGroup(QStringLiteral("FileDialog"));
+    EXPECT_EQ(qt.value(QStringLiteral("viewMode")).toString(), QStringLiteral("List"));
+    EXPECT_EQ(qt.childKeys(),
+              (QStringList{QStringLiteral("history"), QStringLiteral("lastVisited"),
+                           QStringLiteral("qtVersion"), QStringLiteral("shortcuts"),
+                           QStringLiteral("sidebarWidth"), QStringLiteral("treeViewHeader"),
+                           QStringLiteral("viewMode")}));
+    EXPECT_EQ(QUrl(qt.value(QStringLiteral("lastVisited")).toString()).toLocalFile(),
+              QDir(runs).absolutePath());
+    w->close();
 }

@@ -11,6 +11,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/LogProgress.h"
 #include "tests/support/MessageBoxAnswer.h"
+#include "tests/support/UnwritableFolder.h"
 #include "tests/support/UserSteps.h"
 
 #include <QAbstractButton>
@@ -31,11 +32,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <functional>
 #include <future>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -106,48 +104,6 @@ private:
 
     std::vector<Copy> copies_;
     std::atomic<int> started_ = 0;
-};
-
-// Makes a folder take no new files while it lives, as `chattr +i` does (the only way that holds
-// for root too; others lose the folder's write permission).
-class UnwritableFolder {
-public:
-    explicit UnwritableFolder(QString folder) : folder_(std::move(folder)) {}
-    ~UnwritableFolder() { undo(); }
-    // The system's reason a new file then cannot be made; empty when this system cannot do it.
-    QString lock() {
-        if (::geteuid() != 0) {
-            if (::chmod(QFile::encodeName(folder_).constData(), 0555) != 0)
-                return {};
-            undo_ = [this] { ::chmod(QFile::encodeName(folder_).constData(), 0755); };
-            return qt_error_string(EACCES);
-        }
-        const int fd = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-            if (fd >= 0)
-                ::close(fd);
-            return {};
-        }
-        const int locked = flags | FS_IMMUTABLE_FL;
-        if (::ioctl(fd, FS_IOC_SETFLAGS, &locked) != 0) {
-            ::close(fd);
-            return {};
-        }
-        undo_ = [fd, flags] {
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            ::close(fd);
-        };
-        return qt_error_string(EPERM);
-    }
-    void undo() {
-        if (undo_)
-            std::exchange(undo_, {})();
-    }
-
-private:
-    QString folder_;
-    std::function<void()> undo_;
 };
 
 class SaveEndTest : public WindowTest {
@@ -727,6 +683,157 @@ TEST_F(SaveEndTest, ASaveWaitingForTheLogsCopySaysSo) {
     EXPECT_EQ(errors, QStringList{});
     EXPECT_TRUE(
         QFileInfo(w->document().filePath()).fileName().endsWith(QStringLiteral(".saved.vyr")));
+}
+
+// Keys pressed over the panel of a save that waits for the log's copy (a large log just opened):
+// the panel says both why the save has not begun and what follows once it has ended; once the
+// copy has ended only what follows stays, and it happens once the save has ended.
+TEST_F(SaveEndTest, ASaveWaitingForTheLogsCopySaysThatBesideWhatFollowsIt) {
+    const QString waitsForCopy = QStringLiteral("The save begins once the log's copy has ended.");
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* follows;
+    };
+    const Case cases[] = {
+        {"Save As", Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier,
+         "Save As opens once the save has ended."},
+        {"Export", Qt::Key_E, Qt::ControlModifier, "Export opens once the save has ended."},
+        {"Close", Qt::Key_W, Qt::ControlModifier, "The window closes once the save has ended."},
+        {"Quit", Qt::Key_Q, Qt::ControlModifier, "Corvane quits once the save has ended."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        HeldCopies copies(3); // the log's copy, the save, a Save As that followed
+        const QString path = dir.filePath(QStringLiteral("big.vyr"));
+        writeFile(path, QByteArray(VyrLogBacking::defaultBackgroundCopyBytes + 1024, 'v'));
+        CorvaneDocument* document = controller.openDocument(path);
+        ASSERT_TRUE(document);
+        scheduler.runPending();
+        QPointer<DocumentWindow> w = static_cast<DocumentWindow*>(controller.windowFor(document));
+        ASSERT_TRUE(w);
+        const QString follows = QString::fromUtf8(c.follows);
+        bool followed = false;
+        UserSteps steps;
+        steps.when([&] { return copies.begun(0); }, "the log's copy runs", [&] { saveAs(w); });
+        steps.when([&] { return panelOf(w) != nullptr; }, "the save's panel is up",
+                   [&] { press(panelOf(w), c.key, c.modifiers); });
+        steps.then([&] {
+            scheduler.runPending();
+            ASSERT_TRUE(panelOf(w));
+            EXPECT_EQ(noteOf(panelOf(w)), waitsForCopy + QLatin1Char('\n') + follows);
+            copies.finish(0);
+        });
+        steps.when([&] { return copies.begun(1); }, "the save copies",
+                   [&] {
+                       scheduler.runPending();
+                       ASSERT_TRUE(panelOf(w));
+                       EXPECT_EQ(noteOf(panelOf(w)), follows);
+                       copies.finish(1);
+                   });
+        steps.when(
+            [&] {
+                if (c.key == Qt::Key_S)
+                    return copies.begun(2);
+                if (c.key == Qt::Key_E)
+                    return w && w->exportFlow().panel() != nullptr;
+                return !w || !w->isVisible();
+            },
+            "what waited for the save follows",
+            [&] {
+                followed = true;
+                if (c.key == Qt::Key_S)
+                    copies.finish(2);
+                if (c.key == Qt::Key_E)
+                    w->exportFlow().panel()->reject();
+            });
+        const QPointer<CorvaneDocument> saved = document;
+        steps.when([&] { return saveEnded(saved); }, "every save ended", [&] {});
+        ASSERT_TRUE(steps.run(60000));
+        EXPECT_TRUE(followed);
+        EXPECT_EQ(errors, QStringList{});
+        closeWindows();
+        for (CorvaneDocument* open : std::vector(controller.documents()))
+            controller.documentWindowClosed(open);
+    }
+}
+
+// Open or New given while Quit waits for a save gives that Quit up: the save's panel says so
+// instead of that Corvane quits, and once the save has ended every window stays open, the log
+// chosen in the real Open panel (or the new window) among them, instead of Quit closing them all
+// (or waiting, without a word, for the Open panel to be answered).
+TEST_F(SaveEndTest, OpenOrNewWhileQuitWaitsForASaveGivesTheQuitUp) {
+    const QString next = dir.filePath(QStringLiteral("next.vyr"));
+    writeFile(next, QByteArray(1024, 'n'));
+    for (const Qt::Key key : {Qt::Key_O, Qt::Key_N}) {
+        SCOPED_TRACE(key == Qt::Key_O ? "Open" : "New");
+        errors.clear();
+        HeldCopies copies(1);
+        QPointer<DocumentWindow> saving = openLog(QStringLiteral("big.vyr"));
+        ASSERT_TRUE(saving);
+        const QPointer<CorvaneDocument> savingDocument = &saving->document();
+        UserSteps steps;
+        steps.then([&] { saveAs(saving); });
+        steps.when([&] { return panelOf(saving) && copies.begun(0); }, "the save runs",
+                   [&] { press(panelOf(saving), Qt::Key_Q, Qt::ControlModifier); });
+        steps.then([&] {
+            ASSERT_TRUE(panelOf(saving));
+            EXPECT_EQ(noteOf(panelOf(saving)),
+                      QStringLiteral("Corvane quits once the save has ended."));
+            // The Open panel's loop runs inside this press; the steps go on in it.
+            press(panelOf(saving), key, Qt::ControlModifier);
+        });
+        if (key == Qt::Key_O) {
+            steps.when(
+                [] {
+                    auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                    return panel && panel->isVisible();
+                },
+                "the Open panel is up",
+                [&] {
+                    ASSERT_TRUE(panelOf(saving));
+                    EXPECT_EQ(noteOf(panelOf(saving)), QStringLiteral("Quit was given up."));
+                    copies.finish(0);
+                });
+            steps.when([&] { return saveEnded(savingDocument); }, "the save ended under it",
+                       [&] {
+                           auto* panel =
+                               qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                           ASSERT_TRUE(panel);
+                           auto* name =
+                               panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                           auto* buttons = panel->findChild<QDialogButtonBox*>();
+                           ASSERT_TRUE(name && buttons);
+                           name->setText(next);
+                           QTest::mouseClick(buttons->button(QDialogButtonBox::Open),
+                                             Qt::LeftButton);
+                       });
+        } else {
+            steps.then([&] {
+                ASSERT_TRUE(panelOf(saving));
+                EXPECT_EQ(noteOf(panelOf(saving)), QStringLiteral("Quit was given up."));
+                copies.finish(0);
+            });
+            steps.when([&] { return saveEnded(savingDocument); }, "the save ended", [&] {});
+        }
+        ASSERT_TRUE(steps.run());
+        QTest::qWait(50); // a Quit that went on would close the windows on the next turns
+        EXPECT_TRUE(saving && saving->isVisible()) << "Quit closed the saving window";
+        ASSERT_EQ(controller.documents().size(), 2u) << "Quit closed the window it opened";
+        const CorvaneDocument* opened = controller.documents().back();
+        EXPECT_TRUE(controller.windowFor(opened) && controller.windowFor(opened)->isVisible());
+        if (key == Qt::Key_O) {
+            EXPECT_EQ(opened->filePath(), QFileInfo(next).absoluteFilePath());
+        }
+        EXPECT_EQ(QFileInfo(saving->document().filePath()).fileName(),
+                  QStringLiteral("big.vyr.saved.vyr"));
+        EXPECT_EQ(errors, QStringList{});
+        closeWindows();
+        for (CorvaneDocument* open : std::vector(controller.documents()))
+            controller.documentWindowClosed(open);
+    }
 }
 
 // Quit's question answered with Save for a large log: Quit waits for that save, then asks about

@@ -7,7 +7,11 @@
 // document holds the saved log again) and prints once that is done. With
 // CORVANE_RUN_SAVE_WHILE_LOGGING set, it saves the recording under that path with a save that
 // takes its time to end (its bytes written, the file not yet put on the disk) while the device
-// logs on, disconnects the device before the save ends, and prints once it has ended.
+// logs on, disconnects the device before the save ends, and prints once it has ended. With
+// CORVANE_RUN_FAILED_SAVES set to a folder, it disconnects the device and then saves the
+// recording into that folder with Ctrl+S four times, each save failing at another step (the
+// new file cannot be made, the copy runs out of room, the disk refuses the sync, the file
+// cannot be put in place), and prints once each has failed as it should.
 #include "app/document/CorvaneDocument.h"
 #include "app/document/DocumentController.h"
 #include "app/document/LogFileCopy.h"
@@ -22,16 +26,21 @@
 #include "sidebar/DevicePicker.h"
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
+#include "tests/support/UnwritableFolder.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -40,6 +49,73 @@ namespace {
 int fail(const char* why) {
     std::fprintf(stderr, "recording run: %s\n", why);
     return 2;
+}
+
+// Saves the recording with Ctrl+S into folder, failing at each step of a save in turn; null when
+// each failed as it should (said so, nothing left at the name, the recording still unsaved),
+// else what went otherwise.
+const char* saveFailingAtEachStep(DocumentController& documents, CorvaneDocument* recording,
+                                  QWidget* window, const QString& folder) {
+    const QString locked = QDir(folder).filePath(QStringLiteral("locked"));
+    if (!QDir().mkpath(locked))
+        return "no folder to lock";
+    std::optional<UnwritableFolder> lock;
+    struct Step {
+        QString target;
+        std::function<void()> fault;
+    };
+    const Step steps[] = {
+        // The new file cannot be made: its folder is not there.
+        {QDir(folder).filePath(QStringLiteral("missing/open.vyr")), [] {}},
+        // The copy runs out of room.
+        {QDir(folder).filePath(QStringLiteral("copy.vyr")),
+         [] {
+             LogFileCopy::setTransferForTesting([](int, int, const LogFileCopy::Progress&) {
+                 return LogFileCopy::Result{false, qt_error_string(ENOSPC), 0};
+             });
+         }},
+        // The disk refuses to put the copy on it.
+        {QDir(folder).filePath(QStringLiteral("sync.vyr")),
+         [] { LogFileCopy::setSyncForTesting([](int) { return EIO; }); }},
+        // The complete copy cannot be put in place: its folder stops taking files meanwhile.
+        {QDir(locked).filePath(QStringLiteral("commit.vyr")),
+         [&lock, locked] {
+             LogFileCopy::setTransferForTesting(
+                 [&lock, locked](int source, int target, const LogFileCopy::Progress& progress) {
+                     const LogFileCopy::Result copied =
+                         LogFileCopy::transfer(source, target, progress);
+                     lock.emplace(locked);
+                     if (lock->lock().isEmpty())
+                         return LogFileCopy::Result{false, QStringLiteral("no lock"), 0};
+                     return copied;
+                 });
+         }},
+    };
+    for (const Step& step : steps) {
+        QStringList told;
+        DocumentController::Prompts prompts = documents.prompts();
+        prompts.chooseSavePath = [&step](QWidget*, const QString&) { return step.target; };
+        prompts.showError = [&told](QWidget*, const QString& title, const QString& text) {
+            told << title + QLatin1Char(' ') + text;
+        };
+        documents.setPrompts(prompts);
+        step.fault();
+        QApplication::setActiveWindow(window);
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        const bool ended = QTest::qWaitFor([&] { return !documents.isSaving(recording); }, 30000);
+        LogFileCopy::setTransferForTesting({});
+        LogFileCopy::setSyncForTesting({});
+        lock.reset();
+        if (!ended)
+            return "a save did not end";
+        if (told.size() != 1 || told.front().contains(QStringLiteral("no lock")))
+            return "a save did not fail as it should";
+        if (!recording->isModified() || !recording->filePath().isEmpty())
+            return "a failed save took the recording for saved";
+        if (QFileInfo::exists(step.target))
+            return "a failed save left a file";
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -143,6 +219,16 @@ int main(int argc, char** argv) {
         LogFileCopy::setTransferForTesting({});
         if (recording->filePath() != savedAs || !recording->isModified())
             return fail("the save did not end as a save with changes after it");
+    }
+    if (const QString folder = qEnvironmentVariable("CORVANE_RUN_FAILED_SAVES");
+        !folder.isEmpty()) {
+        // Nothing changes the recording after this: a saved mark, if one were written, would
+        // still hold at the next start.
+        bridge.disconnectDevice();
+        if (!QTest::qWaitFor([&] { return bridge.statusState() == u"disconnected"; }, 30000))
+            return fail("the device did not disconnect");
+        if (const char* why = saveFailingAtEachStep(documents, recording, window, folder))
+            return fail(why);
     }
     std::printf("recording %s\n", QFile::encodeName(path).constData());
     std::fflush(stdout);

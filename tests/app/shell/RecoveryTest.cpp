@@ -317,6 +317,30 @@ TEST_F(Recovery, ARunKilledAfterASaveDuringWhichItLoggedOffersTheWholeRecordingB
     EXPECT_EQ(readAll(savedAs), saved);
 }
 
+// A new recording saved four times, each save failing at another step (the new file cannot be
+// made, the copy runs out of room, the disk refuses the sync, the complete copy cannot be put in
+// place): none of them may mark the recording saved. Killed then, the next start offers the whole
+// recording back, and no file stands at any of the names.
+TEST_F(Recovery, ARunKilledAfterItsSavesFailedAtEveryStepOffersTheWholeRecordingBack) {
+    const QString folder = dir.filePath(QStringLiteral("failed"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    RecordingRun run;
+    ASSERT_TRUE(run.start(runEnvironment(QStringLiteral("CORVANE_RUN_FAILED_SAVES"), folder), {}));
+    ASSERT_TRUE(run.end(SIGKILL));
+    ASSERT_EQ(run.process().exitStatus(), QProcess::CrashExit);
+    const QByteArray recorded = readAll(run.recording());
+    ASSERT_GT(recorded.size(), 0);
+    QStringList left;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << it.next();
+    EXPECT_EQ(left, QStringList{});
+
+    DocumentController& next = launch();
+    ASSERT_EQ(next.documents().size(), 1u);
+    expectOfferedBack(next, next.documents().front(), recorded);
+}
+
 // The run is ended while a window asks whether to save: the question goes away, every window
 // closes, and the recording that was not saved stays for the next start.
 TEST_F(WindowTest, EndingTheRunWhileASaveQuestionIsUpClosesEveryWindowAndKeepsTheRecording) {
