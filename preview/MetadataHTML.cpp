@@ -33,10 +33,11 @@ std::string VYRPreviewSummary::deviceTableHTML() const {
                      [](const auto& a, const auto& b) { return a.route < b.route; });
     std::vector<std::string> rows;
     for (const VYRDevicePreview& d : devices) {
-        rows.push_back("<tr>\n    <td><code>" + escapeHTML(d.route) + "</code></td>\n    <td>" +
-                       escapeHTML(d.name) + "</td>\n    <td>" + escapeHTML(d.serialNumber) +
-                       "</td>\n    <td>" + escapeHTML(d.firmwareHash) + "</td>\n    <td>" +
-                       decimalText(d.nStreams) + "</td>\n</tr>");
+        rows.push_back("<tr>\n    <td><code>" + escapeHTML(d.route) +
+                       "</code></td>\n    <td class=\"name\">" + escapeHTML(d.name) +
+                       "</td>\n    <td class=\"name\">" + escapeHTML(d.serialNumber) +
+                       "</td>\n    <td class=\"name\">" + escapeHTML(d.firmwareHash) +
+                       "</td>\n    <td>" + decimalText(d.nStreams) + "</td>\n</tr>");
     }
     return tableSection(
         "<th>Route</th><th>Name</th><th>Serial</th><th>Firmware</th><th>Streams</th>", rows);
@@ -48,7 +49,7 @@ std::string VYRPreviewSummary::streamTableHTML() const {
     std::vector<std::string> rows;
     for (const VYRStreamPreview& s : log.streams) {
         rows.push_back("<tr>\n    <td><code>" + escapeHTML(s.route) + "</code></td>\n    <td>" +
-                       decimalText(s.id) + "</td>\n    <td>" + escapeHTML(s.name) +
+                       decimalText(s.id) + "</td>\n    <td class=\"name\">" + escapeHTML(s.name) +
                        "</td>\n    <td>" + decimalText(s.nColumns) + "</td>\n    <td>" +
                        decimalText(s.sampleSize) + "</td>\n    <td>" +
                        escapeHTML(formatNumber(s.sampleRate)) + " Hz</td>\n</tr>");
@@ -65,9 +66,9 @@ std::string VYRPreviewSummary::columnTableHTML() const {
     for (const VYRColumnPreview& c : log.columns) {
         rows.push_back("<tr>\n    <td><code>" + escapeHTML(c.route) + "</code></td>\n    <td>" +
                        decimalText(c.streamID) + "</td>\n    <td>" + decimalText(c.index) +
-                       "</td>\n    <td>" + escapeHTML(c.name) + "</td>\n    <td>" +
-                       escapeHTML(c.units) + "</td>\n    <td>" + escapeHTML(c.dataType.typeName()) +
-                       "</td>\n</tr>");
+                       "</td>\n    <td class=\"name\">" + escapeHTML(c.name) +
+                       "</td>\n    <td class=\"name\">" + escapeHTML(c.units) + "</td>\n    <td>" +
+                       escapeHTML(c.dataType.typeName()) + "</td>\n</tr>");
     }
     return tableSection(
         "<th>Route</th><th>Stream</th><th>Index</th><th>Name</th><th>Units</th><th>Type</th>",

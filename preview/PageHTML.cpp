@@ -48,6 +48,8 @@ std::string styleSheet() {
                 "border: 1px solid color-mix(in srgb, var(--accent) 34%, transparent)",
                 "color: var(--accent)", "font-size: 18px", "font-weight: 700",
                 "letter-spacing: 0"});
+    // The heading takes the room beside the icon, and no more.
+    appendRule(css, ".icon + div", {"flex: 1", "min-width: 0"});
     appendRule(css, "h1",
                {"margin: 0", "font-size: 22px", "line-height: 1.15", "font-weight: 650"});
     appendRule(css, "h2",
@@ -83,6 +85,11 @@ std::string styleSheet() {
     appendRule(css, ".plot-title",
                {"display: flex", "justify-content: space-between", "gap: 12px",
                 "margin-bottom: 10px", "color: var(--secondary)", "font-size: 12px"});
+    // A long name wraps anywhere and is cut after two lines, its whole text in the tooltip.
+    appendRule(css, "h1, .plot-name",
+               {"min-width: 0", "overflow: hidden", "overflow-wrap: anywhere",
+                "display: -webkit-box", "-webkit-box-orient: vertical", "-webkit-line-clamp: 2"});
+    appendRule(css, ".sample-count", {"flex: none", "white-space: nowrap"});
     appendRule(css, "svg", {"display: block", "width: 100%", "height: auto"});
     appendRule(css, ".preview-note",
                {"margin: 0 0 12px", "color: var(--secondary)", "font-size: 12px"});
@@ -105,6 +112,9 @@ std::string styleSheet() {
     appendRule(css, "th",
                {"color: var(--secondary)", "font-weight: 600",
                 "background: color-mix(in srgb, var(--panel) 55%, transparent)"});
+    // A name from the file wraps anywhere, so that no name pushes the other columns out of
+    // the panel.
+    appendRule(css, ".name", {"overflow-wrap: anywhere"});
     appendRule(css, "tr:last-child td", {"border-bottom: 0"});
     appendRule(css, "code",
                {"white-space: pre-wrap", "overflow-wrap: anywhere",
@@ -125,7 +135,9 @@ std::string VYRPreviewSummary::htmlDocument(const VYRFormatLocale& format) const
     page += "</title>\n<style>\n";
     page += styleSheet();
     page += "</style>\n</head>\n<body>\n<header>\n    <div class=\"icon\">VYR</div>\n    <div>\n"
-            "        <h1>";
+            "        <h1 title=\"";
+    page += title;
+    page += "\">";
     page += title;
     page += "</h1>\n        <div class=\"subtitle\">Corvane VYR Log</div>\n    </div>\n</header>\n"
             "<div class=\"tabs\">\n"

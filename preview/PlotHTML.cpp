@@ -1,3 +1,4 @@
+#include "preview/TextFit.h"
 #include "preview/VYRPreviewSummary.h"
 
 #include <algorithm>
@@ -138,6 +139,17 @@ std::string gridLines(const VYRClosedRange& x, const VYRClosedRange& y, bool val
     return out;
 }
 
+// The rotated value-axis title, along the plot's height: whole where it fits, else cut with
+// "…" before its units, its whole text then in a tooltip.
+std::string valueAxisTitle(const VYRPlotPreview& plot) {
+    const std::string units = plot.units.empty() ? std::string() : " (" + plot.units + ")";
+    const std::string whole = plot.columnName + units;
+    const std::string fitted = fittedText(plot.columnName, units, kPlotHeight, kFontSize);
+    if (fitted == whole)
+        return escapeHTML(whole);
+    return "<title>" + escapeHTML(whole) + "</title>" + escapeHTML(fitted);
+}
+
 std::string tracePoints(const std::vector<VYRPlotPoint>& points, const VYRClosedRange& x,
                         const VYRClosedRange& y) {
     const std::size_t n = points.size();
@@ -180,8 +192,6 @@ std::string VYRPreviewSummary::plotHTML() const {
                                 (plot.reachedPreviewLimit ? "" : " available");
     const VYRClosedRange x = plot.xRange();
     const VYRClosedRange y = plot.yRange();
-    const std::string axisTitle =
-        plot.units.empty() ? plot.columnName : plot.columnName + " (" + plot.units + ")";
     const ValueAxisRoom room = valueAxisRoom(y);
     const std::string left = room.viewLeft < 0 ? svgNumber(room.viewLeft) : "0";
     const std::string width = svgNumber(760 - room.viewLeft);
@@ -202,11 +212,15 @@ std::string VYRPreviewSummary::plotHTML() const {
            "transform=\"translate(";
     svg += room.titleX == 14 ? std::string("14") : svgNumber(room.titleX);
     svg += " 169.00) rotate(-90)\" text-anchor=\"middle\">";
-    svg += escapeHTML(axisTitle);
+    svg += valueAxisTitle(plot);
     svg += "</text>\n</svg>";
 
-    return "<section class=\"panel plot-card\">\n    <div class=\"plot-title\">\n        <div>" +
-           title + "</div>\n        <div>" + escapeHTML(samples) +
+    // The name wraps, cut after two lines with its whole text in the tooltip; the count beside
+    // it never gives way.
+    return "<section class=\"panel plot-card\">\n    <div class=\"plot-title\">\n        <div "
+           "class=\"plot-name\" title=\"" +
+           title + "\">" + title + "</div>\n        <div class=\"sample-count\">" +
+           escapeHTML(samples) +
            "</div>\n    </div>\n    <p class=\"preview-note\">Showing the first " +
            escapeHTML(formatDuration(plot.previewDuration)) +
            " of the default stream column.</p>\n    " + svg + "\n</section>";

@@ -80,7 +80,7 @@ TEST(PreviewProgram, WritesThePageToStdoutOrAFile) {
     const ProgramRun toStdout = runPreview({input});
     EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err.toStdString();
     EXPECT_TRUE(toStdout.out.startsWith("<!doctype html>"));
-    EXPECT_TRUE(toStdout.out.contains("<h1>bench</h1>"));
+    EXPECT_TRUE(toStdout.out.contains("<h1 title=\"bench\">bench</h1>"));
     EXPECT_TRUE(toStdout.out.contains("<title>bench</title>"));
     EXPECT_TRUE(toStdout.err.isEmpty()) << toStdout.err.toStdString();
     EXPECT_TRUE(toStdout.out.endsWith("</html>"));
@@ -97,7 +97,7 @@ TEST(PreviewProgram, OpensFileNamesThatAreNotUtf8) {
     const std::string input = dir.write("caf\xE9-\xFF.vyr", makeRealisticLog({.seconds = 2}).bytes);
     const ProgramRun run = runPreview({input});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.out.contains("<h1>caf\xEF\xBF\xBD-\xEF\xBF\xBD</h1>"));
+    EXPECT_TRUE(run.out.contains(">caf\xEF\xBF\xBD-\xEF\xBF\xBD</h1>"));
     EXPECT_FALSE(run.out.contains("Could not read file."));
     EXPECT_TRUE(run.out.contains("/0/3 vector.x"));
 }

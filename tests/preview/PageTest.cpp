@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fcntl.h>
@@ -185,7 +186,8 @@ TEST(PreviewPlot, EmptyTexts) {
 
 TEST(PreviewPlot, CardTextsAndGrid) {
     const std::string two = summaryWith(plotWith(2)).plotHTML();
-    EXPECT_TRUE(contains(two, "<div>/0 vector.x</div>\n        <div>2 samples available</div>"));
+    EXPECT_TRUE(contains(two, "<div class=\"plot-name\" title=\"/0 vector.x\">/0 vector.x</div>\n"
+                              "        <div class=\"sample-count\">2 samples available</div>"));
     EXPECT_TRUE(contains(two, "Showing the first 100 seconds of the default stream column."));
     EXPECT_TRUE(contains(two, "aria-label=\"/0 vector.x\""));
     EXPECT_TRUE(contains(two, "rotate(-90)\" text-anchor=\"middle\">x (nT)</text>"));
@@ -202,12 +204,13 @@ TEST(PreviewPlot, CardTextsAndGrid) {
     limited.reachedPreviewLimit = true;
     limited.units.clear();
     const std::string full = summaryWith(limited).plotHTML();
-    EXPECT_TRUE(contains(full, "<div>1200 samples</div>"));
+    EXPECT_TRUE(contains(full, "<div class=\"sample-count\">1200 samples</div>"));
     EXPECT_TRUE(contains(full, "text-anchor=\"middle\">x</text>"));
 
     VYRPlotPreview single = plotWith(2);
     single.totalSamples = 1;
-    EXPECT_TRUE(contains(summaryWith(single).plotHTML(), "<div>1 sample available</div>"));
+    EXPECT_TRUE(contains(summaryWith(single).plotHTML(),
+                         "<div class=\"sample-count\">1 sample available</div>"));
 }
 
 // Value labels keep their sign: each one (12 px, no character wider than 0.6 em, a point
@@ -369,7 +372,8 @@ TEST(PreviewPlot, MarkupInNamesIsEscaped) {
     plot.columnName = "\"x'";
     plot.units = "<b>";
     const std::string html = summaryWith(plot).plotHTML();
-    EXPECT_TRUE(contains(html, "<div>/&lt;1&gt; a&amp;b.&quot;x&#39;</div>"));
+    EXPECT_TRUE(contains(
+        html, "title=\"/&lt;1&gt; a&amp;b.&quot;x&#39;\">/&lt;1&gt; a&amp;b.&quot;x&#39;</div>"));
     EXPECT_TRUE(contains(html, "aria-label=\"/&lt;1&gt; a&amp;b.&quot;x&#39;\""));
     EXPECT_TRUE(contains(html, ">&quot;x&#39; (&lt;b&gt;)</text>"));
     EXPECT_FALSE(contains(html, "<b>"));
@@ -445,9 +449,12 @@ TEST(PreviewMetadata, TablesEscapeSortAndNameTypes) {
     };
     EXPECT_TRUE(
         order({"<code>/</code>", "<code>/0</code>", "<code>/10</code>", "<code>/2</code>"}));
-    EXPECT_TRUE(contains(html, "<td>Tom&#39;s &quot;best&quot;</td>\n    <td>S&lt;1&gt;</td>\n    "
-                               "<td>f&amp;w</td>\n    <td>2</td>"));
-    EXPECT_TRUE(order({"<td>late</td>", "<td>early</td>", "<td>odd</td>"}));
+    EXPECT_TRUE(contains(html,
+                         "<td class=\"name\">Tom&#39;s &quot;best&quot;</td>\n    <td "
+                         "class=\"name\">S&lt;1&gt;</td>\n    <td class=\"name\">f&amp;w</td>\n"
+                         "    <td>2</td>"));
+    EXPECT_TRUE(order({"<td class=\"name\">late</td>", "<td class=\"name\">early</td>",
+                       "<td class=\"name\">odd</td>"}));
     EXPECT_TRUE(order({"<td>200.0 Hz</td>", "<td>0 Hz</td>", "<td>? Hz</td>"}));
     EXPECT_TRUE(order(
         {"<td>Float32</td>", "<td>0x5</td>", "<td>0x0</td>", "<td>0xab</td>", "<td>Int24</td>"}));
@@ -470,7 +477,8 @@ TEST(PreviewPage, DocumentStructureAndTitle) {
     const std::string& page = reply.data;
     EXPECT_TRUE(page.starts_with("<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"));
     EXPECT_TRUE(page.ends_with("</html>"));
-    EXPECT_TRUE(contains(page, "<h1>a&amp;b &lt;&quot;it&#39;s&quot;&gt;</h1>"));
+    EXPECT_TRUE(contains(page, "<h1 title=\"a&amp;b &lt;&quot;it&#39;s&quot;&gt;\">a&amp;b "
+                               "&lt;&quot;it&#39;s&quot;&gt;</h1>"));
     EXPECT_TRUE(contains(page, "<title>a&amp;b &lt;&quot;it&#39;s&quot;&gt;</title>"));
     EXPECT_TRUE(contains(page, "<dt>File</dt><dd>a&amp;b &lt;&quot;it&#39;s&quot;&gt;.vyr</dd>"));
     // The radio inputs come before the labels and panels, plot checked.
@@ -488,6 +496,66 @@ TEST(PreviewPage, DocumentStructureAndTitle) {
     EXPECT_TRUE(contains(
         page,
         "@media (prefers-color-scheme: dark) {\n    :root {\n        --background: #151718;\n"));
+}
+
+// A log whose file, device, stream and column names are 255 characters long, markup among
+// them. The card's name is cut in an element of its own (two lines at most), its whole text,
+// escaped, as its tooltip, and the sample count stands beside it, never inside what is cut. The
+// rotated value-axis title, which cannot wrap, is cut to the plot's height with "…" before its
+// units, its whole text in a <title>. The heading is cut so too; in the metadata tab the names
+// wrap anywhere instead of pushing the other columns out of the panel.
+TEST(PreviewPage, NamesOf255CharactersAreCutWithTheirWholeTextInATooltip) {
+    const auto longName = [](std::string start) {
+        while (start.size() < 255)
+            start += char('a' + start.size() % 26);
+        return start;
+    };
+    const std::string device = longName("Magnetometer_"), stream = longName("<b>vector&\"'_"),
+                      column = longName("x_");
+    const Routing sensor{3, 0};
+    VyrLogBuilder log;
+    log.device(sensor, device, "MAG-1187", "4be01d7", 1, 2);
+    log.stream(sensor, 1, stream, 1, 1, 4);
+    log.segment(sensor, 1, 0, 0, 10, 1);
+    log.column(sensor, 1, 0, 0x42, column, "nT", "field along x");
+    for (std::uint32_t k = 0; k < 100; ++k) {
+        RecordWriter samples;
+        for (std::uint32_t i = 0; i < 10; ++i)
+            samples.f32(float(std::sin((k * 10 + i) / 30.0)));
+        log.samples(sensor, 1, k * 10, 0, samples.bytes());
+    }
+    ScratchDir dir;
+    const std::string file = longName("run_").substr(0, 251);
+    const std::string page =
+        PreviewProvider::providePreview(dir.write(file + ".vyr", log), pinnedFormat()).data;
+    EXPECT_FALSE(contains(page, "<b>"));
+
+    const std::string title = escapeHTML("/0/3 " + stream + "." + column);
+    EXPECT_EQ(between(page, "<div class=\"plot-title\">", "</div>\n    <p"),
+              "\n        <div class=\"plot-name\" title=\"" + title + "\">" + title +
+                  "</div>\n        <div class=\"sample-count\">1000 samples available</div>\n    ");
+    EXPECT_TRUE(contains(page, "h1, .plot-name {\n    min-width: 0;\n    overflow: hidden;\n    "
+                               "overflow-wrap: anywhere;\n    display: -webkit-box;\n    "
+                               "-webkit-box-orient: vertical;\n    -webkit-line-clamp: 2;\n}\n"));
+    EXPECT_TRUE(contains(page, ".sample-count {\n    flex: none;\n    white-space: nowrap;\n}\n"));
+
+    const std::string whole = "<title>" + escapeHTML(column + " (nT)") + "</title>";
+    const std::string axis = between(page, "rotate(-90)\" text-anchor=\"middle\">", "</text>");
+    ASSERT_TRUE(axis.starts_with(whole)) << axis;
+    const std::string shown = axis.substr(whole.size());
+    EXPECT_TRUE(shown.starts_with("x_cde")) << shown;
+    EXPECT_TRUE(shown.ends_with("\xE2\x80\xA6 (nT)")) << shown;
+    // Within the plot's 298 units at half an em (6 units) a character, narrower than the
+    // letters of any common face.
+    const auto characters =
+        std::count_if(shown.begin(), shown.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    EXPECT_LE(characters * 6, 298) << shown;
+
+    const std::string heading = escapeHTML(file);
+    EXPECT_TRUE(contains(page, "<h1 title=\"" + heading + "\">" + heading + "</h1>"));
+    for (const std::string& name : {device, stream, column})
+        EXPECT_TRUE(contains(page, "<td class=\"name\">" + escapeHTML(name) + "</td>")) << name;
+    EXPECT_TRUE(contains(page, ".name {\n    overflow-wrap: anywhere;\n}\n"));
 }
 
 TEST(PreviewPage, GoldenPageOfTheRealisticLog) {

@@ -400,7 +400,10 @@ TEST_F(ConnectionEvents, AnEndedConnectionsEventsAreDroppedAfterDisconnectOrCanc
              client->cancelConnection();
          }},
     };
+    const auto connectionsOwn = std::count_if(
+        cases.begin(), cases.end(), [](const LateEvent& c) { return c.belongsToTheConnection; });
     for (const Ending& ending : endings) {
+        int nextConnectionsEvents = 0;
         for (const LateEvent& c : cases) {
             SCOPED_TRACE(std::string(ending.what) + ": " + c.what);
             client.reset();
@@ -414,13 +417,21 @@ TEST_F(ConnectionEvents, AnEndedConnectionsEventsAreDroppedAfterDisconnectOrCanc
             EXPECT_EQ(c.tookEffect(*client), !c.belongsToTheConnection) << "after the end";
             if (!c.belongsToTheConnection)
                 continue;
-            // A new connection's own events pass once the core answered its connect.
+            // The next connection's own events pass once the core answered its connect; the
+            // ended one's do not come back with it, nor pass while the connect is unanswered.
             client->connectTo(demo);
+            c.send();
+            scheduler.advanceSeconds(0.2);
+            EXPECT_FALSE(c.tookEffect(*client)) << "before the next connect's answer";
             json(statusLine("connecting"));
             json(metadataLine({hub(), sensor("/1/0", "Motion Sensor")}));
+            scheduler.advanceSeconds(0.2);
+            ASSERT_FALSE(c.tookEffect(*client)) << "the ended connection's came back";
             c.send();
             scheduler.advanceSeconds(0.2);
             EXPECT_TRUE(c.tookEffect(*client)) << "after the next connect's answer";
+            ++nextConnectionsEvents;
         }
+        EXPECT_EQ(nextConnectionsEvents, connectionsOwn) << ending.what;
     }
 }

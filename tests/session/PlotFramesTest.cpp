@@ -1,4 +1,5 @@
 #include "SessionTestSupport.h"
+#include "tests/support/PeakMemory.h"
 
 #include <cmath>
 #include <limits>
@@ -151,12 +152,30 @@ TEST_F(PlotFrames, LivePlotStart) {
     EXPECT_EQ(s.livePlotStartSeconds(), 30.0);
 }
 
+// Every view of a pane reads its series on every paint, and a renderer holds them while the next
+// frame arrives: a frame of a million points (16 MB) read by eight readers still takes the
+// memory of one, and each reader keeps the points it read, whole, after a newer frame replaced
+// them in the store.
 TEST_F(PlotFrames, PointsAreSharedNotCopied) {
     BridgeClient& s = session();
-    deliver(frame(0, 1.0, {{1, 2}, {3, 4}}));
-    const auto a = s.plotFrames().series(0, 5);
-    const auto b = s.plotFrames().series(0, 5);
-    EXPECT_EQ(a[0].points.get(), b[0].points.get());
+    std::vector<PlotPoint> million;
+    for (int i = 0; i < 1'000'000; ++i)
+        million.push_back({double(i), std::sin(double(i))});
+    deliver(frame(0, 1.0, million));
+    const std::uint64_t onePicture = million.size() * sizeof(PlotPoint);
+
+    const PeakMemory memory;
+    std::vector<std::vector<PlotSeries>> readers;
+    for (int i = 0; i < 8; ++i)
+        readers.push_back(s.plotFrames().series(0, 5));
+    EXPECT_LT(memory.growth(), onePicture / 2) << "the readers hold copies of the points";
+
+    deliver(frame(0, 2.0, {{5, 5}}));
+    ASSERT_EQ(s.plotFrames().series(0, 5).at(0).pointList().size(), 1u);
+    for (const std::vector<PlotSeries>& read : readers) {
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].pointList(), million);
+    }
 }
 
 TEST_F(PlotFrames, RemovingAPaneDropsItsFrame) {

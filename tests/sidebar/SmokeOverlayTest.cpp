@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -153,9 +155,11 @@ int largestBlockDifference(const QImage& a, const QImage& b) {
 } // namespace
 
 // On screen, the smoke of a moment is the puffs of that moment as the plain drawing of them
-// shows them: where each lies, how large and how strong. (Copied pictures of the puffs put an
-// edge half a pixel off at most, and a puff's opacity a level of 255 lower: the smoke of a
-// tenth of a second later differs by 22 or more in some block.)
+// shows them: where each lies, how large and how strong, picture after picture as the window's
+// clock runs (a second of them, 25 a second), and nothing left of an earlier picture where the
+// window was repainted only in part. (Copied pictures of the puffs put an edge half a pixel off
+// at most, and a puff's opacity a level of 255 lower: the smoke of a tenth of a second later
+// differs by 22 or more in some block.)
 TEST(SmokeOverlay, DrawsThePuffsOfItsMomentWhereTheyLie) {
     struct Case {
         std::uint64_t file, threshold;
@@ -184,13 +188,30 @@ TEST(SmokeOverlay, DrawsThePuffsOfItsMomentWhereTheyLie) {
             display.step(16);
             QCoreApplication::processEvents();
         }
-        clock.advance(SmokeOverlay::pictureInterval);
-        const double t = SmokePuffs::referenceSeconds(clock.wallSeconds());
-        const QImage drawn =
-            overlay.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        ASSERT_EQ(drawn.size(), c.size);
-        const QImage inPlace = puffsDrawnInPlace(c.file, c.threshold, c.size, t);
-        EXPECT_LE(largestBlockDifference(drawn, inPlace), 16);
-        EXPECT_NEAR(double(ink(drawn)), double(ink(inPlace)), 0.08 * double(ink(inPlace)));
+        const QColor background = window.palette().color(QPalette::Window);
+        for (int picture = 1; picture <= 25; ++picture) {
+            clock.advance(SmokeOverlay::pictureInterval);
+            QCoreApplication::processEvents(); // the repaint of what changed
+            if (picture > 3 && picture % 11 != 0 && picture != 25)
+                continue;
+            SCOPED_TRACE(picture);
+            const double t = SmokePuffs::referenceSeconds(clock.wallSeconds());
+            // The window as its backing store holds it: repainted only where the smoke changed.
+            const QImage screen = window.windowHandle()
+                                      ->screen()
+                                      ->grabWindow(window.winId())
+                                      .toImage()
+                                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            ASSERT_EQ(screen.size(), c.size);
+            QImage inPlace(c.size, QImage::Format_ARGB32_Premultiplied);
+            inPlace.fill(background);
+            QPainter(&inPlace).drawImage(0, 0, puffsDrawnInPlace(c.file, c.threshold, c.size, t));
+            EXPECT_LE(largestBlockDifference(screen, inPlace), 16);
+
+            const QImage drawn =
+                overlay.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage smoke = puffsDrawnInPlace(c.file, c.threshold, c.size, t);
+            EXPECT_NEAR(double(ink(drawn)), double(ink(smoke)), 0.08 * double(ink(smoke)));
+        }
     }
 }

@@ -10,6 +10,8 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <set>
 
 namespace {
@@ -96,12 +98,52 @@ TEST(SimCoreLifecycle, NoCallbackAfterDestroyReturns) {
     EXPECT_EQ(core.callbackCount()->load(), afterDestroy);
 }
 
+// A runtime destroyed right after it was created, its requests still queued or under way (a
+// connect answered, its link not yet up): the core says nothing of its own ending (no
+// "disconnected", no error) and nothing at all once destroy returned; all it may have said
+// before is the start of its answers.
 TEST(SimCoreLifecycle, CreateAndDestroyRightAwayIsQuiet) {
-    for (int i = 0; i < 20; ++i) {
-        SimCore core;
-        ASSERT_TRUE(core.ok());
-        core.listDevices(core.runtime(), 0);
-        core.destroy();
+    struct Case {
+        const char* what;
+        std::function<void(SimCore&)> ask;
+    };
+    const Case cases[] = {
+        {"nothing asked", [](SimCore&) {}},
+        {"a device list", [](SimCore& core) { core.listDevices(core.runtime(), 1); }},
+        {"a connect",
+         [](SimCore& core) { core.connect(core.runtime(), "sim://demo", "/", nullptr); }},
+        {"a connect and a setting",
+         [](SimCore& core) {
+             core.connect(core.runtime(), "sim://demo", "/", nullptr);
+             core.callRpcValue(core.runtime(), "R", "/", "uptime", nullptr);
+         }},
+        {"a connect under way",
+         [](SimCore& core) {
+             core.connect(core.runtime(), "sim://demo", "/", nullptr);
+             ASSERT_TRUE(
+                 core.waitFor([](const ReceivedEvent& e) { return isStatus(e, "connecting"); }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<SimCore>> cores;
+        std::vector<uint64_t> atDestroy;
+        for (int i = 0; i < 10; ++i) {
+            auto& core = *cores.emplace_back(std::make_unique<SimCore>());
+            ASSERT_TRUE(core.ok());
+            c.ask(core);
+            core.destroy();
+            atDestroy.push_back(core.callbackCount()->load());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (std::size_t i = 0; i < cores.size(); ++i) {
+            EXPECT_EQ(cores[i]->callbackCount()->load(), atDestroy[i]) << "after destroy " << i;
+            for (const ReceivedEvent& e : cores[i]->snapshot()) {
+                const QJsonObject json = e.json();
+                EXPECT_NE(json.value("type").toString(), "error") << e.text();
+                EXPECT_FALSE(isStatus(e, "disconnected")) << e.text();
+            }
+        }
     }
 }
 

@@ -1,29 +1,43 @@
 // Answers the next message box that comes up by pressing one of its buttons, as a user would.
 #pragma once
 
+#include "tests/support/CaseGuard.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct MessageBoxAnswer {
     QString question;
     bool seen = false;
 };
 
+// The answers still looking for their question, with the button each would press.
+inline std::vector<std::pair<QPointer<QTimer>, QString>>& messageBoxAnswersLooking() {
+    static std::vector<std::pair<QPointer<QTimer>, QString>> looking;
+    std::erase_if(looking, [](const auto& answer) { return !answer.first; });
+    return looking;
+}
+
 // Presses the button with this text in the next message box that comes up; `seen` and
 // `question` tell whether one came up and what it asked. Looks for one for two seconds, or
-// until `context` (when given) goes, whichever comes first.
+// until `context` (when given) or the case goes, whichever comes first.
 inline std::shared_ptr<MessageBoxAnswer> answerNextMessageBox(const QString& button,
                                                               QObject* context = nullptr) {
     auto answer = std::make_shared<MessageBoxAnswer>();
-    auto* poll = new QTimer(context);
+    auto* poll = new QTimer(context ? context : CaseGuard::caseScope());
     poll->setInterval(5);
+    messageBoxAnswersLooking().emplace_back(poll, button);
     QObject::connect(poll, &QTimer::timeout, poll, [answer, button, poll] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
@@ -32,9 +46,22 @@ inline std::shared_ptr<MessageBoxAnswer> answerNextMessageBox(const QString& but
         answer->question = box->text();
         poll->deleteLater();
         poll->stop();
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == button)
+        QStringList offered;
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == button) {
                 QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+            offered << b->text();
+        }
+        // Another answer still looking may be the one for this question.
+        for (const auto& [other, itsButton] : messageBoxAnswersLooking())
+            if (other != poll && other->isActive() && offered.contains(itsButton))
+                return;
+        // Nobody would ever answer it: the case ends instead of waiting in the question.
+        CaseGuard::abandon("no \"" + button.toStdString() + "\" in the question \"" +
+                           box->text().toStdString() + "\" (it offers \"" +
+                           offered.join(QStringLiteral("\", \"")).toStdString() + "\")");
     });
     poll->start();
     // Nobody asked within two seconds: stop looking.

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #ifdef CORVANE_TEST_GUI
+#include "tests/support/CaseGuard.h"
+
 #include <QApplication>
 using TestApplication = QApplication;
 #else
@@ -62,5 +64,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName("CorvaneTests");
     QCoreApplication::setApplicationName("CorvaneTests");
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef CORVANE_TEST_GUI
+    CaseGuard::install();
+#endif
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,8 @@
 // A user's steps, taken from the event loop one after another, as a user acts between events.
 #pragma once
 
+#include "tests/support/CaseGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -17,8 +19,10 @@
 // Each step starts on a timer of its own, so a step that does not return at once (a loop run
 // inside it, a question shown with exec()) does not hold back the steps after it: they go on
 // inside that loop, as the user would. A step may wait until something holds; one that waits
-// in vain fails the test after a bound (no timing is checked, the bound only keeps a fault from
-// hanging the test) and then runs, so its checks tell what is wrong.
+// in vain fails the case after a bound (no timing is checked, the bound only keeps a fault from
+// hanging the test). The case then ends there, as it does when a step fails fatally: no later
+// step is taken (each would act on what never came), the questions and loops the steps opened
+// are ended, and run() returns false.
 class UserSteps {
 public:
     void then(std::function<void()> step) { when({}, "", std::move(step)); }
@@ -26,18 +30,25 @@ public:
         steps_.push_back({std::move(ready), std::move(what), std::move(step)});
     }
 
-    // Takes every step; true once the last one ran.
+    // Takes every step; true once the last one ran, false once the case was abandoned.
     bool run(int boundMilliseconds = 20000) {
         auto state = std::make_shared<State>();
         state->steps = steps_;
         schedule(state);
         QElapsedTimer clock;
         clock.start();
-        while (state->next < state->steps.size() || state->running > 0) {
+        while (!CaseGuard::isAbandoned() &&
+               (state->next < state->steps.size() || state->running > 0)) {
             if (clock.elapsed() > boundMilliseconds)
-                return false;
-            QTest::qWait(2);
+                CaseGuard::abandon("the steps took longer than " +
+                                   std::to_string(boundMilliseconds) + " ms");
+            else
+                QTest::qWait(2);
         }
+        // A step still scheduled would act on the case's locals once they are gone.
+        state->over = true;
+        if (CaseGuard::isAbandoned())
+            return false;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return true;
     }
@@ -52,6 +63,7 @@ private:
         std::vector<Step> steps;
         std::size_t next = 0;
         int running = 0;
+        bool over = false;
         QElapsedTimer waiting;
     };
     static constexpr int waitBoundMilliseconds = 8000;
@@ -63,13 +75,16 @@ private:
         QTimer::singleShot(1, [state] { take(state); });
     }
     static void take(const std::shared_ptr<State>& state) {
+        if (state->over || CaseGuard::isAbandoned())
+            return;
         Step& step = state->steps[state->next];
         if (step.ready && !step.ready()) {
             if (state->waiting.elapsed() <= waitBoundMilliseconds) {
                 QTimer::singleShot(1, [state] { take(state); });
                 return;
             }
-            ADD_FAILURE() << "waited in vain until " << step.what;
+            CaseGuard::abandon("waited in vain until " + step.what);
+            return;
         }
         const auto act = step.act;
         ++state->next;
@@ -77,6 +92,8 @@ private:
         schedule(state);
         act();
         --state->running;
+        if (::testing::Test::HasFatalFailure())
+            CaseGuard::abandon("a step failed");
     }
 
     std::vector<Step> steps_;

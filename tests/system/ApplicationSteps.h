@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SystemTestSupport.h"
+#include "tests/app/support/ApplicationStandIns.h"
 #include "tests/app/support/MenuBarItems.h"
 
 #include "app/document/CorvaneDocument.h"

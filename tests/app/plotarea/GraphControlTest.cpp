@@ -15,33 +15,77 @@
 #include <cmath>
 #include <set>
 
-TEST(GraphControlIcon, LorentzianAndLogCurves) {
-    // 24 x 16 gives a 20 x 12 box.
-    const QRectF box = QRectF(0, 0, 24, 16).adjusted(2, 2, -2, -2);
-    const auto points = GraphControlIcon::lorentzianPoints(box);
-    ASSERT_EQ(points.size(), 44u);
-    const double baseline = box.bottom() - 1;
-    // Half width 0.13 * 20 = 2.6: at x = midX +- 2.6 the curve is at half height.
-    const double g = 2.6, a = 0.86 * 12, c = box.center().x();
-    for (const QPointF& p : points) {
-        const double u = (p.x() - c) / g;
-        EXPECT_NEAR(p.y(), baseline - a / (1 + u * u), 1e-9);
+namespace {
+
+// Where the drawn line through the points stands at x (the points run left to right).
+double heightAt(const std::vector<QPointF>& points, double x) {
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const QPointF a = points[i - 1], b = points[i];
+        if (x >= a.x() && x <= b.x())
+            return a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x());
     }
-    EXPECT_NEAR(points.front().x(), box.left(), 1e-12);
-    EXPECT_NEAR(points.back().x(), box.right(), 1e-12);
+    ADD_FAILURE() << "x " << x << " lies outside the curve";
+    return std::nan("");
+}
 
-    // Narrow box: the half width stays 1.
-    const auto narrow = GraphControlIcon::lorentzianPoints(QRectF(0, 0, 7, 10));
-    const double midY = narrow[21].y(); // x = 7 * 21 / 43 ~ 3.42, 0.08 from the centre
-    const double u = (7.0 * 21 / 43 - 3.5) / 1.0;
-    EXPECT_NEAR(midY, 9 - 8.6 / (1 + u * u), 1e-9);
+} // namespace
 
-    const QRectF q(1, 2, 10, 6);
-    const auto rising = GraphControlIcon::risingLogPoints(q);
-    ASSERT_EQ(rising.size(), 28u);
-    EXPECT_EQ(rising.front(), QPointF(q.left(), q.bottom()));
-    EXPECT_NEAR(rising.back().x(), q.right(), 1e-12);
-    EXPECT_NEAR(rising.back().y(), q.top(), 1e-12);
+// The FFT icon's peak as the toggle draws it: one peak in the middle of the box, 0.86 of the
+// box's height above the baseline a point over its bottom, half as high at the half width
+// (0.13 of the box's width, never below a point), falling away on both sides to the box's edges.
+// The Log icons' curve rises from the bottom-left corner of its box to the top-right one,
+// steeply first, as a logarithm does.
+TEST(GraphControlIcon, LorentzianAndLogCurves) {
+    struct Case {
+        QRectF box;
+        double halfWidth, peak;
+    };
+    const Case cases[] = {
+        {QRectF(0, 0, 24, 16).adjusted(2, 2, -2, -2), 2.6, 10.32}, // the rail's 24 x 16 toggle
+        {QRectF(0, 0, 7, 10), 1, 8.6},                             // narrower than 7.7
+        {QRectF(5, 3, 200, 100), 26, 86},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box.width());
+        const auto points = GraphControlIcon::lorentzianPoints(c.box);
+        ASSERT_GE(points.size(), 2u);
+        const double baseline = c.box.bottom() - 1, mid = c.box.center().x();
+        const auto above = [&](double x) { return baseline - heightAt(points, x); };
+        // The line joins samples a step apart: the peak's top falls between two of them.
+        const double step = c.box.width() / double(points.size() - 1);
+        EXPECT_NEAR(above(mid), c.peak, c.peak * 0.02 + 1e-9);
+        for (const QPointF& p : points)
+            EXPECT_LE(baseline - p.y(), above(mid) + 1e-9) << "a peak beside the middle";
+        EXPECT_NEAR(above(mid - c.halfWidth), c.peak / 2, c.peak * 0.01);
+        EXPECT_NEAR(above(mid + c.halfWidth), c.peak / 2, c.peak * 0.01);
+        EXPECT_NEAR(points.front().x(), c.box.left(), 1e-9);
+        EXPECT_NEAR(points.back().x(), c.box.right(), 1e-9);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            EXPECT_NEAR(points[i].x() - points[i - 1].x(), step, 1e-9);
+            const bool rising = points[i].x() <= mid;
+            EXPECT_EQ(points[i].y() < points[i - 1].y(), rising) << "at x " << points[i].x();
+        }
+        EXPECT_LT(above(c.box.left()), c.peak / 10);
+        EXPECT_LT(above(c.box.right()), c.peak / 10);
+    }
+
+    for (const QRectF& q : {QRectF(1, 2, 10, 6), QRectF(0, 0, 300, 120)}) {
+        SCOPED_TRACE(q.width());
+        const auto rising = GraphControlIcon::risingLogPoints(q);
+        ASSERT_GE(rising.size(), 2u);
+        EXPECT_NEAR(rising.front().x(), q.left(), 1e-9);
+        EXPECT_NEAR(rising.front().y(), q.bottom(), 1e-9);
+        EXPECT_NEAR(rising.back().x(), q.right(), 1e-9);
+        EXPECT_NEAR(rising.back().y(), q.top(), 1e-9);
+        for (std::size_t i = 1; i < rising.size(); ++i)
+            EXPECT_LT(rising[i].y(), rising[i - 1].y());
+        // Halfway across, ln 5 / ln 9 of the way up; a tenth of the way, ln 1.8 / ln 9.
+        const auto up = [&](double t) {
+            return (q.bottom() - heightAt(rising, q.left() + t * q.width())) / q.height();
+        };
+        EXPECT_NEAR(up(0.5), std::log(5.0) / std::log(9.0), 0.01);
+        EXPECT_NEAR(up(0.1), std::log(1.8) / std::log(9.0), 0.02);
+    }
 }
 
 TEST(GraphControlIcon, SelectedColoursUseTheAccent) {

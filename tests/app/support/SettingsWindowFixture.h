@@ -1,6 +1,7 @@
 #pragma once
 // A real document window built with the application's own sidebar, slider tray, log pane and
 // focus wiring, on virtual time, with a core that records the setting calls it is sent.
+#include "tests/app/support/ApplicationStandIns.h"
 #include "tests/settings/FakeSession.h"
 
 #include "app/appearance/WindowPreferences.h"

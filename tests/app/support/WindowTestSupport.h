@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/app/support/ApplicationStandIns.h"
 #include "tests/app/support/MenuBarItems.h"
 #include "tests/app/support/OneColumnStream.h"
 
@@ -13,6 +14,7 @@
 #include "core/RustRuntime.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
+#include "tests/support/CaseGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,8 @@ protected:
     }
     void TearDown() override {
         closeWindows();
+        // What a failed case left open goes while what it uses is still there.
+        CaseGuard::closeEveryWindow();
         documents.clear();
     }
 

@@ -877,8 +877,9 @@ TEST_F(KeyboardFocusTest, SavedLogWindowTabStopsAreVisibleControls) {
 
 // The application shows its first window from main(), before the event loop runs; that window is
 // laid out narrow (the compact arrangement, with a sidebar of its own) before it gets its size.
-// Once the loop runs it holds one stream sidebar: the narrow layout's, hidden, must not stay
-// behind to take the search field's focus.
+// Once the loop runs it holds one stream sidebar: the narrow layout's, hidden, does not stay
+// behind, and nothing hidden holds the keyboard: the picker has it, then (Escape) the shown
+// search field, where typing lands and where Find Setting (Ctrl+F) leads.
 TEST_F(KeyboardFocusTest, FirstWindowKeepsNoHiddenSidebar) {
     documents.push_back(std::make_unique<CorvaneDocument>(VyrLogDocument::makeNew(), QString()));
     DocumentWindow* w = makeWindow(documents.back().get());
@@ -888,6 +889,43 @@ TEST_F(KeyboardFocusTest, FirstWindowKeepsNoHiddenSidebar) {
     QTimer::singleShot(50, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_EQ(w->findChildren<StreamSidebar*>().size(), 1u);
+
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    const auto focusIsShown = [](const char* when) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus) << when << ": nothing has the keyboard";
+        EXPECT_TRUE(focus->isVisible())
+            << when << ": a hidden " << focus->metaObject()->className() << " has the keyboard";
+    };
+    focusIsShown("with the picker up");
+    // A device answers the picker's connect.
+    w->bridge().handleMetadataDevices(
+        MetadataEvent{{makeDevice(QStringLiteral("/"), {makeSetting("/", "gain", "f32", 1)})}});
+    scheduler.runPending();
+    QCoreApplication::processEvents();
+    focusIsShown("with a device listed under the picker");
+    ASSERT_TRUE(w->isShowingDevicePicker());
+    press(w, Qt::Key_Escape);
+    ASSERT_FALSE(w->isShowingDevicePicker());
+    focusIsShown("once the picker left");
+    StreamSidebar* shown = nullptr;
+    for (StreamSidebar* sidebar : w->findChildren<StreamSidebar*>())
+        if (sidebar->isVisible())
+            shown = sidebar;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(QApplication::focusWidget(), shown->searchField());
+    for (const char key : {'g', 'a', 'i', 'n'})
+        QTest::keyClick(w->windowHandle(), key);
+    EXPECT_EQ(shown->searchField()->text(), QStringLiteral("gain"));
+
+    press(w, Qt::Key_Tab); // on to the gain field
+    ASSERT_NE(QApplication::focusWidget(), shown->searchField());
+    focusIsShown("after Tab");
+    press(w, Qt::Key_F, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    focusIsShown("after Find Setting");
+    EXPECT_EQ(QApplication::focusWidget(), shown->searchField());
 }
 
 // The slider window's fields read Min, value, Max from left to right; Tab follows them in that
