@@ -185,6 +185,13 @@ QFrame* divider(QWidget* parent) {
 
 } // namespace
 
+PlotSettingsWindow::~PlotSettingsWindow() {
+    // A field that holds the focus as the sheet goes loses it while the sheet is no longer
+    // itself; what the field then says is for nobody.
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        field->disconnect(this);
+}
+
 PlotSettingsWindow::PlotSettingsWindow(BridgeClient& bridge, QWidget* parent)
     : QDialog(parent), bridge_(bridge) {
     setWindowTitle(QStringLiteral("Settings"));

@@ -23,6 +23,7 @@ class PlotSettingsWindow final : public QDialog {
     Q_OBJECT
 public:
     explicit PlotSettingsWindow(BridgeClient& bridge, QWidget* parent = nullptr);
+    ~PlotSettingsWindow() override;
 
     // Controls, for tests and keyboard access.
     QButtonGroup* themeGroup() const { return theme_; }

@@ -50,8 +50,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // Before the field drops its selection.
-        if (watched == field_ && event->type() == QEvent::FocusOut)
+        // Before the field drops its selection. A field being destroyed loses its focus as a
+        // plain widget, no longer a line edit: read as such, it is passed by.
+        if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(watched) == field_)
             place_ = Place{field_->text(), field_->cursorPosition(), field_->selectionStart(),
                            field_->selectionLength()};
         return QObject::eventFilter(watched, event);
