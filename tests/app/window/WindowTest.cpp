@@ -232,6 +232,7 @@ TEST_F(WindowTest, EditedMarkRisesOnlyWhileLogging) {
     int asked = 0;
     w->confirmDiscardLoggedData = [&] { return ++asked > 0; };
     w->setDataLoggingEnabled(false);
+    FileRelease::waitUntilRemoved(temp); // on a thread of its own
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(QFileInfo::exists(temp));
     EXPECT_EQ(w->clearDocumentEditedRequest(), clears + 1);
