@@ -1,5 +1,7 @@
 #include "core/RustRuntime.h"
 
+#include "core/BackgroundWork.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -200,7 +202,7 @@ void withRuntimeRpcArgument(const std::optional<RpcArgument>& argument,
 // ---- RustRuntime --------------------------------------------------------------------------
 
 RustRuntime::RustRuntime(std::weak_ptr<RuntimeEventSinkToken> owner)
-    : callbackBox_(std::make_unique<RustRuntimeCallbackBox>(RustRuntimeCallbackBox{owner})) {
+    : callbackBox_(std::make_shared<RustRuntimeCallbackBox>(RustRuntimeCallbackBox{owner})) {
     const QString path = findCoreLibrary(currentCoreLibrarySearchPlaces());
     logRustRuntime(QStringLiteral("loading Rust dylib from ") + path);
     dlerror();
@@ -244,7 +246,7 @@ RustRuntime::RustRuntime(std::weak_ptr<RuntimeEventSinkToken> owner)
 
 RustRuntime::RustRuntime(std::weak_ptr<RuntimeEventSinkToken> owner,
                          const CoreLibraryFunctions& functions)
-    : callbackBox_(std::make_unique<RustRuntimeCallbackBox>(RustRuntimeCallbackBox{owner})),
+    : callbackBox_(std::make_shared<RustRuntimeCallbackBox>(RustRuntimeCallbackBox{owner})),
       fns_(functions) {
     createRuntime();
 }
@@ -268,13 +270,27 @@ void RustRuntime::closeLibrary() {
 }
 
 RustRuntime::~RustRuntime() {
-    // Destroy comes before the close: no callback runs after destroy returns, so the box
-    // (released last, as a member) is never used after it is gone.
-    if (runtime_) {
-        fns_.destroy(runtime_);
-        runtime_ = nullptr;
-    }
-    closeLibrary();
+    // The core may take a while to end (its threads finish their work, the last close of a
+    // log of gigabytes frees its blocks): a thread of its own waits for that, never the
+    // window. Destroy comes before the close, and the box goes last: no callback runs after
+    // destroy returns, and until then one finds the box and, the session being gone, drops its
+    // event.
+    struct Release {
+        corvane_runtime_destroy_fn destroy;
+        CorvaneRuntime* runtime;
+        void* library;
+        std::shared_ptr<RustRuntimeCallbackBox> box;
+    };
+    auto release = std::make_shared<Release>(Release{
+        fns_.destroy, std::exchange(runtime_, nullptr),
+        didCloseLibrary_ ? nullptr : std::exchange(library_, nullptr), std::move(callbackBox_)});
+    BackgroundWork::start([release] {
+        if (release->runtime)
+            release->destroy(release->runtime);
+        if (release->library)
+            dlclose(release->library);
+        release->box.reset();
+    });
 }
 
 void RustRuntime::listDevices(bool includeAllSerial) {

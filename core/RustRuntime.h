@@ -170,8 +170,9 @@ void withRuntimeRpcArgument(const std::optional<RpcArgument>& argument,
 
 // The binding of the core library for one session: loads the library, binds the thirteen
 // functions, creates the core's runtime with the event callback and passes every call
-// through. Exists only fully constructed; destruction destroys the core's runtime, then
-// closes the library. Main thread only (the callback aside).
+// through. Exists only fully constructed; destruction hands the release to a thread of its
+// own (BackgroundWork), which destroys the core's runtime, then closes the library. Main
+// thread only (the callback and the release aside).
 class RustRuntime final : public BridgeRuntime {
 public:
     // Searches, loads, binds and creates; throws RuntimeError. A failure leaves nothing open.
@@ -206,7 +207,7 @@ private:
     void closeLibrary();
 
     void* library_ = nullptr;
-    std::unique_ptr<RustRuntimeCallbackBox> callbackBox_;
+    std::shared_ptr<RustRuntimeCallbackBox> callbackBox_;
     CorvaneRuntime* runtime_ = nullptr;
     bool didCloseLibrary_ = false;
     CoreLibraryFunctions fns_;

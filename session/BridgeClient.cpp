@@ -42,7 +42,8 @@ BridgeClient::~BridgeClient() {
         scheduler_.cancel(*pendingStreamDisplayFlush_);
     if (pendingStreamDisplaySettle_)
         scheduler_.cancel(*pendingStreamDisplaySettle_);
-    // Destroys the core's runtime (no callback after that), then closes the library.
+    // The core's runtime is released on a thread of its own (RustRuntime): its events from now
+    // on find no session and are dropped.
     runtime_.reset();
 }
 

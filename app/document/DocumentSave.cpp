@@ -68,7 +68,8 @@ DocumentSave::DocumentSave(std::shared_ptr<VyrLogBacking> backing, QString path)
     : backing_(std::move(backing)), path_(std::move(path)) {}
 
 DocumentSave::~DocumentSave() {
-    // The job's thread ends before the save goes; a copy it did not finish goes with it.
+    // A copy still running stops on its own thread, which nobody waits for; a new file it did
+    // not finish goes with it.
     job_.reset();
 }
 
@@ -103,7 +104,8 @@ void DocumentSave::begin() {
     const QByteArray stamp = LogStorage::stamp(sourceFd);
     job_ = std::make_unique<LogCopyJob>(
         sourceFd, size_,
-        [path = path_, backing = backing_, stamp](int from, const LogFileCopy::Progress& progress) {
+        [path = path_, backing = backing_, stamp](int from, const LogFileCopy::Progress& progress,
+                                                  const LogFileCopy::Gate&) {
             return saveInto(from, path, backing, stamp, progress);
         });
     connect(job_.get(), &LogCopyJob::progressed, this, &DocumentSave::progressed);

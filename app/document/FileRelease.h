@@ -2,15 +2,22 @@
 
 #include <QString>
 
-// Freeing the blocks of a file of gigabytes takes the file system seconds, which nobody should
-// wait for. These calls return at once and leave the freeing to a thread of its own; whatever
-// is still to free when the process ends, the system frees as the process exits.
+#include <functional>
+
+// Freeing the blocks of a file of gigabytes takes the file system seconds, and even taking a
+// file's name away waits behind the disk's writeback; nobody should wait for either. These
+// calls return at once and leave the work to threads of their own; whatever is still to free
+// when the process ends, the system frees as the process exits.
 namespace FileRelease {
 
 // Closes the descriptor of a file that has no name any more (unnamed, or removed).
 void closeInBackground(int fd);
-// Removes the file at `path`: its name goes at once. True when no file is left under the
-// name (also when there was none).
-bool remove(const QString& path);
+// Removes the file at `path` (none there is no failure), on a thread of its own that the end
+// of the program waits for (BackgroundWork); `first`, when given, runs on that thread before
+// (it waits for whatever may still put a file under the name).
+void remove(const QString& path, std::function<void()> first = {});
+// Blocks until every removal of `path` given so far has ended: what makes a file under a name
+// that was removed waits for that first, or the removal would take the new file.
+void waitUntilRemoved(const QString& path);
 
 } // namespace FileRelease

@@ -146,7 +146,8 @@ void setSyncForTesting(Sync sync) {
     testSync = std::move(sync);
 }
 
-Result copyInto(int source, const QString& destinationPath, const Progress& progress) {
+Result copyInto(int source, const QString& destinationPath, const Progress& progress,
+                const Gate& gate) {
     const QByteArray path = QFile::encodeName(destinationPath);
     const QByteArray folder = QFile::encodeName(QFileInfo(destinationPath).absolutePath());
     // An unnamed file gets its name only when complete: even a killed process leaves no
@@ -172,10 +173,21 @@ Result copyInto(int source, const QString& destinationPath, const Progress& prog
         char link[32] = "/proc/self/fd/";
         const std::size_t prefix = std::char_traits<char>::length(link);
         *std::to_chars(link + prefix, link + sizeof link - 1, fd).ptr = '\0';
-        if (::linkat(AT_FDCWD, link, AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0)
-            named = true;
-        else
-            result = failure(errno);
+        int code = 0;
+        const auto name = [&] {
+            // The file that had the name before goes first.
+            FileRelease::waitUntilRemoved(destinationPath);
+            if (::linkat(AT_FDCWD, link, AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0)
+                named = true;
+            else
+                code = errno;
+        };
+        if (gate && !gate(name))
+            result = failure(ECANCELED);
+        else if (!gate)
+            name();
+        if (result.ok && !named)
+            result = failure(code);
     }
     if (!result.ok) {
         // What was copied goes; its blocks are freed without anyone waiting.

@@ -19,6 +19,10 @@ struct Result {
 // Called with the bytes copied so far; false stops the copy.
 using Progress = std::function<bool(std::int64_t copied)>;
 
+// Takes a step of the copy that cannot be taken back (giving the copy its name) unless the copy
+// was stopped meanwhile: false, without taking it, then.
+using Gate = std::function<bool(const std::function<void()>& step)>;
+
 // Moves the bytes of source (from its start) to destination (both open descriptors): a
 // copy-on-write clone where the file system offers one, else an in-kernel copy, else reads
 // and writes; what it wrote goes on the disk every few tens of megabytes as it goes.
@@ -35,8 +39,10 @@ using Sync = std::function<int(int fd)>;
 // the real one.
 void setSyncForTesting(Sync sync);
 
-// Copies source into a new owner-only file at destinationPath.
-Result copyInto(int source, const QString& destinationPath, const Progress& progress = {});
+// Copies source into a new owner-only file at destinationPath, which gets its name through the
+// gate (once a removal of a file of that name given earlier has ended, see FileRelease).
+Result copyInto(int source, const QString& destinationPath, const Progress& progress = {},
+                const Gate& gate = {});
 
 // Writes source (from its start) into destination, an open file that a save replaces its
 // document with, and puts it on the disk: a disk that fills up only when the bytes are

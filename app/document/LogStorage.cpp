@@ -1,5 +1,7 @@
 #include "app/document/LogStorage.h"
 
+#include "app/document/FileRelease.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -236,13 +238,15 @@ void markSaved(const QString& path, const QByteArray& stampOfSavedBytes) {
         return;
     const bool written = file.write(stampOfSavedBytes) == stampOfSavedBytes.size();
     file.close();
+    // A mark cleared earlier goes before this one takes its name.
+    FileRelease::waitUntilRemoved(mark);
     if (!written ||
         ::rename(QFile::encodeName(part).constData(), QFile::encodeName(mark).constData()) != 0)
         ::unlink(QFile::encodeName(part).constData());
 }
 
-void clearSaved(const QString& path) {
-    ::unlink(QFile::encodeName(savedMarkOf(path)).constData());
+void clearSaved(const QString& path, std::function<void()> first) {
+    FileRelease::remove(savedMarkOf(path), std::move(first));
 }
 
 QStringList takeOverLeftRecordings() {

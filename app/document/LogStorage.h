@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Where the documents' log files live. Every run of the application keeps its files in
 // folders of its own ("Corvane-run-<UUID>"), each holding a lock that the run holds for as
 // long as it lives, so a folder whose lock nobody holds was left by a run that ended without
@@ -30,10 +32,11 @@ QByteArray stamp(int fd);
 
 // A recording whose bytes a document file holds as they are (saved into it, or copied back from
 // it) is no unsaved recording: marked with its stamp then, a run that is gone leaves nothing
-// to offer back as long as the file was not changed since. The mark goes with clearSaved(),
-// and is outdated by any write (more logged, a new log started over it).
+// to offer back as long as the file was not changed since. The mark goes with clearSaved() (on
+// a thread of its own, after `first`: see FileRelease::remove), and is outdated by any write
+// (more logged, a new log started over it).
 void markSaved(const QString& path, const QByteArray& stampOfSavedBytes);
-void clearSaved(const QString& path);
+void clearSaved(const QString& path, std::function<void()> first = {});
 
 // The folders the two kinds of file live in (one folder per run inside each).
 QString recordingsRoot();

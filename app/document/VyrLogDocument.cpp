@@ -90,8 +90,10 @@ void VyrLogBacking::copyFrom(int source, std::int64_t size, std::int64_t backgro
         // A copy of a saved log is nothing a later start needs to offer back: marked so on the
         // copy's own thread, as the copy's files are all handled there.
         copyJob_ = std::make_unique<LogCopyJob>(
-            source, size, [path = temporaryPath_](int from, const LogFileCopy::Progress& progress) {
-                LogFileCopy::Result copied = LogFileCopy::copyInto(from, path, progress);
+            source, size,
+            [path = temporaryPath_](int from, const LogFileCopy::Progress& progress,
+                                    const LogFileCopy::Gate& gate) {
+                LogFileCopy::Result copied = LogFileCopy::copyInto(from, path, progress, gate);
                 if (copied.ok)
                     LogStorage::markSaved(path, LogStorage::stamp(path));
                 return copied;
@@ -148,7 +150,8 @@ QString VyrLogBacking::unavailableReason() const {
 bool VyrLogBacking::holdsData() const {
     if (isCopying())
         return copyJob_->size() > 0;
-    return QFileInfo(temporaryPath_).size() > 0;
+    // A file given up may still be on its way out.
+    return !emptyByChoice_ && QFileInfo(temporaryPath_).size() > 0;
 }
 
 void VyrLogBacking::writeEmpty() {
@@ -158,36 +161,42 @@ void VyrLogBacking::writeEmpty() {
 }
 
 void VyrLogBacking::ensureLogFile() {
-    if (isCopying()) {
-        endCopy();
-        // Whatever the copy left under the name goes: a save that began from it reads on from
-        // its own descriptor, while the recording starts in a file of its own.
-        FileRelease::remove(temporaryPath_);
-    }
+    // A copy back stopped before it named its copy leaves nothing under the name; one that was
+    // naming it leaves the copy, which goes once named: a save that began from it reads on
+    // from its own descriptor, while the recording starts in a file of its own.
+    // Its mark goes after it, as the copy marks what it named.
+    const std::function<void()> named = endCopy();
+    if (named)
+        FileRelease::remove(temporaryPath_, named);
     // A copy back that failed earlier is no failure of the new recording, and what it logs is
     // not saved.
     copyFailure_.clear();
-    LogStorage::clearSaved(temporaryPath_);
+    LogStorage::clearSaved(temporaryPath_, named);
     emptyByChoice_ = false;
+    // The recording must not be taken by a removal of the file before it: only logging
+    // switched on again right after it went off finds one still under way.
+    FileRelease::waitUntilRemoved(temporaryPath_);
     if (!QFileInfo::exists(temporaryPath_))
         writeEmpty();
 }
 
-void VyrLogBacking::endCopy() {
+std::function<void()> VyrLogBacking::endCopy() {
     LogCopyJob* job = copyJob_.get();
     if (!job || !job->isRunning())
-        return;
+        return {};
     QObject::disconnect(job, &LogCopyJob::finished, job, nullptr);
-    job->stop();
-    job->waitUntilFinished();
+    const bool beforeNaming = job->stop();
+    std::function<void()> named = beforeNaming ? std::function<void()>() : job->endWaiter();
+    job->endNow();
     copyJob_.reset();
     copyFailure_.clear();
+    return named;
 }
 
-void VyrLogBacking::removeLogFile() {
+void VyrLogBacking::removeLogFile(const std::function<void()>& first) {
     emptyByChoice_ = true;
-    LogStorage::clearSaved(temporaryPath_);
-    FileRelease::remove(temporaryPath_);
+    LogStorage::clearSaved(temporaryPath_, first);
+    FileRelease::remove(temporaryPath_, first);
 }
 
 void VyrLogBacking::noteSaved(const QByteArray& stampBefore) {
@@ -196,11 +205,12 @@ void VyrLogBacking::noteSaved(const QByteArray& stampBefore) {
 }
 
 void VyrLogBacking::revertTo(const QString& savedPath, std::int64_t backgroundFrom) {
-    endCopy(); // a copy still running stops and leaves nothing
+    // A copy still running stops; what it named goes with the file.
+    const std::function<void()> named = endCopy();
     copyJob_.reset();
     copyFailure_.clear();
     // The core may still be writing the old file: it goes on writing a file without a name.
-    removeLogFile();
+    removeLogFile(named);
     const int source = ::open(QFile::encodeName(savedPath).constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (source < 0 || ::fstat(source, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
@@ -215,14 +225,18 @@ void VyrLogBacking::revertTo(const QString& savedPath, std::int64_t backgroundFr
 std::int64_t VyrLogBacking::byteCount() const {
     if (isCopying())
         return copyJob_->size();
-    return QFileInfo(temporaryPath_).size();
+    return emptyByChoice_ ? 0 : QFileInfo(temporaryPath_).size();
 }
 
 void VyrLogBacking::discard() {
-    // Stopping the copy leaves nothing of it; a finished copy is removed with the file.
+    // Stopping the copy leaves nothing of it; a finished copy, or one that was being named as
+    // it stopped, is removed with the file.
+    std::function<void()> named;
+    if (copyJob_ && !copyJob_->stop())
+        named = copyJob_->endWaiter();
     copyJob_.reset();
     if (!keptForNextStart_)
-        removeLogFile();
+        removeLogFile(named);
 }
 
 VyrLogDocument VyrLogDocument::makeNew() {

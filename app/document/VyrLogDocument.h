@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,7 +22,8 @@ public:
 
     // A backing whose temporary file, a new recording, starts empty.
     VyrLogBacking();
-    // Stops a copy still running; the file itself stays until discard() or removeLogFile().
+    // Stops a copy still running (without waiting for it); the file itself stays until
+    // discard() or removeLogFile().
     ~VyrLogBacking();
     VyrLogBacking(const VyrLogBacking&) = delete;
     VyrLogBacking& operator=(const VyrLogBacking&) = delete;
@@ -57,11 +59,11 @@ public:
     // A recording is to be logged into the file: creates it empty when it does not exist (an
     // existing file is kept). A copy back still running (revertTo()) ends first, as the new
     // recording replaces what it copies: it never names its copy over the recording, and
-    // what waits for it learns of its end at once.
+    // what waits for it learns of its end at once; no one waits for its thread.
     void ensureLogFile();
-    // Deletes the file when it exists (the document is then empty by choice); failures are
-    // ignored.
-    void removeLogFile();
+    // Deletes the file when it exists (the document is then empty by choice), on a thread of
+    // its own after `first` (FileRelease::remove); failures are ignored.
+    void removeLogFile(const std::function<void()>& first = {});
     // The document goes back to what its file holds: what was logged since the last save goes
     // and the temporary file becomes a copy of the document file at savedPath (a large one in
     // the background, as a log being opened). A document file that is empty or cannot be read
@@ -71,8 +73,8 @@ public:
     // The bytes the document holds: its temporary file's size, or a copy's whole size while
     // it is still being made.
     std::int64_t byteCount() const;
-    // Nothing needs the file any more (its window closed): a running copy stops, the file goes,
-    // unless it is kept for the next start.
+    // Nothing needs the file any more (its window closed): a running copy stops, the file goes
+    // (on a thread of its own), unless it is kept for the next start.
     void discard();
     // The run ends with this recording unsaved: discard() leaves it on disk, where the next
     // start finds it.
@@ -85,9 +87,10 @@ public:
 private:
     explicit VyrLogBacking(QString path);
     void writeEmpty();
-    // Ends a background copy still running; what waits for it learns of its end. The copy's
-    // end is no failure of the document.
-    void endCopy();
+    // Ends a background copy still running without waiting for it; what waits for it learns of
+    // its end. The copy's end is no failure of the document. Returns what waits until the copy
+    // has its name when it was already being named, else nothing.
+    std::function<void()> endCopy();
     // Copies the regular file open at source (of size bytes; the descriptor is taken) into the
     // temporary file, in the background from backgroundFrom bytes on.
     void copyFrom(int source, std::int64_t size, std::int64_t backgroundFrom);

@@ -1,6 +1,7 @@
 #include "app/document/DocumentController.h"
 #include "app/shell/ApplicationSetup.h"
 #include "app/shell/CorvaneAppDelegate.h"
+#include "core/BackgroundWork.h"
 #include "core/DeferredScheduler.h"
 
 #include <QApplication>
@@ -23,5 +24,9 @@ int main(int argc, char** argv) {
         if (QFileInfo(path).suffix().compare(QStringLiteral("vyr"), Qt::CaseInsensitive) == 0)
             documents.openDocument(path);
     delegate.applicationDidFinishLaunching();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The windows are gone by now; what they left to end in the background (their core
+    // runtimes' release, stopped copies, removed logs) ends before the application does.
+    BackgroundWork::waitForAll();
+    return status;
 }

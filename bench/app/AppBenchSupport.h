@@ -2,6 +2,7 @@
 
 // What the application benchmarks share: a scratch folder, a large log, an event loop that
 // runs until something holds, and a main that runs them with their own user defaults.
+#include "core/BackgroundWork.h"
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "tests/support/LargeVyrLog.h"
@@ -69,6 +70,7 @@ inline int runBenchmarks(int argc, char** argv) {
     UserDefaults::useFile(scratch().filePath(QStringLiteral("defaults.json")));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    BackgroundWork::waitForAll();
     return 0;
 }
 

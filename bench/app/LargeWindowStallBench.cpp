@@ -3,8 +3,9 @@
 // closing included) and while it copies, alone, while a large save in another window writes
 // to the disk and while gigabytes written beside it wait for writeback ("writing" 0, 1, 2: a
 // sync of any file then waits behind them); in a new window whose recording is that large, its save and then the
-// copy back of the saved log once logging is switched off; and from toggling each View menu
-// item until its effects have settled. The goal: no stall over 100 ms.
+// copy back of the saved log once logging is switched off; from Close or Quit given during a
+// Save As until the window is gone; and from toggling each View menu item until its effects
+// have settled. The goal: no stall over 100 ms.
 //   large_window_stall_bench [--benchmark_filter=...]
 // The log is $CORVANE_BENCH_LOG when set, else one of $CORVANE_BENCH_LOG_MB megabytes (default
 // 4096: a 4 GB log, past four times the default smoke threshold), written once to $TMPDIR (else
@@ -29,9 +30,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -105,7 +108,7 @@ private:
 struct LargeWindow {
     DocumentController documents;
     CorvaneDocument* document = nullptr;
-    DocumentWindow* window = nullptr;
+    QPointer<DocumentWindow> window; // null once closed
 
     bool open() {
         setUpDocumentWindows(documents);
@@ -414,6 +417,78 @@ BENCHMARK(BM_SaveAsStartStall)
     ->Arg(1)
     ->Arg(2)
     ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The File menu's item of that name in the window.
+QAction* fileMenuAction(QWidget& window, const QString& name) {
+    auto* main = qobject_cast<QMainWindow*>(&window);
+    for (QAction* menu : main ? main->menuBar()->actions() : QList<QAction*>())
+        if (menu->menu() && menu->text().remove(QLatin1Char('&')) == QStringLiteral("File"))
+            for (QAction* action : menu->menu()->actions())
+                if (action->text().remove(QLatin1Char('&')) == name)
+                    return action;
+    return nullptr;
+}
+
+// Close (0, as Ctrl+W) or Quit (1) from the File menu right after a Save As of the large log
+// began through the save panel: the window waits for the save, then closes, its temporary copy
+// and its core going with it. Manual time: the longest stall from the command until the window
+// is gone; counter "closed_ms": how long that took (the save's rest included). Alone (0) or
+// while gigabytes wait for writeback (2).
+void BM_CloseDuringSaveStall(benchmark::State& state) {
+    const QString command = state.range(0) == 0 ? QStringLiteral("Close") : QStringLiteral("Quit");
+    double closedSeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        LargeWindow large;
+        if (!large.open()) {
+            state.SkipWithError("the log did not open");
+            break;
+        }
+        QAction* action = fileMenuAction(*large.window, command);
+        if (!action) {
+            state.SkipWithError("no such File item");
+            break;
+        }
+        DiskLoad load(state.range(1));
+        const RemovedAtEnd destination{scratch().filePath(
+            QStringLiteral("closed-%1-%2-%3.vyr").arg(state.range(0)).arg(state.range(1)).arg(++round))};
+        load.renew();
+        SaveAsAnswers answers(destination.path);
+        large.documents.saveDocumentAs(large.document, large.window);
+        if (!large.documents.isSaving(large.document)) {
+            state.SkipWithError(("the save did not run on: " + answers.message().toStdString()).c_str());
+            break;
+        }
+        StallWatch watch;
+        const auto from = Clock::now();
+        watch.since(from);
+        action->trigger();
+        const bool closed = processEventsUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !large.window;
+            },
+            600);
+        const double stall = watch.longestSeconds();
+        closedSeconds += std::chrono::duration<double>(Clock::now() - from).count();
+        if (!closed || QFileInfo(destination.path).size() != QFileInfo(largeLog()).size()) {
+            state.SkipWithError(("the window did not close once saved: " +
+                                 answers.message().toStdString())
+                                    .c_str());
+            break;
+        }
+        state.SetIterationTime(stall);
+    }
+    state.SetLabel("goal: 100 ms");
+    state.counters["closed_ms"] =
+        benchmark::Counter(closedSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CloseDuringSaveStall)
+    ->ArgNames({"quit", "writing"})
+    ->ArgsProduct({{0, 1}, {0, 2}})
+    ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

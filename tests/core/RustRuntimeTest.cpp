@@ -1,5 +1,6 @@
 #include "RecordingEventHandler.h"
 
+#include "core/BackgroundWork.h"
 #include "core/RustRuntime.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
+#include <thread>
+#include <mutex>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 
@@ -623,5 +628,61 @@ TEST_F(RecordingRuntime, OperationsPassThrough) {
 TEST(RecordingRuntimeLifetime, DestroyRunsOnceWhenReleased) {
     recorded = Recorded{};
     { RustRuntime runtime(std::make_shared<RuntimeEventSinkToken>(nullptr), recordingFunctions()); }
+    BackgroundWork::waitForAll();
     EXPECT_EQ(recorded.calls, (std::vector<std::string>{"destroy"}));
+}
+
+// A core whose destroy takes its time (its threads end their work, its last close of a large
+// log frees the blocks) and whose threads call back until destroy returns.
+struct SlowCore {
+    static inline CorvaneEventCallback callback = nullptr;
+    static inline std::uintptr_t context = 0;
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool mayEnd = false;
+    static inline bool ended = false;
+    static inline std::thread::id destroyedOn;
+
+    static CoreLibraryFunctions functions() {
+        CoreLibraryFunctions f = recordingFunctions();
+        f.create = [](CorvaneEventCallback cb, std::uintptr_t ctx) {
+            callback = cb;
+            context = ctx;
+            return fakeHandle;
+        };
+        f.destroy = [](CorvaneRuntime*) {
+            destroyedOn = std::this_thread::get_id();
+            std::unique_lock hold(lock);
+            // Bounded, so that a destroy run on the caller's thread ends the test with a failure.
+            changed.wait_for(hold, std::chrono::seconds(5), [] { return mayEnd; });
+            const QByteArray line = R"({"type":"debug","message":"late"})";
+            callback(CORVANE_EVENT_JSON_LINE, reinterpret_cast<const std::uint8_t*>(line.data()),
+                     line.size(), context);
+            ended = true;
+        };
+        return f;
+    }
+};
+
+// Closing a window releases its session's core: the window never waits for the core to end,
+// and what the core still says while it ends reaches no session.
+TEST(RecordingRuntimeLifetime, ReleaseEndsOnAThreadOfItsOwnAndDropsLateEvents) {
+    RecordingSink sink;
+    auto token = std::make_shared<RuntimeEventSinkToken>(&sink);
+    SlowCore::mayEnd = SlowCore::ended = false;
+    { RustRuntime runtime(token, SlowCore::functions()); }
+    {
+        std::lock_guard hold(SlowCore::lock);
+        EXPECT_FALSE(SlowCore::ended) << "the release waited for the core to end";
+        // The session goes, as its window's does, while the core is still ending.
+        token->clear();
+        token.reset();
+        SlowCore::mayEnd = true;
+    }
+    SlowCore::changed.notify_all();
+    BackgroundWork::waitForAll();
+    EXPECT_TRUE(SlowCore::ended);
+    EXPECT_NE(SlowCore::destroyedOn, std::this_thread::get_id());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sink.events.empty());
 }

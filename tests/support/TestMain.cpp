@@ -1,3 +1,5 @@
+#include "core/BackgroundWork.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -67,5 +69,8 @@ int main(int argc, char** argv) {
 #ifdef CORVANE_TEST_GUI
     CaseGuard::install();
 #endif
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // What the tests left running in the background ends while the application is still there.
+    BackgroundWork::waitForAll();
+    return result;
 }

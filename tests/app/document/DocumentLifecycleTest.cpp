@@ -3,6 +3,7 @@
 #include "tests/app/support/WindowTestSupport.h"
 
 #include "app/document/DocumentController.h"
+#include "app/document/FileRelease.h"
 #include "app/document/LogCopyJob.h"
 #include "app/document/LogFileCopy.h"
 #include "app/document/ProgressPanel.h"
@@ -92,6 +93,7 @@ TEST_F(WindowTest, SwitchingLoggingOffAsksBeforeUnsavedDataIsDiscarded) {
     QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(discard->seen);
     EXPECT_FALSE(w->isDataLoggingEnabled());
+    FileRelease::waitUntilRemoved(temp); // on a thread of its own
     EXPECT_FALSE(logButton->isChecked());
     EXPECT_FALSE(QFileInfo::exists(temp));
     scheduler.runPending();
@@ -582,6 +584,7 @@ TEST_F(WindowTest, LogoutWhileSavingStopsTheSaveAndThenCloses) {
         EXPECT_EQ(errors, QStringList{});
         QCoreApplication::processEvents();
         EXPECT_FALSE(w->isVisible());
+        FileRelease::waitUntilRemoved(recording); // on a thread of its own
         EXPECT_EQ(QFileInfo::exists(recording), !c.copyCompletes);
         closeWindows();
         QFile::remove(recording);
@@ -754,6 +757,7 @@ TEST_F(WindowTest, ClosingTheWindowRemovesItsTemporaryCopy) {
     ASSERT_TRUE(QFileInfo::exists(temp));
     QApplication::setActiveWindow(w);
     QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+    FileRelease::waitUntilRemoved(temp); // on a thread of its own
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(QFileInfo::exists(temp));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("run.vyr")));

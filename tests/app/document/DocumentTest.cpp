@@ -1,5 +1,6 @@
 #include "app/document/CorvaneDocument.h"
 #include "app/document/DocumentController.h"
+#include "app/document/FileRelease.h"
 #include "app/document/LogFileCopy.h"
 #include "app/document/LogStorage.h"
 #include "app/document/VyrLogDocument.h"
@@ -69,6 +70,8 @@ TEST(VyrLogDocument, EnsureAndRemoveKeepOrDeleteTheFile) {
     doc.backing->ensureLogFile();
     EXPECT_EQ(readAll(path), QByteArray("logged")); // an existing file is kept
     doc.backing->removeLogFile();
+    EXPECT_EQ(doc.backing->byteCount(), 0);
+    FileRelease::waitUntilRemoved(path); // the name goes on a thread of its own
     EXPECT_FALSE(QFileInfo::exists(path));
     doc.backing->removeLogFile(); // nothing to remove: silent
     doc.backing->ensureLogFile();
@@ -251,6 +254,7 @@ TEST(VyrLogDocument, LargeLogIsCopiedInTheBackgroundAndDiscardLeavesNothing) {
 
     const QString temp = doc->backing->temporaryPath();
     doc->backing->discard();
+    FileRelease::waitUntilRemoved(temp);
     EXPECT_FALSE(QFileInfo::exists(temp));
 
     // Stopped half way (its window closed at once): no partial copy stays.
@@ -258,6 +262,7 @@ TEST(VyrLogDocument, LargeLogIsCopiedInTheBackgroundAndDiscardLeavesNothing) {
     ASSERT_TRUE(stopped);
     const QString stoppedTemp = stopped->backing->temporaryPath();
     stopped->backing->discard();
+    FileRelease::waitUntilRemoved(stoppedTemp);
     EXPECT_FALSE(QFileInfo::exists(stoppedTemp));
 }
 
@@ -315,6 +320,7 @@ TEST_F(DocumentControllerTest, SaveOfAnUnmodifiedDocumentKeepsItsFile) {
     // Logging switched off in the window removes the temporary copy.
     doc->value().backing->removeLogFile();
     EXPECT_TRUE(controller.saveDocument(doc, nullptr));
+    FileRelease::waitUntilRemoved(doc->value().backing->temporaryPath());
     EXPECT_EQ(readAll(path), QByteArray("logged bytes"));
 
     // A real change is saved.

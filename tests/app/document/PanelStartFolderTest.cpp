@@ -82,6 +82,9 @@ protected:
         scheduler.runPending();
         auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
         w->setShowingDevicePicker(false);
+        // Logged into as logging does: the recording file is made (its removal, when the
+        // window started without logging, has ended), then written.
+        document->value().backing->ensureLogFile();
         writeFile(document->value().backing->temporaryPath(), "logged samples");
         return w;
     }

@@ -55,7 +55,9 @@ public:
                 if (QThread::currentThread() == QCoreApplication::instance()->thread())
                     return LogFileCopy::transfer(source, target, progress);
                 Copy& copy = copies_.at(std::size_t(started_++));
-                copy.thread = QThread::currentThread();
+                // The copy's thread is one of its own: its end shows as its objects go.
+                static thread_local ThreadEnd threadEnd;
+                threadEnd.ended = &copy.threadEnded;
                 copy.begun = true;
                 // Only so that a fault cannot hang the test: the steps let every copy go.
                 copy.go.wait_for(std::chrono::seconds(30));
@@ -73,7 +75,7 @@ public:
             letGo(copy);
         for (Copy& copy : copies_)
             if (copy.begun && !copy.ended)
-                copy.thread.load()->wait();
+                copy.threadGone.wait();
         LogFileCopy::setTransferForTesting({});
     }
 
@@ -82,7 +84,7 @@ public:
     void finish(int index) {
         Copy& copy = copies_.at(std::size_t(index));
         letGo(copy);
-        copy.thread.load()->wait();
+        copy.threadGone.wait();
         copy.ended = true;
     }
 
@@ -93,7 +95,15 @@ private:
         bool released = false;
         bool ended = false;
         std::atomic<bool> begun = false;
-        std::atomic<QThread*> thread = nullptr;
+        std::promise<void> threadEnded;
+        std::shared_future<void> threadGone = threadEnded.get_future().share();
+    };
+    struct ThreadEnd {
+        std::promise<void>* ended = nullptr;
+        ~ThreadEnd() {
+            if (ended)
+                ended->set_value();
+        }
     };
     static void letGo(Copy& copy) {
         if (!copy.released) {
@@ -726,7 +736,9 @@ TEST_F(SaveEndTest, ASaveWaitingForTheLogsCopySaysThatBesideWhatFollowsIt) {
             EXPECT_EQ(noteOf(panelOf(w)), waitsForCopy + QLatin1Char('\n') + follows);
             copies.finish(0);
         });
-        steps.when([&] { return copies.begun(1); }, "the save copies",
+        // The note changes on a turn of its own after the copy's end, which begins the save.
+        steps.when([&] { return copies.begun(1) && noteOf(panelOf(w)) == follows; },
+                   "the save copies, its note no longer waiting for the log's copy",
                    [&] {
                        scheduler.runPending();
                        ASSERT_TRUE(panelOf(w));

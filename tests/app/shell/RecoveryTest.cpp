@@ -5,6 +5,7 @@
 // core.
 #include "tests/app/support/WindowTestSupport.h"
 
+#include "app/document/FileRelease.h"
 #include "app/shell/CorvaneAppDelegate.h"
 #include "app/shell/TerminationRequests.h"
 #include "tests/support/FileBytes.h"
@@ -233,6 +234,7 @@ TEST_F(Recovery, ARunKilledWhileLoggingIsOfferedBackAtTheNextStartAndItsCopiesGo
     // Saved, it closes without a question, and the recording goes with its window.
     EXPECT_TRUE(window->close());
     EXPECT_EQ(asked, 1);
+    FileRelease::waitUntilRemoved(file); // on a thread of its own
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(readAll(target), recorded);
 }

@@ -1,6 +1,7 @@
 #include "tests/app/support/WindowTestSupport.h"
 
 #include "app/appearance/WindowPreferences.h"
+#include "app/document/FileRelease.h"
 #include "app/plotarea/PlotCanvasFrameHost.h"
 #include "app/plotarea/SmokeOverlay.h"
 #include "app/window/DevicePickerLayer.h"
@@ -58,6 +59,7 @@ TEST_F(WindowTest, NewDocumentWithoutLogOnStartup) {
     EXPECT_TRUE(w->isShowingDevicePicker());
     EXPECT_TRUE(w->content().pickerLayer().isShown());
     EXPECT_FALSE(w->isDataLoggingEnabled());
+    FileRelease::waitUntilRemoved(temp); // on a thread of its own
     EXPECT_FALSE(QFileInfo::exists(temp));
     EXPECT_EQ(w->clearDocumentEditedRequest(), 1);
     ASSERT_EQ(runtimes.size(), 1u);
@@ -230,6 +232,7 @@ TEST_F(WindowTest, EditedMarkRisesOnlyWhileLogging) {
     int asked = 0;
     w->confirmDiscardLoggedData = [&] { return ++asked > 0; };
     w->setDataLoggingEnabled(false);
+    FileRelease::waitUntilRemoved(temp); // on a thread of its own
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(QFileInfo::exists(temp));
     EXPECT_EQ(w->clearDocumentEditedRequest(), clears + 1);
