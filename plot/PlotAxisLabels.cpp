@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -218,19 +219,21 @@ AxesPlace closeAxes(const TextFont& digits, const std::vector<std::array<QString
 // How the extra axes stand right of the title: in columns where their texts end at
 // `columnsLimit` at the most, with texts that tell all three values apart or else the narrower
 // ones; otherwise close together, their texts ending at `closeLimit` at the most, with all of
-// them or, where even that does not fit, as many as fit in series order. None where fewer than
-// two fit.
+// them or, where even that does not fit, as many as fit in series order (`most` at the most).
+// None where fewer than two fit.
 std::optional<AxesPlace> chooseAxes(const TextFont& digits, const AxisTexts& texts,
                                     double plotRight, double titleRight, double columnsLimit,
-                                    double closeLimit) {
+                                    double closeLimit,
+                                    std::size_t most = std::numeric_limits<std::size_t>::max()) {
     const std::size_t all = texts.apart.size();
-    for (const auto* form : {&texts.apart, &texts.lean}) {
-        AxesPlace columns = axisColumns(
-            digits, *form, std::max(plotRight + firstAxisOffset, titleRight + titleGap));
-        if (columns.end <= columnsLimit)
-            return columns;
-    }
-    for (std::size_t count = all; count >= 2; --count)
+    if (most >= all)
+        for (const auto* form : {&texts.apart, &texts.lean}) {
+            AxesPlace columns = axisColumns(
+                digits, *form, std::max(plotRight + firstAxisOffset, titleRight + titleGap));
+            if (columns.end <= columnsLimit)
+                return columns;
+        }
+    for (std::size_t count = std::min(all, most); count >= 2; --count)
         for (const auto* form : {&texts.apart, &texts.lean}) {
             if (count < all && form == &texts.apart)
                 continue; // fewer axes only once the narrower texts cannot hold them all
@@ -426,10 +429,18 @@ PlotAxisPlacement plotAxisPlacement(const PlotAxesLayer& layer) {
     const AxisTexts texts = d.independentAxes.size() >= 2 && !layer.traceColors.empty()
                                 ? axisTextsOf(d.independentAxes)
                                 : AxisTexts{};
-    if (const std::optional<AxesPlace> chosen =
-            texts.apart.empty() ? std::nullopt
-                                : chooseAxes(digits, texts, plot.right(), titleRight,
-                                             width - edgeGap, width - edgeGap)) {
+    // An axis a short pane leaves without a single text cannot be read: one axis fewer then.
+    const std::size_t beforeAxes = out.size(), placedBeforeAxes = placed.size();
+    for (std::size_t most = texts.apart.size(); most >= 2; --most) {
+        out.resize(beforeAxes);
+        placed.resize(placedBeforeAxes);
+        const std::optional<AxesPlace> chosen =
+            chooseAxes(digits, texts, plot.right(), titleRight, width - edgeGap,
+                       width - edgeGap, most);
+        if (!chosen) {
+            placement.axisXs.clear();
+            break;
+        }
         placement.axisXs = chosen->xs;
         const std::vector<double>& axisXs = chosen->xs;
         const std::size_t count = axisXs.size();
@@ -450,7 +461,9 @@ PlotAxisPlacement plotAxisPlacement(const PlotAxesLayer& layer) {
         constexpr int fallbackMiddleLines[] = {-1, 0, 1, -2, 2, -3, 3};
         // Places every axis' texts (lower bound, middle, upper bound; an empty one is left
         // out); false when one found no free line.
+        std::vector<bool> hasText;
         auto placeAxes = [&](const std::vector<std::array<QString, 3>>& axisTexts) {
+            hasText.assign(axisXs.size(), false);
             bool whole = true;
             for (int group = 0; group < 3; ++group) {
                 for (std::size_t o = 0; o < axisXs.size(); ++o) {
@@ -498,7 +511,7 @@ PlotAxisPlacement plotAxisPlacement(const PlotAxesLayer& layer) {
                         if (!isFree(box, 1))
                             continue;
                         add(Kind::independentAxis, text, box, colour, canvasColor);
-                        placedText = true;
+                        placedText = hasText[o] = true;
                         break;
                     }
                     whole = whole && placedText;
@@ -515,6 +528,9 @@ PlotAxisPlacement plotAxisPlacement(const PlotAxesLayer& layer) {
             placed.resize(placedMark);
             placeAxes(texts.lean);
         }
+        if (count <= 2 || std::all_of(hasText.begin(), hasText.end(), [](bool b) { return b; }))
+            break;
+        most = count; // the next try: one fewer than were placed
     }
     return placement;
 }

@@ -8,6 +8,10 @@
 namespace PlotAreaLayout {
 
 std::optional<std::size_t> timeAxisPane(const std::vector<PaneFacts>& panes) {
+    // A pane without traces draws no labels, so the axis goes to the lowest one that has them.
+    for (std::size_t i = panes.size(); i-- > 0;)
+        if (panes[i].displayedMode == PlotMode::timeseries && panes[i].seriesCount > 0)
+            return i;
     for (std::size_t i = panes.size(); i-- > 0;)
         if (panes[i].displayedMode == PlotMode::timeseries)
             return i;

@@ -20,9 +20,9 @@ struct PaneFacts {
     bool operator==(const PaneFacts&) const = default;
 };
 
-// The pane that carries the time axis' labels and title: the lowest time-series pane, so
-// that a time series above a spectrum keeps its time axis; the last pane where all show
-// spectra.
+// The pane that carries the time axis' labels and title: the lowest time-series pane with
+// traces, so that a time series above a spectrum or above panes still empty keeps its time
+// axis; the lowest time-series pane where none has traces; the last where all show spectra.
 std::optional<std::size_t> timeAxisPane(const std::vector<PaneFacts>& panes);
 // Height of the x-axis label band under each pane (the canvas's bottom margin): spectra and
 // the time-axis pane have one; a pane without traces has none.

@@ -290,9 +290,19 @@ void PlotPaneView::placeRail() {
 void PlotPaneView::keepLegendClearOfRail() {
     // The legend keeps clear of the controls while they show, so that they never cover it.
     // Faded out they take no room: the legend stays in its corner over the plot rather than
-    // stand below controls that cannot be seen, and a cursor's values do not move it.
+    // stand below controls that cannot be seen, and a cursor's values do not move it. Once
+    // moved clear it stays there until the pointer leaves the pane: a row the controls showed
+    // over, reached for below them, would otherwise jump back under them as they fade.
     const bool shown = !rail_->isHidden() && rail_->contentOpacity() > 0;
-    host_->setLegendKeepClear(shown ? std::optional<QRectF>(rail_->geometry()) : std::nullopt);
+    const bool stays = !rail_->isHidden() && host_->inputs().legendKeepClear && underMouse();
+    host_->setLegendKeepClear(shown || stays ? std::optional<QRectF>(rail_->geometry())
+                                             : std::nullopt);
+}
+
+void PlotPaneView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (rail_->contentOpacity() <= 0 || rail_->isHidden())
+        host_->setLegendKeepClear(std::nullopt);
 }
 
 void PlotPaneView::resizeEvent(QResizeEvent*) {

@@ -54,6 +54,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void placeRail();

@@ -312,8 +312,9 @@ TEST_F(ScaledScreenTest, RailsStayInsideNarrowPanes) {
 }
 
 // A legend row dragged to another pane moves its trace there, also where the legend reflows into
-// more columns once a cursor is placed: the pointer comes from the stream column straight onto
-// the fourth row of the top pane's legend as it stands, presses and drags it into the new pane.
+// more columns once a cursor is placed, and where the row lies under the pane's faded controls:
+// the pointer comes from the stream column onto the fourth row of the top pane's legend as it
+// stands, follows it where it moves, presses and drags it into the new pane.
 TEST_F(ScaledScreenTest, ALegendRowDraggedToAnotherPaneMovesItsTrace) {
     BridgeClient& bridge = window->bridge();
     clickToolbarButton(window->windowToolbar().addGraphAction());
@@ -324,16 +325,30 @@ TEST_F(ScaledScreenTest, ALegendRowDraggedToAnotherPaneMovesItsTrace) {
     })) << "the top pane shows no traces";
     PlotCanvas& canvas = paneView(*window, top)->host().canvas();
     PlotCanvas& target = paneView(*window, second)->host().canvas();
-    const PlotLegendLayout legend =
-        plotLegendLayout(canvas.inputs(), std::nullopt, QSizeF(canvas.size()));
-    ASSERT_EQ(legend.rowRects.size(), 4u);
+    const auto fourthRow = [&] {
+        const PlotLegendLayout legend =
+            plotLegendLayout(canvas.inputs(), std::nullopt, QSizeF(canvas.size()));
+        return legend.rowRects.size() == 4 ? legend.rowRects[3].center().toPoint() : QPoint();
+    };
+    const QPoint aimed = fourthRow();
+    ASSERT_FALSE(aimed.isNull());
     const ColumnKey moved = canvas.inputs().series[3].key;
-    const QPoint row = legend.rowRects[3].center().toPoint();
 
     auto* sidebar = window->findChild<StreamSidebar*>();
     ASSERT_NE(sidebar, nullptr);
     QTest::mouseMove(sidebar, sidebar->rect().center());
-    QTest::mouseMove(&canvas, row);
+    // Where the row stands under the faded controls, coming onto it shows them and the legend
+    // moves clear of them; the pointer follows the row to its new place, off the controls,
+    // which fade again while the row stays put.
+    QTest::mouseMove(window->window()->windowHandle(),
+                     window->window()->mapFromGlobal(canvas.mapToGlobal(aimed)));
+    QTest::qWait(50);
+    const QPoint row = fourthRow();
+    ASSERT_FALSE(row.isNull());
+    QTest::mouseMove(window->window()->windowHandle(),
+                     window->window()->mapFromGlobal(canvas.mapToGlobal(row)));
+    QTest::qWait(50);
+    EXPECT_EQ(fourthRow(), row) << "the row moved away from under the pointer";
     QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, row);
     const QPointF away = canvas.mapFromGlobal(target.mapToGlobal(target.rect().center()));
     QMouseEvent drag(QEvent::MouseMove, away, canvas.mapToGlobal(away), Qt::NoButton,

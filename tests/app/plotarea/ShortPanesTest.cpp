@@ -11,6 +11,7 @@
 #include "app/window/PlotArea.h"
 #include "app/window/PlotPaneView.h"
 #include "app/window/WindowToolbar.h"
+#include "plot/PlotAxisLabels.h"
 #include "plot/PlotCanvas.h"
 #include "plot/PlotOverlays.h"
 #include "tests/session/SessionTestSupport.h"
@@ -256,8 +257,8 @@ INSTANTIATE_TEST_SUITE_P(DemoHubIn1280x845, ShortPanesTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Panes added by Add Graph start without traces: with nothing to label, the last one keeps
-// no label band under its plot (no empty strip at the bottom of the window); its first traces
-// bring the band and the labels.
+// no label band under its plot (no empty strip at the bottom of the window), and the pane with
+// traces above carries the time axis; the last one's first traces bring the band and the labels.
 TEST_F(WindowTest, PanesWithoutTracesLeaveNoEmptyStripUnderTheLast) {
     DocumentWindow* w = openNew();
     w->setShowingDevicePicker(false);
@@ -284,8 +285,17 @@ TEST_F(WindowTest, PanesWithoutTracesLeaveNoEmptyStripUnderTheLast) {
     EXPECT_TRUE(canvas.inputs().series.empty());
     EXPECT_EQ(lastPane.geometry().bottom(), stack.height() - 1);
     EXPECT_DOUBLE_EQ(canvas.plotRect().bottom(), canvas.height());
+    // The only pane with traces carries the time axis while the panes below it are empty.
+    const PlotCanvas& topCanvas = stack.paneView(top)->host().canvas();
+    EXPECT_TRUE(topCanvas.inputs().showsXAxisLabels);
+    const std::vector<PlotAxisLabel> topLabels = topCanvas.axisLabels();
+    EXPECT_TRUE(std::any_of(topLabels.begin(), topLabels.end(), [](const PlotAxisLabel& l) {
+        return l.kind == PlotAxisLabel::Kind::xTitle && l.text == QStringLiteral("Time (s)");
+    }));
+    EXPECT_LE(topCanvas.plotRect().bottom(), topCanvas.height() - 50);
 
-    // The first traces of the last pane: its band comes back, the stack still filled.
+    // The first traces of the last pane: its band comes back, the stack still filled, and the
+    // time axis moves down to it.
     b.setColumns({power[0]}, last, true);
     b.handleRustEvent(1, frameFor(last, {power[0]}, false));
     settle();
@@ -293,7 +303,7 @@ TEST_F(WindowTest, PanesWithoutTracesLeaveNoEmptyStripUnderTheLast) {
     EXPECT_TRUE(canvas.inputs().showsXAxisLabels);
     EXPECT_EQ(lastPane.geometry().bottom(), stack.height() - 1);
     EXPECT_LE(canvas.plotRect().bottom(), canvas.height() - 50);
-    const PlotCanvas& topCanvas = stack.paneView(top)->host().canvas();
+    EXPECT_FALSE(topCanvas.inputs().showsXAxisLabels);
     EXPECT_GE(topCanvas.plotRect().height(), canvas.plotRect().height() - 1);
 }
 
