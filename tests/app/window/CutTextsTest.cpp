@@ -1,8 +1,18 @@
 // Device texts too long for their room, as a log's 255-letter names are: the sidebar's device
-// headings are cut with an ellipsis and read whole on hover, and a stream's message breaks into
-// lines rather than be cut.
+// headings are cut with an ellipsis and read whole on hover, a stream's message breaks into lines
+// rather than be cut, and a pane's legend names and vertical title, cut to their room, read whole
+// in a tooltip.
 #include "tests/app/support/WindowTestSupport.h"
 
+#include "app/plotarea/PlotCanvasFrameHost.h"
+#include "app/window/DocumentContentView.h"
+#include "app/window/PlotArea.h"
+#include "app/window/PlotPaneView.h"
+#include "app/window/WindowToolbar.h"
+#include "plot/PlotAxisDescriptor.h"
+#include "plot/PlotAxisLabels.h"
+#include "plot/PlotCanvas.h"
+#include "plot/PlotOverlays.h"
 #include "settings/SettingsSidebarSections.h"
 #include "settings/SettingsWidgets.h"
 #include "sidebar/StreamRows.h"
@@ -17,6 +27,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <cmath>
 
 namespace {
 
@@ -59,6 +70,20 @@ QString hoverTip(QWidget* widget, QPoint at) {
     QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
     QCoreApplication::sendEvent(widget, &help);
     return QToolTip::isVisible() ? shownToolTip(QToolTip::text()) : QString();
+}
+
+// The last ten seconds of one column, swinging about `level`.
+QByteArray tenSecondsOf(std::int64_t pane, const ColumnKey& c, double level) {
+    FrameBuilder frame;
+    frame.header2(0, std::uint32_t(pane), 1, 30.0);
+    std::vector<PlotPoint> points;
+    for (int i = 0; i < 200; ++i) {
+        const double x = 20.0 + i / 20.0;
+        points.push_back({x, level + std::sin(x)});
+    }
+    frame.series(c.route.toUtf8(), std::uint8_t(c.streamId), std::uint32_t(c.columnIndex), 100,
+                 points);
+    return frame.data();
 }
 
 class CutTextsTest : public WindowTest {
@@ -132,4 +157,61 @@ TEST_F(CutTextsTest, AStreamsMessageReadsWholeInANarrowWindow) {
     ASSERT_NE(message, nullptr);
     ASSERT_EQ(message->text(), QStringLiteral("Column metadata unavailable (2 expected)"));
     EXPECT_TRUE(labelReadsWhole(*message, *sidebar));
+}
+
+// A pane of the log's long-named column and one of the hub's voltage: where a legend name or the
+// vertical title is cut, hovering it shows the whole text (markup-like letters as they are);
+// where it is whole, or over a tick label, no tooltip shows.
+TEST_F(CutTextsTest, CutLegendNamesAndTitlesReadWholeOnHover) {
+    DocumentWindow* w = showDevices(QSize(1110, 750));
+    BridgeClient& b = w->bridge();
+    b.removeAllPlotPanes();
+    const ColumnKey named = key(QStringLiteral("/"), 1, 0), voltage = key(hubRoute, 1, 0);
+    ASSERT_TRUE(b.addPlotPane({named}));
+    w->windowToolbar().addGraphAction()->trigger();
+    ASSERT_EQ(b.plotPanes().size(), 2u);
+    b.setColumns({voltage}, b.plotPanes().back().id, true);
+    b.handleRustEvent(1, tenSecondsOf(b.plotPanes().front().id, named, 0));
+    b.handleRustEvent(1, tenSecondsOf(b.plotPanes().back().id, voltage, 5));
+    scheduler.runPending();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+
+    StackedPlots& stack = w->content().plotArea().stack();
+    const std::vector<std::int64_t> order = stack.orderedPaneIds();
+    ASSERT_EQ(order.size(), 2u);
+    for (std::size_t pane = 0; pane < order.size(); ++pane) {
+        const bool cut = pane == 0;
+        SCOPED_TRACE(cut ? "the long-named pane" : "the hub's pane");
+        PlotCanvas& canvas = stack.paneView(order[pane])->host().canvas();
+        ASSERT_EQ(canvas.inputs().series.size(), 1u);
+        ASSERT_FALSE(canvas.currentCursorSelection());
+        const QString label = canvas.inputs().series[0].label;
+        ASSERT_EQ(label.contains(deviceName), cut);
+
+        const PlotLegendLayout legend =
+            plotLegendLayout(canvas.inputs(), std::nullopt, QSizeF(canvas.size()));
+        ASSERT_EQ(legend.rowRects.size(), 1u);
+        ASSERT_EQ(plotLegendShownNames(canvas.inputs(), legend)[0] != label, cut);
+        EXPECT_EQ(hoverTip(&canvas, legend.rowRects[0].center().toPoint()),
+                  cut ? label : QString())
+            << "legend row";
+
+        QString title;
+        std::optional<QRectF> titleLine, tick;
+        for (const PlotAxisLabel& text : canvas.axisLabels()) {
+            if (text.kind == PlotAxisLabel::Kind::verticalTitle) {
+                title += text.text;
+                titleLine = text.rect;
+            }
+            if (text.kind == PlotAxisLabel::Kind::yTick)
+                tick = text.rect;
+        }
+        ASSERT_TRUE(titleLine && tick);
+        ASSERT_EQ(title.contains(QChar(0x2026)), cut) << title.toStdString();
+        EXPECT_EQ(hoverTip(&canvas, titleLine->center().toPoint()),
+                  cut ? verticalAxisTitle(canvas.inputs()) : QString())
+            << "vertical title";
+        EXPECT_EQ(hoverTip(&canvas, tick->center().toPoint()), QString()) << "tick label";
+    }
 }
