@@ -578,7 +578,7 @@ bool PlotCanvas::event(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString whole = cutTextAt(QPointF(help->pos()));
         if (!whole.isEmpty()) {
-            QToolTip::showText(help->globalPos(), plainToolTip(whole), this);
+            QToolTip::showText(help->globalPos(), wholeTextToolTip(whole), this);
             return true;
         }
         QToolTip::hideText();

@@ -146,7 +146,7 @@ QString ElidedLabel::shownText() const {
 bool ElidedLabel::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && wholeTextTip_) {
         if (shownText() != text_)
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(text_),
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), wholeTextToolTip(text_),
                                this);
         else
             QToolTip::hideText();

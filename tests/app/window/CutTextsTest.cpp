@@ -21,7 +21,9 @@
 #include "tests/support/LabelReadsWhole.h"
 #include "tests/support/ShownToolTip.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QTest>
@@ -69,7 +71,13 @@ QString hoverTip(QWidget* widget, QPoint at) {
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
     QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
     QCoreApplication::sendEvent(widget, &help);
-    return QToolTip::isVisible() ? shownToolTip(QToolTip::text()) : QString();
+    if (!QToolTip::isVisible())
+        return {};
+    // A text longer than the screen is wide comes in lines that the screen holds.
+    for (QWidget* tip : QApplication::topLevelWidgets())
+        if (tip->inherits("QTipLabel") && tip->isVisible())
+            EXPECT_LE(tip->width(), tip->screen()->availableGeometry().width());
+    return shownToolTip(QToolTip::text()).remove(u'\n').remove(QChar::LineSeparator);
 }
 
 // The last ten seconds of one column, swinging about `level`.
