@@ -416,6 +416,8 @@ PlotAxisPlacement plotAxisPlacement(const PlotAxesLayer& layer) {
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 add(Kind::verticalTitle, lines[i], boxes[i], secondary);
                 out.back().pixelSize = chosen.pixelSize;
+                if (!chosen.title.whole)
+                    out.back().wholeText = d.verticalAxisTitle;
             }
             titleRight = std::max(titleRight, left + block);
         }
@@ -547,12 +549,15 @@ std::vector<PlotAxisLabel> plotUndrawnTraceNotes(const PlotAxesLayer& layer) {
     for (const PlotUndrawnTrace& trace : d.undrawnTraces) {
         if (y - body.height / 2 < plot.top())
             break; // a pane too short for more
-        const QString text = body.widths.elided(undrawnTraceText(trace), Qt::ElideMiddle, room);
+        const QString whole = undrawnTraceText(trace);
+        const QString text = body.widths.elided(whole, Qt::ElideMiddle, room);
         const QColor colour =
             layer.traceColors[std::size_t(trace.index) % layer.traceColors.size()];
         notes.push_back({PlotAxisLabel::Kind::undrawnTrace, text,
                          textBox(body, text, plot.left() + 8, y, Anchor::leading), colour,
                          PlotStyle::canvas(layer.scheme)});
+        if (text != whole)
+            notes.back().wholeText = whole;
         y -= body.height + 2;
     }
     return notes;

@@ -29,6 +29,8 @@ struct PlotAxisLabel {
     QColor halo;
     // The pixel size of a title made smaller to fit its pane whole (0: the kind's own font).
     int pixelSize = 0;
+    // The whole text where this one is cut with an ellipsis (empty: shown whole).
+    QString wholeText{};
 };
 
 // The texts of a layer and the x positions of its extra vertical axes (whose texts cross no

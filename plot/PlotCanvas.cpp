@@ -17,6 +17,7 @@
 #include "plot/PlotStyle.h"
 #include "plot/PlotTracePalette.h"
 #include "plot/PlotTraceRenderer.h"
+#include "widgets/PlainToolTip.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -28,6 +29,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QToolTip>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -571,6 +573,16 @@ void PlotCanvas::changeEvent(QEvent* event) {
 }
 
 bool PlotCanvas::event(QEvent* event) {
+    // A legend name or the vertical title cut to its room reads whole in a tooltip.
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString whole = cutTextAt(QPointF(help->pos()));
+        if (!whole.isEmpty()) {
+            QToolTip::showText(help->globalPos(), wholeTextToolTip(whole), this);
+            return true;
+        }
+        QToolTip::hideText();
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
@@ -651,6 +663,19 @@ std::optional<std::size_t> PlotCanvas::legendRowAt(QPointF position) const {
         if (layout.rowRects[i].contains(position))
             return i;
     return std::nullopt;
+}
+
+QString PlotCanvas::cutTextAt(QPointF position) const {
+    if (const auto row = legendRowAt(position)) {
+        const PlotLegendLayout layout = plotLegendLayout(d->inputs, d->selection, QSizeF(size()));
+        const QString& label = d->inputs.series[*row].label;
+        return plotLegendShownNames(d->inputs, layout)[*row] != label ? label : QString();
+    }
+    for (const auto& labels : {axisLabels(), plotUndrawnTraceNotes(d->axesLayer)})
+        for (const PlotAxisLabel& label : labels)
+            if (!label.wholeText.isEmpty() && label.rect.contains(position))
+                return label.wholeText;
+    return {};
 }
 
 void PlotCanvas::mousePressEvent(QMouseEvent* event) {

@@ -111,6 +111,8 @@ private:
     void startDrag(std::optional<std::size_t> legendRow);
     // The legend row, as the legend is drawn now, under this point.
     std::optional<std::size_t> legendRowAt(QPointF position) const;
+    // The whole text of a legend name or title drawn cut under this point (empty: none).
+    QString cutTextAt(QPointF position) const;
 
     struct State;
     std::unique_ptr<State> d;

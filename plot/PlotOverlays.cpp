@@ -367,6 +367,15 @@ PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
     return layout;
 }
 
+std::vector<QString> plotLegendShownNames(const PlotCanvasInputs& inputs,
+                                          const PlotLegendLayout& layout) {
+    std::vector<QString> labels;
+    for (std::size_t i = 0; i < layout.rowRects.size(); ++i)
+        labels.push_back(inputs.series[i].label);
+    return plotLegendRowNames(labels, layout.labelWidths,
+                              PlotTextWidths(PlotStyle::bodyFont()));
+}
+
 double plotLegendHeight(std::size_t rows) {
     const double n = double(std::max<std::size_t>(rows, 1));
     return 2 * padding + n * legendRowHeight() + (n - 1) * spacing;
@@ -467,11 +476,7 @@ void drawPlotLegend(QPainter& painter, const PlotCanvasInputs& inputs,
 
     const QFont body = PlotStyle::bodyFont();
     const QFont digits = PlotStyle::bodyMonospacedDigitsFont();
-    std::vector<QString> labels;
-    for (std::size_t i = 0; i < layout.rowRects.size(); ++i)
-        labels.push_back(inputs.series[i].label);
-    const std::vector<QString> names =
-        plotLegendRowNames(labels, layout.labelWidths, PlotTextWidths(body));
+    const std::vector<QString> names = plotLegendShownNames(inputs, layout);
     double bottom = layout.frame.top() + padding;
     if (inputs.series.empty()) {
         const QRectF box(layout.frame.left() + padding, bottom, 18, 18);

@@ -54,6 +54,9 @@ bool plotLegendVisible(const PlotCanvasInputs& inputs, bool hasSelection, bool d
 PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
                                   const std::optional<CursorSelection>& selection,
                                   QSizeF canvasSize);
+// The names the layout's rows show, each cut to its room (plotLegendRowNames).
+std::vector<QString> plotLegendShownNames(const PlotCanvasInputs& inputs,
+                                          const PlotLegendLayout& layout);
 // The height of a legend frame holding `rows` rows in one column, no cursor placed: what a pane
 // keeps room for.
 double plotLegendHeight(std::size_t rows);

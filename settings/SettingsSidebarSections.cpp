@@ -26,11 +26,13 @@ public:
         layout->setContentsMargins(0, 5, 0, 0);
         layout->setSpacing(0);
         name_ = new ElidedLabel(this, Qt::ElideRight);
+        name_->setWholeTextTip(true);
         QFont nameFont = name_->font();
         nameFont.setWeight(QFont::DemiBold);
         nameFont.setPointSizeF(nameFont.pointSizeF() * 0.95);
         name_->setFont(nameFont);
         serial_ = new ElidedLabel(this, Qt::ElideRight);
+        serial_->setWholeTextTip(true);
         QFont serialFont = serial_->font();
         serialFont.setPointSizeF(serialFont.pointSizeF() * 0.75);
         serial_->setFont(serialFont);

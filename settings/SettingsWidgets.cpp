@@ -1,6 +1,7 @@
 #include "settings/SettingsWidgets.h"
 
 #include "widgets/FocusRing.h"
+#include "widgets/PlainToolTip.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
 #include <mutex>
@@ -136,10 +138,26 @@ QSize ElidedLabel::minimumSizeHint() const {
         .grownBy(textMargins());
 }
 
+QString ElidedLabel::shownText() const {
+    return fontMetrics().elidedText(text_, mode_,
+                                    width() - textMargins().left() - textMargins().right());
+}
+
+bool ElidedLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && wholeTextTip_) {
+        if (shownText() != text_)
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), wholeTextToolTip(text_),
+                               this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QString shown = fontMetrics().elidedText(
-        text_, mode_, width() - textMargins().left() - textMargins().right());
+    const QString shown = shownText();
     QStyleOption option;
     option.initFrom(this);
     if (clickable_ && FocusRing::shows(option))

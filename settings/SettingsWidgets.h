@@ -25,6 +25,11 @@ public:
     // Room around the text for the keyboard's focus ring (three pixels each side), so the ring
     // goes round the text instead of crossing its letters.
     void setRingRoom(bool room);
+    // While the text is cut, hovering it shows the whole text as its tooltip (for a label
+    // without a tooltip of its own, whose text the user has no other way to read).
+    void setWholeTextTip(bool tip) { wholeTextTip_ = tip; }
+    // The text as painted: whole, or cut with an ellipsis to the label's width.
+    QString shownText() const;
     // What a click does, for the keyboard and a screen reader's Press as well.
     void press();
     QSize sizeHint() const override;
@@ -34,6 +39,7 @@ signals:
     void clicked();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -43,6 +49,7 @@ private:
 
     bool clickable_ = false;
     bool ringRoom_ = false;
+    bool wholeTextTip_ = false;
     QString text_;
     QColor color_;
     Qt::TextElideMode mode_;

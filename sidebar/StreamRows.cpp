@@ -128,9 +128,12 @@ DeviceSectionHeader::DeviceSectionHeader(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 6, 8, 1);
     column->setSpacing(0);
-    title_ = plainLabel(this);
+    // Cut as the stream rows under it are, the whole text a hover away.
+    title_ = new ElidedLabel(this, Qt::ElideMiddle);
+    title_->setWholeTextTip(true);
     title_->setFont(scaled(font(), 0.95, QFont::DemiBold));
-    serial_ = plainLabel(this);
+    serial_ = new ElidedLabel(this, Qt::ElideMiddle);
+    serial_->setWholeTextTip(true);
     serial_->setFont(scaled(font(), 0.75));
     serial_->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(title_);
@@ -476,6 +479,8 @@ StreamMetadataUnavailableRow::StreamMetadataUnavailableRow(QWidget* parent) : QW
     message_ = plainLabel(this);
     message_->setFont(scaled(font(), 0.85));
     message_->setForegroundRole(QPalette::PlaceholderText);
+    // A narrow sidebar or a large scale breaks the message into lines rather than cut it.
+    message_->setWordWrap(true);
     row->addWidget(message_);
 }
 

@@ -39,8 +39,8 @@ public:
     void setDevice(const DeviceInfo& device);
 
 private:
-    QLabel* title_ = nullptr;
-    QLabel* serial_ = nullptr;
+    ElidedLabel* title_ = nullptr;
+    ElidedLabel* serial_ = nullptr;
 };
 
 // A titled section header with a symbol ("Streams", "Settings").

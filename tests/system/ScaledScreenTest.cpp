@@ -5,6 +5,7 @@
 #include "ApplicationSteps.h"
 #include "SystemTestSupport.h"
 #include "tests/app/support/ExtraAxesChecks.h"
+#include "tests/support/LabelReadsWhole.h"
 
 #include "app/plotarea/PlotCanvasFrameHost.h"
 #include "app/window/WindowToolbar.h"
@@ -415,4 +416,23 @@ TEST_F(ScaledScreenTest, AShortPanesTitleReadsWholeBesideItsExtraAxes) {
         << "in a canvas " << canvas->height() << " high";
     EXPECT_GE(canvas->independentAxisXs().size(), 2u);
     EXPECT_TRUE(extraAxesReadApart(*canvas, 1));
+}
+
+// In a window 1340 pixels wide, the hub's diagnostics stream, whose column records are missing,
+// says so whole in the stream column, broken into lines ("Column metadata unavailable (2 e" was
+// cut there).
+TEST_F(ScaledScreenTest, AStreamsMissingColumnsMessageReadsWhole) {
+    window->resize(1340 / 2, window->height());
+    StreamMetadataUnavailableRow* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        row = window->findChild<StreamMetadataUnavailableRow*>();
+        return row && row->isVisible();
+    }));
+    QCoreApplication::processEvents();
+    auto* message = row->findChild<QLabel*>();
+    ASSERT_NE(message, nullptr);
+    ASSERT_EQ(message->text(), QStringLiteral("Column metadata unavailable (2 expected)"));
+    auto* sidebar = window->findChild<StreamSidebar*>();
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_TRUE(labelReadsWhole(*message, *sidebar));
 }
