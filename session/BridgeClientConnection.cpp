@@ -77,12 +77,15 @@ void BridgeClient::forgetPreviousDevices() {
     latestWriteRequestIDByRPCID_.clear();
     writeRPCIDByRequestID_.clear();
     writtenValueByRequestID_.clear();
+    settingCallOrder_.connectionEnded();
     awaitingDevices_ = true;
     if (!devices_.empty())
         setDevices({});
 }
 
 void BridgeClient::setDeviceLinkClosed(bool closed) {
+    if (closed)
+        settingCallOrder_.connectionEnded();
     if (closed == deviceLinkClosed_)
         return;
     // However the link ends (Disconnect, a cancelled attempt, the window closing, the core

@@ -153,6 +153,36 @@ protected:
             answer(*call, true, value);
         };
     }
+    // The read sent before the last write of the setting (a readback on its way) answers.
+    Step earlierReadAnswers(JSONValue value) {
+        return [this, value] {
+            const RecordedCall* write = lastCall(true);
+            ASSERT_TRUE(write);
+            const RecordedCall* read = nullptr;
+            for (const RecordedCall& call : calls) {
+                if (&call == write)
+                    break;
+                if (call.name == edited && !call.argument)
+                    read = &call;
+            }
+            ASSERT_TRUE(read) << "no read went out before the write";
+            answer(*read, true, value);
+        };
+    }
+    // The last write's answer comes through the core's event stream, as late as the core
+    // sends it: after a reconnect it is the ended connection's.
+    Step lateAnswerTakes(double value) {
+        return [this, value] {
+            const RecordedCall* call = lastCall(true);
+            ASSERT_TRUE(call);
+            sendEvent({{"type", "rpcResult"},
+                       {"requestId", call->requestId},
+                       {"ok", true},
+                       {"route", call->route},
+                       {"name", call->name},
+                       {"value", value}});
+        };
+    }
     Step expectText(const char* text) {
         return [this, text] { EXPECT_EQ(field()->text(), QString::fromUtf8(text)); };
     }
@@ -444,6 +474,68 @@ TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAl
          },
          {"256", "254"}},
 
+        // A value comes from the newest call's answer: one to a call sent before a write never
+        // replaces what that write's answer brought.
+        {"200, Return, read back; 100, Return, taken; the read sent before answers 200; Up",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(128),
+         [=, this] {
+             return std::vector<Step>{typeNew("200"),
+                                      key(Qt::Key_Return),
+                                      takes(JSONValue::null()),
+                                      wait(0.1),
+                                      typeNew("100"),
+                                      key(Qt::Key_Return),
+                                      takes(JSONValue::number(100)),
+                                      earlierReadAnswers(JSONValue::number(200)),
+                                      expectText("100"),
+                                      key(Qt::Key_End),
+                                      key(Qt::Key_Up)};
+         },
+         {"200", "100", "101"}},
+        {"255, Return; the read sent before answers 42 while the write is on its way; taken",
+         {Place::settingField, Place::trayField},
+         "led.brightness",
+         "u8",
+         JSONValue::number(128),
+         [=, this] {
+             return std::vector<Step>{typeNew("200"),
+                                      key(Qt::Key_Return),
+                                      takes(JSONValue::null()),
+                                      wait(0.1),
+                                      typeNew("255"),
+                                      key(Qt::Key_Return),
+                                      earlierReadAnswers(JSONValue::number(42)),
+                                      expectText("255"),
+                                      takes(JSONValue::null()),
+                                      expectText("255"),
+                                      key(Qt::Key_End),
+                                      key(Qt::Key_Up)};
+         },
+         {"200", "255", "256"}},
+        {"250, Return; the read sent before answers 42; the write refused: 42 shows",
+         {Place::settingField, Place::trayField},
+         "led.brightness",
+         "u8",
+         JSONValue::number(128),
+         [=, this] {
+             return std::vector<Step>{typeNew("200"),
+                                      key(Qt::Key_Return),
+                                      takes(JSONValue::null()),
+                                      wait(0.1),
+                                      typeNew("250"),
+                                      key(Qt::Key_Return),
+                                      earlierReadAnswers(JSONValue::number(42)),
+                                      expectText("250"),
+                                      refuses(brightnessRefusal),
+                                      expectText("42"),
+                                      key(Qt::Key_End),
+                                      key(Qt::Key_Up)};
+         },
+         {"200", "250", "43"}},
+
         // When the link ends every field shows what the device last confirmed.
         {"40000 typed, Return and the toolbar's Disconnect at once",
          {Place::settingField, Place::trayField},
@@ -486,6 +578,24 @@ TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAl
                                       wait(2)};
          },
          {"1", "3"}},
+        {"123, Return, Disconnect, reconnect; the ended connection's answer arrives; Return",
+         {Place::settingField, Place::trayField},
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{typeNew("123"),
+                                      key(Qt::Key_Return),
+                                      wait(0.3),
+                                      disconnectBy(true),
+                                      reconnect(JSONValue::number(0)),
+                                      wait(2),
+                                      lateAnswerTakes(123),
+                                      expectText("0"),
+                                      clickField(),
+                                      key(Qt::Key_Return)};
+         },
+         {"123", "0"}},
         {"a switch flipped, Disconnect before the device answered",
          {Place::settingField},
          "fan.enabled",
