@@ -44,6 +44,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void initStyleOption(QStyleOptionFrame* option) const override;
 
 private:
     FocusValueClaim* claim_;
