@@ -228,22 +228,25 @@ protected:
             connectThroughPicker(rpcs);
         };
     }
-    void connectThroughPicker(const std::vector<RpcInfo>& rpcs) {
+    // Ctrl+K, the device in the picker, Connect.
+    void pickAndConnect(const QString& url) {
         QTest::keyClick(window->windowHandle(), Qt::Key_K, Qt::ControlModifier);
         settle();
         QJsonArray list;
-        list.append(toJson(AvailableDevice{QStringLiteral("sim://test"),
-                                           QStringLiteral("Test"),
-                                           QStringLiteral("simulated"),
-                                           {},
-                                           {}}));
+        list.append(toJson(AvailableDevice{url, QStringLiteral("Test"),
+                                           QStringLiteral("simulated"), {}, {}}));
         sendEvent({{"type", "deviceList"}, {"devices", list}});
         auto* picker = qobject_cast<DevicePicker*>(window->content().pickerLayer().card());
         ASSERT_TRUE(picker && window->isShowingDevicePicker());
-        ASSERT_TRUE(picker->rowFor(QStringLiteral("sim://test")));
-        QTest::mouseClick(picker->rowFor(QStringLiteral("sim://test")), Qt::LeftButton);
+        ASSERT_TRUE(picker->rowFor(url));
+        QTest::mouseClick(picker->rowFor(url), Qt::LeftButton);
         QTest::mouseClick(picker->connectButton(), Qt::LeftButton);
         settle();
+    }
+    void connectThroughPicker(const std::vector<RpcInfo>& rpcs) {
+        pickAndConnect(QStringLiteral("sim://test"));
+        if (HasFatalFailure())
+            return;
         for (const char* state : {"connecting", "connected", "discovering", "metadata"})
             sendEvent({{"type", "status"}, {"state", state}, {"message", state}});
         DeviceInfo d = makeDevice(QStringLiteral("/"), rpcs, QStringLiteral("Test"));
@@ -639,4 +642,36 @@ TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAl
             settle();
         }
     }
+}
+
+// A slider's own window keeps showing its setting, greyed at the value the device confirmed,
+// while the window's attempt to connect another device fails, as a disconnected field does;
+// once the device is back the slider follows it again.
+TEST_F(FieldPicturesTest, ASliderWindowShowsItsSettingWhileAConnectionAttemptFails) {
+    open(Place::sliderWindowField, QStringLiteral("offset"),
+         {setting(QStringLiteral("offset"), QStringLiteral("i16"), JSONValue::number(7))});
+    ASSERT_FALSE(HasFatalFailure());
+    typeNew("40")();
+    key(Qt::Key_Return)();
+    expectText("40")(); // shown before the device answered
+    const QPointer<RPCSliderControlRow> r = sliderWindowRow();
+    activate(window.get());
+    settle();
+    pickAndConnect(QStringLiteral("sim://nope"));
+    ASSERT_FALSE(HasFatalFailure());
+    sendEvent({{"type", "status"}, {"state", "connecting"}, {"message", "Connecting"}});
+    sendEvent({{"type", "error"}, {"message", "Unknown device URL: sim://nope"}});
+    ASSERT_TRUE(r) << "the slider's window closed";
+    EXPECT_TRUE(r->valueField()->isVisible());
+    EXPECT_EQ(r->valueField()->text(), QStringLiteral("7"));
+    EXPECT_TRUE(r->valueField()->isReadOnly());
+    EXPECT_FALSE(r->slider()->isEnabled());
+    EXPECT_TRUE(r->slider()->isVisible());
+
+    reconnect(JSONValue::number(3))();
+    ASSERT_TRUE(r) << "the slider's window closed";
+    EXPECT_EQ(r->valueField()->text(), QStringLiteral("3"));
+    EXPECT_FALSE(r->valueField()->isReadOnly());
+    EXPECT_TRUE(r->slider()->isEnabled());
+    EXPECT_EQ(sent(), QStringList{QStringLiteral("40")});
 }
