@@ -10,6 +10,7 @@
 #include "core/RustRuntime.h"
 #include "session/ConnectionEventGate.h"
 #include "session/PlotFrameStore.h"
+#include "session/SettingCallOrder.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -454,6 +455,8 @@ private:
 
     // Settings.
     void applyRPCValues(const std::vector<RPCValueUpdate>& updates);
+    bool isAnsweredBeforeNewestWrite(const QString& rpcId,
+                                     const SettingCallOrder::Call& call) const;
     // Counts a reply for the setting; `error` is what a failed reply said.
     void bumpRPCReplyRevision(const QString& rpcId, const std::optional<QString>& error = {});
     void bumpRPCValueRevisions(const std::set<QString>& rpcIds);
@@ -570,6 +573,8 @@ private:
     std::map<QString, RPCValueUpdate> deviceValuesBeforePreview_;
     // The value each write not yet answered sends: the value the device holds once it takes it.
     std::map<QString, JSONValue> writtenValueByRequestID_;
+    // Which answer a setting's value may be taken from: the newest call's, of this connection.
+    SettingCallOrder settingCallOrder_;
     struct SettingNotSet {
         QString rpcId;
         QString message;

@@ -72,17 +72,20 @@ void BridgeClient::connectTo(const AvailableDevice& device, const std::optional<
 void BridgeClient::forgetPreviousDevices() {
     // The devices, their settings and what was written to them are the previous connection's:
     // until the new one's metadata arrives the window shows none (and keeps no layout of them).
-    pendingRPCPreviewValues_.clear();
-    deviceValuesBeforePreview_.clear();
+    // What is still shown of them meanwhile is what the device confirmed.
+    showConfirmedValues();
     latestWriteRequestIDByRPCID_.clear();
     writeRPCIDByRequestID_.clear();
     writtenValueByRequestID_.clear();
+    settingCallOrder_.connectionEnded();
     awaitingDevices_ = true;
     if (!devices_.empty())
         setDevices({});
 }
 
 void BridgeClient::setDeviceLinkClosed(bool closed) {
+    if (closed)
+        settingCallOrder_.connectionEnded();
     if (closed == deviceLinkClosed_)
         return;
     // However the link ends (Disconnect, a cancelled attempt, the window closing, the core

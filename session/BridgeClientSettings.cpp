@@ -106,6 +106,7 @@ QString BridgeClient::callRpc(const RpcInfo& info, const std::optional<QString>&
             QStringLiteral(" writable=") + boolText(info.writable) +
             QStringLiteral(" hasMetadata=") + boolText(info.hasMetadata()) +
             QStringLiteral(" isAction=") + boolText(isAction(info)));
+    settingCallOrder_.sent(requestId, info.id());
     // Without a runtime nothing is sent, so no answer will come either: the call still waits.
     if (rpcAwaitingReplySince_.try_emplace(info.id(), scheduler_.now()).second)
         emit rpcCallStateChanged();
@@ -181,6 +182,9 @@ void BridgeClient::bumpRPCReplyRevision(const QString& rpcId, const std::optiona
 }
 
 void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
+    const std::optional<SettingCallOrder::Call> call = settingCallOrder_.answered(event.requestId);
+    if (call && call->ofEndedConnection)
+        return; // its device is gone, whatever device is connected now
     if (connectionRPCReadbackRequestIDs_.erase(event.requestId) > 0)
         markConnectionRPCReply(event.ok);
 
@@ -247,12 +251,34 @@ void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
         if (const auto it = deviceValuesBeforePreview_.find(rpcId);
             it != deviceValuesBeforePreview_.end())
             it->second.value = *writtenValue; // the device took it: the value to fall back on
+    if (answersNewestWrite && !carriesValue && call)
+        settingCallOrder_.showsAnswerTo(*call); // older answers say less than this one
     if (!event.value)
         return;
     if (answersNewestWrite && event.value->isNull())
         return; // the readback brings the real value
+    RPCValueUpdate answered{*event.route, *event.name, *event.value};
+    if (call) {
+        if (settingCallOrder_.isOlderThanShown(*call))
+            return; // the answer to a call sent after this one is showing
+        settingCallOrder_.showsAnswerTo(*call);
+        if (isAnsweredBeforeNewestWrite(rpcId, *call)) {
+            // The device's value before that write: what shows again if the write is refused.
+            deviceValuesBeforePreview_.insert_or_assign(rpcId, std::move(answered));
+            return;
+        }
+    }
     deviceValuesBeforePreview_.erase(rpcId);
-    applyRPCValues({RPCValueUpdate{*event.route, *event.name, *event.value}});
+    applyRPCValues({std::move(answered)});
+}
+
+bool BridgeClient::isAnsweredBeforeNewestWrite(const QString& rpcId,
+                                               const SettingCallOrder::Call& call) const {
+    const auto write = latestWriteRequestIDByRPCID_.find(rpcId);
+    if (write == latestWriteRequestIDByRPCID_.end())
+        return false;
+    const std::optional<std::uint64_t> writeOrder = settingCallOrder_.orderOf(write->second);
+    return writeOrder && call.order < *writeOrder;
 }
 
 bool BridgeClient::isLatestWrite(const QString& rpcId, const QString& requestId) const {

@@ -67,6 +67,11 @@ int SliderValueField::stepPosition() const {
     return returnCaret_->stepPosition();
 }
 
+void SliderValueField::initStyleOption(QStyleOptionFrame* option) const {
+    QLineEdit::initStyleOption(option);
+    UnreachableField::styleOption(*this, *option);
+}
+
 void SliderValueField::keyPressEvent(QKeyEvent* event) {
     const auto modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
                                                  Qt::AltModifier | Qt::MetaModifier);
@@ -306,7 +311,11 @@ void RPCSliderControlRow::editConfiguration(const RPCSliderConfiguration& next) 
 }
 
 std::optional<RpcInfo> RPCSliderControlRow::currentRpc() const {
-    return bridge_.rpc(configuration_.id());
+    if (std::optional<RpcInfo> rpc = bridge_.rpc(configuration_.id()))
+        return rpc;
+    // A connect empties the session's devices until the new ones come: meanwhile the slider
+    // shows its setting as last seen, unreachable, rather than nothing.
+    return lastSeenRpc_;
 }
 
 std::optional<double> RPCSliderControlRow::companionValue() const {
@@ -520,6 +529,8 @@ void RPCSliderControlRow::showBounds() {
 }
 
 void RPCSliderControlRow::refreshView() {
+    if (std::optional<RpcInfo> seen = bridge_.rpc(configuration_.id()))
+        lastSeenRpc_ = std::move(seen);
     const auto rpc = currentRpc();
     content_->setVisible(rpc.has_value());
     if (!rpc)

@@ -44,6 +44,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void initStyleOption(QStyleOptionFrame* option) const override;
 
 private:
     FocusValueClaim* claim_;
@@ -133,6 +134,7 @@ private:
     SliderSendLimiter limiter_;           // dropped with the row, and with it a held send
     std::optional<QString> lastSentText_; // what the slider last handed to the session
     std::optional<JSONValue> lastSeenValue_;
+    std::optional<RpcInfo> lastSeenRpc_; // the setting as the session last had it
 
     QWidget* content_ = nullptr;
     ElidedLabel* name_ = nullptr;

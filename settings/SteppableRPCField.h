@@ -47,6 +47,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void initStyleOption(QStyleOptionFrame* option) const override;
 
 private:
     void openRowMenu();

@@ -4,13 +4,24 @@
 
 #include <QLineEdit>
 #include <QPalette>
+#include <QStyleOptionFrame>
 
 namespace UnreachableField {
+
+namespace {
+constexpr const char* unreachableProperty = "unreachable";
+}
 
 void apply(QLineEdit& field, bool reachable) {
     if (field.isReadOnly() == !reachable)
         return;
     field.setReadOnly(!reachable);
+    // A selection would look like text ready to be replaced; the caret stays where it was.
+    if (!reachable && field.hasSelectedText()) {
+        const int caret = field.cursorPosition();
+        field.deselect();
+        field.setCursorPosition(caret);
+    }
     QPalette palette = field.palette();
     const QPalette standard = field.parentWidget() ? field.parentWidget()->palette() : QPalette();
     palette.setColor(
@@ -20,8 +31,14 @@ void apply(QLineEdit& field, bool reachable) {
         QPalette::Inactive, QPalette::Text,
         standard.color(reachable ? QPalette::Inactive : QPalette::Disabled, QPalette::Text));
     field.setPalette(palette);
+    field.setProperty(unreachableProperty, !reachable);
     field.setToolTip(reachable ? QString()
                                : plainToolTip(QStringLiteral("The device is not connected")));
+}
+
+void styleOption(const QLineEdit& field, QStyleOptionFrame& option) {
+    if (field.isReadOnly() && field.property(unreachableProperty).toBool())
+        option.state &= ~QStyle::State_HasFocus;
 }
 
 } // namespace UnreachableField

@@ -7,6 +7,7 @@
 
 #include "app/window/DocumentContentView.h"
 #include "app/window/PopoutWindows.h"
+#include "app/window/WindowToolbar.h"
 #include "settings/CaptureResultPane.h"
 #include "widgets/GraphControls.h"
 
@@ -162,4 +163,62 @@ TEST_F(DisconnectedControlsTest, ControlsThatCannotReachADeviceSendNothing) {
     typeInto(row("samplerate")->valueField(), "300");
     press(Qt::Key_Return);
     EXPECT_EQ(writes(), QStringList{QStringLiteral("samplerate=300")});
+}
+
+// The field holding the focus at a toolbar Disconnect greys like the others: no focus ring and
+// no selection that would say typing replaces its text, in a setting row, in the tray's slider
+// and in a slider's own window. It keeps the focus, so no key lands elsewhere.
+TEST_F(DisconnectedControlsTest, TheFieldHoldingTheFocusAtDisconnectGreysLikeTheOthers) {
+    const RpcInfo offset = setting("offset", "i16", JSONValue::number(0));
+    enum class Place { settingRow, tray, sliderWindow };
+    for (Place place : {Place::settingRow, Place::tray, Place::sliderWindow}) {
+        SCOPED_TRACE(int(place));
+        connectDevice({offset});
+        linkStatus("streaming");
+        if (!window->rpcSliders().empty()) // the last case's
+            window->toggleRPCSlider(offset);
+        if (place != Place::settingRow)
+            window->toggleRPCSlider(offset);
+        if (place == Place::sliderWindow)
+            window->popOutSliderConfiguration(window->rpcSliders().front());
+        settle();
+        QLineEdit* field = nullptr;
+        if (place == Place::settingRow)
+            field = row("offset")->valueField();
+        else if (place == Place::tray)
+            field = sliderRow("offset")->valueField();
+        else if (PopoutWindow* popout = window->popouts().sliderPopout(offset.id()))
+            if (auto* r = popout->findChild<RPCSliderControlRow*>())
+                field = r->valueField();
+        ASSERT_TRUE(field);
+        activate(field->window());
+        settle();
+        QTest::mouseClick(field, Qt::LeftButton);
+        press(Qt::Key_A, Qt::ControlModifier);
+        ASSERT_TRUE(field->hasFocus());
+        ASSERT_EQ(field->selectedText(), QStringLiteral("0"));
+
+        activate(window.get());
+        auto* bar = window->findChild<WindowToolbar*>();
+        ASSERT_TRUE(bar);
+        QTest::mouseClick(bar->widgetForAction(bar->connectAction()), Qt::LeftButton);
+        settle();
+        activate(field->window());
+        settle();
+
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_FALSE(field->hasSelectedText());
+        const QImage focused = field->grab().toImage();
+        field->clearFocus();
+        settle();
+        EXPECT_TRUE(focused == field->grab().toImage())
+            << "the focused field is drawn unlike an unfocused one";
+        QTest::keyClicks(field, "5");
+        EXPECT_EQ(field->text(), QStringLiteral("0"));
+
+        if (place == Place::sliderWindow)
+            window->popouts().sliderPopout(offset.id())->close();
+        activate(window.get());
+        settle();
+    }
 }

@@ -153,6 +153,36 @@ protected:
             answer(*call, true, value);
         };
     }
+    // The read sent before the last write of the setting (a readback on its way) answers.
+    Step earlierReadAnswers(JSONValue value) {
+        return [this, value] {
+            const RecordedCall* write = lastCall(true);
+            ASSERT_TRUE(write);
+            const RecordedCall* read = nullptr;
+            for (const RecordedCall& call : calls) {
+                if (&call == write)
+                    break;
+                if (call.name == edited && !call.argument)
+                    read = &call;
+            }
+            ASSERT_TRUE(read) << "no read went out before the write";
+            answer(*read, true, value);
+        };
+    }
+    // The last write's answer comes through the core's event stream, as late as the core
+    // sends it: after a reconnect it is the ended connection's.
+    Step lateAnswerTakes(double value) {
+        return [this, value] {
+            const RecordedCall* call = lastCall(true);
+            ASSERT_TRUE(call);
+            sendEvent({{"type", "rpcResult"},
+                       {"requestId", call->requestId},
+                       {"ok", true},
+                       {"route", call->route},
+                       {"name", call->name},
+                       {"value", value}});
+        };
+    }
     Step expectText(const char* text) {
         return [this, text] { EXPECT_EQ(field()->text(), QString::fromUtf8(text)); };
     }
@@ -198,22 +228,25 @@ protected:
             connectThroughPicker(rpcs);
         };
     }
-    void connectThroughPicker(const std::vector<RpcInfo>& rpcs) {
+    // Ctrl+K, the device in the picker, Connect.
+    void pickAndConnect(const QString& url) {
         QTest::keyClick(window->windowHandle(), Qt::Key_K, Qt::ControlModifier);
         settle();
         QJsonArray list;
-        list.append(toJson(AvailableDevice{QStringLiteral("sim://test"),
-                                           QStringLiteral("Test"),
-                                           QStringLiteral("simulated"),
-                                           {},
-                                           {}}));
+        list.append(toJson(AvailableDevice{url, QStringLiteral("Test"),
+                                           QStringLiteral("simulated"), {}, {}}));
         sendEvent({{"type", "deviceList"}, {"devices", list}});
         auto* picker = qobject_cast<DevicePicker*>(window->content().pickerLayer().card());
         ASSERT_TRUE(picker && window->isShowingDevicePicker());
-        ASSERT_TRUE(picker->rowFor(QStringLiteral("sim://test")));
-        QTest::mouseClick(picker->rowFor(QStringLiteral("sim://test")), Qt::LeftButton);
+        ASSERT_TRUE(picker->rowFor(url));
+        QTest::mouseClick(picker->rowFor(url), Qt::LeftButton);
         QTest::mouseClick(picker->connectButton(), Qt::LeftButton);
         settle();
+    }
+    void connectThroughPicker(const std::vector<RpcInfo>& rpcs) {
+        pickAndConnect(QStringLiteral("sim://test"));
+        if (HasFatalFailure())
+            return;
         for (const char* state : {"connecting", "connected", "discovering", "metadata"})
             sendEvent({{"type", "status"}, {"state", state}, {"message", state}});
         DeviceInfo d = makeDevice(QStringLiteral("/"), rpcs, QStringLiteral("Test"));
@@ -444,6 +477,68 @@ TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAl
          },
          {"256", "254"}},
 
+        // A value comes from the newest call's answer: one to a call sent before a write never
+        // replaces what that write's answer brought.
+        {"200, Return, read back; 100, Return, taken; the read sent before answers 200; Up",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(128),
+         [=, this] {
+             return std::vector<Step>{typeNew("200"),
+                                      key(Qt::Key_Return),
+                                      takes(JSONValue::null()),
+                                      wait(0.1),
+                                      typeNew("100"),
+                                      key(Qt::Key_Return),
+                                      takes(JSONValue::number(100)),
+                                      earlierReadAnswers(JSONValue::number(200)),
+                                      expectText("100"),
+                                      key(Qt::Key_End),
+                                      key(Qt::Key_Up)};
+         },
+         {"200", "100", "101"}},
+        {"255, Return; the read sent before answers 42 while the write is on its way; taken",
+         {Place::settingField, Place::trayField},
+         "led.brightness",
+         "u8",
+         JSONValue::number(128),
+         [=, this] {
+             return std::vector<Step>{typeNew("200"),
+                                      key(Qt::Key_Return),
+                                      takes(JSONValue::null()),
+                                      wait(0.1),
+                                      typeNew("255"),
+                                      key(Qt::Key_Return),
+                                      earlierReadAnswers(JSONValue::number(42)),
+                                      expectText("255"),
+                                      takes(JSONValue::null()),
+                                      expectText("255"),
+                                      key(Qt::Key_End),
+                                      key(Qt::Key_Up)};
+         },
+         {"200", "255", "256"}},
+        {"250, Return; the read sent before answers 42; the write refused: 42 shows",
+         {Place::settingField, Place::trayField},
+         "led.brightness",
+         "u8",
+         JSONValue::number(128),
+         [=, this] {
+             return std::vector<Step>{typeNew("200"),
+                                      key(Qt::Key_Return),
+                                      takes(JSONValue::null()),
+                                      wait(0.1),
+                                      typeNew("250"),
+                                      key(Qt::Key_Return),
+                                      earlierReadAnswers(JSONValue::number(42)),
+                                      expectText("250"),
+                                      refuses(brightnessRefusal),
+                                      expectText("42"),
+                                      key(Qt::Key_End),
+                                      key(Qt::Key_Up)};
+         },
+         {"200", "250", "43"}},
+
         // When the link ends every field shows what the device last confirmed.
         {"40000 typed, Return and the toolbar's Disconnect at once",
          {Place::settingField, Place::trayField},
@@ -486,6 +581,24 @@ TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAl
                                       wait(2)};
          },
          {"1", "3"}},
+        {"123, Return, Disconnect, reconnect; the ended connection's answer arrives; Return",
+         {Place::settingField, Place::trayField},
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{typeNew("123"),
+                                      key(Qt::Key_Return),
+                                      wait(0.3),
+                                      disconnectBy(true),
+                                      reconnect(JSONValue::number(0)),
+                                      wait(2),
+                                      lateAnswerTakes(123),
+                                      expectText("0"),
+                                      clickField(),
+                                      key(Qt::Key_Return)};
+         },
+         {"123", "0"}},
         {"a switch flipped, Disconnect before the device answered",
          {Place::settingField},
          "fan.enabled",
@@ -529,4 +642,36 @@ TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAl
             settle();
         }
     }
+}
+
+// A slider's own window keeps showing its setting, greyed at the value the device confirmed,
+// while the window's attempt to connect another device fails, as a disconnected field does;
+// once the device is back the slider follows it again.
+TEST_F(FieldPicturesTest, ASliderWindowShowsItsSettingWhileAConnectionAttemptFails) {
+    open(Place::sliderWindowField, QStringLiteral("offset"),
+         {setting(QStringLiteral("offset"), QStringLiteral("i16"), JSONValue::number(7))});
+    ASSERT_FALSE(HasFatalFailure());
+    typeNew("40")();
+    key(Qt::Key_Return)();
+    expectText("40")(); // shown before the device answered
+    const QPointer<RPCSliderControlRow> r = sliderWindowRow();
+    activate(window.get());
+    settle();
+    pickAndConnect(QStringLiteral("sim://nope"));
+    ASSERT_FALSE(HasFatalFailure());
+    sendEvent({{"type", "status"}, {"state", "connecting"}, {"message", "Connecting"}});
+    sendEvent({{"type", "error"}, {"message", "Unknown device URL: sim://nope"}});
+    ASSERT_TRUE(r) << "the slider's window closed";
+    EXPECT_TRUE(r->valueField()->isVisible());
+    EXPECT_EQ(r->valueField()->text(), QStringLiteral("7"));
+    EXPECT_TRUE(r->valueField()->isReadOnly());
+    EXPECT_FALSE(r->slider()->isEnabled());
+    EXPECT_TRUE(r->slider()->isVisible());
+
+    reconnect(JSONValue::number(3))();
+    ASSERT_TRUE(r) << "the slider's window closed";
+    EXPECT_EQ(r->valueField()->text(), QStringLiteral("3"));
+    EXPECT_FALSE(r->valueField()->isReadOnly());
+    EXPECT_TRUE(r->slider()->isEnabled());
+    EXPECT_EQ(sent(), QStringList{QStringLiteral("40")});
 }
