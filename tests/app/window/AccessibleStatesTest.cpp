@@ -63,6 +63,15 @@ protected:
         }
         return names;
     }
+    // A connected window with one setting and the log pane shown.
+    DocumentWindow* openWithLogPane(const RpcInfo& setting) {
+        UserDefaults::shared().setValue(WindowPreferences::showLogPanel, true);
+        DocumentWindow* w = openNew();
+        w->resize(1366, 768);
+        w->setShowingDevicePicker(false);
+        w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({setting})}});
+        return w;
+    }
     bool tabTo(DocumentWindow* w, QWidget* target) {
         for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i)
             press(w, Qt::Key_Tab);
@@ -249,13 +258,8 @@ TEST_F(AccessibleStatesTest, SettingNameThatAddsASliderIsAButtonWithPress) {
 // jumping to the list at every line (as the list's current message, trimmed away at the bottom,
 // moved on to the next oldest with each line).
 TEST_F(AccessibleStatesTest, ArrivingLogLinesLeaveTheReaderOnTheFieldBeingTyped) {
-    UserDefaults::shared().setValue(WindowPreferences::showLogPanel, true);
     ScreenReader reader;
-    DocumentWindow* w = openNew();
-    w->resize(1366, 768);
-    w->setShowingDevicePicker(false);
-    w->bridge().handleMetadataDevices(
-        MetadataEvent{{oneColumnDevice({makeSetting("/", "gain", "f32", 1.5)})}});
+    DocumentWindow* w = openWithLogPane(makeSetting("/", "gain", "f32", 1.5));
     int line = 0;
     const auto arrive = [&] {
         w->bridge().handleLogMessage(VyrLogMessageEvent{
@@ -600,13 +604,8 @@ QStringList heldBy(QWidget* stop) {
 // left reads focused again. Left by Tab, by a click, from the message's open text, and by
 // another window.
 TEST_F(AccessibleStatesTest, OnlyTheControlWithTheKeyboardReadsFocused) {
-    UserDefaults::shared().setValue(WindowPreferences::showLogPanel, true);
     ScreenReader reader;
-    DocumentWindow* w = openNew();
-    w->resize(1366, 768);
-    w->setShowingDevicePicker(false);
-    w->bridge().handleMetadataDevices(
-        MetadataEvent{{oneColumnDevice({makeSetting("/", "enabled", "bool")})}});
+    DocumentWindow* w = openWithLogPane(makeSetting("/", "enabled", "bool"));
     w->bridge().handleLogMessage(VyrLogMessageEvent{
         QStringLiteral("/"), 1.023, QStringLiteral("Link up; 0 status reports sent")});
     scheduler.runPending();
