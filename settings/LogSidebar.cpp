@@ -481,6 +481,9 @@ LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent),
     outer->addWidget(body, 1);
 
     connect(&bridge_, &BridgeClient::logMessagesChanged, this, &LogSidebar::refresh);
+    // Also when the keyboard leaves from a row's open text, which the list never sees.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { leaveCurrentRow(now); });
     refresh();
 }
 
@@ -517,6 +520,7 @@ bool LogSidebar::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == list_ && event->type() == QEvent::FocusIn) {
+        returnToCurrentRow();
         switch (static_cast<QFocusEvent*>(event)->reason()) {
         case Qt::TabFocusReason:
         case Qt::BacktabFocusReason:
@@ -528,6 +532,30 @@ bool LogSidebar::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void LogSidebar::leaveCurrentRow(QWidget* now) {
+    // A list's current row reads as focused to a screen reader whether or not the list has the
+    // keyboard: while the keyboard is elsewhere (or the window is not active) the list keeps
+    // no current row, only the one to come back to. A row's open text keeps it.
+    if (now && list_->isAncestorOf(now))
+        return;
+    const QModelIndex current = list_->currentIndex();
+    if (!current.isValid())
+        return;
+    leftRow_ = current;
+    list_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+void LogSidebar::returnToCurrentRow() {
+    const QModelIndex row = std::exchange(leftRow_, QPersistentModelIndex());
+    if (!row.isValid() || list_->currentIndex().isValid())
+        return;
+    // Back where it was, without scrolling: a click lands on the row under the pointer.
+    const bool autoScroll = list_->hasAutoScroll();
+    list_->setAutoScroll(false);
+    list_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    list_->setAutoScroll(autoScroll);
 }
 
 void LogSidebar::showCurrentRow() {

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 #include <QUuid>
 #include <QWidget>
@@ -91,6 +92,9 @@ protected:
 private:
     void refresh();
     void showCopyMenu(const QPoint& globalPosition);
+    // The keyboard left the list: its current row is kept aside until the keyboard returns.
+    void leaveCurrentRow(QWidget* now);
+    void returnToCurrentRow();
     // The keyboard arrived: a message on screen is the current one, so the focus shows.
     void showCurrentRow();
 
@@ -101,4 +105,5 @@ private:
     QStackedLayout* stack_ = nullptr;
     QLabel* count_ = nullptr;
     QToolButton* clear_ = nullptr;
+    QPersistentModelIndex leftRow_; // the current row while the keyboard is elsewhere
 };

@@ -111,7 +111,10 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     // Shift+F10 on the list opens them for the selected row.
     KeyboardContextMenu::install(scroll_, [this](const QPoint& at) { showRowMenu(at); });
     // The card's first stop: focusing the card focuses the list, ringed, with its selection.
+    // Only the list reads as focused then, not the card or the list's viewport.
     setFocusProxy(scroll_);
+    AccessibleStates::setFocusedOnlyAsItself(this);
+    AccessibleStates::setFocusedOnlyAsItself(scroll_->viewport());
     scroll_->installEventFilter(this);
     listBody_ = new QWidget(scroll_);
     listBody_->setBackgroundRole(QPalette::Base);

@@ -47,6 +47,9 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
+        // Qt reads a widget as focused also when its focus proxy has the keyboard: a reader
+        // would then hear the card or the viewport around the control as holding it too.
+        state.focused = QApplication::focusWidget() == widget();
         const Marks* marks = marksOf(widget());
         if (!marks)
             return state;
@@ -120,6 +123,12 @@ void announce(QWidget* control, QAccessible::State changed) {
 namespace AccessibleStates {
 
 void setRole(QWidget* control, QAccessible::Role role) {
+    marks(control).role = role;
+}
+
+void setFocusedOnlyAsItself(QWidget* control) {
+    const QAccessibleInterface* known = QAccessible::queryAccessibleInterface(control);
+    const QAccessible::Role role = known ? known->role() : QAccessible::Client;
     marks(control).role = role;
 }
 

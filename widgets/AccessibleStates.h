@@ -12,6 +12,9 @@ namespace AccessibleStates {
 
 // The control reads with this role (a row of a list: ListItem).
 void setRole(QWidget* control, QAccessible::Role role);
+// The control, keeping its role, reads as focused only while it holds the keyboard itself, not
+// while its focus proxy does (every marked control reads so).
+void setFocusedOnlyAsItself(QWidget* control);
 // The control's name; a reader hears of a rename only when the name changes (Qt tells of every
 // setting, the same name again included, and rows set theirs on every refresh).
 void setName(QWidget* control, const QString& name);

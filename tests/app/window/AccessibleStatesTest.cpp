@@ -26,7 +26,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSet>
 #include <QTest>
@@ -60,6 +62,15 @@ protected:
                 names << name;
         }
         return names;
+    }
+    // A connected window with one setting and the log pane shown.
+    DocumentWindow* openWithLogPane(const RpcInfo& setting) {
+        UserDefaults::shared().setValue(WindowPreferences::showLogPanel, true);
+        DocumentWindow* w = openNew();
+        w->resize(1366, 768);
+        w->setShowingDevicePicker(false);
+        w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({setting})}});
+        return w;
     }
     bool tabTo(DocumentWindow* w, QWidget* target) {
         for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i)
@@ -247,13 +258,8 @@ TEST_F(AccessibleStatesTest, SettingNameThatAddsASliderIsAButtonWithPress) {
 // jumping to the list at every line (as the list's current message, trimmed away at the bottom,
 // moved on to the next oldest with each line).
 TEST_F(AccessibleStatesTest, ArrivingLogLinesLeaveTheReaderOnTheFieldBeingTyped) {
-    UserDefaults::shared().setValue(WindowPreferences::showLogPanel, true);
     ScreenReader reader;
-    DocumentWindow* w = openNew();
-    w->resize(1366, 768);
-    w->setShowingDevicePicker(false);
-    w->bridge().handleMetadataDevices(
-        MetadataEvent{{oneColumnDevice({makeSetting("/", "gain", "f32", 1.5)})}});
+    DocumentWindow* w = openWithLogPane(makeSetting("/", "gain", "f32", 1.5));
     int line = 0;
     const auto arrive = [&] {
         w->bridge().handleLogMessage(VyrLogMessageEvent{
@@ -558,4 +564,137 @@ TEST_F(AccessibleStatesTest, StreamChevronsAreNoTabStopsInAnyWindow) {
         EXPECT_EQ(readerOf(row)->state().collapsed, open);
         closeWindows();
     }
+}
+
+namespace {
+
+QString readerLine(QAccessibleInterface* at) {
+    return at->text(QAccessible::Name) + QStringLiteral(" (") +
+           (at->object() ? QString::fromLatin1(at->object()->metaObject()->className())
+                         : QStringLiteral("item")) +
+           QStringLiteral(")");
+}
+
+// Everything under a window that tells a screen reader it holds the keyboard focus.
+void collectFocused(QAccessibleInterface* at, QStringList& found, int depth = 0) {
+    if (!at || !at->isValid() || depth > 60)
+        return;
+    if (at->state().focused)
+        found << readerLine(at);
+    for (int i = 0; i < at->childCount(); ++i)
+        collectFocused(at->child(i), found, depth + 1);
+}
+
+QStringList readFocused(QWidget* window) {
+    QStringList found;
+    collectFocused(QAccessible::queryAccessibleInterface(window), found);
+    return found;
+}
+
+QStringList heldBy(QWidget* stop) {
+    return {readerLine(QAccessible::queryAccessibleInterface(stop))};
+}
+
+} // namespace
+
+// Once the log pane's list has had the keyboard (its message became the current row), wherever
+// the keyboard goes on to, only that control reads as focused, and nothing while the window is
+// not active: the message left behind does not go on telling a screen reader it holds the focus
+// while the ring is on the search field or a setting's switch. Back in the list, the message it
+// left reads focused again. Left by Tab, by a click, from the message's open text, and by
+// another window.
+TEST_F(AccessibleStatesTest, OnlyTheControlWithTheKeyboardReadsFocused) {
+    ScreenReader reader;
+    DocumentWindow* w = openWithLogPane(makeSetting("/", "enabled", "bool"));
+    w->bridge().handleLogMessage(VyrLogMessageEvent{
+        QStringLiteral("/"), 1.023, QStringLiteral("Link up; 0 status reports sent")});
+    scheduler.runPending();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
+    auto* log = w->findChild<LogSidebar*>();
+    ASSERT_TRUE(log);
+    QListView* list = log->list();
+    ASSERT_TRUE(list->isVisible());
+    auto* search = w->findChild<QLineEdit*>();
+    ASSERT_TRUE(search);
+    const QString message = QStringLiteral("Link up; 0 status reports sent (item)");
+    const QStringList onTheMessage{QStringLiteral("Log messages (QListView)"), message};
+
+    // Tab: round the window from the list and back into it.
+    ASSERT_TRUE(tabTo(w, list));
+    EXPECT_EQ(readFocused(w), onTheMessage);
+    QSet<QWidget*> stops;
+    for (;;) {
+        press(w, Qt::Key_Tab);
+        QWidget* stop = QApplication::focusWidget();
+        ASSERT_TRUE(stop);
+        if (stop == list || stops.size() >= 60)
+            break;
+        stops << stop;
+        EXPECT_EQ(readFocused(w), heldBy(stop))
+            << "with the keyboard on " << stop->metaObject()->className();
+    }
+    EXPECT_GT(stops.size(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(readFocused(w), onTheMessage);
+
+    // A click on the search field, and one back on the message.
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    EXPECT_EQ(readFocused(w), heldBy(search));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(readFocused(w), onTheMessage);
+
+    // The message's open text (a double click), then a click on the search field.
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    auto* text = list->findChild<QPlainTextEdit*>(QStringLiteral("logMessageText"));
+    ASSERT_TRUE(text);
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    EXPECT_EQ(readFocused(w), heldBy(search));
+
+    // Another window takes the keyboard while the list has it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    DocumentWindow* other = openNew();
+    other->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other));
+    EXPECT_EQ(readFocused(w), QStringList{});
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(readFocused(w), onTheMessage);
+}
+
+// In the device picker too, only the control with the keyboard reads focused (with the chosen
+// row while that is the device list): not the card it stands on, nor the list's inner parts.
+TEST_F(AccessibleStatesTest, OnlyThePickersControlWithTheKeyboardReadsFocused) {
+    DocumentWindow* w = openNew();
+    w->resize(1366, 768);
+    w->bridge().handleDeviceList(DeviceListEvent{{AvailableDevice{
+        QStringLiteral("sim://demo"), QStringLiteral("Demo"), QStringLiteral("sim"), {}, {}}}});
+    scheduler.runPending();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
+    auto* picker = qobject_cast<DevicePicker*>(w->content().pickerLayer().card());
+    ASSERT_TRUE(picker);
+    auto* list = picker->findChild<QScrollArea*>();
+    ASSERT_TRUE(list);
+    QSet<QWidget*> stops;
+    for (int i = 0; i < 12; ++i) {
+        press(w, Qt::Key_Tab);
+        QWidget* stop = QApplication::focusWidget();
+        ASSERT_TRUE(stop);
+        stops << stop;
+        QStringList expected = heldBy(stop);
+        if (stop == list)
+            expected << QStringLiteral("Demo (DevicePickerRow)");
+        EXPECT_EQ(readFocused(w), expected)
+            << "with the keyboard on " << stop->metaObject()->className();
+    }
+    EXPECT_TRUE(stops.contains(list));
 }
