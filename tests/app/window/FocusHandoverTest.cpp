@@ -284,9 +284,9 @@ TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
             press(w, Qt::Key_Tab);
             QWidget* next = QApplication::focusWidget();
             ASSERT_TRUE(next) << "Tab " << tab;
-            if (next == at)
-                EXPECT_TRUE(onlyStop(at))
-                    << "Tab " << tab << " stayed on " << described(at).toStdString();
+            // Tab stays put only on the round's one stop.
+            EXPECT_TRUE(next != at || onlyStop(at))
+                << "Tab " << tab << " stayed on " << described(at).toStdString();
             EXPECT_TRUE(next->isVisible())
                 << "Tab " << tab << ": " << described(next).toStdString();
         }
