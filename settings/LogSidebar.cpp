@@ -482,9 +482,14 @@ LogSidebar::LogSidebar(BridgeClient& bridge, QWidget* parent) : QWidget(parent),
 
     connect(&bridge_, &BridgeClient::logMessagesChanged, this, &LogSidebar::refresh);
     // Also when the keyboard leaves from a row's open text, which the list never sees.
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { leaveCurrentRow(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget*, QWidget* now) { leaveCurrentRow(now); });
     refresh();
+}
+
+LogSidebar::~LogSidebar() {
+    // The focus moves on while the children are destroyed, when this is no longer a sidebar.
+    disconnect(focusWatch_);
 }
 
 QString LogSidebar::countText() const {

@@ -78,6 +78,7 @@ class LogSidebar : public QWidget {
     Q_OBJECT
 public:
     explicit LogSidebar(BridgeClient& bridge, QWidget* parent = nullptr);
+    ~LogSidebar() override;
 
     LogMessageListModel* model() const { return model_; }
     QListView* list() const { return list_; }
@@ -90,6 +91,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QMetaObject::Connection focusWatch_;
     void refresh();
     void showCopyMenu(const QPoint& globalPosition);
     // The keyboard left the list: its current row is kept aside until the keyboard returns.
