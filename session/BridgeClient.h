@@ -455,6 +455,11 @@ private:
 
     // Settings.
     void applyRPCValues(const std::vector<RPCValueUpdate>& updates);
+    // The value a write took, kept to fall back on while a newer write of the setting waits.
+    void keepTakenWriteAsFallback(const QString& rpcId,
+                                  const std::optional<SettingCallOrder::Call>& call,
+                                  const std::optional<JSONValue>& answered,
+                                  const std::optional<JSONValue>& written);
     bool isAnsweredBeforeNewestWrite(const QString& rpcId,
                                      const SettingCallOrder::Call& call) const;
     // Counts a reply for the setting; `error` is what a failed reply said.

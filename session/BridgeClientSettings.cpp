@@ -236,8 +236,14 @@ void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
     bool answersNewestWrite = false;
     if (written && *written == rpcId) {
         const auto it = latestWriteRequestIDByRPCID_.find(rpcId);
-        if (it == latestWriteRequestIDByRPCID_.end() || it->second != event.requestId)
-            return; // the answer to a write that a newer write replaced
+        if (it == latestWriteRequestIDByRPCID_.end())
+            return; // a newer write was answered already
+        if (it->second != event.requestId) {
+            // A write a newer one replaced: the device took it, so it is what shows again if
+            // the newer write is refused.
+            keepTakenWriteAsFallback(rpcId, call, event.value, writtenValue);
+            return;
+        }
         latestWriteRequestIDByRPCID_.erase(it);
         scheduleRPCReadbackAfterWrite(rpcId);
         answersNewestWrite = true;
@@ -270,6 +276,21 @@ void BridgeClient::handleRpcResult(const RpcResultEvent& event) {
     }
     deviceValuesBeforePreview_.erase(rpcId);
     applyRPCValues({std::move(answered)});
+}
+
+void BridgeClient::keepTakenWriteAsFallback(const QString& rpcId,
+                                            const std::optional<SettingCallOrder::Call>& call,
+                                            const std::optional<JSONValue>& answered,
+                                            const std::optional<JSONValue>& written) {
+    const auto fallback = deviceValuesBeforePreview_.find(rpcId);
+    if (fallback == deviceValuesBeforePreview_.end() || !call ||
+        settingCallOrder_.isOlderThanShown(*call))
+        return;
+    const std::optional<JSONValue>& taken = answered && !answered->isNull() ? answered : written;
+    if (!taken)
+        return;
+    fallback->second.value = *taken;
+    settingCallOrder_.showsAnswerTo(*call);
 }
 
 bool BridgeClient::isAnsweredBeforeNewestWrite(const QString& rpcId,

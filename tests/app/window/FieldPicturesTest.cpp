@@ -169,6 +169,22 @@ protected:
             answer(*read, true, value);
         };
     }
+    // The write sent before the last write of the setting answers.
+    Step earlierWriteTakes(JSONValue value) {
+        return [this, value] {
+            const RecordedCall* last = lastCall(true);
+            ASSERT_TRUE(last);
+            const RecordedCall* earlier = nullptr;
+            for (const RecordedCall& call : calls) {
+                if (&call == last)
+                    break;
+                if (call.name == edited && call.argument)
+                    earlier = &call;
+            }
+            ASSERT_TRUE(earlier) << "no write went out before the last";
+            answer(*earlier, true, value);
+        };
+    }
     // The last write's answer comes through the core's event stream, as late as the core
     // sends it: after a reconnect it is the ended connection's.
     Step lateAnswerTakes(double value) {
@@ -476,6 +492,69 @@ TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAl
                                       expectText("255"), key(Qt::Key_Down)};
          },
          {"256", "254"}},
+
+        // A write the device took while a newer one was on its way is what the device holds
+        // when the newer one is refused.
+        {"255, Return, End, Up at once; 255 taken with its value, 256 refused; Return",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(128),
+         [=, this] {
+             return std::vector<Step>{typeNew("255"),
+                                      key(Qt::Key_Return),
+                                      key(Qt::Key_End),
+                                      key(Qt::Key_Up),
+                                      earlierWriteTakes(JSONValue::number(255)),
+                                      refuses(brightnessRefusal),
+                                      expectText("255"),
+                                      key(Qt::Key_Return)};
+         },
+         {"255", "256", "255"}},
+        {"10, Return, 11, Return, 300, Return at once; 10 and 11 taken, 300 refused; Return",
+         {Place::settingField, Place::trayField},
+         "led.brightness",
+         "u8",
+         JSONValue::number(128),
+         [=, this] {
+             return std::vector<Step>{typeNew("10"),
+                                      key(Qt::Key_Return),
+                                      typeNew("11"),
+                                      key(Qt::Key_Return),
+                                      typeNew("300"),
+                                      key(Qt::Key_Return),
+                                      [this] { // 10 and 11 taken, in order
+                                          std::vector<RecordedCall> taken;
+                                          for (const RecordedCall& call : calls)
+                                              if (call.name == edited && call.argument &&
+                                                  argumentDigits(*call.argument) != "300")
+                                                  taken.push_back(call);
+                                          ASSERT_EQ(taken.size(), 2u);
+                                          for (const RecordedCall& call : taken)
+                                              answer(call, true, std::nullopt);
+                                      },
+                                      refuses(brightnessRefusal),
+                                      expectText("11"),
+                                      key(Qt::Key_Return)};
+         },
+         {"10", "11", "300", "11"}},
+        {"255, Return, End, Up at once; 255 taken without a value, 256 refused; Up",
+         {Place::settingField, Place::trayField},
+         "led.brightness",
+         "u8",
+         JSONValue::number(128),
+         [=, this] {
+             return std::vector<Step>{typeNew("255"),
+                                      key(Qt::Key_Return),
+                                      key(Qt::Key_End),
+                                      key(Qt::Key_Up),
+                                      earlierWriteTakes(JSONValue::null()),
+                                      refuses(brightnessRefusal),
+                                      expectText("255"),
+                                      key(Qt::Key_End),
+                                      key(Qt::Key_Down)};
+         },
+         {"255", "256", "254"}},
 
         // A value comes from the newest call's answer: one to a call sent before a write never
         // replaces what that write's answer brought.
