@@ -5,6 +5,7 @@
 #include "session/BridgeClient.h"
 #include "sidebar/BoardViewLayouts.h"
 #include "sidebar/StreamListKeys.h"
+#include "widgets/AccessibleStates.h"
 #include "widgets/KeptTextPlace.h"
 #include "widgets/KeyboardFocusReveal.h"
 #include "widgets/PaletteFollower.h"
@@ -105,6 +106,8 @@ StreamSidebar::StreamSidebar(BridgeClient& bridge, QWidget* parent)
     // The rows' own controls are the Tab stops; a click on the page's background still takes
     // the focus from a field (ending its edit), as a click elsewhere does.
     scroll_->setFocusPolicy(Qt::ClickFocus);
+    // Its viewport stands in for it as focus proxy; a reader hears the page alone.
+    AccessibleStates::setFocusedOnlyAsItself(scroll_->viewport());
     KeyboardFocusReveal::install(scroll_);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);

@@ -648,6 +648,15 @@ TEST_F(AccessibleStatesTest, OnlyTheControlWithTheKeyboardReadsFocused) {
     ASSERT_EQ(QApplication::focusWidget(), list);
     EXPECT_EQ(readFocused(w), onTheMessage);
 
+    // A click on the stream page's background takes the keyboard from the list (ending an
+    // edit, as a click elsewhere does): the page alone reads focused, not its inner parts.
+    auto* page = w->findChild<StreamSidebar*>()->findChild<QScrollArea*>();
+    ASSERT_TRUE(page);
+    QTest::mouseClick(page->viewport(), Qt::LeftButton, {},
+                      QPoint(page->viewport()->width() / 2, page->viewport()->height() - 4));
+    ASSERT_EQ(QApplication::focusWidget(), page);
+    EXPECT_EQ(readFocused(w), heldBy(page));
+
     // The message's open text (a double click), then a click on the search field.
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
     auto* text = list->findChild<QPlainTextEdit*>(QStringLiteral("logMessageText"));
