@@ -7,6 +7,7 @@
 // got.
 #include "tests/app/support/SettingsWindowFixture.h"
 
+#include "app/appearance/Theme.h"
 #include "app/window/DevicePickerLayer.h"
 #include "app/window/DocumentContentView.h"
 #include "app/window/WindowStatusBar.h"
@@ -17,9 +18,11 @@
 #include "sidebar/DevicePickerRows.h"
 #include "tests/app/support/MenuBarItems.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPalette>
 #include <QLabel>
 #include <QPushButton>
 #include <QWindow>
@@ -746,6 +749,16 @@ TEST_F(FieldPicturesTest, ASliderWindowShowsItsSettingWhileAConnectionAttemptFai
     EXPECT_TRUE(r->valueField()->isReadOnly());
     EXPECT_FALSE(r->slider()->isEnabled());
     EXPECT_TRUE(r->slider()->isVisible());
+    // Greyed in either theme: its thumb is not drawn in the accent colour.
+    for (const QPalette& theme : {Theme::lightPalette(), Theme::darkPalette()}) {
+        r->slider()->setPalette(theme);
+        const std::optional<QPointF> thumb = r->slider()->thumbCentre();
+        ASSERT_TRUE(thumb);
+        const QImage drawn = r->slider()->grab().toImage();
+        const QPoint at = (*thumb * drawn.devicePixelRatio()).toPoint();
+        EXPECT_NE(drawn.pixelColor(at).rgb(), theme.color(QPalette::Active, QPalette::Highlight).rgb());
+    }
+    r->slider()->setPalette(QPalette());
 
     reconnect(JSONValue::number(3))();
     ASSERT_TRUE(r) << "the slider's window closed";
