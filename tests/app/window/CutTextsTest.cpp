@@ -74,9 +74,11 @@ QString hoverTip(QWidget* widget, QPoint at) {
     if (!QToolTip::isVisible())
         return {};
     // A text longer than the screen is wide comes in lines that the screen holds.
-    for (QWidget* tip : QApplication::topLevelWidgets())
-        if (tip->inherits("QTipLabel") && tip->isVisible())
+    for (QWidget* tip : QApplication::topLevelWidgets()) {
+        if (tip->inherits("QTipLabel") && tip->isVisible()) {
             EXPECT_LE(tip->width(), tip->screen()->availableGeometry().width());
+        }
+    }
     return shownToolTip(QToolTip::text()).remove(u'\n').remove(QChar::LineSeparator);
 }
 
