@@ -312,8 +312,14 @@ void PlotAxesLayer::drawEmpty(QPainter& painter) const {
     painter.save();
     painter.setPen(PlotStyle::secondary(scheme));
     painter.setFont(PlotStyle::title3Font());
-    drawAnchoredText(painter, descriptor.emptyText, plotRect.center().x(), plotRect.center().y(),
-                     Anchor::centre);
+    // Centred on one line where it fits the plot, else in lines inside it: never across the
+    // plot's frame.
+    const QRectF inside = plotRect.adjusted(6, 0, -6, 0);
+    if (painter.fontMetrics().horizontalAdvance(descriptor.emptyText) <= inside.width())
+        drawAnchoredText(painter, descriptor.emptyText, plotRect.center().x(),
+                         plotRect.center().y(), Anchor::centre);
+    else
+        painter.drawText(inside, Qt::AlignCenter | Qt::TextWordWrap, descriptor.emptyText);
     painter.restore();
 }
 

@@ -1054,3 +1054,27 @@ TEST_F(CanvasFixture, LegendMaterialTintsWhatLiesBelow) {
         EXPECT_NEAR(seen.blue(), expected(below.blue()), 3);
     }
 }
+
+// A pane too narrow for "Select one or more streams" on one line breaks it into lines inside
+// its plot, instead of writing it across the plot's frame lines and the margin beside it.
+TEST_F(CanvasFixture, TheEmptyPanesRequestStaysInsideANarrowPlot) {
+    PlotCanvas canvas;
+    canvas.resize(260, 200);
+    canvas.setSynchronousRendering(true);
+    canvas.setColorSchemeOverride(PlotColorScheme::light);
+    canvas.setInputs(PlotCanvasInputs{});
+    const QImage image = canvas.renderImage(1.0).convertToFormat(QImage::Format_RGB32);
+    const QRectF plot = canvas.plotRect();
+    ASSERT_LT(plot.width(), 200);
+    // Left of the plot's inside and right of it, each row of the text's band is as a row of the
+    // plot far above the text: the frame lines and the margin, nothing written over them.
+    const int reference = int(plot.top()) + 4;
+    const int mid = int(plot.center().y());
+    for (int y = mid - 12; y <= mid + 12; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (x > plot.left() + 2 && x < plot.right() - 2)
+                continue;
+            EXPECT_EQ(image.pixel(x, y), image.pixel(x, reference))
+                << "written over the frame or margin at " << x << "," << y;
+        }
+}
