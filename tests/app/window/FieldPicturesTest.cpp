@@ -156,18 +156,22 @@ protected:
             answer(*call, true, value);
         };
     }
+    // The last call of the setting, a write or a read, sent before its last write.
+    const RecordedCall* sentBeforeLastWrite(bool write) const {
+        const RecordedCall* last = lastCall(true);
+        const RecordedCall* before = nullptr;
+        for (const RecordedCall& call : calls) {
+            if (&call == last)
+                break;
+            if (call.name == edited && call.argument.has_value() == write)
+                before = &call;
+        }
+        return before;
+    }
     // The read sent before the last write of the setting (a readback on its way) answers.
     Step earlierReadAnswers(JSONValue value) {
         return [this, value] {
-            const RecordedCall* write = lastCall(true);
-            ASSERT_TRUE(write);
-            const RecordedCall* read = nullptr;
-            for (const RecordedCall& call : calls) {
-                if (&call == write)
-                    break;
-                if (call.name == edited && !call.argument)
-                    read = &call;
-            }
+            const RecordedCall* read = sentBeforeLastWrite(false);
             ASSERT_TRUE(read) << "no read went out before the write";
             answer(*read, true, value);
         };
@@ -175,15 +179,7 @@ protected:
     // The write sent before the last write of the setting answers.
     Step earlierWriteTakes(JSONValue value) {
         return [this, value] {
-            const RecordedCall* last = lastCall(true);
-            ASSERT_TRUE(last);
-            const RecordedCall* earlier = nullptr;
-            for (const RecordedCall& call : calls) {
-                if (&call == last)
-                    break;
-                if (call.name == edited && call.argument)
-                    earlier = &call;
-            }
+            const RecordedCall* earlier = sentBeforeLastWrite(true);
             ASSERT_TRUE(earlier) << "no write went out before the last";
             answer(*earlier, true, value);
         };
