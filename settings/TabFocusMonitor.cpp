@@ -97,10 +97,11 @@ QList<TabFocusMonitor::Stop> TabFocusMonitor::round() const {
 bool TabFocusMonitor::entryReachable(const RpcFocusField& entry) const {
     if (!fieldOf_)
         return true;
-    const QWidget* field = fieldOf_(entry);
-    return field && !CoveredControls::isCovered(field);
+    return controlReachable(fieldOf_(entry));
 }
 
+// A disabled control (a greyed button or switch of a device that is gone, a read-only
+// setting's field) would keep the focus where it was, silent and unseen: it is no stop.
 bool TabFocusMonitor::controlReachable(const QWidget* control) {
     return control && control->isVisible() && control->isEnabled() &&
            (control->focusPolicy() & Qt::TabFocus) && !CoveredControls::isCovered(control);
@@ -110,7 +111,7 @@ QWidget* TabFocusMonitor::firstStop() const {
     for (const Stop& stop : round()) {
         if (stop.entry) {
             if (QWidget* field = fieldOf_ ? fieldOf_(*stop.entry) : nullptr;
-                field && !CoveredControls::isCovered(field))
+                controlReachable(field))
                 return field;
         } else if (controlReachable(stop.widget)) {
             return stop.widget;

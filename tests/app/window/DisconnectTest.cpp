@@ -9,7 +9,10 @@
 #include "app/window/PlotPaneView.h"
 #include "app/window/WindowToolbar.h"
 #include "plot/PlotCanvas.h"
+#include "settings/RpcRow.h"
+#include "settings/SteppableRPCField.h"
 #include "tests/session/SessionTestSupport.h"
+#include "tests/support/ScreenReader.h"
 #include "widgets/GraphControls.h"
 
 #include <QAction>
@@ -337,6 +340,86 @@ TEST_F(DisconnectTest, EveryWayAConnectionEndsKeepsTheBoardsLayout) {
         }
         ASSERT_EQ(again->rpcSliders().size(), 1u);
         EXPECT_EQ(again->rpcSliders()[0].name, QStringLiteral("gain"));
+        closeWindows();
+    }
+}
+
+// The solo sensor with its settings, connected, then the toolbar's Disconnect; a click on the
+// greyed samplerate field, then Tab (or Shift-Tab) once round the window: every press moves the
+// focus to a control that is shown and takes input, and a screen reader is told of it. The
+// greyed switch, action and capture buttons are no stops: the focus never rests, unseen, on
+// them; a pane's rail, reached, shows.
+TEST_F(DisconnectTest, TabInADisconnectedWindowStopsOnlyWhereTheFocusShows) {
+    std::vector<DeviceInfo> solo = soloDevices();
+    const QString route = QStringLiteral("/");
+    const auto named = [&](const char* name, const char* type, JSONValue value, bool writable) {
+        RpcInfo info = makeSetting(route, QString::fromLatin1(name), QString::fromLatin1(type),
+                                   std::nullopt, true, writable);
+        info.value = std::move(value);
+        return info;
+    };
+    solo[0].rpcs = {
+        named("gain", "f32", JSONValue::number(1.5), true),
+        named("gain.max", "f32", JSONValue::number(10), false),
+        named("offset", "i16", JSONValue::number(0), true),
+        named("enabled", "bool", JSONValue::boolean(true), true),
+        named("label", "string", JSONValue::string("front-left"), true),
+        named("samplerate", "u16<Hz>", JSONValue::number(100), true),
+        named("serial", "string", JSONValue::string("MS-8812-100"), false),
+        named("calibrate", "unit", JSONValue::null(), true),
+        named("waveform.capture", "capture", JSONValue::null(), false),
+        named("table.capture", "capture", JSONValue::null(), false),
+        named("broken.capture", "capture", JSONValue::null(), false),
+        named("slow.capture", "capture", JSONValue::null(), false),
+    };
+    for (const Qt::KeyboardModifiers direction : {Qt::NoModifier, Qt::ShiftModifier}) {
+        SCOPED_TRACE(direction == Qt::NoModifier ? "Tab" : "Shift-Tab");
+        DocumentWindow* w = streamingWindow(soloURL, solo);
+        ASSERT_TRUE(w);
+        w->resize(1366, 768);
+        Core core{w->bridge()};
+        disconnect(*w, true);
+        core.status("disconnected");
+        scheduler.advanceSeconds(1.2);
+        scheduler.runPending();
+        RpcRow* samplerate = nullptr;
+        RpcRow* calibrate = nullptr;
+        for (RpcRow* row : w->findChildren<RpcRow*>()) {
+            if (row->isVisible() && row->rpc().name == QStringLiteral("samplerate"))
+                samplerate = row;
+            if (row->isVisible() && row->rpc().name == QStringLiteral("calibrate"))
+                calibrate = row;
+        }
+        ASSERT_TRUE(samplerate && calibrate);
+        ASSERT_FALSE(calibrate->controlButton()->isEnabled()) << "the Disconnect greys it";
+        QTest::mouseClick(samplerate->valueField(), Qt::LeftButton);
+        scheduler.runPending();
+        ASSERT_EQ(QApplication::focusWidget(), samplerate->valueField());
+
+        ScreenReader reader;
+        bool onRail = false;
+        for (int i = 1; i <= 24; ++i) {
+            QWidget* before = QApplication::focusWidget();
+            reader.clear();
+            press(Qt::Key_Tab, direction);
+            scheduler.runPending();
+            QCoreApplication::processEvents();
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus) << "Tab " << i;
+            const std::string reached =
+                focus->metaObject()->className() + std::string(" ") +
+                focus->accessibleName().toStdString();
+            EXPECT_NE(focus, before) << "Tab " << i << " stayed on " << reached;
+            EXPECT_TRUE(focus->isVisible() && focus->isEnabled()) << "Tab " << i << ": " << reached;
+            EXPECT_FALSE(reader.about(focus, QAccessible::Focus).empty())
+                << "Tab " << i << ": a reader is not told of " << reached;
+            for (PlotPaneView* view : w->findChildren<PlotPaneView*>())
+                if (view->rail().isAncestorOf(focus)) {
+                    onRail = true;
+                    EXPECT_EQ(view->rail().contentOpacity(), 1.0) << "Tab " << i;
+                }
+        }
+        EXPECT_TRUE(onRail) << "Tab never reached the pane's rail";
         closeWindows();
     }
 }
