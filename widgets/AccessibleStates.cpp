@@ -1,5 +1,7 @@
 #include "widgets/AccessibleStates.h"
 
+#include "widgets/AttachedChild.h"
+
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -18,14 +20,8 @@ public:
     std::optional<bool> expanded, checked, selected;
 };
 
-// Marks has no meta-object of its own, so findChild (qobject_cast) would take any child for it.
 Marks* marksOf(const QObject* control) {
-    if (!control)
-        return nullptr;
-    for (QObject* child : control->children())
-        if (auto* marks = dynamic_cast<Marks*>(child))
-            return marks;
-    return nullptr;
+    return attachedChild<Marks>(control);
 }
 
 class MarkedControl final : public QAccessibleWidget {

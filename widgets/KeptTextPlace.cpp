@@ -1,5 +1,7 @@
 #include "widgets/KeptTextPlace.h"
 
+#include "widgets/AttachedChild.h"
+
 #include <QEvent>
 #include <QLineEdit>
 
@@ -64,13 +66,7 @@ private:
 };
 
 Keeper* keeperOf(QWidget* control) {
-    auto* field = qobject_cast<QLineEdit*>(control);
-    if (!field)
-        return nullptr;
-    for (QObject* child : field->children())
-        if (auto* keeper = dynamic_cast<Keeper*>(child))
-            return keeper;
-    return nullptr;
+    return attachedChild<Keeper>(qobject_cast<QLineEdit*>(control));
 }
 
 } // namespace
