@@ -98,6 +98,9 @@ void Theme::install() {
         return;
     installed_ = true;
     QApplication::setStyle(new CorvaneStyle);
+    // A desktop's own panels (a GTK file chooser or colour picker) keep the desktop's look
+    // whatever the theme chosen here: every panel is drawn by the application, in its theme.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     systemDark_ = paletteIsDark(QApplication::palette());
     connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == WindowPreferences::theme)

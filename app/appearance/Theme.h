@@ -16,7 +16,8 @@ public:
     static Theme& shared();
 
     // Takes the platform palette as the "system" reference and starts following the key and
-    // the desktop's theme changes.
+    // the desktop's theme changes; the file and colour panels are the application's own, which
+    // follow it.
     void install();
     bool isDark() const { return dark_; }
     // How the desktop's appearance is read after it changes; the default reads the platform's
