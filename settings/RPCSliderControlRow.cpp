@@ -67,11 +67,6 @@ int SliderValueField::stepPosition() const {
     return returnCaret_->stepPosition();
 }
 
-void SliderValueField::initStyleOption(QStyleOptionFrame* option) const {
-    QLineEdit::initStyleOption(option);
-    UnreachableField::styleOption(*this, *option);
-}
-
 void SliderValueField::keyPressEvent(QKeyEvent* event) {
     const auto modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
                                                  Qt::AltModifier | Qt::MetaModifier);

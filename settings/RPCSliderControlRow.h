@@ -44,7 +44,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void initStyleOption(QStyleOptionFrame* option) const override;
 
 private:
     FocusValueClaim* claim_;

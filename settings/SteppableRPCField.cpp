@@ -4,7 +4,6 @@
 #include "settings/RPCNumericStepper.h"
 #include "settings/ReturnCaret.h"
 #include "settings/SettingFieldText.h"
-#include "settings/UnreachableField.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -93,11 +92,6 @@ bool SteppableRPCField::step(int direction) {
     if (onStep)
         onStep(result->text);
     return true;
-}
-
-void SteppableRPCField::initStyleOption(QStyleOptionFrame* option) const {
-    QLineEdit::initStyleOption(option);
-    UnreachableField::styleOption(*this, *option);
 }
 
 void SteppableRPCField::keyPressEvent(QKeyEvent* event) {

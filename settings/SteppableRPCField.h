@@ -47,7 +47,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void initStyleOption(QStyleOptionFrame* option) const override;
 
 private:
     void openRowMenu();

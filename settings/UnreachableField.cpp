@@ -4,13 +4,8 @@
 
 #include <QLineEdit>
 #include <QPalette>
-#include <QStyleOptionFrame>
 
 namespace UnreachableField {
-
-namespace {
-constexpr const char* unreachableProperty = "unreachable";
-}
 
 void apply(QLineEdit& field, bool reachable) {
     if (field.isReadOnly() == !reachable)
@@ -31,14 +26,8 @@ void apply(QLineEdit& field, bool reachable) {
         QPalette::Inactive, QPalette::Text,
         standard.color(reachable ? QPalette::Inactive : QPalette::Disabled, QPalette::Text));
     field.setPalette(palette);
-    field.setProperty(unreachableProperty, !reachable);
     field.setToolTip(reachable ? QString()
                                : plainToolTip(QStringLiteral("The device is not connected")));
-}
-
-void styleOption(const QLineEdit& field, QStyleOptionFrame& option) {
-    if (field.isReadOnly() && field.property(unreachableProperty).toBool())
-        option.state &= ~QStyle::State_HasFocus;
 }
 
 } // namespace UnreachableField

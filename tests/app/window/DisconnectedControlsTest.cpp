@@ -165,10 +165,12 @@ TEST_F(DisconnectedControlsTest, ControlsThatCannotReachADeviceSendNothing) {
     EXPECT_EQ(writes(), QStringList{QStringLiteral("samplerate=300")});
 }
 
-// The field holding the focus at a toolbar Disconnect greys like the others: no focus ring and
-// no selection that would say typing replaces its text, in a setting row, in the tray's slider
-// and in a slider's own window. It keeps the focus, so no key lands elsewhere.
-TEST_F(DisconnectedControlsTest, TheFieldHoldingTheFocusAtDisconnectGreysLikeTheOthers) {
+// The field holding the focus at a toolbar Disconnect greys like the others, without the
+// selection that would say typing replaces its text, but keeps its focus ring: it keeps the
+// keyboard, so no key lands elsewhere, and a keyboard user sees where that is. In a setting row,
+// in the tray's slider and in a slider's own window. (How the ring stands out on a greyed field in
+// both themes: FocusRingsTest.)
+TEST_F(DisconnectedControlsTest, TheFieldHoldingTheFocusAtDisconnectGreysAndKeepsItsRing) {
     const RpcInfo offset = setting("offset", "i16", JSONValue::number(0));
     enum class Place { settingRow, tray, sliderWindow };
     for (Place place : {Place::settingRow, Place::tray, Place::sliderWindow}) {
@@ -208,11 +210,14 @@ TEST_F(DisconnectedControlsTest, TheFieldHoldingTheFocusAtDisconnectGreysLikeThe
 
         EXPECT_TRUE(field->hasFocus());
         EXPECT_FALSE(field->hasSelectedText());
+        EXPECT_TRUE(field->isReadOnly());
         const QImage focused = field->grab().toImage();
         field->clearFocus();
         settle();
-        EXPECT_TRUE(focused == field->grab().toImage())
-            << "the focused field is drawn unlike an unfocused one";
+        EXPECT_FALSE(focused == field->grab().toImage())
+            << "the focused field is drawn as an unfocused one: no ring shows where the focus is";
+        field->setFocus(Qt::MouseFocusReason);
+        settle();
         QTest::keyClicks(field, "5");
         EXPECT_EQ(field->text(), QStringLiteral("0"));
 

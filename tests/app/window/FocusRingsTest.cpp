@@ -237,8 +237,8 @@ RpcRow* rowOf(QWidget* window, const QString& name) {
 } // namespace
 
 // The document window's fields, buttons, switches, rows and lists, the rails of a plot and a
-// capture, a slider's fields, the log pane, a saved log's scrubber, the device picker and the
-// settings sheet.
+// capture, a slider's fields, the log pane, the value fields greyed once the device is gone, a
+// saved log's scrubber, the device picker and the settings sheet.
 TEST_F(FocusRingsTest, FocusRingsStandOutInBothThemes) {
     Theme::shared().install(); // the application's own style
     for (const char* theme : {"light", "dark"}) {
@@ -314,6 +314,19 @@ TEST_F(FocusRingsTest, FocusRingsStandOutInBothThemes) {
         for (const Kind& kind : logKinds)
             measure(kind);
         UserDefaults::shared().setValue(WindowPreferences::showLogPanel, false);
+
+        // The device gone: the greyed value fields that keep the keyboard, or that Tab passes
+        // through, show it as every other stop does.
+        w->bridge().handleStatusEvent(StatusEvent{"disconnected", "disconnected"});
+        settle();
+        ASSERT_TRUE(static_cast<QLineEdit*>(field())->isReadOnly());
+        ASSERT_TRUE(slider->valueField()->isReadOnly());
+        const std::vector<Kind> greyed{
+            {"greyed setting field", field, search},
+            {"greyed slider value field", [slider] { return slider->valueField(); }, search},
+        };
+        for (const Kind& kind : greyed)
+            measure(kind);
 
         // The settings sheet.
         w->setShowingPlotSettings(true);
