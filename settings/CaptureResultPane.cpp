@@ -353,8 +353,7 @@ void CaptureResultPane::resizeEvent(QResizeEvent* event) {
 void CaptureResultPane::placeRail() {
     // Left of what slides over the pane's right-hand side (the log pane). A pane too narrow for
     // the whole rail narrows it, rather than leave its first buttons past the pane's left edge.
-    const int covered = SlideOverCover::coveredRight(this);
-    const int trailing = covered > 0 ? std::max(12, covered + 6) : 12;
+    const int trailing = int(SlideOverCover::clearRight(this, 12));
     const int railWidth = fitGraphRail(*rail_, width() - (trailing - 12), window_);
     rail_->setGeometry(std::max(0, width() - trailing - railWidth), 6, railWidth,
                        rail_->sizeHint().height());

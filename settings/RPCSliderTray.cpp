@@ -1,6 +1,7 @@
 #include "settings/RPCSliderTray.h"
 
 #include "settings/RPCSliderControlRow.h"
+#include "widgets/SlideOverCover.h"
 
 #include <QSet>
 #include <QVBoxLayout>
@@ -16,6 +17,9 @@ RPCSliderTray::RPCSliderTray(BridgeClient& bridge, RpcFocusBinding* focus,
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::AlternateBase);
+    // The rows end left of the log pane, which slides over the plot area's right-hand side: a
+    // slider's Max and remove button stay in sight and in the Tab round.
+    SlideOverCover::keepLayoutClear(this);
 }
 
 void RPCSliderTray::setSliders(const std::vector<RPCSliderConfiguration>& sliders) {

@@ -1,6 +1,7 @@
 #include "widgets/SlideOverCover.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QPointer>
 #include <QWidget>
 
@@ -60,6 +61,28 @@ private:
     QWidget* over_;
 };
 
+// Calls `changed` as the widget moves, resizes or shows: what covers it is measured in its window.
+class PlaceWatch final : public QObject {
+public:
+    PlaceWatch(QWidget* widget, std::function<void()> changed)
+        : QObject(widget), widget_(widget), changed_(std::move(changed)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && (event->type() == QEvent::Move ||
+                                   event->type() == QEvent::Resize ||
+                                   event->type() == QEvent::Show))
+            changed_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* widget_;
+    std::function<void()> changed_;
+};
+
 QRect inWindow(const QWidget* widget) {
     return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()};
 }
@@ -90,6 +113,36 @@ int coveredRight(const QWidget* widget) {
 
 void follow(QWidget* widget, std::function<void()> changed) {
     followers().push_back({widget, std::move(changed)});
+}
+
+double clearRight(const QWidget* widget, double own) {
+    // The gap between the controls and the cover's edge (its shadow falls there).
+    constexpr int gap = 6;
+    const int covered = coveredRight(widget);
+    return covered > 0 ? std::max(own, double(covered + gap)) : own;
+}
+
+void keepLayoutClear(QWidget* widget) {
+    QLayout* layout = widget->layout();
+    if (!layout)
+        return;
+    const int own = layout->contentsMargins().right();
+    const auto apply = [widget, own] {
+        QLayout* layout = widget->layout();
+        if (!layout)
+            return;
+        QMargins margins = layout->contentsMargins();
+        const int content = layout->minimumSize().width() - margins.left() - margins.right();
+        const int room = widget->width() - margins.left() - content;
+        const int right = std::clamp(int(clearRight(widget, own)), own, std::max(own, room));
+        if (right == margins.right())
+            return;
+        margins.setRight(right);
+        layout->setContentsMargins(margins);
+    };
+    new PlaceWatch(widget, apply);
+    follow(widget, apply);
+    apply();
 }
 
 } // namespace SlideOverCover

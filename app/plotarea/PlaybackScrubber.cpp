@@ -3,6 +3,7 @@
 #include "app/appearance/CorvaneStyle.h"
 #include "session/BridgeClient.h"
 #include "widgets/PaletteFollower.h"
+#include "widgets/SlideOverCover.h"
 #include "widgets/StatusFormatters.h"
 #include "widgets/SymbolIcons.h"
 
@@ -105,6 +106,8 @@ PlaybackScrubber::PlaybackScrubber(BridgeClient& bridge, QWidget* parent)
     style->setParent(slider_);
     slider_->setStyle(style);
     row->addWidget(slider_, 1);
+    // The slider ends left of the log pane, which slides over the plot area's right-hand side.
+    SlideOverCover::keepLayoutClear(this);
     connect(slider_, &QSlider::valueChanged, this, [this](int step) {
         if (updating_ || !live_)
             return;

@@ -15,6 +15,7 @@
 #include "session/PlotFrameStore.h"
 #include "widgets/CoveredControls.h"
 #include "widgets/Divider.h"
+#include "widgets/SlideOverCover.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -66,6 +67,7 @@ StackedPlots::StackedPlots(DocumentWindow& window, QWidget* parent)
             [this] { followFrames(); });
     // The keyboard may reach a pane scrolled out of sight: it is brought into view.
     CoveredControls::markRevealing(this);
+    SlideOverCover::follow(this, [this] { placeScrollBar(); });
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
                           [this](QWidget*, QWidget* now) { showFocusedPane(now); });
 }
@@ -242,8 +244,7 @@ void StackedPlots::layoutPanes(bool animated) {
     scroll_->setVisible(scrolls);
     if (scrolls) {
         paneWidth -= scroll_->sizeHint().width();
-        scroll_->setGeometry(paneWidth, 0, width() - paneWidth, height());
-        scroll_->raise();
+        placeScrollBar();
     }
     int y = -scroll_->value();
     for (std::size_t i = 0; i < panes.size(); ++i) {
@@ -269,6 +270,17 @@ void StackedPlots::layoutPanes(bool animated) {
     }
     minimumPanesHeight_ = needed;
     emit panesLaidOut();
+}
+
+void StackedPlots::placeScrollBar() {
+    if (scroll_->isHidden())
+        return;
+    // At the right edge, or left of the log pane while it lies over the panes' right-hand side
+    // (the panes keep their width under it).
+    const int barWidth = scroll_->sizeHint().width();
+    const int clear = int(SlideOverCover::clearRight(this, 0));
+    scroll_->setGeometry(std::max(0, width() - barWidth - clear), 0, barWidth, height());
+    scroll_->raise();
 }
 
 void StackedPlots::resizeEvent(QResizeEvent*) {

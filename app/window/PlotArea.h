@@ -53,6 +53,7 @@ protected:
 private:
     void layoutPanes(bool animated = false);
     void fadeOut(PlotPaneView* view);
+    void placeScrollBar();
     void showFocusedPane(QWidget* focused);
     void followFrames();
     std::vector<PlotPaneSelection> shownPanes() const;

@@ -277,9 +277,8 @@ void PlotPaneView::placeRail() {
     double trailing =
         std::max(PlotAreaLayout::plotControlTrailingInset(facts_, width(), reservation_),
                  rightPlotInset(host_->canvas().inputs(), QSizeF(size())) + 6);
-    // Left of what slides over the pane's right-hand side (the log pane), 6 points clear of it.
-    if (const int covered = SlideOverCover::coveredRight(this))
-        trailing = std::max(trailing, double(covered + 6));
+    // Left of what slides over the pane's right-hand side (the log pane).
+    trailing = SlideOverCover::clearRight(this, trailing);
     const int railWidth = fitGraphRail(*rail_, std::max(0, int(width() - trailing)), popOut_);
     const int left = std::max(0, int(width() - trailing - railWidth));
     rail_->setGeometry(QRect(left, int(railTop_), railWidth, rail_->sizeHint().height()));

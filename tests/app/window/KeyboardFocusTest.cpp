@@ -9,6 +9,7 @@
 #include "app/window/DocumentContentView.h"
 #include "app/window/ExportFlow.h"
 #include "app/window/LogSlideOverPane.h"
+#include "app/plotarea/PlaybackScrubber.h"
 #include "app/window/PlotArea.h"
 #include "app/window/PlotPaneView.h"
 #include "app/window/PopoutWindows.h"
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -358,14 +360,16 @@ TEST_F(KeyboardFocusTest, TheDeviceListTakesHomeEndAndThePageKeys) {
     EXPECT_EQ(w->bridge().connectionProgress().deviceURL, devices.back().url);
 }
 
-// What the log pane covers is out of the keyboard's reach. The steps in a window of a
-// 1366x768 screen: Find Setting, Tab, Space adds the led.brightness slider; the log pane shown,
-// Find Setting, then Shift+Tab: the round passes "Log messages", the plot's rail and the
-// slider's visible fields, never the slider's Max and Remove under the pane, so nothing typed or
+// Nothing of the plot area's controls lies under the log pane, out of sight and out of the
+// keyboard's reach: they stand whole left of it. The steps in a window of a 1366x768
+// screen: Find Setting, Tab, Space adds the led.brightness slider; the log pane shown, Find
+// Setting, then Shift+Tab: the round passes "Log messages", the plot's rail and all the slider's
+// fields and its remove button, left of the pane, and never anything under it, so nothing typed or
 // pressed reaches what the user cannot see. The plots' rails stand whole left of the pane: the
 // arrows walk every control of a rail (Offset, Labels, FFT, Window, Move Plot, Close plot). The
-// same for the platform's own Tab chain (a saved log's window) and for a stack of five panes
-// scrolled to the pane the keyboard reaches.
+// same for the platform's own Tab chain (a saved log's window, whose playback scrubber with its
+// ring ends left of the pane, where the round reaches it) and for a stack of five panes scrolled
+// to the pane the keyboard reaches (its scroll bar left of the pane).
 TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
     const RpcInfo brightness = makeSetting("/", "led.brightness", "u8", 128);
     struct Case {
@@ -407,6 +411,8 @@ TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
              w->bridge().handleStatusEvent(
                  StatusEvent{QStringLiteral("inspection"), QStringLiteral("Inspecting")});
              w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice()}});
+             w->bridge().handlePlaybackEvent(
+                 PlaybackEvent{0, 600, 600, std::nullopt, std::nullopt});
              w->bridge().addPlotPane();
              scheduler.runPending();
              return w;
@@ -451,6 +457,10 @@ TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
             return !logPane.isAncestorOf(control) &&
                    covered.contains(control->mapToGlobal(control->rect().center()));
         };
+        const auto wholeLeftOfThePane = [&](QWidget* control) {
+            return control->isVisible() &&
+                   control->mapToGlobal(QPoint(control->width() - 1, 0)).x() < covered.left();
+        };
         // Every rail stands whole left of the pane, wherever the stack is scrolled.
         for (PlotPaneView* pane : w->findChildren<PlotPaneView*>()) {
             pane->rail().setHovering(true);
@@ -464,9 +474,15 @@ TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
                 slider = row;
         if (live) {
             ASSERT_TRUE(slider);
-            ASSERT_TRUE(underThePane(slider->maximumField()));
-            ASSERT_TRUE(underThePane(slider->removeButton()));
+            EXPECT_TRUE(wholeLeftOfThePane(slider->maximumField()));
+            EXPECT_TRUE(wholeLeftOfThePane(slider->removeButton()));
         }
+        QSlider* scrubber = w->content().plotArea().scrubber()->slider();
+        if (!live)
+            EXPECT_TRUE(wholeLeftOfThePane(scrubber));
+        QScrollBar& scrollBar = w->content().plotArea().stack().scrollBar();
+        if (scrollBar.isVisible())
+            EXPECT_TRUE(wholeLeftOfThePane(&scrollBar));
 
         press(w, Qt::Key_F, Qt::ControlModifier);
         QCoreApplication::processEvents();
@@ -475,6 +491,7 @@ TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
         StackedPlots& plots = w->content().plotArea().stack();
         EXPECT_EQ(plots.scrollBar().isVisible(), w->bridge().plotPanes().size() == 5);
         bool logList = false;
+        std::set<QWidget*> reached;
         std::set<PlotPaneView*> rails;
         for (int i = 0; i < 30; ++i) {
             press(w, Qt::Key_Tab, c.direction);
@@ -485,6 +502,7 @@ TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
             EXPECT_FALSE(underThePane(focus))
                 << focus->metaObject()->className() << " " << focus->accessibleName().toStdString();
             logList = logList || focus == w->findChild<LogSidebar*>()->list();
+            reached.insert(focus);
             PlotPaneView* inRail = nullptr;
             for (PlotPaneView* view : w->findChildren<PlotPaneView*>())
                 if (view->rail().isAncestorOf(focus))
@@ -512,6 +530,12 @@ TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
         }
         EXPECT_TRUE(logList);
         EXPECT_EQ(rails.size(), w->bridge().plotPanes().size());
+        if (live) {
+            EXPECT_TRUE(reached.count(slider->maximumField()));
+            EXPECT_TRUE(reached.count(slider->removeButton()));
+        } else {
+            EXPECT_TRUE(reached.count(scrubber));
+        }
         if (live) {
             // Nothing reached the slider's covered Max or Remove: it stands as it was.
             ASSERT_FALSE(w->rpcSliders().empty());
