@@ -33,7 +33,7 @@ private:
     RailKeys* keys_;
 };
 
-RailKeys::RailKeys(FadingGraphControlPane* rail, QList<QWidget*> controls,
+RailKeys::RailKeys(QWidget* rail, QList<QWidget*> controls,
                    std::function<void(const QPoint&)> openMenu)
     : QObject(rail), rail_(rail) {
     for (QWidget* control : controls) {
@@ -44,7 +44,8 @@ RailKeys::RailKeys(FadingGraphControlPane* rail, QList<QWidget*> controls,
         if (openMenu)
             KeyboardContextMenu::install(control, openMenu);
     }
-    rail_->setReachableByKeyboard();
+    if (auto* fading = qobject_cast<FadingGraphControlPane*>(rail_))
+        fading->setReachableByKeyboard();
     // Which control takes Tab also follows what covers the rail (the log pane sliding over the
     // plots): it is brought up to date as a Tab in the window is about to be served.
     new TabWatch(this);

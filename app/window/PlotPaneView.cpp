@@ -261,7 +261,13 @@ void PlotPaneView::update(const PlotPaneSelection& pane, int index, int,
     AccessibleStates::setName(rail_, PaneSpokenName::of(position.value_or(index), traces));
     grip_->setCanMove(PlotAreaLayout::canMove(position, -1, count),
                       PlotAreaLayout::canMove(position, 1, count));
-    rail_->setVisible(popout || !WP::boolValue(UserDefaults::shared(), WP::distractionFree));
+    // Distraction-free shows no rail under the pointer, and the pointer reaches none of its
+    // controls; the keyboard still does, and shows the rail while one of them has the focus:
+    // the plots are then all the window shows, and the only place the keyboard can rest.
+    const bool pointerRail = popout || !WP::boolValue(UserDefaults::shared(), WP::distractionFree);
+    if (!pointerRail)
+        rail_->setHovering(false);
+    rail_->setAttribute(Qt::WA_TransparentForMouseEvents, !pointerRail);
     rail_->adjustSize();
 
     facts_ = {displayed, axisMode, labelsOn, seriesCount};

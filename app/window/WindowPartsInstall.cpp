@@ -3,6 +3,7 @@
 #include "app/window/PlotPaneView.h"
 #include "app/window/RecordingGuard.h"
 #include "app/window/WindowParts.h"
+#include "app/window/WindowToolbar.h"
 #include "session/BridgeClient.h"
 #include "settings/CaptureResultPane.h"
 #include "settings/FocusValueClaim.h"
@@ -29,7 +30,7 @@ namespace {
 
 // One keyboard-focus value per window, with the Tab cycling that moves it: the search field,
 // then the setting rows' names and controls (fields, switches and buttons), then the sliders'
-// bounds and value fields, then the plot panes, the capture pane and the log pane.
+// bounds and value fields, then the plot panes, the capture pane, the log pane and the toolbar.
 struct WindowFocus {
     RpcFocusBinding* binding = nullptr;
     TabFocusMonitor* monitor = nullptr;
@@ -65,6 +66,10 @@ WindowFocus& focusFor(DocumentWindow& window) {
                       << capture->windowButton() << capture->gripButton() << capture->closeButton();
         if (auto* log = w->findChild<LogSidebar*>())
             stops << log->clearButton() << log->list();
+        // The toolbar last: where nothing else of the round shows (a window with no device and
+        // no plot), the keyboard still has a named place to rest.
+        if (auto* toolbar = w->findChild<WindowToolbar*>())
+            stops << toolbar->tabStop();
         stops.removeAll(nullptr);
         return stops;
     });

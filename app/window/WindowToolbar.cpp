@@ -6,6 +6,7 @@
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "widgets/PaletteFollower.h"
+#include "widgets/RailKeys.h"
 #include "widgets/SymbolIcons.h"
 
 #include <QAction>
@@ -61,7 +62,6 @@ WindowToolbar::WindowToolbar(DocumentWindow& window)
     logButton_ = new ToggleToolButton(this);
     logButton_->setDefaultAction(log_);
     logButton_->setAutoRaise(true);
-    logButton_->setFocusPolicy(Qt::NoFocus);
     logButton_->setIconSize(iconSize());
     logButton_->setToolButtonStyle(toolButtonStyle());
     connect(this, &QToolBar::iconSizeChanged, logButton_, &QToolButton::setIconSize);
@@ -70,6 +70,12 @@ WindowToolbar::WindowToolbar(DocumentWindow& window)
     connect(log_, &QAction::triggered, this, [](bool checked) {
         WP::setInterfaceVisibility(UserDefaults::shared(), WP::showLogPanel, checked);
     });
+    QList<QWidget*> buttons;
+    for (QAction* action : {addGraph_, pause_, logData_, connect_, settings_})
+        buttons << widgetForAction(action);
+    buttons << logButton_;
+    buttons.removeAll(nullptr);
+    keys_ = new RailKeys(this, buttons, {});
 
     connect(&window_, &DocumentWindow::windowStateChanged, this, &WindowToolbar::refresh);
     connect(&window_, &DocumentWindow::dataLoggingChanged, this, &WindowToolbar::refresh);
@@ -78,6 +84,10 @@ WindowToolbar::WindowToolbar(DocumentWindow& window)
             refresh();
     });
     refresh();
+}
+
+QWidget* WindowToolbar::tabStop() const {
+    return isVisible() ? keys_->stop() : nullptr;
 }
 
 ToolbarInputs WindowToolbar::inputs() const {

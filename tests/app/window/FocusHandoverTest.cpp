@@ -1,7 +1,7 @@
 // Where the keyboard goes when the control that has it goes away (hidden with the stream column,
-// in distraction-free, with the log pane, a removed slider or pane, a closed picker or pop-out):
-// a screen reader hears of one control only, the one where the focus then rests, which is shown
-// and ringed, and Tab goes on from it.
+// in distraction-free, with the log pane, a removed slider, pane or capture, a closed picker or
+// pop-out, a window's only plot closed): a screen reader hears of one control only, the one where
+// the focus then rests, which is shown, named and ringed, and Tab goes on from it.
 #include "tests/app/support/WindowTestSupport.h"
 
 #include "app/window/DocumentContentView.h"
@@ -9,6 +9,7 @@
 #include "app/window/PlotPaneView.h"
 #include "app/window/PopoutWindows.h"
 #include "core/UserDefaults.h"
+#include "settings/CaptureResultPane.h"
 #include "settings/LogSidebar.h"
 #include "settings/RPCSliderControlRow.h"
 #include "settings/RpcRow.h"
@@ -96,8 +97,9 @@ protected:
 } // namespace
 
 // Each way the focused control goes away, from a window on the demo's hub with the gain and
-// led.brightness settings: the reader gets one focus event, for the control that has the focus,
-// shown, not covered and ringed; Tab then reaches another shown control.
+// led.brightness settings (or with no device): the reader gets one focus event, for the control
+// that has the focus, shown, named, not covered and ringed; Tab then reaches another shown
+// control.
 TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
     struct Case {
         const char* what;
@@ -106,8 +108,9 @@ TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
         std::function<void(DocumentWindow*)> focus;
         // What takes it away.
         std::function<void(DocumentWindow*)> away;
-        // Nothing of the window's round is left shown: the window holds the focus itself.
-        bool noStop = false;
+        bool device = true; // the window is on the hub
+        // What the focus does next, once it rested.
+        std::function<void(DocumentWindow*)> then = {};
     };
     const auto typeInto = [this](DocumentWindow* w, const RpcInfo& rpc) {
         RpcRow* row = rowOf(w, rpc);
@@ -137,7 +140,40 @@ TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
         {"a draft in gain, no slider, the sidebar hidden with Ctrl+Alt+S", false, onGain,
          key(Qt::Key_S, ctrlAlt)},
         {"led.brightness, distraction-free with Ctrl+Alt+F", false, onBrightness,
-         key(Qt::Key_F, ctrlAlt), true},
+         key(Qt::Key_F, ctrlAlt), true,
+         [this](DocumentWindow* w) {
+             // Back out of distraction-free: the search shows and takes the focus, ringed.
+             press(w, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+             QWidget* focus = QApplication::focusWidget();
+             ASSERT_TRUE(focus);
+             EXPECT_EQ(focus, w->content().restingFocusWidget()) << described(focus).toStdString();
+             EXPECT_TRUE(focus->isVisible()) << described(focus).toStdString();
+             EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
+         }},
+        {"the only plot's Close plot pressed in a window with no device", false,
+         [this](DocumentWindow* w) {
+             PlotPaneView* pane = lastPane(w);
+             ASSERT_TRUE(pane);
+             ASSERT_EQ(w->bridge().plotPanes().size(), 1u);
+             pane->closeButton()->setFocus(Qt::TabFocusReason);
+             settle();
+             ASSERT_TRUE(pane->closeButton()->hasFocus());
+         },
+         key(Qt::Key_Space, {}), false},
+        {"the capture pane's Close pressed", false,
+         [this](DocumentWindow* w) {
+             const RpcInfo capture = makeSetting("/", "waveform.capture", "capture");
+             w->bridge().handleMetadataDevices(
+                 MetadataEvent{{oneColumnDevice({gain, brightness, capture})}});
+             w->openCaptureView(capture);
+             settle();
+             auto* pane = w->findChild<CaptureResultPane*>();
+             ASSERT_TRUE(pane);
+             pane->closeButton()->setFocus(Qt::TabFocusReason);
+             settle();
+             ASSERT_TRUE(pane->closeButton()->hasFocus());
+         },
+         key(Qt::Key_Space, {})},
         {"led.brightness, distraction-free with a slider", true, onBrightness,
          key(Qt::Key_F, ctrlAlt)},
         {"the slider's Remove pressed", true,
@@ -227,9 +263,12 @@ TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
         const std::unique_ptr<DocumentWindow> closed(w);
         w->resize(1366, 740);
         w->setShowingDevicePicker(false);
-        w->bridge().handleMetadataDevices(MetadataEvent{{oneColumnDevice({gain, brightness})}});
-        w->bridge().handleLogMessage(
-            VyrLogMessageEvent{QStringLiteral("/"), 1.0, QStringLiteral("Link up")});
+        if (c.device) {
+            w->bridge().handleMetadataDevices(
+                MetadataEvent{{oneColumnDevice({gain, brightness})}});
+            w->bridge().handleLogMessage(
+                VyrLogMessageEvent{QStringLiteral("/"), 1.0, QStringLiteral("Link up")});
+        }
         settle();
         if (c.gainSlider)
             w->toggleRPCSlider(gain);
@@ -252,18 +291,10 @@ TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
         ASSERT_EQ(heard.size(), 1) << heard.join(", ").toStdString();
         EXPECT_EQ(heard.front(), described(focus));
         EXPECT_EQ(focus->window(), w);
-        if (c.noStop) {
-            EXPECT_EQ(focus, &w->content());
-            // Back out of distraction-free: the search shows and takes the focus, ringed.
-            press(w, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
-            settle();
-            focus = QApplication::focusWidget();
-            ASSERT_TRUE(focus);
-            EXPECT_EQ(focus, w->content().restingFocusWidget()) << described(focus).toStdString();
-            EXPECT_TRUE(focus->isVisible()) << described(focus).toStdString();
-            EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
-            return;
-        }
+        EXPECT_NE(focus, &w->content()) << "the window holds the focus itself, unnamed";
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(focus);
+        ASSERT_TRUE(element);
+        EXPECT_FALSE(element->text(QAccessible::Name).isEmpty()) << described(focus).toStdString();
         EXPECT_TRUE(focus->isVisible()) << described(focus).toStdString();
         EXPECT_FALSE(CoveredControls::isCovered(focus)) << described(focus).toStdString();
         EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
@@ -290,6 +321,8 @@ TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
             EXPECT_TRUE(next->isVisible())
                 << "Tab " << tab << ": " << described(next).toStdString();
         }
+        if (c.then)
+            c.then(w);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,8 @@
 // hands the keyboard back to that pop-out. (How clearly each stop is ringed: FocusRingsTest.)
 #include "tests/app/support/WindowTestSupport.h"
 
+#include "app/window/WindowToolbar.h"
+
 #include "app/window/DevicePickerLayer.h"
 #include "app/window/DocumentContentView.h"
 #include "app/window/PlotPaneView.h"
@@ -148,8 +150,9 @@ TEST_F(FocusSeenTest, EveryWindowStartsOnANamedFirstStop) {
 }
 
 // A new window's picker closed with Escape (Ctrl+N, then Escape) leaves the window on a named
-// first stop, ringed. With no device that round is the plot's rail alone, which is entered once
-// as in every window: Tab and Shift+Tab keep to its stop, and the arrows walk its controls.
+// first stop, ringed. With no device that round is the plot's rail and the toolbar, each entered
+// once as in every window: Tab and Shift+Tab go from one's stop to the other's, and the arrows
+// walk the rail's controls.
 TEST_F(FocusSeenTest, ANewWindowsPickerClosedWithEscapeLeavesAFirstStop) {
     DocumentWindow* w = openNew();
     w->resize(1100, 760);
@@ -167,7 +170,11 @@ TEST_F(FocusSeenTest, ANewWindowsPickerClosedWithEscapeLeavesAFirstStop) {
     auto* pane = w->findChild<PlotPaneView*>();
     ASSERT_TRUE(pane);
     ASSERT_TRUE(pane->rail().isAncestorOf(first));
+    QWidget* toolbar = w->findChild<WindowToolbar*>()->tabStop();
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(press(w, Qt::Key_Tab), toolbar);
     EXPECT_EQ(press(w, Qt::Key_Tab), first);
+    EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), toolbar);
     EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), first);
     // The arrows walk every control of the rail, each one shown and named, and come round.
     QSet<QWidget*> walked;

@@ -8,6 +8,7 @@
 #include "app/window/DocumentContentView.h"
 #include "app/window/PlotArea.h"
 #include "app/window/PlotPaneView.h"
+#include "app/window/WindowToolbar.h"
 #include "app/window/PopoutWindows.h"
 #include "core/UserDefaults.h"
 #include "plot/PlotCanvas.h"
@@ -33,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -289,7 +291,11 @@ TEST_F(KeyboardTasksTest, TabReachesTheSwitchesAndButtonsOfSettings) {
     EXPECT_EQ(press(w, Qt::Key_Tab), control("calibrate"));
     EXPECT_EQ(press(w, Qt::Key_Tab), control("waveform.capture"));
     EXPECT_EQ(press(w, Qt::Key_Tab), pane->railStop());
+    QWidget* toolbar = w->findChild<WindowToolbar*>()->tabStop();
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(press(w, Qt::Key_Tab), toolbar);
     EXPECT_EQ(press(w, Qt::Key_Tab), search);
+    EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), toolbar);
     EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), pane->railStop());
     EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), control("waveform.capture"));
     EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), control("calibrate"));
@@ -350,8 +356,12 @@ TEST_F(KeyboardTasksTest, CaptureRailIsUsedWithTheKeys) {
     EXPECT_EQ(press(w, Qt::Key_Tab), pane->windowButton());
     EXPECT_EQ(press(w, Qt::Key_Tab), pane->gripButton());
     EXPECT_EQ(press(w, Qt::Key_Tab), pane->closeButton());
-    EXPECT_EQ(press(w, Qt::Key_Tab), search);
+    QWidget* toolbar = w->findChild<WindowToolbar*>()->tabStop();
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(press(w, Qt::Key_Tab), toolbar);
     EXPECT_EQ(pane->rail()->contentOpacity(), 0.0);
+    EXPECT_EQ(press(w, Qt::Key_Tab), search);
+    EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), toolbar);
     EXPECT_EQ(press(w, Qt::Key_Tab, Qt::ShiftModifier), pane->closeButton());
     EXPECT_EQ(pane->rail()->contentOpacity(), 1.0);
 
@@ -757,6 +767,53 @@ TEST_F(KeyboardTasksTest, LogListShowsItsFocusAfterMessagesMovedOn) {
     const QImage focused = list->viewport()->grab().toImage();
     ASSERT_NE(press(w, Qt::Key_Tab), list);
     EXPECT_NE(focused, list->viewport()->grab().toImage());
+    UserDefaults::shared().setValue(WindowPreferences::showLogPanel, false);
+}
+
+// A message read with the keyboard stays in sight while new lines come in above it: Tab to the
+// log list, Down to a message, then sixty new lines one after another, more than the list
+// shows; the focused message moves down only while the list has no room to scroll, then keeps its
+// place, and the list follows the newest again once the keyboard leaves.
+TEST_F(KeyboardTasksTest, TheFocusedLogMessageStaysInSightAsNewLinesArrive) {
+    UserDefaults::shared().setValue(WindowPreferences::showLogPanel, true);
+    DocumentWindow* w = openConnected();
+    const auto message = [&](int i) {
+        w->bridge().handleLogMessage(VyrLogMessageEvent{QStringLiteral("/"), double(i),
+                                                        QStringLiteral("message %1").arg(i)});
+        scheduler.runPending();
+        QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 3; ++i)
+        message(i);
+    QListView* list = w->findChild<LogSidebar*>()->list();
+    ASSERT_TRUE(list->isVisible());
+    QWidget* focus = nullptr;
+    for (int i = 0; i < 20 && focus != list; ++i)
+        focus = press(w, Qt::Key_Tab);
+    ASSERT_EQ(focus, list);
+    press(w, Qt::Key_Down);
+    const QPersistentModelIndex read = list->currentIndex();
+    ASSERT_TRUE(read.isValid());
+    const QString text = read.data().toString();
+    const int lines = 60;
+    int top = list->visualRect(read).top();
+    for (int i = 3; i < 3 + lines; ++i) {
+        const bool scrolls = list->verticalScrollBar()->value() > 0;
+        message(i);
+        ASSERT_EQ(list->currentIndex(), QModelIndex(read)) << "line " << i;
+        EXPECT_EQ(read.data().toString(), text);
+        const QRect place = list->visualRect(read);
+        EXPECT_TRUE(list->viewport()->rect().contains(place)) << "line " << i;
+        if (scrolls)
+            EXPECT_EQ(place.top(), top) << "line " << i;
+        top = place.top();
+    }
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the lines never filled the list";
+    // The keyboard gone, the newest line is at the top again.
+    sidebarOf(w)->searchField()->setFocus(Qt::ShortcutFocusReason);
+    message(3 + lines);
+    EXPECT_EQ(list->indexAt(QPoint(1, 1)).data().toString(),
+              QStringLiteral("message %1").arg(3 + lines));
     UserDefaults::shared().setValue(WindowPreferences::showLogPanel, false);
 }
 

@@ -354,8 +354,8 @@ TEST_F(SettingWritesTest, HiddenFieldsTakeNoFocusNorTypingAndWriteNothing) {
 }
 
 // A focused field that goes away (the stream column hidden with Ctrl+Alt+S, its slider removed)
-// leaves the focus at rest: on the search field while it is shown, else on the window, never on
-// a control that the next Return or Space would change. Narrowing the window to 500 keeps a
+// leaves the focus at rest: on the search field while it is shown, else on the window's first
+// stop still shown (here the toolbar's), never on a field that the next Return would write. Narrowing the window to 500 keeps a
 // visible draft: the same field in the narrow arrangement takes it, with the focus, and Return
 // writes it.
 TEST_F(SettingWritesTest, AFocusedFieldThatGoesAwayLeavesTheFocusAtRest) {
@@ -365,7 +365,8 @@ TEST_F(SettingWritesTest, AFocusedFieldThatGoesAwayLeavesTheFocusAtRest) {
         QWidget* focused = QApplication::focusWidget();
         StreamSidebar* sidebar = shown<StreamSidebar>();
         return focused && focused->isVisible() &&
-               ((sidebar && focused == sidebar->searchField()) || focused == &window->content());
+               ((sidebar && focused == sidebar->searchField()) ||
+                focused == window->content().firstStop());
     };
     const auto focusedKind = [] {
         QWidget* focused = QApplication::focusWidget();
@@ -377,10 +378,11 @@ TEST_F(SettingWritesTest, AFocusedFieldThatGoesAwayLeavesTheFocusAtRest) {
     pressInWindow(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
     settle();
     EXPECT_TRUE(atRest()) << focusedKind();
+    QWidget* rest = QApplication::focusWidget();
     pressInWindow(window.get(), Qt::Key_Return);
     pressInWindow(window.get(), Qt::Key_Space);
     EXPECT_TRUE(writes().isEmpty());
-    EXPECT_TRUE(atRest());
+    EXPECT_EQ(QApplication::focusWidget(), rest);
     pressInWindow(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
     settle();
 

@@ -222,13 +222,15 @@ TEST_F(WindowSettingsTest, FieldFocusedByTabIsScrolledIntoView) {
 
     QTest::mouseClick(searchField(), Qt::LeftButton);
     settle();
-    press(Qt::Key_Backtab, Qt::ShiftModifier); // around to the last setting
+    press(Qt::Key_Backtab, Qt::ShiftModifier); // around to the toolbar, the round's last stop
+    press(Qt::Key_Backtab, Qt::ShiftModifier); // the last setting
     ASSERT_TRUE(focusValue().value());
     RpcRow* last = row(focusValue().value()->settingId.section(u'#', 1));
     ASSERT_TRUE(last);
     EXPECT_TRUE(last->valueField()->hasFocus());
     EXPECT_TRUE(inView(last->valueField()));
 
+    press(Qt::Key_Tab); // the toolbar
     press(Qt::Key_Tab); // the search field
     press(Qt::Key_Tab); // the first setting's name, which adds its slider
     press(Qt::Key_Tab); // the first setting, scrolled back up
