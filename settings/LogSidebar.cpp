@@ -314,10 +314,11 @@ void LogMessageDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptio
 
 namespace {
 
-// Messages come in at the top. While the user reads further down, or points at a row, the
-// rows in view stay where they are: the list scrolls by the height of the rows that came in
-// above them, so a click lands on the row aimed at. A list resting at the newest row follows
-// the new messages again once the pointer leaves it.
+// Messages come in at the top. While the user reads further down, points at a row, or reads one
+// with the keyboard, the rows in view stay where they are: the list scrolls by the height of the
+// rows that came in above them, so a click lands on the row aimed at and the focused message
+// stays in sight where it was. A list resting at the newest row follows the new messages again
+// once the pointer and the keyboard leave it.
 class LogMessageListView final : public QListView {
 public:
     explicit LogMessageListView(QWidget* parent) : QListView(parent) {
@@ -333,7 +334,7 @@ protected:
         QListView::rowsInserted(parent, start, end);
         if (parent.isValid() || start != 0)
             return;
-        if (restsAtNewest_ && !AimHold::pointerOver(*viewport()))
+        if (restsAtNewest_ && !AimHold::pointerOver(*viewport()) && !readByKeyboard())
             return;
         // The same heights the layout will give the new rows (the delegate keeps them).
         QStyleOptionViewItem option;
@@ -369,13 +370,28 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == viewport() && event->type() == QEvent::Leave && restsAtNewest_ &&
-            verticalScrollBar()->value() != 0)
-            scrollBy(-verticalScrollBar()->value());
+        if (watched == viewport() && event->type() == QEvent::Leave && !readByKeyboard())
+            followNewest();
         return QListView::eventFilter(watched, event);
     }
 
+    void focusOutEvent(QFocusEvent* event) override {
+        QListView::focusOutEvent(event);
+        if (!readByKeyboard() && !AimHold::pointerOver(*viewport()))
+            followNewest();
+    }
+
 private:
+    // A message has the keyboard: the list's current row, or the row's open text.
+    bool readByKeyboard() const {
+        const QWidget* focus = QApplication::focusWidget();
+        return currentIndex().isValid() && focus && (focus == this || isAncestorOf(focus));
+    }
+    void followNewest() {
+        if (restsAtNewest_ && verticalScrollBar()->value() != 0)
+            scrollBy(-verticalScrollBar()->value());
+    }
+
     void scrollBy(int offset) {
         adjusting_ = true;
         verticalScrollBar()->setValue(verticalScrollBar()->value() + offset);
