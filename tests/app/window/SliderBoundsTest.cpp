@@ -609,6 +609,10 @@ TEST_F(SliderBoundsTest, APreferenceTextThatIsNoNumberIsSaid) {
          "Default window was not set: no value was typed"},
         {sheet->floatPrecisionField(), "view.rpcFloatPrecisionPPM", "x",
          "Float precision was not set: \"x\" is not a number"},
+        {sheet->sliderRateField(), "view.rpcSliderRateLimitHz", "1e309",
+         "Slider rate was not set: \"1e309\" is too large"},
+        {sheet->scrollbackField(), "view.logMessageLineLimit", "99999999999999999999",
+         "Scrollback was not set: \"99999999999999999999\" is too large"},
         {sheet->scrollbackField(), "view.logMessageLineLimit", "2,5",
          "Scrollback was not set: \"2,5\" is not a whole number"},
     };
@@ -634,4 +638,43 @@ TEST_F(SliderBoundsTest, APreferenceTextThatIsNoNumberIsSaid) {
     enterInPreferences(sheet->captureDelayField(), "0.75", Qt::Key_Return);
     EXPECT_EQ(statusText(), "Capture delay was not set: \"0.75\" is not a number here; write 0,75");
     EXPECT_FALSE(UserDefaults::shared().contains("view.captureAutoDelaySeconds"));
+}
+
+// A bound typed beyond what a number holds is said as such, not as "not a number": "1e309" as a
+// double slider's Max is too large, "-1e309" as its Min too far below 0, "1e-400" too close to
+// 0, in English and in German; the bounds stay.
+TEST_F(SliderBoundsTest, ABoundBeyondWhatANumberHoldsIsSaidAsSuch) {
+    struct Case {
+        bool maximum;
+        const char* typed;
+        const char* status;
+    };
+    const Case cases[] = {
+        {true, "1e309", "level slider maximum was not set: \"1e309\" is too large"},
+        {false, "-1e309", "level slider minimum was not set: \"-1e309\" is too far below 0"},
+        {false, "1e-400", "level slider minimum was not set: \"1e-400\" is too close to 0"},
+    };
+    for (const bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        if (german)
+            useGermanLocale();
+        connectDevice({setting("level", "f64", JSONValue::number(1.5))});
+        const QPointer<RPCSliderControlRow> slider = openSlider("level", false);
+        ASSERT_TRUE(slider);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            ASSERT_TRUE(slider) << "the slider went with Return";
+            const RPCSliderConfiguration kept = window->rpcSliders().front();
+            QLineEdit* field = c.maximum ? slider->maximumField() : slider->minimumField();
+            const QString shown = field->text();
+            enterInto(field, c.typed);
+            EXPECT_EQ(statusText(), c.status);
+            ASSERT_FALSE(window->rpcSliders().empty());
+            EXPECT_EQ(window->rpcSliders().front(), kept);
+            ASSERT_TRUE(slider) << "the slider went with Return";
+            EXPECT_EQ(field->text(), shown);
+        }
+        window->toggleRPCSlider(*window->bridge().rpc(QStringLiteral("/"), "level"));
+        settle();
+    }
 }
