@@ -26,8 +26,9 @@ QString valuesTooLargeText() {
 // have no place on an axis, so a plot of nothing else is empty for that reason.
 bool hasInfiniteValues(const PlotCanvasInputs& inputs) {
     for (const PlotSeries& s : inputs.series)
-        for (const PlotPoint& p : s.pointList())
-            if (std::isinf(p.y) && std::isfinite(p.x))
+        for (const PlotPoint& point : s.pointList())
+            if (const PlotPoint p = plottedPoint(point, inputs.mode);
+                std::isinf(p.y) && std::isfinite(p.x))
                 return true;
     return false;
 }
@@ -86,7 +87,8 @@ std::vector<double> plotNiceTicks(double lo, double hi, int targetCount) {
     // step of zero is 0, so that its label reads 0.
     const double nearZero = step * 1e-6;
     double v = std::ceil(lo / step) * step;
-    for (int made = 0; v <= hi + step / 2 && made < maxTickCount; ++made) {
+    // Next to the largest double, half a step past hi is no number: ticks end where they do.
+    for (int made = 0; std::isfinite(v) && v <= hi + step / 2 && made < maxTickCount; ++made) {
         if (v >= lo - step / 2)
             ticks.push_back(std::fabs(v) < nearZero ? 0.0 : v);
         const double next = v + step;

@@ -121,18 +121,22 @@ std::optional<CursorSelection> cursorSelection(const PlotCanvasInputs& inputs, Q
                     yRange = found->second;
             const auto& points = s.pointList();
             const auto [first, end] = cursorSearchWindow(points, cursorValue);
-            const PlotPoint* best = nullptr;
+            // The nearest point where the plot places it; the read-out tells its own value
+            // ("inf" for a spectrum's peak beyond the largest double, marked at the top).
+            std::optional<PlotPoint> best;
+            double value = 0;
             double bestDistance = 0;
             for (std::size_t k = first; k < end; ++k) {
                 ++visited;
-                const PlotPoint& p = points[k];
+                const PlotPoint p = plottedPoint(points[k], inputs.mode);
                 if (!std::isfinite(p.x) || !std::isfinite(p.y))
                     continue;
                 if ((logX && p.x <= 0) || (logY && p.y <= 0) || p.x < lower || p.x > upper)
                     continue;
                 const double distance = std::fabs(transformed(p.x, logX) - tCursor);
                 if (!best || distance < bestDistance) {
-                    best = &p;
+                    best = p;
+                    value = points[k].y;
                     bestDistance = distance;
                 }
             }
@@ -148,7 +152,7 @@ std::optional<CursorSelection> cursorSelection(const PlotCanvasInputs& inputs, Q
             const QPointF screen(rect.left() + fx * rect.width(),
                                  rect.bottom() - fy * rect.height());
             selection.values.push_back(
-                {s.key, s.label, color, screen, formatCursorY(best->y, readoutUnits)});
+                {s.key, s.label, color, screen, formatCursorY(value, readoutUnits)});
         }
         if (selection.values.empty())
             return;

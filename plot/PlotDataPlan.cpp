@@ -44,7 +44,9 @@ double sanitizedHysteresis(double value) {
 PlotRange plotPaddedYRange(double minY, double maxY) {
     const double magnitude = largerOf(std::fabs(minY), std::fabs(maxY));
     const double pad = largerOf(largerOf(0.08 * (maxY - minY), 1e-12), 1e-12 * magnitude);
-    return {minY - pad, maxY + pad};
+    // Padded beyond the largest double, a bound would be no number: it ends there.
+    constexpr double largest = std::numeric_limits<double>::max();
+    return {largerOf(minY - pad, -largest), smallerOf(maxY + pad, largest)};
 }
 
 bool isDrawablePlotRange(PlotRange range, bool logarithmic) {
@@ -62,14 +64,22 @@ bool isValidPlotPoint(const PlotPoint& p, bool useLogX, bool useLogY) {
     return true;
 }
 
+PlotPoint plottedPoint(const PlotPoint& point, PlotMode mode) {
+    if (mode == PlotMode::fft && point.y == std::numeric_limits<double>::infinity())
+        return {point.x, std::numeric_limits<double>::max()};
+    return point;
+}
+
 PlotRange FftAxisRangeMemory::linearlyPaddedRange(double lower, double upper) {
     const double m = 1e-12 * largerOf(largerOf(1e-12, std::fabs(lower)), std::fabs(upper));
     const double pad = largerOf(0.08 * (upper - lower), m);
+    // Padded beyond the largest double, a bound would be no number: it ends there.
+    constexpr double largest = std::numeric_limits<double>::max();
     if (lower >= 0)
-        return {0, largerOf(upper + pad, m)};
+        return {0, smallerOf(largerOf(upper + pad, m), largest)};
     if (upper <= 0)
-        return {smallerOf(lower - pad, -m), 0};
-    return {lower - pad, upper + pad};
+        return {largerOf(smallerOf(lower - pad, -m), -largest), 0};
+    return {largerOf(lower - pad, -largest), smallerOf(upper + pad, largest)};
 }
 
 PlotRange FftAxisRangeMemory::idealRange(FftAxisScale scale, double rawLower, double rawUpper) {
@@ -192,8 +202,9 @@ std::optional<PlotDataPlan> PlotPlanner::makePlan(bool useLogX, bool useLogY) {
         double minX = std::numeric_limits<double>::infinity();
         double maxX = -std::numeric_limits<double>::infinity();
         for (const PlotSeries& s : in.series)
-            for (const PlotPoint& p : s.pointList())
-                if (isValidPlotPoint(p, useLogX, useLogY)) {
+            for (const PlotPoint& point : s.pointList())
+                if (const PlotPoint p = plottedPoint(point, in.mode);
+                    isValidPlotPoint(p, useLogX, useLogY)) {
                     if (p.x < minX)
                         minX = p.x;
                     if (p.x > maxX)
@@ -245,7 +256,8 @@ PlotAxisRangeSnapshot PlotPlanner::scanYRanges(PlotRange xRange, bool useLogX, b
     for (const PlotSeries& s : in.series) {
         double minY = inf, maxY = -inf;
         bool infinite = false;
-        for (const PlotPoint& p : s.pointList()) {
+        for (const PlotPoint& point : s.pointList()) {
+            const PlotPoint p = plottedPoint(point, in.mode);
             if (!isValidPlotPoint(p, useLogX, useLogY) || !xRange.contains(p.x)) {
                 infinite = infinite || (std::isinf(p.y) && xRange.contains(p.x));
                 continue;

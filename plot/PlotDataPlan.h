@@ -120,6 +120,10 @@ PlotRange plotPaddedYRange(double minY, double maxY);
 bool isDrawablePlotRange(PlotRange range, bool logarithmic);
 // Finite, and positive on a logarithmic axis.
 bool isValidPlotPoint(const PlotPoint& point, bool useLogX, bool useLogY);
+// The point as a plot of this mode places it: a spectrum's amplitude beyond the largest double
+// comes as +infinity, and stands at the largest double (the top of an axis holding it), so the
+// peak is drawn and read instead of dropped; everything else as it is.
+PlotPoint plottedPoint(const PlotPoint& point, PlotMode mode);
 
 // The per-pane plan with its caches and range memories. Lives as long as the pane's canvas.
 class PlotPlanner {

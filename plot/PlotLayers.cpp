@@ -158,7 +158,7 @@ double plotAxisFraction(double value, PlotRange range, bool logarithmic) {
 
 void appendTraceSegments(const std::vector<PlotPoint>& points, PlotRange xRange, bool logX,
                          PlotRange yRange, bool logY, QRectF plotRect, QSizeF canvasSize,
-                         double pixelScale, std::vector<QLineF>& out) {
+                         double pixelScale, std::vector<QLineF>& out, PlotMode mode) {
     const AxisMap mapX(xRange, logX, plotRect.left(), plotRect.width(), false);
     const AxisMap mapY(yRange, logY, plotRect.bottom(), plotRect.height(), true);
     // Coordinates far outside the canvas draw nothing visible but slow the rasterizer down
@@ -198,7 +198,8 @@ void appendTraceSegments(const std::vector<PlotPoint>& points, PlotRange xRange,
         havePrevious = true;
     };
 
-    for (const PlotPoint& pt : points) {
+    for (const PlotPoint& point : points) {
+        const PlotPoint pt = plottedPoint(point, mode);
         if (!std::isfinite(pt.x) || !std::isfinite(pt.y))
             continue;
         if ((logX && !(pt.x > 0)) || (logY && !(pt.y > 0)) || !xRange.contains(pt.x))
@@ -343,7 +344,7 @@ void PlotTraceLayer::draw(QPainter& painter, Output output, double pixelScale) c
             segments.clear();
             appendTraceSegments(s.pointList(), plan->xRange, plan->useLogX, yRange, plan->useLogY,
                                 plotRect, canvasSize, output == Output::raster ? pixelScale : 0.0,
-                                segments);
+                                segments, mode);
             if (segments.empty())
                 continue;
             const QColor color = traceColors[i % traceColors.size()];

@@ -108,7 +108,9 @@ void drawTraceLines(QPainter& painter, const std::vector<QLineF>& segments, cons
 
 // The segments that draw one series on screen, into a reused buffer: points mapped,
 // non-finite ones dropped, samples sharing a pixel column folded into one vertical min/max
-// line, every segment clipped to a guard band around the canvas.
+// line, every segment clipped to a guard band around the canvas. Points stand where a plot of
+// `mode` places them (plottedPoint).
 void appendTraceSegments(const std::vector<PlotPoint>& points, PlotRange xRange, bool logX,
                          PlotRange yRange, bool logY, QRectF plotRect, QSizeF canvasSize,
-                         double pixelScale, std::vector<QLineF>& out);
+                         double pixelScale, std::vector<QLineF>& out,
+                         PlotMode mode = PlotMode::timeseries);

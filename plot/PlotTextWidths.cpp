@@ -13,6 +13,8 @@ struct Cache {
     QHash<QString, QString> elided;
 };
 
+thread_local std::uint64_t shaped = 0;
+
 Cache& cacheFor(const QString& fontKey) {
     thread_local QHash<QString, Cache> caches;
     Cache& cache = caches[fontKey];
@@ -31,6 +33,7 @@ double PlotTextWidths::advance(const QString& text) const {
     Cache& cache = cacheFor(fontKey_);
     if (const auto found = cache.widths.constFind(text); found != cache.widths.cend())
         return *found;
+    ++shaped;
     const double width = QFontMetricsF(font_).horizontalAdvance(text);
     cache.widths.insert(text, width);
     return width;
@@ -42,7 +45,12 @@ QString PlotTextWidths::elided(const QString& text, Qt::TextElideMode mode, doub
         QString::number(int(mode)) + u'/' + QString::number(width, 'g', 17) + u'/' + text;
     if (const auto found = cache.elided.constFind(key); found != cache.elided.cend())
         return *found;
+    ++shaped;
     const QString cut = QFontMetricsF(font_).elidedText(text, mode, width);
     cache.elided.insert(key, cut);
     return cut;
+}
+
+std::uint64_t PlotTextWidths::shapedTexts() {
+    return shaped;
 }

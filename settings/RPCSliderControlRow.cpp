@@ -4,6 +4,7 @@
 #include "core/UserDefaults.h"
 #include "plot/NumericDisplayPolicy.h"
 #include "session/BridgeClient.h"
+#include "settings/FieldTextStart.h"
 #include "settings/FocusValueClaim.h"
 #include "settings/RPCNumericStepper.h"
 #include "settings/RPCValueSlider.h"
@@ -41,6 +42,7 @@ SliderValueField::SliderValueField(RpcFocusBinding* focus, DeferredScheduler& sc
                                    QWidget* parent)
     : QLineEdit(parent), claim_(new FocusValueClaim(this, focus, std::nullopt, scheduler)),
       returnCaret_(new ReturnCaret(this)), fieldText_(new SettingFieldText(this, returnCaret_)) {
+    FieldTextStart::keep(this);
     claim_->onEditingEnded = [this] {
         if (onFocusLost)
             onFocusLost();

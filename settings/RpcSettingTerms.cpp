@@ -89,6 +89,11 @@ bool enableValue(const std::optional<JSONValue>& value) {
 QString valueText(const RpcInfo& rpc, const JSONValue& value) {
     if (const auto number = value.numberValue(); number && isFloat(rpc))
         return fixedRPCFloatText(*number);
+    // Whole, as the slider beside it writes it: "%.17g" would switch to the exponent form from
+    // 1e17 on ("1.844674407370955e+19"), whose exponent a field too narrow cuts off.
+    if (const auto number = value.numberValue();
+        number && rpc.isIntegerRPC() && std::isfinite(*number) && std::trunc(*number) == *number)
+        return roundedIntegerText(*number);
     return value.editableText();
 }
 

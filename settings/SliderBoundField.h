@@ -8,7 +8,8 @@
 // draft. The draft is applied on Return and when a focus loss ends editing (Tab, a click
 // elsewhere in the window), not when the focus goes to another window, a popup or a context
 // menu; a text the user did not change applies nothing and shows the bound's current value.
-// It reads the locale's form, as it shows it.
+// It reads the locale's form, as it shows it. Outside editing, a number in the exponent form too
+// wide for the field shows fewer digits.
 class SliderBoundField final : public QLineEdit {
     Q_OBJECT
 public:
@@ -25,12 +26,15 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool isEdited() const;
     void show(const QString& text);
+    QString fitted(const QString& text) const;
     void applyDraft();
 
+    double value_ = 0;
     QString valueText_; // the bound's current value
     QString shownText_; // what the field last showed of it
 };

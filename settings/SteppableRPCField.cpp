@@ -1,5 +1,6 @@
 #include "settings/SteppableRPCField.h"
 
+#include "settings/FieldTextStart.h"
 #include "settings/FocusValueClaim.h"
 #include "settings/RPCNumericStepper.h"
 #include "settings/ReturnCaret.h"
@@ -47,6 +48,7 @@ SteppableRPCField::SteppableRPCField(RpcFocusBinding* focus, RpcFocusField focus
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setFixedWidth(128);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    FieldTextStart::keep(this);
     claim_->onHidden = [this] {
         if (onHidden)
             onHidden();

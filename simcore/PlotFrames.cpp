@@ -216,6 +216,27 @@ std::vector<double> amplitudeSpectrum(const std::vector<double>& v, double sampl
     return xy;
 }
 
+namespace {
+
+// The spectrum of detrended samples. Both steps work in units of a power of two near the largest
+// value: samples near ±1e308 less their fitted trend can pass the largest double, and back in
+// real units would enter the transform as infinities that turn every bin into NaN. Only an
+// amplitude that itself passes the largest double comes out infinite.
+std::vector<double> detrendedSpectrum(const std::vector<double>& t, std::vector<double>& v,
+                                      uint8_t method, double sampleRate, bool logX) {
+    const double unit = magnitudeScale(v);
+    for (double& x : v)
+        x /= unit;
+    if (method != 0 && !v.empty())
+        detrendScaled(t, v, method);
+    std::vector<double> xy = amplitudeSpectrum(v, sampleRate, logX);
+    for (size_t i = 1; i < xy.size(); i += 2)
+        xy[i] *= unit;
+    return xy;
+}
+
+} // namespace
+
 std::vector<double> decimateSpectrum(const std::vector<double>& xy, uint64_t buckets, bool logX) {
     const size_t count = xy.size() / 2;
     if (count <= 2 * buckets || count == 0)
@@ -250,8 +271,7 @@ std::vector<SeriesPoints> panePoints(const PaneConfig& pane, std::vector<SeriesS
         if (pane.mode == 1) {
             // Detrending keeps a slow drift out of the low bins of a spectrum; a time series
             // shows the samples as the device sent them.
-            detrend(s.t, s.v, pane.detrend);
-            auto spectrum = amplitudeSpectrum(s.v, s.sampleRate, pane.logX);
+            auto spectrum = detrendedSpectrum(s.t, s.v, pane.detrend, s.sampleRate, pane.logX);
             points.xy = pane.decimation == 1 ? decimateSpectrum(spectrum, buckets, pane.logX)
                                              : std::move(spectrum);
         } else if (pane.decimation == 1 && s.t.size() > 2 * buckets) {

@@ -280,6 +280,51 @@ void BM_CursorSearch(benchmark::State& state) {
     }
 }
 
+// A pane of one trace whose device, stream and column names are each `length` characters of
+// words, as a log may name them, at the size the first pane of a 1366 x 768 window has: each
+// frame with words never seen before (so no width is remembered), the canvas evaluated (plan,
+// ticks, the vertical title fitted in lines, the legend) and drawn. The goal: the title fitted
+// in a few milliseconds whatever its length, the whole frame within 10 ms.
+QString wordsOf(int length, int first, int frame) {
+    static const char* const words[] = {"alpha", "beta",  "gamma", "delta",  "epsilon",
+                                        "zeta",  "theta", "kappa", "lambda", "sigma"};
+    QString text;
+    for (int i = first; text.size() < length; ++i) {
+        if (!text.isEmpty())
+            text += u' ';
+        text += QLatin1String(words[i % 10]) + QString::number(frame);
+    }
+    text.truncate(length);
+    return text;
+}
+
+void BM_LongNamesFrame(benchmark::State& state) {
+    const int length = int(state.range(0));
+    const QSize size(878, 590);
+    PlotCanvas canvas;
+    canvas.resize(size);
+    canvas.setSynchronousRendering(true);
+    PlotCanvasInputs inputs;
+    inputs.series = makeSeries(2 * std::size_t(size.width()), 10);
+    inputs.series.resize(1);
+    inputs.series[0].units = QStringLiteral("V");
+    inputs.verticalAxisMode = VerticalAxisMode::shared;
+    inputs.windowSeconds = 10;
+    inputs.viewportEnd = 10;
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    int frame = 0;
+    state.SetLabel("goal: 10 ms");
+    for (auto _ : state) {
+        ++frame;
+        inputs.series[0].label = wordsOf(length, 0, frame) + u' ' + wordsOf(length, 3, frame) +
+                                 u'.' + wordsOf(length, 6, frame);
+        ++inputs.plotRevision;
+        canvas.setInputs(inputs);
+        canvas.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_TracePane)->Unit(benchmark::kMillisecond);
@@ -297,6 +342,7 @@ BENCHMARK(BM_StackedPaneTraceLayer)
 BENCHMARK(BM_AxesLayer)->ArgName("onPool")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracePaneVectorPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorSearch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongNamesFrame)->ArgName("nameLength")->Arg(16)->Arg(255)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

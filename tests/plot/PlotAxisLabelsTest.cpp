@@ -470,6 +470,17 @@ TEST(PlotVerticalTitle, BreaksIntoTheFewestLinesThatFit) {
          2,
          {"Motion Sensor environment.", "temperature (degC)"},
          false},
+        // Two blanks: a line that ends at them keeps neither.
+        {"Motion  Sensor  environment.temperature (degC)",
+         width("Motion  Sensor"),
+         4,
+         {"Motion  Sensor", "environment.", "temperature", "(degC)"},
+         true},
+        {"Motion  Sensor  environment.temperature (degC)",
+         width("environment."),
+         4,
+         {"Motion  Sensor", "environment.", "temperature", "(degC)"},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.title) + " in " + std::to_string(c.maxLines));

@@ -674,7 +674,8 @@ TEST_F(CanvasFixture, ALogAxisOverManyDecadesKeepsALegibleGrid) {
 
 // Values whose range no axis can hold (near ±1e308, or infinite) leave the plot empty with a
 // word why, in the middle of the plot, in each mode; a constant large value is drawn, and so is
-// a spectrum up to the largest number on a log axis, which ends there.
+// a spectrum up to the largest number on either axis, which ends there, with its peak when
+// that passes the largest number (an infinite amplitude).
 TEST_F(CanvasFixture, APlotThatCannotBeDrawnSaysWhy) {
     const auto series = [](int column, std::function<double(int)> y) {
         std::vector<PlotPoint> points;
@@ -684,6 +685,7 @@ TEST_F(CanvasFixture, APlotThatCannotBeDrawnSaysWhy) {
     };
     const auto alternating = [](double v) { return [v](int i) { return i % 2 ? v : -v; }; };
     const QString tooLarge = QStringLiteral("Values too large to plot");
+    constexpr double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char* name;
         PlotMode mode;
@@ -691,6 +693,7 @@ TEST_F(CanvasFixture, APlotThatCannotBeDrawnSaysWhy) {
         std::vector<PlotSeries> series;
         std::optional<QString> message; // absent: traces drawn
         bool logY = false;
+        bool peakAtTop = false; // the trace reaches the top of the plot
     };
     const std::vector<Case> cases = {
         {"±1e308, shared axis",
@@ -713,11 +716,25 @@ TEST_F(CanvasFixture, APlotThatCannotBeDrawnSaysWhy) {
          VerticalAxisMode::shared,
          {series(0, alternating(std::numeric_limits<double>::infinity()))},
          tooLarge},
-        {"spectrum of 1.7e308, linear axis: padded beyond the largest number",
+        {"spectrum of 1.7e308, linear axis up to the largest number",
          PlotMode::fft,
          VerticalAxisMode::shared,
          {series(0, [](int i) { return 1.7e308 / (i + 1); })},
-         tooLarge},
+         std::nullopt},
+        {"spectrum with a peak beyond the largest number, linear axis",
+         PlotMode::fft,
+         VerticalAxisMode::shared,
+         {series(0, [](int i) { return i == 20 ? inf : 2e305 / (i + 1); })},
+         std::nullopt,
+         false,
+         true},
+        {"spectrum with a peak beyond the largest number, log axis",
+         PlotMode::fft,
+         VerticalAxisMode::shared,
+         {series(0, [](int i) { return i == 20 ? inf : 2e305 / (i + 1); })},
+         std::nullopt,
+         true,
+         true},
         {"spectrum of 1.7e308, log axis up to the largest number",
          PlotMode::fft,
          VerticalAxisMode::shared,
@@ -796,6 +813,10 @@ TEST_F(CanvasFixture, APlotThatCannotBeDrawnSaysWhy) {
             EXPECT_EQ(colouredPixels(image, plot), 0) << c.name;
         } else {
             EXPECT_GT(colouredPixels(image, plot), 300) << c.name << ": no trace";
+        }
+        if (c.peakAtTop) {
+            EXPECT_GT(colouredPixels(image, QRect(plot.left(), plot.top(), plot.width(), 3)), 0)
+                << c.name << ": the peak is not drawn";
         }
         // A trace that cannot be drawn beside others that are is named, in its colour, at the
         // plot's bottom left; the others are not.

@@ -102,6 +102,51 @@ TEST(PlotFramesDetrend, ValuesNearTheLargestDoubleStayNumbers) {
     }
 }
 
+// Spectra whose peak passes the largest double, as a log of 500 samples at 100 Hz gives them:
+// with every detrend method (the line and the parabola too, whose residuals near ±1.8e308 pass
+// it in real units) the peak comes out infinite at its frequency and every other bin finite,
+// never NaN.
+TEST(PlotFramesSpectrum, APeakBeyondTheLargestDoubleStaysAtItsFrequency) {
+    struct Case {
+        const char* name;
+        double (*value)(int);
+        double peakHz;
+    };
+    const Case cases[] = {
+        {"1.79e308 sin(i/10)", [](int i) { return 1.79e308 * std::sin(i / 10.0); }, 1.6},
+        {"±1.7e308 alternating", [](int i) { return i % 2 ? 1.7e308 : -1.7e308; }, 50},
+    };
+    for (const Case& c : cases) {
+        SeriesSamples s;
+        s.sampleRate = 100;
+        for (int i = 0; i < 500; ++i) {
+            s.t.push_back(i / 100.0);
+            s.v.push_back(c.value(i));
+        }
+        for (const bool logX : {false, true})
+            for (uint8_t method = 0; method <= 3; ++method) {
+                PaneConfig fft;
+                fft.mode = 1;
+                fft.logX = logX;
+                fft.detrend = method;
+                const auto xy = panePoints(fft, {s})[0].xy;
+                ASSERT_GT(xy.size(), 200u) << c.name;
+                double peakX = -1;
+                int finite = 0;
+                for (size_t i = 0; i < xy.size(); i += 2) {
+                    ASSERT_FALSE(std::isnan(xy[i + 1]))
+                        << c.name << ", detrend " << int(method) << ", " << xy[i] << " Hz";
+                    finite += std::isfinite(xy[i + 1]);
+                    if (std::isinf(xy[i + 1]) && (peakX < 0 || std::fabs(xy[i] - c.peakHz) <
+                                                                   std::fabs(peakX - c.peakHz)))
+                        peakX = xy[i];
+                }
+                EXPECT_NEAR(peakX, c.peakHz, 0.21) << c.name << ", detrend " << int(method);
+                EXPECT_GT(finite, int(xy.size() / 2) - 3) << c.name << ", detrend " << int(method);
+            }
+    }
+}
+
 TEST(PlotFramesDecimation, KeepsMinAndMaxOfEachColumnInTheirOrder) {
     // Bucket [0,1): max first, then min; bucket [1,2): min first, then max; [2,3): one sample.
     const std::vector<double> t = {0.1, 0.2, 0.5, 0.9, 1.1, 1.5, 1.8, 2.5};

@@ -21,6 +21,7 @@
 #include "sidebar/DevicePickerController.h"
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/StreamSidebar.h"
+#include "widgets/GraphControls.h"
 
 #include <QAction>
 #include <QMenu>
@@ -124,6 +125,44 @@ inline AssertionResult connectThroughPicker(DocumentWindow& window) {
     // The picker closes itself once the device streams.
     if (!waitFor([&] { return !window.isShowingDevicePicker(); }))
         return AssertionFailure() << "the picker stayed open";
+    return AssertionSuccess();
+}
+
+// The pane's FFT control, clicked on its rail; the pane then shows a spectrum.
+inline AssertionResult switchToFFT(DocumentWindow& window, std::int64_t paneId) {
+    PlotPaneView* view = paneView(window, paneId);
+    GraphControlToggleButton* fft = view ? view->toggle(QStringLiteral("FFT")) : nullptr;
+    if (!fft)
+        return AssertionFailure() << "no FFT control on pane " << paneId;
+    view->rail().setHovering(true);
+    QTest::mouseClick(fft, Qt::LeftButton);
+    const BridgeClient& bridge = window.bridge();
+    if (!waitFor([&] {
+            const auto* frame = bridge.plotFrames().frame(paneId);
+            return fft->isOn() && frame && frame->mode == PlotMode::fft && !frame->series.empty();
+        }))
+        return AssertionFailure() << "pane " << paneId << " shows no spectrum";
+    return AssertionSuccess();
+}
+
+// A saved log opened for inspection, as File > Open does.
+inline AssertionResult reopenForInspection(Application& app, const QString& path,
+                                           DocumentWindow*& window) {
+    // What File > Open or the desktop does with a chosen file.
+    CorvaneDocument* document = app.documents.openDocument(path);
+    window = document ? app.windowOf(document) : nullptr;
+    if (!window)
+        return AssertionFailure() << "the saved document did not open";
+    const BridgeClient& bridge = window->bridge();
+    if (!waitFor(
+            [&] {
+                return bridge.isInspectionMode() && bridge.playbackEnd() > bridge.playbackStart() &&
+                       !bridge.plotPanes().empty() && !bridge.plotFrames().paneFrames().empty();
+            },
+            slowEvent))
+        return AssertionFailure() << describe(bridge).toStdString();
+    if (window->isShowingDevicePicker() || window->canControlDataLogging())
+        return AssertionFailure() << "the saved log is not inspected";
     return AssertionSuccess();
 }
 

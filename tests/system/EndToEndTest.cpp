@@ -78,8 +78,10 @@ using SystemTest::Application;
 using SystemTest::connectThroughPicker;
 using SystemTest::describe;
 using SystemTest::paneView;
+using SystemTest::reopenForInspection;
 using SystemTest::slowEvent;
 using SystemTest::startWithNewDocument;
+using SystemTest::switchToFFT;
 using SystemTest::waitFor;
 using ::testing::AssertionFailure;
 using ::testing::AssertionResult;
@@ -149,22 +151,6 @@ AssertionResult plotFivePanesOfFiveTraces(DocumentWindow& window) {
     }
     if (!waitFor([&] { return everyPaneShows(bridge, 5, 5); }, slowEvent))
         return AssertionFailure() << "the panes do not all stream five traces";
-    return AssertionSuccess();
-}
-
-AssertionResult switchToFFT(DocumentWindow& window, std::int64_t paneId) {
-    PlotPaneView* view = paneView(window, paneId);
-    GraphControlToggleButton* fft = view ? view->toggle(QStringLiteral("FFT")) : nullptr;
-    if (!fft)
-        return AssertionFailure() << "no FFT control on pane " << paneId;
-    view->rail().setHovering(true);
-    QTest::mouseClick(fft, Qt::LeftButton);
-    const BridgeClient& bridge = window.bridge();
-    if (!waitFor([&] {
-            const auto* frame = bridge.plotFrames().frame(paneId);
-            return fft->isOn() && frame && frame->mode == PlotMode::fft && !frame->series.empty();
-        }))
-        return AssertionFailure() << "pane " << paneId << " shows no spectrum";
     return AssertionSuccess();
 }
 
@@ -243,26 +229,6 @@ AssertionResult closeWindow(Application& app, DocumentWindow* window) {
         return AssertionFailure() << "the window refused to close";
     if (!waitFor([&] { return guard.isNull() && app.documents.documents().empty(); }))
         return AssertionFailure() << "the window or its document stayed";
-    return AssertionSuccess();
-}
-
-AssertionResult reopenForInspection(Application& app, const QString& path,
-                                    DocumentWindow*& window) {
-    // What File > Open or the desktop does with a chosen file.
-    CorvaneDocument* document = app.documents.openDocument(path);
-    window = document ? app.windowOf(document) : nullptr;
-    if (!window)
-        return AssertionFailure() << "the saved document did not open";
-    const BridgeClient& bridge = window->bridge();
-    if (!waitFor(
-            [&] {
-                return bridge.isInspectionMode() && bridge.playbackEnd() > bridge.playbackStart() &&
-                       !bridge.plotPanes().empty() && !bridge.plotFrames().paneFrames().empty();
-            },
-            slowEvent))
-        return AssertionFailure() << describe(bridge).toStdString();
-    if (window->isShowingDevicePicker() || window->canControlDataLogging())
-        return AssertionFailure() << "the saved log is not inspected";
     return AssertionSuccess();
 }
 

@@ -1,7 +1,7 @@
 // Device texts too long for their room, as a log's 255-letter names are: the sidebar's device
 // headings are cut with an ellipsis and read whole on hover, a stream's message breaks into lines
 // rather than be cut, and a pane's legend names and vertical title, cut to their room, read whole
-// in a tooltip.
+// in a tooltip; a column of such names is plotted without shaping every way its title breaks.
 #include "tests/app/support/WindowTestSupport.h"
 
 #include "app/plotarea/PlotCanvasFrameHost.h"
@@ -13,6 +13,7 @@
 #include "plot/PlotAxisLabels.h"
 #include "plot/PlotCanvas.h"
 #include "plot/PlotOverlays.h"
+#include "plot/PlotTextWidths.h"
 #include "settings/SettingsSidebarSections.h"
 #include "settings/SettingsWidgets.h"
 #include "sidebar/StreamRows.h"
@@ -26,7 +27,9 @@
 #include <QScreen>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include <cmath>
@@ -62,6 +65,17 @@ std::vector<DeviceInfo> longNamedDevices() {
                 // Its column records missing, as the demo's diagnostics stream's are.
                 StreamInfo{2, QStringLiteral("diagnostics"), 2, 4, 10.0, {}}});
     return {named, hub};
+}
+
+// A name of 255 letters in words, as a device may give it.
+QString wordyName(int first) {
+    static const char* const words[] = {"alpha", "beta",  "gamma", "delta",  "epsilon",
+                                        "zeta",  "theta", "kappa", "lambda", "sigma"};
+    QString name;
+    for (int i = first; name.size() < 255; ++i)
+        name += QLatin1String(words[i % 10]) + u' ';
+    name.truncate(254);
+    return name + u'x';
 }
 
 // The text a hover over the widget's point shows in a tooltip (empty: none).
@@ -224,4 +238,63 @@ TEST_F(CutTextsTest, CutLegendNamesAndTitlesReadWholeOnHover) {
             << "vertical title";
         EXPECT_EQ(hoverTip(&canvas, tick->center().toPoint()), QString()) << "tick label";
     }
+}
+
+// A log whose device, stream and column names are 255 letters of words each, in a 1366 x 768
+// window: the column, right-clicked in the sidebar and put in the empty first plot with
+// "Plot 1", is drawn with its vertical title fitted in lines at the cost of a few hundred short
+// texts, instead of every way the title could break (some hundred thousand texts shaped, the
+// window standing still for seconds).
+TEST_F(CutTextsTest, ALongNamedColumnIsPlottedWithoutShapingEveryWayItsTitleBreaks) {
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->resize(1366, 768);
+    const ColumnKey named = key(QStringLiteral("/"), 1, 0);
+    w->bridge().handleMetadataDevices(MetadataEvent{{device(
+        QStringLiteral("/"), wordyName(0),
+        {stream(1, wordyName(3), {column(QStringLiteral("/"), 1, 0, wordyName(6), "V")})})}});
+    BridgeClient& b = w->bridge();
+    b.removeAllPlotPanes();
+    w->windowToolbar().addGraphAction()->trigger();
+    ASSERT_EQ(b.plotPanes().size(), 1u);
+    ASSERT_TRUE(b.plotPanes().front().columns.empty());
+    scheduler.runPending();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    StreamSidebar* sidebar = shownSidebar(w);
+    ASSERT_NE(sidebar, nullptr);
+    StreamColumnRow* row = sidebar->columnRow(named);
+    ASSERT_NE(row, nullptr);
+
+    const std::uint64_t shapedBefore = PlotTextWidths::shapedTexts();
+    bool plotted = false;
+    QTimer::singleShot(0, sidebar, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text() == u"Plot 1") {
+                action->trigger();
+                plotted = true;
+            }
+        menu->close();
+    });
+    QTest::mouseClick(sidebar->window()->windowHandle(), Qt::RightButton, {},
+                      row->mapTo(sidebar->window(), QPoint(40, row->height() / 2)));
+    ASSERT_TRUE(plotted);
+    ASSERT_EQ(b.plotPanes().front().columns, std::set<ColumnKey>{named});
+    // The core's first frame of the column: the plot draws it with its title.
+    b.handleRustEvent(1, tenSecondsOf(b.plotPanes().front().id, named, 0));
+    scheduler.runPending();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    PlotCanvas& canvas =
+        w->content().plotArea().stack().paneView(b.plotPanes().front().id)->host().canvas();
+    ASSERT_EQ(canvas.inputs().series.size(), 1u);
+    QString title;
+    for (const PlotAxisLabel& text : canvas.axisLabels())
+        if (text.kind == PlotAxisLabel::Kind::verticalTitle)
+            title += text.text;
+    EXPECT_TRUE(title.startsWith(wordyName(0).left(20))) << title.toStdString();
+    const std::uint64_t shaped = PlotTextWidths::shapedTexts() - shapedBefore;
+    EXPECT_LT(shaped, 1000u);
 }

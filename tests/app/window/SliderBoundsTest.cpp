@@ -1,16 +1,19 @@
 // The bounds and ticks of a setting slider in a real window, and the window's own number fields
 // (a slider's Min and Max, the preferences): a slider never offers a value the setting's type
 // cannot hold, however its bounds were set; an integer slider's labels stand under the values
-// they name; a text these fields cannot take is said in the status bar, never refused in silence.
+// they name; a text these fields cannot take is said in the status bar, never refused in silence;
+// a number wider than its field shows its start or a shorter exponent form.
 #include "tests/app/support/SettingsWindowFixture.h"
 
 #include "app/window/DocumentContentView.h"
 #include "app/window/PlotArea.h"
 #include "app/window/WindowStatusBar.h"
 #include "sidebar/BoardViewLayouts.h"
+#include "settings/FieldTextStart.h"
 #include "sidebar/PlotSettingsWindow.h"
 #include "tests/support/DecimalLocale.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -609,6 +612,10 @@ TEST_F(SliderBoundsTest, APreferenceTextThatIsNoNumberIsSaid) {
          "Default window was not set: no value was typed"},
         {sheet->floatPrecisionField(), "view.rpcFloatPrecisionPPM", "x",
          "Float precision was not set: \"x\" is not a number"},
+        {sheet->sliderRateField(), "view.rpcSliderRateLimitHz", "1e309",
+         "Slider rate was not set: \"1e309\" is too large"},
+        {sheet->scrollbackField(), "view.logMessageLineLimit", "99999999999999999999",
+         "Scrollback was not set: \"99999999999999999999\" is too large"},
         {sheet->scrollbackField(), "view.logMessageLineLimit", "2,5",
          "Scrollback was not set: \"2,5\" is not a whole number"},
     };
@@ -634,4 +641,113 @@ TEST_F(SliderBoundsTest, APreferenceTextThatIsNoNumberIsSaid) {
     enterInPreferences(sheet->captureDelayField(), "0.75", Qt::Key_Return);
     EXPECT_EQ(statusText(), "Capture delay was not set: \"0.75\" is not a number here; write 0,75");
     EXPECT_FALSE(UserDefaults::shared().contains("view.captureAutoDelaySeconds"));
+}
+
+// A number wider than its field shows its start, never its end with the start scrolled out:
+// a u64 at its top (18446744073709549568) read "6744073709549568" in the slider's value field.
+// In the window's tray and in the slider's own window: the slider's value field and the
+// setting's row show the number's start, also once the user has been in the field with the
+// caret at its end and left it with Tab; the Min and Max of an f64 slider at the ends of its
+// type show their exponent form whole, in fewer digits.
+TEST_F(SliderBoundsTest, ANumberWiderThanItsFieldShowsItsStart) {
+    const QString top = QStringLiteral("18446744073709549568");
+    // The field shows the start of a text wider than itself: the caret stands there.
+    const auto showsStart = [](QLineEdit* field) {
+        EXPECT_GT(field->fontMetrics().horizontalAdvance(field->text()),
+                  FieldTextStart::room(*field))
+            << "\"" << field->text().toStdString() << "\" fits its field";
+        return field->cursorPosition() == 0;
+    };
+    const auto fits = [](QLineEdit* field) {
+        return QFontMetricsF(field->font()).horizontalAdvance(field->text()) <=
+               FieldTextStart::room(*field);
+    };
+    for (const bool inOwnWindow : {false, true}) {
+        SCOPED_TRACE(inOwnWindow ? "slider window" : "tray");
+        connectDevice({setting("big", "u64", JSONValue::number(18446744073709549568.0)),
+                       setting("wide", "f64", JSONValue::number(0))});
+        EXPECT_EQ(row("big")->valueField()->text(), top);
+        EXPECT_TRUE(showsStart(row("big")->valueField()));
+        const QPointer<RPCSliderControlRow> slider = openSlider("big", inOwnWindow);
+        ASSERT_TRUE(slider);
+        QLineEdit* value = slider->valueField();
+        EXPECT_EQ(value->text(), top);
+        EXPECT_TRUE(showsStart(value));
+
+        // In the field, the caret to its end, and out with Tab: the start again.
+        activate(value->window());
+        settle();
+        QTest::mouseClick(value, Qt::LeftButton);
+        settle();
+        QTest::keyClick(value, Qt::Key_End);
+        ASSERT_TRUE(value->hasFocus());
+        ASSERT_EQ(value->cursorPosition(), top.size());
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(slider);
+        ASSERT_FALSE(value->hasFocus());
+        EXPECT_EQ(value->text(), top);
+        EXPECT_TRUE(showsStart(value));
+
+        const QPointer<RPCSliderControlRow> wide = openSlider("wide", inOwnWindow);
+        ASSERT_TRUE(wide);
+        activate(wide->window());
+        settle();
+        enterInto(wide->minimumField(), QStringLiteral("-1.7976931348623157e308"));
+        ASSERT_TRUE(wide) << "the slider went with Return";
+        enterInto(wide->maximumField(), QStringLiteral("1.7976931348623157e308"));
+        ASSERT_TRUE(wide) << "the slider went with Return";
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(wide);
+        for (QLineEdit* bound : {wide->minimumField(), wide->maximumField()}) {
+            EXPECT_TRUE(bound->text().endsWith(QStringLiteral("e+308"))) << bound->text().toStdString();
+            EXPECT_TRUE(fits(bound)) << bound->text().toStdString();
+        }
+        EXPECT_TRUE(wide->minimumField()->text().startsWith(u'-'));
+
+        if (inOwnWindow)
+            window->popouts().closeSliderPopouts({});
+        else
+            for (const char* name : {"big", "wide"})
+                window->toggleRPCSlider(*window->bridge().rpc(QStringLiteral("/"), name));
+        settle();
+    }
+}
+
+// A bound typed beyond what a number holds is said as such, not as "not a number": "1e309" as a
+// double slider's Max is too large, "-1e309" as its Min too far below 0, "1e-400" too close to
+// 0, in English and in German; the bounds stay.
+TEST_F(SliderBoundsTest, ABoundBeyondWhatANumberHoldsIsSaidAsSuch) {
+    struct Case {
+        bool maximum;
+        const char* typed;
+        const char* status;
+    };
+    const Case cases[] = {
+        {true, "1e309", "level slider maximum was not set: \"1e309\" is too large"},
+        {false, "-1e309", "level slider minimum was not set: \"-1e309\" is too far below 0"},
+        {false, "1e-400", "level slider minimum was not set: \"1e-400\" is too close to 0"},
+    };
+    for (const bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        if (german)
+            useGermanLocale();
+        connectDevice({setting("level", "f64", JSONValue::number(1.5))});
+        const QPointer<RPCSliderControlRow> slider = openSlider("level", false);
+        ASSERT_TRUE(slider);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            ASSERT_TRUE(slider) << "the slider went with Return";
+            const RPCSliderConfiguration kept = window->rpcSliders().front();
+            QLineEdit* field = c.maximum ? slider->maximumField() : slider->minimumField();
+            const QString shown = field->text();
+            enterInto(field, c.typed);
+            EXPECT_EQ(statusText(), c.status);
+            ASSERT_FALSE(window->rpcSliders().empty());
+            EXPECT_EQ(window->rpcSliders().front(), kept);
+            ASSERT_TRUE(slider) << "the slider went with Return";
+            EXPECT_EQ(field->text(), shown);
+        }
+        window->toggleRPCSlider(*window->bridge().rpc(QStringLiteral("/"), "level"));
+        settle();
+    }
 }
