@@ -244,7 +244,8 @@ TEST_F(RemovalOrderTest, LoggingOnAgainAsTheSavedLogsCopyTakesItsNameStartsAnEmp
     EXPECT_TRUE(w->isDataLoggingEnabled());
     BackgroundWork::waitForAll(); // the copy's end, the removals: threads of their own
     EXPECT_EQ(readAll(recording), QByteArray()) << "the recording starts in the saved log's copy";
-    EXPECT_TRUE(QFileInfo::exists(recording));
+    // Nothing beside it says it was saved: the copy's mark went with the copy.
+    EXPECT_EQ(filesNamedAfter(recording), QStringList{QFileInfo(recording).fileName()});
     const RecordingRuntime& core = runtimeOf(runtimes.size() - 1);
     ASSERT_FALSE(core.loggingCalls.empty());
     EXPECT_EQ(core.loggingCalls.back(), std::make_pair(true, std::optional<QString>(recording)));
