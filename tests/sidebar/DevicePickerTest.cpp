@@ -111,7 +111,8 @@ TEST_F(DevicePickerTest, EmptyListDisablesConnectOnly) {
 }
 
 // The card keeps its height whatever its list holds, none or forty devices: a long list scrolls
-// inside it, and the switches and buttons under the list stay in the card, in view.
+// inside it, showing several devices at once, and the switches and buttons under the list stay
+// in the card, in view.
 TEST_F(DevicePickerTest, TheCardKeepsItsHeightAndItsButtonsWhateverTheListHolds) {
     picker->show();
     controller->appear();
@@ -139,6 +140,9 @@ TEST_F(DevicePickerTest, TheCardKeepsItsHeightAndItsButtonsWhateverTheListHolds)
     buttonsInside();
     EXPECT_EQ(picker->height(), emptyHeight);
     EXPECT_GT(listView->verticalScrollBar()->maximum(), 0) << "the long list does not scroll";
+    DevicePickerRow* row = picker->rowFor(QStringLiteral("sim://device-0"));
+    ASSERT_TRUE(row);
+    EXPECT_GE(listView->viewport()->height(), 3 * row->height()) << "fewer than three in view";
 }
 
 TEST_F(DevicePickerTest, SelectionFollowsListChanges) {
