@@ -22,8 +22,6 @@ std::optional<PaletteCache>& paletteCache() {
     return cache;
 }
 
-int misses = 0;
-
 bool isHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
@@ -102,7 +100,6 @@ std::vector<QColor> colors(const QString& raw, const QStringList& defaults) {
     auto& cache = paletteCache();
     if (cache && cache->rawValue == raw && cache->defaults == defaults)
         return cache->colors;
-    ++misses;
     std::vector<QColor> result;
     for (const QString& hex : hexColors(raw, defaults))
         result.push_back(colorFromHex(hex));
@@ -121,11 +118,6 @@ QString hexString(const QColor& color) {
         .arg(byte(rgb.greenF()), 2, 16, QChar(u'0'))
         .arg(byte(rgb.blueF()), 2, 16, QChar(u'0'))
         .toUpper();
-}
-
-int cacheMissCount() {
-    std::lock_guard guard(paletteCacheLock());
-    return misses;
 }
 
 } // namespace PlotTracePalette

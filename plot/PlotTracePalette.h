@@ -33,7 +33,4 @@ QColor colorFromHex(const QString& hex);
 // "#RRGGBB" of a colour's sRGB components, rounded half away from zero.
 QString hexString(const QColor& color);
 
-// How many times colors() has parsed a palette text (a cache miss); for tests.
-int cacheMissCount();
-
 } // namespace PlotTracePalette

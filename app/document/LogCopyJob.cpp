@@ -1,5 +1,6 @@
 #include "app/document/LogCopyJob.h"
 
+#include "app/document/FileRelease.h"
 #include "core/BackgroundWork.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@ struct LogCopyJob::Shared {
     int sourceFd;
     std::int64_t size;
     Work work;
+    // The removals given before the copy began: those of the names it makes (see run()).
+    std::uint64_t removalsBefore = 0;
     std::atomic<std::int64_t> copied{0};
     std::atomic<std::int64_t> announced{0};
     std::atomic<bool> stopAsked{false};
@@ -56,7 +59,14 @@ struct LogCopyJob::Shared {
             takeStep();
             return true;
         };
-        LogFileCopy::Result outcome = work(sourceFd, progress, gate);
+        // A removal of a name the copy makes (its file, its mark), given while it runs, waits
+        // for its end; the copy waits only for the removals given before it, or neither would
+        // ever end.
+        LogFileCopy::Result outcome;
+        {
+            const FileRelease::WaitsOnlyForRemovalsUpTo earlierOnly(removalsBefore);
+            outcome = work(sourceFd, progress, gate);
+        }
         ::close(sourceFd);
         sourceFd = -1;
         // What the work holds (a document's backing among it) belongs to the main thread.
@@ -100,6 +110,7 @@ void LogCopyJob::start() {
     if (started_)
         return;
     started_ = running_ = true;
+    shared_->removalsBefore = FileRelease::removalsGiven();
     BackgroundWork::start([shared = shared_] { shared->run(); });
 }
 

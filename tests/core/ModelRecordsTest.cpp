@@ -340,36 +340,31 @@ TEST(JSONValue, TextsInEnglishAndGerman) {
     }
 }
 
-TEST(ConnectionProgress, PhaseTitlesAndStart) {
+// The phase titles are what the picker's progress panel shows (DevicePickerTest reads them
+// there, phase by phase).
+TEST(ConnectionProgress, RestingAndStart) {
     using Phase = ConnectionProgress::Phase;
-    const std::pair<Phase, const char*> titles[] = {
-        {Phase::idle, "Idle"},
-        {Phase::connecting, "Connecting"},
-        {Phase::connected, "Sensor Link Established"},
-        {Phase::discovering, "Discovering Device Routes"},
-        {Phase::metadata, "Loading Metadata"},
-        {Phase::streaming, "Connected"},
-        {Phase::cancelled, "Connection Canceled"},
-        {Phase::failed, "Connection Failed"},
-    };
-    for (const auto& [phase, title] : titles)
-        EXPECT_EQ(ConnectionProgress::titleOf(phase), title);
-
     const ConnectionProgress resting;
     EXPECT_EQ(resting.message, "Idle");
+    EXPECT_EQ(resting.phaseTitle(), "Idle");
     EXPECT_EQ(resting.phase, Phase::idle);
     EXPECT_FALSE(resting.startedAt);
 
-    const AvailableDevice device{"", "Label", "sim", "detail", {}};
+    const AvailableDevice device{"tcp://10.0.0.7:5555", "Label", "tcp", "detail", {}};
+    const QDateTime before = QDateTime::currentDateTimeUtc();
     const auto started = ConnectionProgress::started(4, device);
-    EXPECT_EQ(started.message, "Connecting to ");
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(started.message, "Connecting to tcp://10.0.0.7:5555");
     EXPECT_EQ(started.attemptID, 4u);
     EXPECT_EQ(started.phase, Phase::connecting);
+    EXPECT_EQ(started.deviceURL, "tcp://10.0.0.7:5555");
     EXPECT_EQ(started.deviceLabel, "Label");
+    EXPECT_EQ(started.deviceKind, "tcp");
+    // Begun and last changed as the attempt starts.
     ASSERT_TRUE(started.startedAt && started.updatedAt);
-    ConnectionProgress later = started;
-    later.startedAt = started.startedAt->addMSecs(1);
-    EXPECT_NE(later, started);
+    EXPECT_TRUE(before <= *started.startedAt && *started.startedAt <= *started.updatedAt &&
+                *started.updatedAt <= after);
+    EXPECT_FALSE(started.didEstablishLink || started.didLoadMetadata);
 }
 
 TEST(LogMessage, IdentityIsTheId) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace PlotTracePalette;
 
 TEST(PlotTracePalette, NormalizedHex) {
@@ -44,17 +48,38 @@ TEST(PlotTracePalette, DefaultTracesStandApartAndOutOfTheirBackground) {
             << dark[i].toStdString() << " over " << light[i].toStdString();
 }
 
+// A palette text's colours, filled up from the defaults given. The answer kept from the call
+// before is given again only for the same text and the same defaults: the same text with the
+// other appearance's defaults fills up from those, also while other threads ask for other
+// palettes meanwhile.
 TEST(PlotTracePalette, ColorsAndTheirCache) {
     EXPECT_EQ(colorFromHex("nope"), QColor(59, 143, 109));
     EXPECT_EQ(hexString(colorFromHex("#7E69B4")), QString("#7E69B4"));
 
-    const int before = cacheMissCount();
-    const auto first = colors("#010203,bad", defaultDarkHexColors());
-    ASSERT_EQ(first.size(), 5u);
-    EXPECT_EQ(first[0], QColor(1, 2, 3));
-    EXPECT_EQ(first[1], colorFromHex("#82B6F0"));
-    colors("#010203,bad", defaultDarkHexColors());
-    EXPECT_EQ(cacheMissCount(), before + 1);
-    colors("#010203,bad", defaultLightHexColors()); // other defaults: recomputed
-    EXPECT_EQ(cacheMissCount(), before + 2);
+    const std::vector<QColor> darkFilled{QColor(1, 2, 3), colorFromHex("#82B6F0"),
+                                         colorFromHex(defaultDarkHexColors()[2]),
+                                         colorFromHex(defaultDarkHexColors()[3]),
+                                         colorFromHex(defaultDarkHexColors()[4])};
+    const std::vector<QColor> lightFilled{QColor(1, 2, 3), colorFromHex("#497FC2"),
+                                          colorFromHex("#B8753B"), colorFromHex("#B35F73"),
+                                          colorFromHex("#7E69B4")};
+    EXPECT_EQ(colors("#010203,bad", defaultDarkHexColors()), darkFilled);
+    EXPECT_EQ(colors("#010203,bad", defaultDarkHexColors()), darkFilled);
+    EXPECT_EQ(colors("#010203,bad", defaultLightHexColors()), lightFilled);
+    EXPECT_EQ(colors("#010203,#040506", defaultLightHexColors())[1], QColor(4, 5, 6));
+    EXPECT_EQ(colors("#010203,bad", defaultDarkHexColors()), darkFilled);
+
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> painters;
+    for (int t = 0; t < 4; ++t)
+        painters.emplace_back([&, t] {
+            const bool dark = t % 2 == 0;
+            const auto& defaults = dark ? defaultDarkHexColors() : defaultLightHexColors();
+            for (int i = 0; i < 2000; ++i)
+                if (colors("#010203,bad", defaults) != (dark ? darkFilled : lightFilled))
+                    ++wrong;
+        });
+    for (std::thread& painter : painters)
+        painter.join();
+    EXPECT_EQ(wrong, 0);
 }

@@ -6,19 +6,30 @@ using SessionState = SessionTest;
 
 } // namespace
 
+// The list keeps the newest 500 lines; a line of more than 2048 bytes (outside input echoed)
+// keeps its first 2048 bytes, never half a character, and says how long it was.
 TEST_F(SessionState, ErrorsKeepTheNewestLinesAndCutLongOnes) {
     BridgeClient& s = session();
-    for (int i = 0; i < BridgeClient::maxErrorLines + 20; ++i)
-        s.handleRustEvent(7 + std::uint32_t(i), {});
-    ASSERT_EQ(s.errors().size(), BridgeClient::maxErrorLines);
+    for (std::uint32_t kind = 7; kind < 7 + 520; ++kind)
+        s.handleRustEvent(kind, {});
+    ASSERT_EQ(s.errors().size(), 500);
     EXPECT_EQ(s.errors().front(), QStringLiteral("Unknown Rust event kind 27"));
-    EXPECT_EQ(s.errors().back(), QStringLiteral("Unknown Rust event kind ") +
-                                     QString::number(7 + BridgeClient::maxErrorLines + 19));
+    EXPECT_EQ(s.errors().back(), QStringLiteral("Unknown Rust event kind 526"));
 
     s.handleErrorEvent(ErrorEvent{QString(10000, u'x')});
-    EXPECT_LT(s.errors().back().toUtf8().size(), BridgeClient::maxErrorLineBytes + 64);
-    EXPECT_TRUE(s.errors().back().startsWith(QString(100, u'x')));
+    EXPECT_EQ(s.errors().size(), 500);
+    EXPECT_EQ(s.errors().front(), QStringLiteral("Unknown Rust event kind 28"));
+    EXPECT_EQ(s.errors().back(), QString(2048, u'x') + QStringLiteral("… (10000 bytes)"));
     EXPECT_EQ(s.status().size(), 10000) << "the status keeps the message";
+
+    // Byte 2048 is the first of a two-byte letter: the cut line ends before that letter.
+    s.handleErrorEvent(ErrorEvent{QStringLiteral("x") + QString(2000, u'é')});
+    EXPECT_EQ(s.errors().back(),
+              QStringLiteral("x") + QString(1023, u'é') + QStringLiteral("… (4001 bytes)"));
+
+    // A line of exactly 2048 bytes stays whole.
+    s.handleErrorEvent(ErrorEvent{QString(2048, u'y')});
+    EXPECT_EQ(s.errors().back(), QString(2048, u'y'));
 }
 
 TEST_F(SessionState, StatusWordsWithEffects) {

@@ -6,6 +6,7 @@
 #include "settings/SliderTicks.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -172,11 +173,18 @@ TEST(SliderTicks, WideLabelTextsStayApartAndInside) {
     }
 }
 
+// Every tick of a slider stands at a place of its own, in order, with an identity of its own.
 TEST(SliderTicks, TicksAreStrictlyOrdered) {
     for (double width : {50.0, 300.0, 700.0, 3000.0}) {
         const auto ticks = SliderTicks::sliderTicks(-7.3, 123.1, width, plainLabel);
-        for (std::size_t i = 1; i < ticks.size(); ++i)
-            EXPECT_LT(ticks[i - 1].value, ticks[i].value) << width;
+        QSet<QString> identities;
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            if (i > 0) {
+                EXPECT_LT(ticks[i - 1].value, ticks[i].value) << width;
+            }
+            EXPECT_FALSE(identities.contains(ticks[i].id())) << width;
+            identities.insert(ticks[i].id());
+        }
     }
 }
 
@@ -201,12 +209,20 @@ TEST(SliderTicks, SnappingAndGeometry) {
     EXPECT_DOUBLE_EQ(metrics.labelFrameX(5, 0, 10), 158);
 }
 
+// A tick's identity tells it from every other tick by its kind and value alone, however close
+// two values are (0.1 + 0.2 is not 0.3); its label plays no part. Equal ticks hash alike, the one
+// at -0 as the one at 0.
 TEST(SliderTicks, TickIdentity) {
-    EXPECT_EQ((SliderTickMark{5, std::nullopt, Kind::major}).id(), "major-5.0");
-    EXPECT_EQ((SliderTickMark{0.25, std::nullopt, Kind::minor}).id(), "minor-0.25");
-    EXPECT_EQ((SliderTickMark{1e-05, std::nullopt, Kind::major}).id(), "major-1e-05");
-    EXPECT_EQ(qHash(SliderTickMark{0.0, std::nullopt, Kind::minor}),
-              qHash(SliderTickMark{-0.0, std::nullopt, Kind::minor}));
+    const auto tick = [](double value, Kind kind, std::optional<QString> label = std::nullopt) {
+        return SliderTickMark{value, std::move(label), kind};
+    };
+    EXPECT_NE(tick(0.1 + 0.2, Kind::minor).id(), tick(0.3, Kind::minor).id());
+    EXPECT_NE(tick(1e-05, Kind::major).id(), tick(1.00000000000001e-05, Kind::major).id());
+    EXPECT_NE(tick(5, Kind::major).id(), tick(5, Kind::minor).id());
+    EXPECT_EQ(tick(5, Kind::major, QStringLiteral("5")).id(), tick(5, Kind::major).id());
+    EXPECT_EQ(tick(0.25, Kind::minor).id(), tick(0.25, Kind::minor).id());
+    EXPECT_EQ(tick(0.0, Kind::minor), tick(-0.0, Kind::minor));
+    EXPECT_EQ(qHash(tick(0.0, Kind::minor)), qHash(tick(-0.0, Kind::minor)));
 }
 
 TEST(RPCSliderConfiguration, IdentityEqualityAndHash) {

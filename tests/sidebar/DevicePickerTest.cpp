@@ -10,16 +10,20 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace std::chrono_literals;
 
@@ -104,7 +108,41 @@ TEST_F(DevicePickerTest, EmptyListDisablesConnectOnly) {
     EXPECT_FALSE(picker->connectButton()->isEnabled());
     EXPECT_TRUE(picker->addButton()->isEnabled());
     EXPECT_TRUE(picker->refreshButton()->isEnabled());
-    EXPECT_EQ(picker->height(), 420);
+}
+
+// The card keeps its height whatever its list holds, none or forty devices: a long list scrolls
+// inside it, showing several devices at once, and the switches and buttons under the list stay
+// in the card, in view.
+TEST_F(DevicePickerTest, TheCardKeepsItsHeightAndItsButtonsWhateverTheListHolds) {
+    picker->show();
+    controller->appear();
+    const auto buttonsInside = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        picker->layout()->activate();
+        for (QWidget* part : {static_cast<QWidget*>(picker->logToggle()),
+                              static_cast<QWidget*>(picker->cancelButton()),
+                              static_cast<QWidget*>(picker->connectButton())}) {
+            EXPECT_TRUE(part->isVisible());
+            EXPECT_TRUE(picker->rect().contains(
+                QRect(part->mapTo(picker.get(), QPoint(0, 0)), part->size())))
+                << part->metaObject()->className();
+        }
+    };
+    buttonsInside();
+    const int emptyHeight = picker->height();
+    auto* listView = picker->findChild<QScrollArea*>();
+    ASSERT_TRUE(listView);
+
+    std::vector<AvailableDevice> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(device(QStringLiteral("sim://device-%1").arg(i)));
+    list(many);
+    buttonsInside();
+    EXPECT_EQ(picker->height(), emptyHeight);
+    EXPECT_GT(listView->verticalScrollBar()->maximum(), 0) << "the long list does not scroll";
+    DevicePickerRow* row = picker->rowFor(QStringLiteral("sim://device-0"));
+    ASSERT_TRUE(row);
+    EXPECT_GE(listView->viewport()->height(), 3 * row->height()) << "fewer than three in view";
 }
 
 TEST_F(DevicePickerTest, SelectionFollowsListChanges) {
@@ -358,6 +396,55 @@ TEST_F(DevicePickerTest, AddThenCancelLeavesNoSelection) {
     EXPECT_EQ(connects[0].url, "sim://a");
 }
 
+// The progress panel's headline names where the attempt stands, phase by phase, as the core's
+// status words come: through a link, the device routes and the metadata to "Connected", and
+// what ended an attempt that did not get there.
+TEST_F(DevicePickerTest, TheProgressHeadlineNamesEachPhaseOfTheAttempt) {
+    picker->show();
+    list({device("sim://a")});
+    const auto headlines = [&] {
+        QStringList shown;
+        for (QLabel* label : picker->progressPanel()->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                shown << label->text();
+        return shown;
+    };
+    const QStringList every{"Connecting",       "Sensor Link Established",
+                            "Discovering Device Routes", "Loading Metadata",
+                            "Connected",        "Connection Canceled",
+                            "Connection Failed"};
+    const auto expectHeadline = [&](const QString& title) {
+        const QStringList shown = headlines();
+        for (const QString& other : every)
+            EXPECT_EQ(shown.count(other), other == title ? 1 : 0)
+                << title.toStdString() << " / " << shown.join(" | ").toStdString();
+    };
+    QTest::mouseClick(picker->connectButton(), Qt::LeftButton);
+    ASSERT_TRUE(picker->progressPanel()->isVisible());
+    expectHeadline("Connecting");
+    const std::pair<const char*, const char*> phases[] = {
+        {"connected", "Sensor Link Established"},
+        {"discovering", "Discovering Device Routes"},
+        {"metadata", "Loading Metadata"},
+        {"streaming", "Connected"},
+    };
+    for (const auto& [word, title] : phases) {
+        status(word);
+        expectHeadline(title);
+    }
+
+    controller->connectSelected();
+    status("connecting");
+    expectHeadline("Connecting");
+    QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
+    expectHeadline("Connection Canceled");
+
+    controller->connectSelected();
+    expectHeadline("Connecting");
+    bridge->handleErrorEvent(ErrorEvent{"Connection refused"});
+    expectHeadline("Connection Failed");
+}
+
 // The progress panel sits below the list, never over it, and its message keeps to two lines.
 TEST_F(DevicePickerTest, ProgressPanelKeepsClearOfTheList) {
     picker->show();
@@ -405,14 +492,32 @@ TEST_F(DevicePickerTest, CardCornersAndRowPadding) {
         EXPECT_GT(qAlpha(image.pixel(inside)), 250) << inside.x() << "," << inside.y();
 }
 
+// A device's routes, one line each: its route and its name (or "(no name)"), each line set in
+// by its route's depth, the same step per hop, so that what sits behind what reads at a glance.
 TEST(DevicePickerRows, RouteListTexts) {
-    EXPECT_EQ(DeviceRouteList::indent({"/3/1", {}}), 24);
-    EXPECT_EQ(DeviceRouteList::indent({"/3", {}}), 12);
-    EXPECT_EQ(DeviceRouteList::indent({"/", {}}), 0);
-    EXPECT_EQ(DeviceRouteList::routeText({"", {}}), "/");
-    EXPECT_EQ(DeviceRouteList::nameText({"/1", QString()}), "(no name)");
-    EXPECT_EQ(DeviceRouteList::nameText({"/1", std::nullopt}), "(no name)");
-    EXPECT_EQ(DeviceRouteList::nameText({"/1", QString("Gyro")}), "Gyro");
+    DeviceRouteList routes;
+    routes.setRoutes({{"", {}},
+                      {"/3", QString("Hub")},
+                      {"/3/1", QString("Gyro")},
+                      {"/3/2", QString()},
+                      {"/4", std::nullopt}});
+    routes.show();
+    routes.layout()->activate();
+    QStringList texts;
+    std::map<QString, int> startOf; // where each route's text begins
+    const QList<QLabel*> labels = routes.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    for (int i = 0; i + 1 < labels.size(); i += 2) {
+        texts << labels[i]->text() + QStringLiteral(" ") + labels[i + 1]->text();
+        startOf[labels[i]->text()] = labels[i]->x();
+        EXPECT_LT(labels[i]->geometry().right(), labels[i + 1]->x()) << texts.back().toStdString();
+    }
+    EXPECT_EQ(texts, (QStringList{"/ (no name)", "/3 Hub", "/3/1 Gyro", "/3/2 (no name)",
+                                  "/4 (no name)"}));
+    const int step = startOf["/3"] - startOf["/"];
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(startOf["/3/1"] - startOf["/3"], step);
+    EXPECT_EQ(startOf["/3/2"], startOf["/3/1"]);
+    EXPECT_EQ(startOf["/4"], startOf["/3"]);
 }
 
 TEST(DevicePickerRows, EditorCommitRules) {

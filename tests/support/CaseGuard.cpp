@@ -28,12 +28,13 @@ namespace {
 
 // A question shown with exec() that nobody answers stops its case here, far beyond any wait a
 // case takes (a user's steps give up after 8 s each).
-constexpr qint64 nestedLoopBoundMilliseconds = 30000;
+constexpr std::chrono::milliseconds defaultNestedLoopBound{30000};
 constexpr int watchMilliseconds = 250;
 constexpr int answerMilliseconds = 10; // while the case is abandoned
 
 struct State {
     bool abandoned = false;
+    std::chrono::milliseconds nestedLoopBound = defaultNestedLoopBound;
     std::vector<std::function<void()>> resets;
     QLocale locale;
     QPointer<QTimer> watch;
@@ -82,13 +83,13 @@ void watchNestedLoops() {
         s.nestedSince.start();
         return;
     }
-    if (s.nestedSince.elapsed() < nestedLoopBoundMilliseconds)
+    if (s.nestedSince.elapsed() < s.nestedLoopBound.count())
         return;
     QWidget* open = QApplication::activePopupWidget();
     if (!open)
         open = QApplication::activeModalWidget();
     abandon("the case stayed in a nested event loop for " +
-            std::to_string(nestedLoopBoundMilliseconds / 1000) + " s" +
+            std::to_string(s.nestedLoopBound.count()) + " ms" +
             (open ? std::string(" under an unanswered ") + open->metaObject()->className() + " \"" +
                         open->windowTitle().toStdString() + "\""
                   : std::string()));
@@ -174,6 +175,10 @@ void closeEveryWindow() {
 bool atEveryCaseEnd(std::function<void()> reset) {
     state().resets.push_back(std::move(reset));
     return true;
+}
+
+void setNestedLoopBound(std::chrono::milliseconds bound) {
+    state().nestedLoopBound = bound;
 }
 
 void install() {

@@ -4,6 +4,7 @@
 // window that outlived its case.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -33,5 +34,9 @@ bool atEveryCaseEnd(std::function<void()> reset);
 
 // Watches every case of this program; called once by the test program's main().
 void install();
+
+// How long a case may stay in a nested event loop (a question nobody answers) before it is
+// abandoned: 30 s, far beyond any wait a case takes; the guard's own test sets less.
+void setNestedLoopBound(std::chrono::milliseconds bound);
 
 } // namespace CaseGuard

@@ -681,7 +681,9 @@ TEST_F(SaveEndTest, ASaveWaitingForTheLogsCopySaysSo) {
                    EXPECT_FALSE(copies.begun(1)) << "the save copied before the log's copy ended";
                    copies.finish(0);
                });
-    steps.when([&] { return copies.begun(1); }, "the save copies",
+    // The note goes on a turn of its own after the copy's end, which begins the save.
+    steps.when([&] { return copies.begun(1) && noteOf(panelOf(w)).isEmpty(); },
+               "the save copies, its note no longer waiting for the log's copy",
                [&] {
                    scheduler.runPending();
                    ASSERT_TRUE(panelOf(w));

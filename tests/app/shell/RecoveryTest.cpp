@@ -357,6 +357,9 @@ TEST_F(WindowTest, EndingTheRunWhileASaveQuestionIsUpClosesEveryWindowAndKeepsTh
     const QString editedFile = edited->value().backing->temporaryPath();
     const QString cleanFile = clean->value().backing->temporaryPath();
     ASSERT_TRUE(QFileInfo::exists(cleanFile));
+    // The new window started without logging: its recording's removal, on a thread of its own,
+    // ends before the core's samples are written (as logging switched on waits for it).
+    FileRelease::waitUntilRemoved(editedFile);
     writeFile(editedFile, "logged samples");
     edited->updateChangeCount();
     QPointer<QWidget> editedWindow = controller.windowFor(edited);
@@ -390,6 +393,7 @@ TEST_F(WindowTest, EndingTheRunWhileASaveQuestionIsUpClosesEveryWindowAndKeepsTh
     EXPECT_FALSE(editedWindow && editedWindow->isVisible());
     EXPECT_FALSE(cleanWindow && cleanWindow->isVisible());
     EXPECT_EQ(readAll(editedFile), QByteArray("logged samples"));
+    FileRelease::waitUntilRemoved(cleanFile); // on a thread of its own
     EXPECT_FALSE(QFileInfo::exists(cleanFile)) << "the copy of the saved log stayed";
     EXPECT_EQ(readAll(saved), QByteArray("a saved log"));
     closeWindows();

@@ -195,8 +195,8 @@ TEST_F(AccessibleNamesTest, SettingButtonsAndStreamRowsAreNamed) {
     auto* columnRow =
         w->findChild<StreamSidebar*>()->columnRow(ColumnKey{QStringLiteral("/"), 1, 0});
     ASSERT_TRUE(columnRow);
-    EXPECT_EQ(accessibleName(columnRow), columnRow->labelText());
-    EXPECT_FALSE(columnRow->labelText().isEmpty());
+    // The row shows the column's description, not its name "accel.x".
+    EXPECT_EQ(accessibleName(columnRow), QStringLiteral("Acceleration along x"));
 }
 
 // The choices of the sheet's segmented pickers say which row they belong to: "None" alone does
