@@ -23,7 +23,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPalette>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QWindow>
 
@@ -125,6 +127,57 @@ protected:
         return [this] {
             QLineEdit* f = field();
             QTest::mouseClick(f, Qt::LeftButton, {}, QPoint(f->width() / 2, f->height() / 2));
+            settle();
+        };
+    }
+    // Keys as the user strikes them, 60 ms apart, where the keyboard focus is: each a key
+    // sequence's text ("Ctrl+A", "2", "Return"); nothing selects the text between them.
+    Step strokes(std::vector<const char*> keys) {
+        return [this, keys] {
+            for (const char* k : keys) {
+                const QKeyCombination combination = QKeySequence(QString::fromLatin1(k))[0];
+                QWidget* focused = QApplication::focusWidget();
+                ASSERT_TRUE(focused);
+                QTest::keyClick(focused, combination.key(), combination.keyboardModifiers());
+                wait(0.06)();
+            }
+        };
+    }
+    // The mouse on the field: a point at a fraction of its width, on its middle line.
+    QPoint onField(double fraction) {
+        QLineEdit* f = field();
+        return QPoint(2 + int(fraction * (f->width() - 4)), f->height() / 2);
+    }
+    Step mousePressOnField(double fraction) {
+        return [this, fraction] {
+            QTest::mousePress(field(), Qt::LeftButton, {}, onField(fraction));
+            settle();
+        };
+    }
+    Step mouseReleaseOnField(double fraction) {
+        return [this, fraction] {
+            QTest::mouseRelease(field(), Qt::LeftButton, {}, onField(fraction));
+            settle();
+        };
+    }
+    Step clickFieldAt(double fraction) {
+        return [this, fraction] {
+            QTest::mouseClick(field(), Qt::LeftButton, {}, onField(fraction));
+            settle();
+        };
+    }
+    // Pressed at one fraction of the field, dragged to the other, released: a selection.
+    Step dragOverField(double from, double to) {
+        return [this, from, to] {
+            QLineEdit* f = field();
+            QTest::mousePress(f, Qt::LeftButton, {}, onField(from));
+            for (int i = 1; i <= 4; ++i) {
+                QMouseEvent move(QEvent::MouseMove, onField(from + (to - from) * i / 4),
+                                 f->mapToGlobal(onField(from + (to - from) * i / 4)),
+                                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(f, &move);
+            }
+            QTest::mouseRelease(f, Qt::LeftButton, {}, onField(to));
             settle();
         };
     }
@@ -491,6 +544,116 @@ TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAl
                                       expectText("255"), key(Qt::Key_Down)};
          },
          {"256", "254"}},
+
+        // Typing straight after Return replaces the text, whatever Return sent, whatever the
+        // answer and however soon the next key comes.
+        {"holding 25: click, Ctrl+A 2 5 Return 5 Return at 60 ms a key",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(25),
+         [=, this] {
+             return std::vector<Step>{clickField(),
+                                      strokes({"Ctrl+A", "2", "5", "Return", "5", "Return"})};
+         },
+         {"25", "5"}},
+        {"holding 25: click, Ctrl+A 2 5 Return; taken at once; 5 Return at 60 ms a key",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(25),
+         [=, this] {
+             return std::vector<Step>{clickField(), strokes({"Ctrl+A", "2", "5", "Return"}),
+                                      takes(JSONValue::null()), expectSelected("25"),
+                                      strokes({"5", "Return"})};
+         },
+         {"25", "5"}},
+        {"holding 255: click, Ctrl+A 2 5 5 Return 2 5 6 Return at 60 ms a key",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(255),
+         [=, this] {
+             return std::vector<Step>{
+                 clickField(),
+                 strokes({"Ctrl+A", "2", "5", "5", "Return", "2", "5", "6", "Return"})};
+         },
+         {"255", "256"}},
+        {"holding 25: click, Return (the held value again), 7 Return at 60 ms a key",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(25),
+         [=, this] {
+             return std::vector<Step>{clickField(), strokes({"Return", "7", "Return"})};
+         },
+         {"25", "7"}},
+        {"holding 25: Ctrl+A 3 0 0 Return; refused at once; 4 0 Return at 60 ms a key",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(25),
+         [=, this] {
+             return std::vector<Step>{clickField(), strokes({"Ctrl+A", "3", "0", "0", "Return"}),
+                                      refuses(brightnessRefusal), expectSelected("25"),
+                                      strokes({"4", "0", "Return"})};
+         },
+         {"300", "40"}},
+
+        // The touch after a step is the mouse's: the answer leaves what it did alone.
+        {"Up (256); a mouse press on the field; refused while the button is held; released",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(255),
+         [=, this] {
+             return std::vector<Step>{clickField(),          key(Qt::Key_End),
+                                      key(Qt::Key_Up),       mousePressOnField(0.0),
+                                      refuses(brightnessRefusal), mouseReleaseOnField(0.0),
+                                      expectText("256"),     expectCaret(0)};
+         },
+         {"256"}},
+        {"Up (129); a click moves the caret to the start; refused: text and caret stay; Up",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(128),
+         [=, this] {
+             return std::vector<Step>{clickField(),      key(Qt::Key_End), key(Qt::Key_Up),
+                                      clickFieldAt(0.0), refuses(brightnessRefusal),
+                                      expectText("129"), expectCaret(0),   key(Qt::Key_Up)};
+         },
+         {"129", "229"}},
+        {"Up (256); a drag selects the text; refused: the selection stays; 9 typed, Return",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(255),
+         [=, this] {
+             return std::vector<Step>{clickField(),
+                                      key(Qt::Key_End),
+                                      key(Qt::Key_Up),
+                                      dragOverField(0.0, 1.0),
+                                      refuses(brightnessRefusal),
+                                      expectSelected("256"),
+                                      strokes({"9", "Return"})};
+         },
+         {"256", "9"}},
+        {"Ctrl+A 2 0 Return; a click moves the caret to the start; taken; 1 typed, Return",
+         everyField,
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{clickField(),
+                                      strokes({"Ctrl+A", "2", "0", "Return"}),
+                                      clickFieldAt(0.0),
+                                      takes(JSONValue::number(20)),
+                                      expectText("20"),
+                                      expectCaret(0),
+                                      strokes({"1", "Return"})};
+         },
+         {"20", "120"}},
 
         // A write the device took while a newer one was on its way is what the device holds
         // when the newer one is refused.
