@@ -263,6 +263,18 @@ protected:
             EXPECT_EQ(field()->cursorPosition(), position);
         };
     }
+    // The device stops sending: the core ends its link with the error alone.
+    Step stopsSending() {
+        return [this] {
+            sendEvent({{"type", "error"}, {"message", "Device stopped sending: sim://test"}});
+        };
+    }
+    Step expectStatus(const char* text) {
+        return [this, text] { EXPECT_EQ(statusText(), QString::fromUtf8(text)); };
+    }
+    Step expectReadOnly() {
+        return [this] { EXPECT_TRUE(field()->isReadOnly()); };
+    }
     Step expectSlider(double value, const char* text) {
         return [this, value, text] {
             RPCSliderControlRow* r = draggedRow();
@@ -840,6 +852,122 @@ TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAl
                                       key(Qt::Key_Return)};
          },
          {"123", "0"}},
+        // A device that stops with a write unanswered: the core's error alone ends the link.
+        {"40000 typed, Return just before the device stops sending; Return again",
+         everyField,
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{typeNew("40000"),
+                                      key(Qt::Key_Return),
+                                      expectText("40000"),
+                                      wait(0.03),
+                                      stopsSending(),
+                                      expectText("0"),
+                                      expectReadOnly(),
+                                      expectStatus("Device stopped sending: sim://test"),
+                                      key(Qt::Key_Return),
+                                      strokes({"7", "Return"}),
+                                      expectText("0"),
+                                      wait(6)};
+         },
+         {"40000"}},
+        {"Up (1) just before the device stops sending; Up again",
+         {Place::settingField, Place::trayField},
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{clickField(), key(Qt::Key_End), key(Qt::Key_Up),
+                                      stopsSending(), expectText("0"),  key(Qt::Key_Up)};
+         },
+         {"1"}},
+        {"a drag released just before the device stops sending",
+         {Place::trayField, Place::sliderWindowField},
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{grabThumbAndMoveTo(0, 1), releaseAt(1), stopsSending(),
+                                      expectSlider(0, "0"), clickTrackAt(0.8), wait(6)};
+         },
+         {"1"}},
+        {"a switch flipped just before the device stops sending",
+         {Place::settingField},
+         "fan.enabled",
+         "bool",
+         JSONValue::boolean(true),
+         [=, this] {
+             return std::vector<Step>{
+                 [this] { QTest::mouseClick(row(edited)->controlButton(), Qt::LeftButton); },
+                 stopsSending(),
+                 [this] { EXPECT_TRUE(row(edited)->controlButton()->isChecked()); }};
+         },
+         {"false"}},
+
+        // A write that waits too long for its answer: what the device confirmed, and why.
+        {"40000 typed, Return; no answer for 5 s; Return",
+         everyField,
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{typeNew("40000"),
+                                      key(Qt::Key_Return),
+                                      wait(4.9),
+                                      expectText("40000"),
+                                      wait(0.2),
+                                      expectText("0"),
+                                      expectSelected("0"),
+                                      expectStatus("offset: the device did not answer"),
+                                      key(Qt::Key_Return)};
+         },
+         {"40000", "0"}},
+        {"40000 typed, Return; no answer for 5 s; then taken after all",
+         {Place::settingField, Place::trayField},
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{typeNew("40000"),
+                                      key(Qt::Key_Return),
+                                      wait(5.1),
+                                      expectText("0"),
+                                      takes(JSONValue::number(40000)),
+                                      expectText("40000"),
+                                      [this] {
+                                          EXPECT_EQ(statusText().indexOf("did not answer"), -1)
+                                              << statusText().toStdString();
+                                      }};
+         },
+         {"40000"}},
+        {"a drag released; no answer for 5 s",
+         {Place::trayField, Place::sliderWindowField},
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{grabThumbAndMoveTo(0, 1), releaseAt(1), wait(4.9),
+                                      expectSlider(1, "1"), wait(0.2), expectSlider(0, "0"),
+                                      expectStatus("offset: the device did not answer")};
+         },
+         {"1"}},
+        {"a switch flipped; no answer for 5 s",
+         {Place::settingField},
+         "fan.enabled",
+         "bool",
+         JSONValue::boolean(true),
+         [=, this] {
+             return std::vector<Step>{
+                 [this] { QTest::mouseClick(row(edited)->controlButton(), Qt::LeftButton); },
+                 wait(4.9),
+                 [this] { EXPECT_FALSE(row(edited)->controlButton()->isChecked()); },
+                 wait(0.2),
+                 [this] { EXPECT_TRUE(row(edited)->controlButton()->isChecked()); },
+                 expectStatus("fan.enabled: the device did not answer")};
+         },
+         {"false"}},
         {"a switch flipped, Disconnect before the device answered",
          {Place::settingField},
          "fan.enabled",
