@@ -223,6 +223,9 @@ public:
     // ---- Setting calls, value cache and readback ----
     std::optional<RpcInfo> rpc(const QString& route, const QString& name) const;
     std::optional<RpcInfo> rpc(const QString& rpcId) const;
+    // The setting as the window shows it: the connected devices' one, or, while a connect waits
+    // for its devices (or has failed), as the devices of the connection before confirmed it.
+    std::optional<RpcInfo> rpcOrLastConfirmed(const QString& rpcId) const;
     // Whether a call to the setting can reach a device: its device is listed by the connection
     // now open. Every control that sends to a device follows this one rule (it is disabled or
     // says why while false), and callRpc sends nothing while it is false.
@@ -518,6 +521,9 @@ private:
     std::vector<AvailableDevice> availableDevices_;
     QStringList rememberedDeviceURLs_;
     std::vector<DeviceInfo> devices_;
+    // The devices a connect emptied devices_ of, with the values they confirmed: kept while it
+    // waits for the new ones.
+    std::vector<DeviceInfo> previousDevices_;
     std::set<ColumnKey> activeColumns_;
     std::vector<PlotPaneSelection> plotPanes_;
     PlotFrameStore* plotFrames_; // owned as a child

@@ -68,6 +68,18 @@ std::optional<JSONValue> BridgeClient::rpcValue(const RpcInfo& info, const QStri
     return jsonValueOf(*argument);
 }
 
+std::optional<RpcInfo> BridgeClient::rpcOrLastConfirmed(const QString& rpcId) const {
+    if (std::optional<RpcInfo> info = rpc(rpcId))
+        return info;
+    if (!awaitingDevices_)
+        return std::nullopt;
+    for (const DeviceInfo& device : previousDevices_)
+        for (const RpcInfo& info : device.rpcs)
+            if (info.id() == rpcId)
+                return info;
+    return std::nullopt;
+}
+
 bool BridgeClient::canReachSetting(const QString& rpcId) const {
     return !deviceLinkClosed_ && !isInspectionMode_ && rpc(rpcId).has_value();
 }

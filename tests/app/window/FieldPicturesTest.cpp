@@ -1054,3 +1054,84 @@ TEST_F(FieldPicturesTest, ASliderWindowShowsItsSettingWhileAConnectionAttemptFai
     EXPECT_TRUE(r->slider()->isEnabled());
     EXPECT_EQ(sent(), QStringList{QStringLiteral("40")});
 }
+
+// However the link is down when a slider's own window is opened from the tray (an attempt that
+// failed or was cancelled, Disconnect, a device that stopped sending), the window shows the
+// slider greyed at the value the device confirmed, as the tray does.
+TEST_F(FieldPicturesTest, ASliderWindowOpenedWhileTheLinkIsDownShowsItsSettingGreyed) {
+    struct Case {
+        const char* what;
+        std::function<void()> linkGoesDown;
+    };
+    const QString serialPort = QStringLiteral("serial:///dev/ttyS0");
+    const Case cases[] = {
+        {"a serial port's attempt fails, Escape",
+         [&] {
+             pickAndConnect(serialPort);
+             sendEvent({{"type", "status"}, {"state", "connecting"}, {"message", "Connecting"}});
+             sendEvent({{"type", "error"},
+                        {"message", "No simulated device answers on /dev/ttyS0: the simulated "
+                                    "core cannot talk to serial hardware"}});
+             press(Qt::Key_Escape);
+         }},
+        {"an attempt cancelled with Escape",
+         [&] {
+             pickAndConnect(serialPort);
+             sendEvent({{"type", "status"}, {"state", "connecting"}, {"message", "Connecting"}});
+             press(Qt::Key_Escape);
+             press(Qt::Key_Escape);
+         }},
+        {"Device > Disconnect", [&] { disconnectBy(false)(); }},
+        {"the device stopped sending", [&] { stopsSending()(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(Place::trayField, QStringLiteral("offset"),
+             {setting(QStringLiteral("offset"), QStringLiteral("i16"), JSONValue::number(7))});
+        ASSERT_FALSE(HasFatalFailure());
+        c.linkGoesDown();
+        ASSERT_FALSE(HasFatalFailure());
+        settle();
+        ASSERT_FALSE(window->isShowingDevicePicker());
+
+        // Right-click the tray's "offset", Open in Window.
+        QWidget* name = sliderRow(edited)->nameLabel();
+        bool chosen = false;
+        QTimer::singleShot(0, name, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("Open in Window"))
+                    menu->setActiveAction(action);
+            ASSERT_TRUE(menu->activeAction());
+            QTest::keyClick(menu, Qt::Key_Return);
+            chosen = true;
+        });
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier,
+                          name->mapTo(window.get(), name->rect().center()));
+        for (int i = 0; i < 100 && !chosen; ++i)
+            QCoreApplication::processEvents();
+        settle();
+        ASSERT_TRUE(chosen);
+
+        PopoutWindow* popout = window->popouts().sliderPopout(QStringLiteral("/#offset"));
+        ASSERT_TRUE(popout);
+        auto* r = popout->findChild<RPCSliderControlRow*>();
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r->valueField()->isVisible());
+        EXPECT_EQ(r->valueField()->text(), QStringLiteral("7"));
+        EXPECT_TRUE(r->valueField()->isReadOnly());
+        EXPECT_TRUE(r->slider()->isVisible());
+        EXPECT_FALSE(r->slider()->isEnabled());
+        EXPECT_EQ(r->slider()->value(), 7.0);
+        // As the tray shows it.
+        EXPECT_EQ(sliderRow(edited)->valueField()->text(), QStringLiteral("7"));
+        EXPECT_FALSE(sliderRow(edited)->slider()->isEnabled());
+        EXPECT_EQ(sent(), QStringList());
+        popout->close();
+        settle();
+        activate(window.get());
+        settle();
+        wait(5)();
+    }
+}
