@@ -323,6 +323,10 @@ void DevicePicker::keyPressEvent(QKeyEvent* event) {
 
 void DevicePicker::refresh() {
     auto& c = *controller_;
+    // A card that is leaving is a picture fading out: what the closing changed (the progress
+    // back at rest) never shows on it.
+    if (c.isLeaving())
+        return;
     rebuildList();
     // While an attempt runs the list's rows are disabled, but the list keeps the keyboard: the
     // controls that go disabled hand it to the list, never to the next button (a second Return
