@@ -199,6 +199,7 @@ void BridgeClient::handleStatusEvent(const StatusEvent& event) {
     coreIsLogging_ = event.state == u"logging";
     if (coreIsLogging_)
         logStartAwaited_ = false;
+    logStopReasonDue_ = endedByCore; // the failure that follows says why, and only that
     if (endedByCore)
         emit loggingEndedByCore();
 }
@@ -210,11 +211,18 @@ void BridgeClient::handleErrorEvent(const ErrorEvent& event) {
     const bool logDidNotStart = logStartAwaited_ && linkStatusState_ == u"streaming";
     if (logDidNotStart)
         logStartAwaited_ = false;
+    const bool aboutTheLog = logDidNotStart || std::exchange(logStopReasonDue_, false);
     const QString message = userFacing(event.message);
     markConnectionFailed(message);
     appendError(message);
     setStatusNamingLog(event.message);
     setLinkStatusState(QStringLiteral("error"));
+    // The core ends a link by a failure alone, no "disconnected" following (a device that
+    // stopped sending, an attempt that failed): what it still shows of the devices is what they
+    // confirmed, and nothing is sent to them until the link is up again. A failure of the log
+    // it was asked to write leaves the devices streaming.
+    if (!aboutTheLog)
+        setDeviceLinkClosed(true);
     if (logDidNotStart)
         emit loggingEndedByCore();
 }

@@ -223,13 +223,17 @@ public:
     // ---- Setting calls, value cache and readback ----
     std::optional<RpcInfo> rpc(const QString& route, const QString& name) const;
     std::optional<RpcInfo> rpc(const QString& rpcId) const;
+    // The setting as the window shows it: the connected devices' one, or, while a connect waits
+    // for its devices (or has failed), as the devices of the connection before confirmed it.
+    std::optional<RpcInfo> rpcOrLastConfirmed(const QString& rpcId) const;
     // Whether a call to the setting can reach a device: its device is listed by the connection
     // now open. Every control that sends to a device follows this one rule (it is disabled or
     // says why while false), and callRpc sends nothing while it is false.
     bool canReachSetting(const QString& rpcId) const;
     // The link to the devices was closed: by a disconnect, a canceled attempt, the core's
-    // "disconnected" or the opening of a log, until the next connect or the core's word that
-    // the link is up.
+    // "disconnected", a failure of the core other than of its log (a device that stopped
+    // sending, a failed attempt) or the opening of a log, until the next connect or the core's
+    // word that the link is up.
     bool isDeviceLinkClosed() const { return deviceLinkClosed_; }
     // A connect emptied the device list and the new connection's metadata has not come yet:
     // the list says nothing yet about which settings the devices offer.
@@ -477,6 +481,10 @@ private:
     // A value the device did not take (refused, or a text that reads as no value of the
     // setting's type) shows in the status as a failure until a write of that setting is taken.
     void showSettingNotSet(const QString& rpcId, const QString& name, const QString& reason);
+    void showSettingFailure(const QString& rpcId, const QString& message);
+    // A write still unanswered when its wait ran out: the setting shows what the device
+    // confirmed, and the user is told "<name>: the device did not answer".
+    void noAnswerToWrite(const RpcInfo& info, const QString& requestId);
     void clearSettingNotSet(const QString& rpcId);
     bool isReadbackCandidate(const std::optional<RpcInfo>& info) const;
 
@@ -513,6 +521,9 @@ private:
     std::vector<AvailableDevice> availableDevices_;
     QStringList rememberedDeviceURLs_;
     std::vector<DeviceInfo> devices_;
+    // The devices a connect emptied devices_ of, with the values they confirmed: kept while it
+    // waits for the new ones.
+    std::vector<DeviceInfo> previousDevices_;
     std::set<ColumnKey> activeColumns_;
     std::vector<PlotPaneSelection> plotPanes_;
     PlotFrameStore* plotFrames_; // owned as a child
@@ -562,6 +573,9 @@ private:
     // The session asked the core to log (logging on, or a connect with a log file) and the core
     // has not said "logging" since: a failure while it streams means the log did not start.
     bool logStartAwaited_ = false;
+    // The core has just said it stopped logging by itself: the failure it reports next is the
+    // log's, not the link's.
+    bool logStopReasonDue_ = false;
     std::int64_t nextPlotPaneID_ = 1;
     std::uint64_t nextPlotRevision_ = 1;
     std::map<QString, QString> latestWriteRequestIDByRPCID_;

@@ -78,6 +78,9 @@ void BridgeClient::forgetPreviousDevices() {
     writeRPCIDByRequestID_.clear();
     writtenValueByRequestID_.clear();
     settingCallOrder_.connectionEnded();
+    // A second connect while the first still waits keeps the devices of the one before.
+    if (!awaitingDevices_)
+        previousDevices_ = devices_;
     awaitingDevices_ = true;
     if (!devices_.empty())
         setDevices({});
@@ -192,6 +195,7 @@ void BridgeClient::handleMetadataDevices(const MetadataEvent& event) {
     clearStreamDisplayValues();
     deviceValuesBeforePreview_.clear(); // the devices report their values afresh
     awaitingDevices_ = false;
+    previousDevices_.clear();
     setDevices(event.devices);
     setRpcCacheNeedsReload(false);
     markConnectionMetadataLoaded(devices_);

@@ -117,6 +117,7 @@ void BridgeClient::openLogFile(const QString& path) {
     publish(logSerializeErrors_, quint64(0), &BridgeClient::logSerializeErrorsChanged);
     resetPlotPanes();
     awaitingDevices_ = false;
+    previousDevices_.clear();
     setDeviceLinkClosed(true);
     setDevices({});
     clearPlotOutput();

@@ -10,6 +10,10 @@
 namespace {
 
 constexpr auto readbackSpacing = std::chrono::seconds(2);
+// How long a write waits for the device's answer before the setting shows again what the device
+// confirmed. A device answers within a fraction of a second, its slowest answers (a capture)
+// take a few; 5 s is well past them and past the 2 s spacing of a setting's readbacks.
+constexpr auto writeAnswerWait = std::chrono::seconds(5);
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -64,6 +68,18 @@ std::optional<JSONValue> BridgeClient::rpcValue(const RpcInfo& info, const QStri
     return jsonValueOf(*argument);
 }
 
+std::optional<RpcInfo> BridgeClient::rpcOrLastConfirmed(const QString& rpcId) const {
+    if (std::optional<RpcInfo> info = rpc(rpcId))
+        return info;
+    if (!awaitingDevices_)
+        return std::nullopt;
+    for (const DeviceInfo& device : previousDevices_)
+        for (const RpcInfo& info : device.rpcs)
+            if (info.id() == rpcId)
+                return info;
+    return std::nullopt;
+}
+
 bool BridgeClient::canReachSetting(const QString& rpcId) const {
     return !deviceLinkClosed_ && !isInspectionMode_ && rpc(rpcId).has_value();
 }
@@ -112,7 +128,31 @@ QString BridgeClient::callRpc(const RpcInfo& info, const std::optional<QString>&
         emit rpcCallStateChanged();
     if (runtime_)
         runtime_->callRpc(requestId, info.route, info.name, argument);
+    if (argument)
+        scheduleGuarded(writeAnswerWait, [this, info, requestId] { noAnswerToWrite(info, requestId); });
     return requestId;
+}
+
+void BridgeClient::noAnswerToWrite(const RpcInfo& info, const QString& requestId) {
+    const QString rpcId = info.id();
+    // Answered, replaced by a newer write (which waits on its own), or gone with its link.
+    if (!isLatestWrite(rpcId, requestId) || !settingCallOrder_.orderOf(requestId) ||
+        deviceLinkClosed_)
+        return;
+    // Said like a refusal, so every control of the setting gives up what it showed early; the
+    // write stays the newest, so an answer that still comes shows what the device took.
+    const QString reason = QStringLiteral("the device did not answer");
+    bumpRPCReplyRevision(rpcId, reason);
+    appendError(info.route + u' ' + info.name + QStringLiteral(": ") + reason);
+    showSettingFailure(rpcId, info.name + QStringLiteral(": ") + reason);
+    if (pendingRPCPreviewValues_.count(rpcId))
+        return; // a newer value is about to show
+    const auto confirmed = deviceValuesBeforePreview_.find(rpcId);
+    if (confirmed == deviceValuesBeforePreview_.end())
+        return;
+    const RPCValueUpdate deviceValue = confirmed->second;
+    deviceValuesBeforePreview_.erase(confirmed);
+    applyRPCValues({deviceValue});
 }
 
 void BridgeClient::enqueueRPCPreviewValue(const QString& route, const QString& name,
@@ -309,7 +349,10 @@ bool BridgeClient::isLatestWrite(const QString& rpcId, const QString& requestId)
 
 void BridgeClient::showSettingNotSet(const QString& rpcId, const QString& name,
                                      const QString& reason) {
-    const QString message = name + QStringLiteral(" was not set: ") + reason;
+    showSettingFailure(rpcId, name + QStringLiteral(" was not set: ") + reason);
+}
+
+void BridgeClient::showSettingFailure(const QString& rpcId, const QString& message) {
     // A second failure in a row keeps the status from before the first.
     const bool showsFailure = settingNotSet_ && status_ == settingNotSet_->message;
     SettingNotSet next{rpcId, message, status_, statusState_};

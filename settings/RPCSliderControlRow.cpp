@@ -308,17 +308,20 @@ void RPCSliderControlRow::editConfiguration(const RPCSliderConfiguration& next) 
 }
 
 std::optional<RpcInfo> RPCSliderControlRow::currentRpc() const {
-    if (std::optional<RpcInfo> rpc = bridge_.rpc(configuration_.id()))
-        return rpc;
     // A connect empties the session's devices until the new ones come: meanwhile the slider
-    // shows its setting as last seen, unreachable, rather than nothing.
-    return lastSeenRpc_;
+    // shows its setting as the device confirmed it, unreachable, rather than nothing (also a
+    // slider that comes up only then, in a window of its own).
+    return bridge_.rpcOrLastConfirmed(configuration_.id());
 }
 
 std::optional<double> RPCSliderControlRow::companionValue() const {
     if (!configuration_.maximumRPCName)
         return std::nullopt;
-    const auto companion = bridge_.rpc(configuration_.route, *configuration_.maximumRPCName);
+    std::optional<RpcInfo> companion =
+        bridge_.rpc(configuration_.route, *configuration_.maximumRPCName);
+    if (!companion)
+        companion = bridge_.rpcOrLastConfirmed(
+            RpcInfo::rpcSettingId(configuration_.route, *configuration_.maximumRPCName));
     if (!companion || !companion->value)
         return std::nullopt;
     return companion->value->numberValue();
@@ -526,8 +529,6 @@ void RPCSliderControlRow::showBounds() {
 }
 
 void RPCSliderControlRow::refreshView() {
-    if (std::optional<RpcInfo> seen = bridge_.rpc(configuration_.id()))
-        lastSeenRpc_ = std::move(seen);
     const auto rpc = currentRpc();
     content_->setVisible(rpc.has_value());
     if (!rpc)

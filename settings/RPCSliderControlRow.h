@@ -133,7 +133,6 @@ private:
     SliderSendLimiter limiter_;           // dropped with the row, and with it a held send
     std::optional<QString> lastSentText_; // what the slider last handed to the session
     std::optional<JSONValue> lastSeenValue_;
-    std::optional<RpcInfo> lastSeenRpc_; // the setting as the session last had it
 
     QWidget* content_ = nullptr;
     ElidedLabel* name_ = nullptr;

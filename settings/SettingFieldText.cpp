@@ -96,6 +96,10 @@ std::optional<QString> SettingFieldText::commit() {
     lastWrite_ = LastWrite::returned;
     touched_ = false;
     refused_ = false;
+    // Typing straight after Return replaces the text: at once, not only when an answer or the
+    // value shown early rewrites it (none does when Return sends the value the device holds).
+    if (focusedInWindow())
+        returnCaret_->selectAnswer();
     return text;
 }
 

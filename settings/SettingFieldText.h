@@ -25,7 +25,8 @@ public:
     // The device refused the field's last write; the value it holds comes with the next offer.
     void refused();
     // Return: what goes to the device (the user's text, or the pictured value exactly); none
-    // when the picture holds no value, which asks the device for it instead.
+    // when the picture holds no value, which asks the device for it instead. The whole text is
+    // selected, so the next key typed replaces it.
     std::optional<QString> commit();
     // An arrow key stepped the field's text (already shown), which is written at once.
     void stepped();

@@ -6,6 +6,7 @@
 #include "sidebar/DevicePickerRows.h"
 #include "sidebar/LineLimitedLabel.h"
 #include "widgets/AccessibleStates.h"
+#include "widgets/AskingCheckBox.h"
 #include "widgets/Divider.h"
 #include "widgets/FocusRing.h"
 #include "widgets/KeyboardContextMenu.h"
@@ -135,9 +136,11 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     column->addWidget(progressBox_);
 
     column->addWidget(divider(this));
-    logToggle_ = new QCheckBox(QStringLiteral("Log data from start"), this);
+    // The window's logging switch: shown as it is until the window switches it (a question may
+    // come first).
+    logToggle_ = new AskingCheckBox(QStringLiteral("Log data from start"), this);
     serialToggle_ = new QCheckBox(QStringLiteral("Show all serial ports"), this);
-    for (QCheckBox* toggle : {logToggle_, serialToggle_}) {
+    for (QCheckBox* toggle : {static_cast<QCheckBox*>(logToggle_), serialToggle_}) {
         auto* box = new QHBoxLayout();
         box->setContentsMargins(18, 10, 18, 0);
         box->addWidget(toggle);
@@ -168,7 +171,7 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     connect(refresh_, &QToolButton::clicked, &c, &DevicePickerController::refreshDevices);
     connect(cancel_, &QPushButton::clicked, &c, &DevicePickerController::cancelOrDismiss);
     connect(connect_, &QPushButton::clicked, &c, &DevicePickerController::connectSelected);
-    connect(logToggle_, &QCheckBox::toggled, &c, [&c](bool on) {
+    connect(logToggle_, &AskingCheckBox::asked, &c, [&c](bool on) {
         if (on != c.isLoggingEnabled())
             c.setLoggingEnabled(on);
     });
@@ -178,6 +181,10 @@ DevicePicker::DevicePicker(DevicePickerController* controller, QWidget* parent)
     });
     connect(&c, &DevicePickerController::changed, this, &DevicePicker::refresh);
     refresh();
+}
+
+QCheckBox* DevicePicker::logToggle() const {
+    return logToggle_;
 }
 
 DevicePickerRow* DevicePicker::rowFor(const QString& url) const {
@@ -316,6 +323,10 @@ void DevicePicker::keyPressEvent(QKeyEvent* event) {
 
 void DevicePicker::refresh() {
     auto& c = *controller_;
+    // A card that is leaving is a picture fading out: what the closing changed (the progress
+    // back at rest) never shows on it.
+    if (c.isLeaving())
+        return;
     rebuildList();
     // While an attempt runs the list's rows are disabled, but the list keeps the keyboard: the
     // controls that go disabled hand it to the list, never to the next button (a second Return
@@ -332,9 +343,9 @@ void DevicePicker::refresh() {
     refresh_->setEnabled(c.isRefreshEnabled());
     logToggle_->setEnabled(c.areTogglesEnabled());
     serialToggle_->setEnabled(c.areTogglesEnabled());
+    logToggle_->showState(c.isLoggingEnabled());
     {
-        const QSignalBlocker a(logToggle_), b(serialToggle_);
-        logToggle_->setChecked(c.isLoggingEnabled());
+        const QSignalBlocker blocker(serialToggle_);
         serialToggle_->setChecked(c.showAllSerialPorts());
     }
     loggingLabel_->setVisible(c.isLoggingEnabled());

@@ -12,6 +12,7 @@ class ConnectionProgressPanel;
 class DevicePickerController;
 class DevicePickerRow;
 class DevicePickerURLInlineRow;
+class AskingCheckBox;
 class QCheckBox;
 class QKeyEvent;
 class LineLimitedLabel;
@@ -36,7 +37,7 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QToolButton* addButton() const { return add_; }
     QToolButton* refreshButton() const { return refresh_; }
-    QCheckBox* logToggle() const { return logToggle_; }
+    QCheckBox* logToggle() const;
     QCheckBox* serialToggle() const { return serialToggle_; }
     ConnectionProgressPanel* progressPanel() const { return progress_; }
 
@@ -68,7 +69,7 @@ private:
     std::optional<QString> editorFor_; // url being edited, or empty for "add"
     QWidget* progressBox_ = nullptr;
     ConnectionProgressPanel* progress_ = nullptr;
-    QCheckBox* logToggle_ = nullptr;
+    AskingCheckBox* logToggle_ = nullptr;
     QCheckBox* serialToggle_ = nullptr;
     LineLimitedLabel* loggingLabel_ = nullptr;
     QPushButton* cancel_ = nullptr;

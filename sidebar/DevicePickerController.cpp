@@ -160,6 +160,11 @@ void DevicePickerController::cancelOrDismiss() {
         emit changed();
         return;
     }
+    close();
+}
+
+void DevicePickerController::close() {
+    leaving_ = true;
     bridge_.clearConnectionProgress();
     if (hooks_.dismiss)
         hooks_.dismiss();
@@ -292,9 +297,7 @@ void DevicePickerController::progressChanged() {
                 const auto& progress = bridge_.connectionProgress();
                 if (progress.attemptID != attempt || progress.phase != Phase::streaming)
                     return;
-                bridge_.clearConnectionProgress();
-                if (hooks_.dismiss)
-                    hooks_.dismiss();
+                close();
             });
     }
     emit changed();

@@ -66,6 +66,9 @@ public:
     // again. Connecting from it ends the hold.
     void holdOpen();
     bool isHeldOpen() const { return heldOpen_; }
+    // The picker has closed and its card fades out: the card keeps showing what it showed
+    // (the "Connected" of the attempt it closes for, its height) until it is gone.
+    bool isLeaving() const { return leaving_; }
     void refreshDevices();
     void setShowAllSerialPorts(bool on);
     void setLoggingEnabled(bool on);
@@ -86,6 +89,8 @@ private:
     void availableDevicesChanged();
     void progressChanged();
     void debug(const QString& part) const;
+    // Returns the progress to rest and hides the picker.
+    void close();
 
     BridgeClient& bridge_;
     std::optional<QString> documentPath_;
@@ -97,4 +102,5 @@ private:
     bool appeared_ = false;
     bool wasStreaming_ = false;
     bool heldOpen_ = false;
+    bool leaving_ = false;
 };

@@ -1,6 +1,7 @@
 #include "app/window/WindowToolbar.h"
 
 #include "app/appearance/WindowPreferences.h"
+#include "app/window/AskingToolButton.h"
 #include "app/window/DocumentWindow.h"
 #include "app/window/ToggleToolButton.h"
 #include "core/UserDefaults.h"
@@ -43,12 +44,29 @@ WindowToolbar::WindowToolbar(DocumentWindow& window)
                           [w] { w->bridge().addPlotPane(); });
     pause_ = addAction(SymbolIcons::icon("pause.fill"_symbol), QStringLiteral("Pause"),
                        [w] { w->bridge().setPlotPaused(!w->bridge().isPlotPaused()); });
-    logData_ = addAction(QStringLiteral("Log Data"));
+    // The window's logging switch: its button shows the logging in force until the window
+    // switches it (a question may come first). Dressed like the toolbar's own buttons.
+    auto* logDataButton = new AskingToolButton(this);
+    logDataButton->setAutoRaise(true);
+    logDataButton->setFocusPolicy(Qt::NoFocus);
+    logDataButton->setIconSize(iconSize());
+    logDataButton->setToolButtonStyle(toolButtonStyle());
+    connect(this, &QToolBar::iconSizeChanged, logDataButton, &QToolButton::setIconSize);
+    connect(this, &QToolBar::toolButtonStyleChanged, logDataButton,
+            &QToolButton::setToolButtonStyle);
+    logData_ = addWidget(logDataButton);
+    logData_->setText(QStringLiteral("Log Data"));
     logData_->setCheckable(true);
+    logDataButton->setDefaultAction(logData_);
+    connect(logDataButton, &AskingToolButton::asked, this,
+            [w](bool on) { w->setDataLoggingEnabled(on); });
+    // The action triggered by other means than its button asks the same.
+    connect(logData_, &QAction::triggered, this, [this, w](bool checked) {
+        logData_->setChecked(!checked);
+        w->setDataLoggingEnabled(checked);
+    });
     // The dot is tinted with the text colour, so a theme switch redraws it.
     followPalette(this, [this] { applyLogDataIcon(); });
-    connect(logData_, &QAction::triggered, this,
-            [w](bool checked) { w->setDataLoggingEnabled(checked); });
     connect_ = addAction(SymbolIcons::icon("cable.connector"_symbol), QStringLiteral("Connect"),
                          [w] { w->activateConnectionButton(); });
     settings_ = addAction(SymbolIcons::icon("gearshape"_symbol), QStringLiteral("Settings"),

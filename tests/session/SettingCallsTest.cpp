@@ -230,6 +230,13 @@ TEST_F(SettingCalls, EveryWayTheLinkEndsShowsTheValuesTheDeviceConfirmed) {
                  StatusEvent{QStringLiteral("disconnected"), QStringLiteral("Disconnected")});
          }},
         {"an attempt cancelled after its metadata", [&] { client->cancelConnection(); }},
+        // The core ends a stopped device's link with its error alone, no "disconnected" after.
+        {"the device stopped sending",
+         [&] {
+             client->handleStatusEvent(
+                 StatusEvent{QStringLiteral("streaming"), QStringLiteral("Streaming")});
+             client->handleErrorEvent(ErrorEvent{QStringLiteral("Device stopped sending: sim://test")});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,5 +265,145 @@ TEST_F(SettingCalls, EveryWayTheLinkEndsShowsTheValuesTheDeviceConfirmed) {
         scheduler.runPending();
         EXPECT_EQ(cached(QStringLiteral("rate")), JSONValue::number(2));
         EXPECT_EQ(cached(QStringLiteral("gain")), JSONValue::number(0));
+        EXPECT_TRUE(client->isDeviceLinkClosed());
+        EXPECT_FALSE(client->canReachSetting(QStringLiteral("/#gain")));
+        // Nothing more goes to the device, and no wait for an answer runs out later.
+        runtime->rpcCalls.clear();
+        client->callRpc(gain, QStringLiteral("40000"), true);
+        EXPECT_TRUE(runtime->rpcCalls.empty());
+        const QString status = client->status();
+        scheduler.advanceSeconds(6);
+        EXPECT_EQ(client->status(), status);
+        EXPECT_EQ(cached(QStringLiteral("gain")), JSONValue::number(0));
     }
+}
+
+// A failure of the core ends the link only when it is the link's: one of the log the core was
+// asked to write leaves the device streaming, its settings within reach.
+TEST_F(SettingCalls, OnlyAFailureOfTheLinkEndsIt) {
+    const auto streaming = [&] {
+        client->handleStatusEvent(StatusEvent{QStringLiteral("streaming"), QStringLiteral("On")});
+    };
+    const auto fails = [&](const char* message) {
+        client->handleErrorEvent(ErrorEvent{QString::fromUtf8(message)});
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> happens;
+        bool linkEnds;
+    };
+    const Case cases[] = {
+        {"the device stopped sending",
+         [&] {
+             streaming();
+             fails("Device stopped sending: sim://test");
+         },
+         true},
+        {"the device stopped sending while logging",
+         [&] {
+             client->setLogging(true, QStringLiteral("/tmp/log.vyr"));
+             streaming();
+             client->handleStatusEvent(StatusEvent{QStringLiteral("logging"), QString()});
+             fails("Device stopped sending: sim://test");
+         },
+         true},
+        {"the attempt failed",
+         [&] {
+             client->handleStatusEvent(StatusEvent{QStringLiteral("connecting"), QString()});
+             fails("No simulated device answers on /dev/ttyS0");
+         },
+         true},
+        {"the core stopped the log it could not write",
+         [&] {
+             client->setLogging(true, QStringLiteral("/tmp/log.vyr"));
+             streaming();
+             client->handleStatusEvent(StatusEvent{QStringLiteral("logging"), QString()});
+             client->handleStatusEvent(
+                 StatusEvent{QStringLiteral("streaming"), QStringLiteral("Logging stopped")});
+             fails("Logging failed: No space left on device");
+         },
+         false},
+        {"the log asked for could not start",
+         [&] {
+             streaming();
+             client->setLogging(true, QStringLiteral("/tmp/log.vyr"));
+             fails("Could not start logging to log.vyr: Permission denied");
+         },
+         false},
+        {"logging is not available",
+         [&] {
+             streaming();
+             client->setLogging(true, QStringLiteral("/tmp/log.vyr"));
+             fails("Logging is not available");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        started();
+        client->connectTo(AvailableDevice{QStringLiteral("sim://test"), {}, {}, {}, {}});
+        client->handleStatusEvent(StatusEvent{QStringLiteral("metadata"), QString()});
+        RpcInfo offset = gain;
+        offset.value = JSONValue::number(0);
+        client->handleMetadataDevices(MetadataEvent{{device("/", "Board", {}, {offset})}});
+        scheduler.runPending();
+        client->callRpc(gain, QStringLiteral("40000"), true);
+        scheduler.runPending();
+        ASSERT_EQ(cached(QStringLiteral("gain")), JSONValue::number(40000));
+
+        c.happens();
+        EXPECT_EQ(client->isDeviceLinkClosed(), c.linkEnds);
+        EXPECT_EQ(cached(QStringLiteral("gain")), JSONValue::number(c.linkEnds ? 0 : 40000));
+        runtime->rpcCalls.clear();
+        client->callRpc(gain, QStringLiteral("7"), true);
+        EXPECT_EQ(runtime->rpcCalls.size(), c.linkEnds ? 0u : 1u);
+        client->setLogging(false);
+    }
+}
+
+// A write the device never answers falls back, after a wait that is no answer's, to the value
+// the device confirmed, and the user is told; an answer that still comes shows what the device
+// took.
+TEST_F(SettingCalls, AWriteTheDeviceNeverAnswersFallsBackToTheConfirmedValue) {
+    started();
+    client->connectTo(AvailableDevice{QStringLiteral("sim://test"), {}, {}, {}, {}});
+    client->handleStatusEvent(StatusEvent{QStringLiteral("metadata"), QString()});
+    RpcInfo offset = gain;
+    offset.value = JSONValue::number(0);
+    client->handleMetadataDevices(MetadataEvent{{device("/", "Board", {}, {offset})}});
+    client->handleStatusEvent(StatusEvent{QStringLiteral("streaming"), QStringLiteral("On")});
+    scheduler.runPending();
+    const QString status = client->status();
+
+    const QString write = client->callRpc(gain, QStringLiteral("40000"), true);
+    scheduler.advanceSeconds(4.9);
+    EXPECT_EQ(cached(QStringLiteral("gain")), JSONValue::number(40000));
+    EXPECT_FALSE(client->rpcReplyError(QStringLiteral("/#gain")));
+    scheduler.advanceSeconds(0.2);
+    EXPECT_EQ(cached(QStringLiteral("gain")), JSONValue::number(0));
+    EXPECT_EQ(client->status(), QStringLiteral("gain: the device did not answer"));
+    EXPECT_EQ(client->statusState(), QStringLiteral("error"));
+    EXPECT_EQ(client->errors().back(), QStringLiteral("/ gain: the device did not answer"));
+    EXPECT_EQ(client->rpcReplyError(QStringLiteral("/#gain")),
+              QStringLiteral("the device did not answer"));
+
+    // The answer comes after all: the device took it.
+    answer(write, gain, JSONValue::number(40000));
+    EXPECT_EQ(cached(QStringLiteral("gain")), JSONValue::number(40000));
+    EXPECT_EQ(client->status(), status);
+    EXPECT_FALSE(client->rpcReplyError(QStringLiteral("/#gain")));
+
+    // A write answered in time, or replaced by a newer one, never says so.
+    const QString taken = client->callRpc(gain, QStringLiteral("5"), true);
+    scheduler.advanceSeconds(1);
+    answer(taken, gain, JSONValue::number(5));
+    client->callRpc(gain, QStringLiteral("6"), true);
+    scheduler.advanceSeconds(3);
+    const QString newest = client->callRpc(gain, QStringLiteral("8"), true);
+    scheduler.advanceSeconds(3);
+    EXPECT_EQ(client->status(), status);
+    answer(newest, gain, JSONValue::number(8));
+    scheduler.advanceSeconds(6);
+    EXPECT_EQ(client->status(), status);
+    EXPECT_EQ(cached(QStringLiteral("gain")), JSONValue::number(8));
 }

@@ -940,7 +940,9 @@ TEST_F(ApplicationEndToEnd, AutoCaptureOfADeviceThatFellSilentSaysSo) {
         "The device has not answered the capture request for more than 5 seconds. The chart "
         "shows an earlier capture.",
         "The latest capture failed: Not connected to a device\nThe chart shows an earlier "
-        "capture."};
+        "capture.",
+        // The core ended the stopped device's link: the window knows it is gone.
+        "The device is not connected. The chart shows an earlier capture."};
     EXPECT_TRUE(notices.count(pane->notice()->text().toStdString()))
         << pane->notice()->text().toStdString();
     QTest::mouseClick(pane->autoButton(), Qt::LeftButton);

@@ -18,13 +18,17 @@
 #include "tests/support/MessageBoxAnswer.h"
 #include "tests/support/UserSteps.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDataStream>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cerrno>
@@ -613,6 +617,106 @@ TEST_F(LoggingStartTest, ThePickersLogSwitchShowsTheWindowsLoggingWhateverMovesI
         pressConnect(*card, demo, Press::connectButton);
         ASSERT_EQ(runtime.connects.size(), connects + 1);
         EXPECT_EQ(runtime.connects.back().logPath.has_value(), c.logging);
+        closeWindows();
+    }
+}
+
+// A switch with a question behind it shows the state in force while the question is up, and the
+// answer's state after it: the picker's "Log data from start" and the toolbar's Log Data,
+// switched off over a recording not saved, and on over one the core stopped (a full disk).
+TEST_F(LoggingStartTest, ASwitchShowsTheStateInForceUntilItsQuestionIsAnswered) {
+    RealWindowParts parts;
+    enum class Control { pickerBox, pickerBoxByScreenReader, toolbarButton };
+    struct Case {
+        const char* what;
+        Control control;
+        bool loggingBefore;
+        const char* answer;
+        bool loggingAfter;
+    };
+    const Case cases[] = {
+        {"the picker's box unticked, Keep Logging", Control::pickerBox, true, "Keep Logging",
+         true},
+        {"the picker's box unticked, Discard Logged Data", Control::pickerBox, true,
+         "Discard Logged Data", false},
+        {"the picker's box toggled by a screen reader, Keep Logging",
+         Control::pickerBoxByScreenReader, true, "Keep Logging", true},
+        {"the toolbar's Log Data off, Keep Logging", Control::toolbarButton, true, "Keep Logging",
+         true},
+        {"the toolbar's Log Data off, Discard Logged Data", Control::toolbarButton, true,
+         "Discard Logged Data", false},
+        {"the picker's box ticked after the core stopped the log, Cancel", Control::pickerBox,
+         false, "Cancel", false},
+        {"the toolbar's Log Data on after the core stopped the log, Discard Logged Data",
+         Control::toolbarButton, false, "Discard Logged Data", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentWindow* w = loggingDemo();
+        ASSERT_TRUE(w);
+        if (!c.loggingBefore) {
+            w->bridge().handleStatusEvent(
+                StatusEvent{QStringLiteral("streaming"), QStringLiteral("Logging stopped")});
+            w->bridge().handleErrorEvent(
+                ErrorEvent{QStringLiteral("Logging failed: No space left on device")});
+            ASSERT_FALSE(w->isDataLoggingEnabled());
+            ASSERT_TRUE(w->document().isModified());
+        }
+        QTest::keyClick(w, Qt::Key_K, Qt::ControlModifier);
+        DevicePicker* card = listedPicker(*w);
+        ASSERT_TRUE(card);
+        QAction* logData = w->windowToolbar().logDataAction();
+        ASSERT_EQ(card->logToggle()->isChecked(), c.loggingBefore);
+        ASSERT_EQ(logData->isChecked(), c.loggingBefore);
+
+        // What both switches show while the question is up, then the answer.
+        bool asked = false;
+        bool boxWhileAsked = !c.loggingBefore;
+        bool buttonWhileAsked = !c.loggingBefore;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            asked = true;
+            boxWhileAsked = card->logToggle()->isChecked();
+            buttonWhileAsked = logData->isChecked();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QString::fromLatin1(c.answer))
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+        poll.start();
+        QTimer::singleShot(2000, &poll, [&] {
+            poll.stop();
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->reject();
+        });
+        switch (c.control) {
+        case Control::pickerBox:
+            QTest::mouseClick(card->logToggle(), Qt::LeftButton, {},
+                              QPoint(8, card->logToggle()->height() / 2));
+            break;
+        case Control::pickerBoxByScreenReader: {
+            QAccessibleInterface* box = QAccessible::queryAccessibleInterface(card->logToggle());
+            ASSERT_TRUE(box && box->actionInterface());
+            box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            break;
+        }
+        case Control::toolbarButton:
+            QTest::mouseClick(w->windowToolbar().widgetForAction(logData), Qt::LeftButton);
+            break;
+        }
+        poll.stop();
+        scheduler.runPending();
+
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(boxWhileAsked, c.loggingBefore);
+        EXPECT_EQ(buttonWhileAsked, c.loggingBefore);
+        EXPECT_EQ(w->isDataLoggingEnabled(), c.loggingAfter);
+        EXPECT_EQ(card->logToggle()->isChecked(), c.loggingAfter);
+        EXPECT_EQ(logData->isChecked(), c.loggingAfter);
         closeWindows();
     }
 }

@@ -23,7 +23,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPalette>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QWindow>
 
@@ -128,6 +130,57 @@ protected:
             settle();
         };
     }
+    // Keys as the user strikes them, 60 ms apart, where the keyboard focus is: each a key
+    // sequence's text ("Ctrl+A", "2", "Return"); nothing selects the text between them.
+    Step strokes(std::vector<const char*> keys) {
+        return [this, keys] {
+            for (const char* k : keys) {
+                const QKeyCombination combination = QKeySequence(QString::fromLatin1(k))[0];
+                QWidget* focused = QApplication::focusWidget();
+                ASSERT_TRUE(focused);
+                QTest::keyClick(focused, combination.key(), combination.keyboardModifiers());
+                wait(0.06)();
+            }
+        };
+    }
+    // The mouse on the field: a point at a fraction of its width, on its middle line.
+    QPoint onField(double fraction) {
+        QLineEdit* f = field();
+        return QPoint(2 + int(fraction * (f->width() - 4)), f->height() / 2);
+    }
+    Step mousePressOnField(double fraction) {
+        return [this, fraction] {
+            QTest::mousePress(field(), Qt::LeftButton, {}, onField(fraction));
+            settle();
+        };
+    }
+    Step mouseReleaseOnField(double fraction) {
+        return [this, fraction] {
+            QTest::mouseRelease(field(), Qt::LeftButton, {}, onField(fraction));
+            settle();
+        };
+    }
+    Step clickFieldAt(double fraction) {
+        return [this, fraction] {
+            QTest::mouseClick(field(), Qt::LeftButton, {}, onField(fraction));
+            settle();
+        };
+    }
+    // Pressed at one fraction of the field, dragged to the other, released: a selection.
+    Step dragOverField(double from, double to) {
+        return [this, from, to] {
+            QLineEdit* f = field();
+            QTest::mousePress(f, Qt::LeftButton, {}, onField(from));
+            for (int i = 1; i <= 4; ++i) {
+                QMouseEvent move(QEvent::MouseMove, onField(from + (to - from) * i / 4),
+                                 f->mapToGlobal(onField(from + (to - from) * i / 4)),
+                                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(f, &move);
+            }
+            QTest::mouseRelease(f, Qt::LeftButton, {}, onField(to));
+            settle();
+        };
+    }
     Step wait(double seconds) {
         return [this, seconds] {
             scheduler.advanceSeconds(seconds);
@@ -209,6 +262,18 @@ protected:
             EXPECT_FALSE(field()->hasSelectedText());
             EXPECT_EQ(field()->cursorPosition(), position);
         };
+    }
+    // The device stops sending: the core ends its link with the error alone.
+    Step stopsSending() {
+        return [this] {
+            sendEvent({{"type", "error"}, {"message", "Device stopped sending: sim://test"}});
+        };
+    }
+    Step expectStatus(const char* text) {
+        return [this, text] { EXPECT_EQ(statusText(), QString::fromUtf8(text)); };
+    }
+    Step expectReadOnly() {
+        return [this] { EXPECT_TRUE(field()->isReadOnly()); };
     }
     Step expectSlider(double value, const char* text) {
         return [this, value, text] {
@@ -492,6 +557,116 @@ TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAl
          },
          {"256", "254"}},
 
+        // Typing straight after Return replaces the text, whatever Return sent, whatever the
+        // answer and however soon the next key comes.
+        {"holding 25: click, Ctrl+A 2 5 Return 5 Return at 60 ms a key",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(25),
+         [=, this] {
+             return std::vector<Step>{clickField(),
+                                      strokes({"Ctrl+A", "2", "5", "Return", "5", "Return"})};
+         },
+         {"25", "5"}},
+        {"holding 25: click, Ctrl+A 2 5 Return; taken at once; 5 Return at 60 ms a key",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(25),
+         [=, this] {
+             return std::vector<Step>{clickField(), strokes({"Ctrl+A", "2", "5", "Return"}),
+                                      takes(JSONValue::null()), expectSelected("25"),
+                                      strokes({"5", "Return"})};
+         },
+         {"25", "5"}},
+        {"holding 255: click, Ctrl+A 2 5 5 Return 2 5 6 Return at 60 ms a key",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(255),
+         [=, this] {
+             return std::vector<Step>{
+                 clickField(),
+                 strokes({"Ctrl+A", "2", "5", "5", "Return", "2", "5", "6", "Return"})};
+         },
+         {"255", "256"}},
+        {"holding 25: click, Return (the held value again), 7 Return at 60 ms a key",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(25),
+         [=, this] {
+             return std::vector<Step>{clickField(), strokes({"Return", "7", "Return"})};
+         },
+         {"25", "7"}},
+        {"holding 25: Ctrl+A 3 0 0 Return; refused at once; 4 0 Return at 60 ms a key",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(25),
+         [=, this] {
+             return std::vector<Step>{clickField(), strokes({"Ctrl+A", "3", "0", "0", "Return"}),
+                                      refuses(brightnessRefusal), expectSelected("25"),
+                                      strokes({"4", "0", "Return"})};
+         },
+         {"300", "40"}},
+
+        // The touch after a step is the mouse's: the answer leaves what it did alone.
+        {"Up (256); a mouse press on the field; refused while the button is held; released",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(255),
+         [=, this] {
+             return std::vector<Step>{clickField(),          key(Qt::Key_End),
+                                      key(Qt::Key_Up),       mousePressOnField(0.0),
+                                      refuses(brightnessRefusal), mouseReleaseOnField(0.0),
+                                      expectText("256"),     expectCaret(0)};
+         },
+         {"256"}},
+        {"Up (129); a click moves the caret to the start; refused: text and caret stay; Up",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(128),
+         [=, this] {
+             return std::vector<Step>{clickField(),      key(Qt::Key_End), key(Qt::Key_Up),
+                                      clickFieldAt(0.0), refuses(brightnessRefusal),
+                                      expectText("129"), expectCaret(0),   key(Qt::Key_Up)};
+         },
+         {"129", "229"}},
+        {"Up (256); a drag selects the text; refused: the selection stays; 9 typed, Return",
+         everyField,
+         "led.brightness",
+         "u8",
+         JSONValue::number(255),
+         [=, this] {
+             return std::vector<Step>{clickField(),
+                                      key(Qt::Key_End),
+                                      key(Qt::Key_Up),
+                                      dragOverField(0.0, 1.0),
+                                      refuses(brightnessRefusal),
+                                      expectSelected("256"),
+                                      strokes({"9", "Return"})};
+         },
+         {"256", "9"}},
+        {"Ctrl+A 2 0 Return; a click moves the caret to the start; taken; 1 typed, Return",
+         everyField,
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{clickField(),
+                                      strokes({"Ctrl+A", "2", "0", "Return"}),
+                                      clickFieldAt(0.0),
+                                      takes(JSONValue::number(20)),
+                                      expectText("20"),
+                                      expectCaret(0),
+                                      strokes({"1", "Return"})};
+         },
+         {"20", "120"}},
+
         // A write the device took while a newer one was on its way is what the device holds
         // when the newer one is refused.
         {"255, Return, End, Up at once; 255 taken with its value, 256 refused; Return",
@@ -677,6 +852,122 @@ TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAl
                                       key(Qt::Key_Return)};
          },
          {"123", "0"}},
+        // A device that stops with a write unanswered: the core's error alone ends the link.
+        {"40000 typed, Return just before the device stops sending; Return again",
+         everyField,
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{typeNew("40000"),
+                                      key(Qt::Key_Return),
+                                      expectText("40000"),
+                                      wait(0.03),
+                                      stopsSending(),
+                                      expectText("0"),
+                                      expectReadOnly(),
+                                      expectStatus("Device stopped sending: sim://test"),
+                                      key(Qt::Key_Return),
+                                      strokes({"7", "Return"}),
+                                      expectText("0"),
+                                      wait(6)};
+         },
+         {"40000"}},
+        {"Up (1) just before the device stops sending; Up again",
+         {Place::settingField, Place::trayField},
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{clickField(), key(Qt::Key_End), key(Qt::Key_Up),
+                                      stopsSending(), expectText("0"),  key(Qt::Key_Up)};
+         },
+         {"1"}},
+        {"a drag released just before the device stops sending",
+         {Place::trayField, Place::sliderWindowField},
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{grabThumbAndMoveTo(0, 1), releaseAt(1), stopsSending(),
+                                      expectSlider(0, "0"), clickTrackAt(0.8), wait(6)};
+         },
+         {"1"}},
+        {"a switch flipped just before the device stops sending",
+         {Place::settingField},
+         "fan.enabled",
+         "bool",
+         JSONValue::boolean(true),
+         [=, this] {
+             return std::vector<Step>{
+                 [this] { QTest::mouseClick(row(edited)->controlButton(), Qt::LeftButton); },
+                 stopsSending(),
+                 [this] { EXPECT_TRUE(row(edited)->controlButton()->isChecked()); }};
+         },
+         {"false"}},
+
+        // A write that waits too long for its answer: what the device confirmed, and why.
+        {"40000 typed, Return; no answer for 5 s; Return",
+         everyField,
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{typeNew("40000"),
+                                      key(Qt::Key_Return),
+                                      wait(4.9),
+                                      expectText("40000"),
+                                      wait(0.2),
+                                      expectText("0"),
+                                      expectSelected("0"),
+                                      expectStatus("offset: the device did not answer"),
+                                      key(Qt::Key_Return)};
+         },
+         {"40000", "0"}},
+        {"40000 typed, Return; no answer for 5 s; then taken after all",
+         {Place::settingField, Place::trayField},
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{typeNew("40000"),
+                                      key(Qt::Key_Return),
+                                      wait(5.1),
+                                      expectText("0"),
+                                      takes(JSONValue::number(40000)),
+                                      expectText("40000"),
+                                      [this] {
+                                          EXPECT_EQ(statusText().indexOf("did not answer"), -1)
+                                              << statusText().toStdString();
+                                      }};
+         },
+         {"40000"}},
+        {"a drag released; no answer for 5 s",
+         {Place::trayField, Place::sliderWindowField},
+         "offset",
+         "i16",
+         JSONValue::number(0),
+         [=, this] {
+             return std::vector<Step>{grabThumbAndMoveTo(0, 1), releaseAt(1), wait(4.9),
+                                      expectSlider(1, "1"), wait(0.2), expectSlider(0, "0"),
+                                      expectStatus("offset: the device did not answer")};
+         },
+         {"1"}},
+        {"a switch flipped; no answer for 5 s",
+         {Place::settingField},
+         "fan.enabled",
+         "bool",
+         JSONValue::boolean(true),
+         [=, this] {
+             return std::vector<Step>{
+                 [this] { QTest::mouseClick(row(edited)->controlButton(), Qt::LeftButton); },
+                 wait(4.9),
+                 [this] { EXPECT_FALSE(row(edited)->controlButton()->isChecked()); },
+                 wait(0.2),
+                 [this] { EXPECT_TRUE(row(edited)->controlButton()->isChecked()); },
+                 expectStatus("fan.enabled: the device did not answer")};
+         },
+         {"false"}},
         {"a switch flipped, Disconnect before the device answered",
          {Place::settingField},
          "fan.enabled",
@@ -762,4 +1053,85 @@ TEST_F(FieldPicturesTest, ASliderWindowShowsItsSettingWhileAConnectionAttemptFai
     EXPECT_FALSE(r->valueField()->isReadOnly());
     EXPECT_TRUE(r->slider()->isEnabled());
     EXPECT_EQ(sent(), QStringList{QStringLiteral("40")});
+}
+
+// However the link is down when a slider's own window is opened from the tray (an attempt that
+// failed or was cancelled, Disconnect, a device that stopped sending), the window shows the
+// slider greyed at the value the device confirmed, as the tray does.
+TEST_F(FieldPicturesTest, ASliderWindowOpenedWhileTheLinkIsDownShowsItsSettingGreyed) {
+    struct Case {
+        const char* what;
+        std::function<void()> linkGoesDown;
+    };
+    const QString serialPort = QStringLiteral("serial:///dev/ttyS0");
+    const Case cases[] = {
+        {"a serial port's attempt fails, Escape",
+         [&] {
+             pickAndConnect(serialPort);
+             sendEvent({{"type", "status"}, {"state", "connecting"}, {"message", "Connecting"}});
+             sendEvent({{"type", "error"},
+                        {"message", "No simulated device answers on /dev/ttyS0: the simulated "
+                                    "core cannot talk to serial hardware"}});
+             press(Qt::Key_Escape);
+         }},
+        {"an attempt cancelled with Escape",
+         [&] {
+             pickAndConnect(serialPort);
+             sendEvent({{"type", "status"}, {"state", "connecting"}, {"message", "Connecting"}});
+             press(Qt::Key_Escape);
+             press(Qt::Key_Escape);
+         }},
+        {"Device > Disconnect", [&] { disconnectBy(false)(); }},
+        {"the device stopped sending", [&] { stopsSending()(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(Place::trayField, QStringLiteral("offset"),
+             {setting(QStringLiteral("offset"), QStringLiteral("i16"), JSONValue::number(7))});
+        ASSERT_FALSE(HasFatalFailure());
+        c.linkGoesDown();
+        ASSERT_FALSE(HasFatalFailure());
+        settle();
+        ASSERT_FALSE(window->isShowingDevicePicker());
+
+        // Right-click the tray's "offset", Open in Window.
+        QWidget* name = sliderRow(edited)->nameLabel();
+        bool chosen = false;
+        QTimer::singleShot(0, name, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("Open in Window"))
+                    menu->setActiveAction(action);
+            ASSERT_TRUE(menu->activeAction());
+            QTest::keyClick(menu, Qt::Key_Return);
+            chosen = true;
+        });
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier,
+                          name->mapTo(window.get(), name->rect().center()));
+        for (int i = 0; i < 100 && !chosen; ++i)
+            QCoreApplication::processEvents();
+        settle();
+        ASSERT_TRUE(chosen);
+
+        PopoutWindow* popout = window->popouts().sliderPopout(QStringLiteral("/#offset"));
+        ASSERT_TRUE(popout);
+        auto* r = popout->findChild<RPCSliderControlRow*>();
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r->valueField()->isVisible());
+        EXPECT_EQ(r->valueField()->text(), QStringLiteral("7"));
+        EXPECT_TRUE(r->valueField()->isReadOnly());
+        EXPECT_TRUE(r->slider()->isVisible());
+        EXPECT_FALSE(r->slider()->isEnabled());
+        EXPECT_EQ(r->slider()->value(), 7.0);
+        // As the tray shows it.
+        EXPECT_EQ(sliderRow(edited)->valueField()->text(), QStringLiteral("7"));
+        EXPECT_FALSE(sliderRow(edited)->slider()->isEnabled());
+        EXPECT_EQ(sent(), QStringList());
+        popout->close();
+        settle();
+        activate(window.get());
+        settle();
+        wait(5)();
+    }
 }

@@ -18,7 +18,9 @@
 #include "plot/PlotCanvas.h"
 #include "settings/RPCSliderControlRow.h"
 #include "settings/RPCSliderTray.h"
+#include "sidebar/ConnectionProgressPanel.h"
 #include "sidebar/DevicePicker.h"
+#include "sidebar/DevicePickerRows.h"
 #include "sidebar/PlotSettingsWindow.h"
 #include "tests/support/LogProgress.h"
 #include "tests/support/PaintCounter.h"
@@ -162,6 +164,79 @@ TEST_F(WindowTest, DevicePickerLayerScalesAndFadesInAndOut) {
     EXPECT_DOUBLE_EQ(layer.drawnScale(), 1.0);
     EXPECT_DOUBLE_EQ(layer.drawnOpacity(), 1.0);
     EXPECT_TRUE(layer.isVisible());
+}
+
+// The picker card keeps what it shows while it fades out, however it closes: after a connect,
+// "Connected" on a card of full height with its progress panel, never an enabled Connect on a
+// shrunk card; after a failed attempt, the failure.
+TEST_F(WindowTest, ThePickerCardKeepsWhatItShowsWhileItFadesOut) {
+    RealWindowParts parts;
+    const QString demo = QStringLiteral("sim://demo");
+    struct Case {
+        const char* what;
+        std::function<void(DocumentWindow&)> attempt; // ends with the card as it is closed
+        std::function<void(DocumentWindow&, DevicePicker&)> close;
+        const char* connectTitle;
+    };
+    const auto streams = [](DocumentWindow& w) {
+        for (const char* state :
+             {"connecting", "connected", "discovering", "metadata", "streaming"})
+            w.bridge().handleStatusEvent(StatusEvent{state, state});
+    };
+    const Case cases[] = {
+        {"it closes itself 0.8 s after the connection streams", streams,
+         [this](DocumentWindow&, DevicePicker&) { scheduler.advanceSeconds(0.8); }, "Connected"},
+        {"Cancel as soon as the connection streams", streams,
+         [](DocumentWindow&, DevicePicker& card) {
+             QTest::mouseClick(card.cancelButton(), Qt::LeftButton);
+         },
+         "Connected"},
+        {"Escape after the attempt failed",
+         [](DocumentWindow& w) {
+             w.bridge().handleStatusEvent(StatusEvent{QStringLiteral("connecting"), {}});
+             w.bridge().handleErrorEvent(ErrorEvent{QStringLiteral("Unknown device URL: x")});
+         },
+         [](DocumentWindow&, DevicePicker& card) { QTest::keyClick(&card, Qt::Key_Escape); },
+         "Connect"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentWindow* w = openNew();
+        QApplication::setActiveWindow(w);
+        DevicePickerLayer& layer = w->content().pickerLayer();
+        const QPointer<DevicePicker> card = qobject_cast<DevicePicker*>(layer.card());
+        ASSERT_TRUE(card && w->isShowingDevicePicker());
+        w->bridge().handleDeviceList(
+            DeviceListEvent{{AvailableDevice{demo, demo, QStringLiteral("sim"), {}, {}}}});
+        QTest::mouseClick(card->rowFor(demo), Qt::LeftButton);
+        QTest::mouseClick(card->connectButton(), Qt::LeftButton);
+        c.attempt(*w);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_EQ(card->connectButton()->text(), QString::fromLatin1(c.connectTitle));
+        const bool connectEnabled = card->connectButton()->isEnabled();
+        const int height = card->height();
+        ASSERT_EQ(height, 565);
+        ASSERT_TRUE(card->progressPanel()->isVisibleTo(card));
+
+        c.close(*w, *card);
+        ASSERT_FALSE(w->isShowingDevicePicker());
+        ASSERT_EQ(layer.transition()->state(), QAbstractAnimation::Running);
+        for (int at : {0, 100, 190}) {
+            SCOPED_TRACE(at);
+            layer.transition()->setCurrentTime(at);
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            ASSERT_TRUE(card) << "the card went before its fade ended";
+            EXPECT_EQ(card->connectButton()->text(), QString::fromLatin1(c.connectTitle));
+            EXPECT_EQ(card->connectButton()->isEnabled(), connectEnabled);
+            EXPECT_EQ(card->height(), height);
+            EXPECT_TRUE(card->progressPanel()->isVisibleTo(card));
+        }
+        layer.transition()->setCurrentTime(layer.transition()->duration());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(card) << "the card stayed after its fade";
+        EXPECT_EQ(w->bridge().connectionProgress().phase, ConnectionProgress::Phase::idle);
+        closeWindows();
+    }
 }
 
 // The picker card keeps its 520 x 420 where the window has room, and gives way in a window
