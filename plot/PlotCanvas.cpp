@@ -725,12 +725,14 @@ void PlotCanvas::leaveEvent(QEvent* event) {
 }
 
 void PlotCanvas::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
+    // Shown without a loop of its own: the plot or its window may go while it is open.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* copy =
-        menu.addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("Copy View Data"));
+        menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("Copy View Data"));
     copy->setEnabled(!d->inputs.series.empty());
     connect(copy, &QAction::triggered, this, &PlotCanvas::copyViewDataRequested);
-    menu.exec(event->globalPos());
+    menu->popup(event->globalPos());
 }
 
 void PlotCanvas::dragEnterEvent(QDragEnterEvent* event) {

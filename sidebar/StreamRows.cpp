@@ -286,11 +286,14 @@ bool StreamHeaderRow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     case QEvent::ContextMenu: {
-        QMenu menu;
-        populatePlotMenu(menu, keys, plotState_,
-                         StreamSidebarModel::streamMenuEnabled(!keys.empty(), plotState_),
-                         actions_);
-        menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        popUp(
+            this,
+            [&](QMenu& menu) {
+                populatePlotMenu(menu, keys, plotState_,
+                                 StreamSidebarModel::streamMenuEnabled(!keys.empty(), plotState_),
+                                 actions_);
+            },
+            static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
     }
     default:
@@ -407,10 +410,13 @@ void StreamColumnRow::paintEvent(QPaintEvent*) {
 void StreamColumnRow::contextMenuEvent(QContextMenuEvent* event) {
     if (!column_)
         return;
-    QMenu menu;
-    populatePlotMenu(menu, {column_->key}, plotState_,
-                     StreamSidebarModel::columnMenuEnabled(plotState_), actions_);
-    menu.exec(event->globalPos());
+    popUp(
+        this,
+        [&](QMenu& menu) {
+            populatePlotMenu(menu, {column_->key}, plotState_,
+                             StreamSidebarModel::columnMenuEnabled(plotState_), actions_);
+        },
+        event->globalPos());
 }
 
 ValueSlotText::ValueSlotText(int slotWidth, QWidget* parent)
