@@ -432,6 +432,23 @@ void DocumentWindow::setShowingDevicePicker(bool shown) {
 }
 
 void DocumentWindow::setShowingPlotSettings(bool shown) {
+    // A save's panel holds the window: the sheet would cover it and what it tells of the save.
+    // It opens once the save has ended (not if the window closed meanwhile), as Export does, and
+    // the save's panel says so meanwhile.
+    if (shown && controller_ && document_ && controller_->isSaving(document_)) {
+        if (!settingsWaitForSave_)
+            settingsWaitForSave_ = controller_->runOnceSaved(
+                document_, QStringLiteral("Settings opens once the save has ended."),
+                [self = QPointer<DocumentWindow>(this)] {
+                    if (!self)
+                        return;
+                    self->settingsWaitForSave_ = false;
+                    if (!self->closing_)
+                        self->setShowingPlotSettings(true);
+                });
+        if (settingsWaitForSave_)
+            return;
+    }
     showingPlotSettings_ = shown;
     if (shown)
         showPreferencesSheet();

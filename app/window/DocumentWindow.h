@@ -243,4 +243,5 @@ private:
     // The next showing of the preferences sheet makes it the active window (a command sent to
     // every window sets it only in the window the user was in).
     bool preferencesTakeKeyboard_ = true;
+    bool settingsWaitForSave_ = false; // the sheet opens once the document's save ended
 };

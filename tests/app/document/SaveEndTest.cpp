@@ -309,6 +309,63 @@ TEST_F(SaveEndTest, ExportPressedDuringASaveOpensItsPanelOnceTheSaveEnded) {
     EXPECT_EQ(errors, QStringList{});
 }
 
+// Settings (Ctrl+,) given while a large save's panel holds the window, over that panel or in
+// another window (the command shows the sheet in every window): the sheet would cover the save's
+// panel, its percentage and its note. The panel says the sheet follows, and the sheet opens once
+// the save has ended, as Export's panel does; the other window shows its sheet at once.
+TEST_F(SaveEndTest, SettingsGivenDuringASaveOpenOnceTheSaveEnded) {
+    RealWindowParts parts;
+    for (const bool inOtherWindow : {false, true}) {
+        SCOPED_TRACE(inOtherWindow ? "Ctrl+, in another window" : "Ctrl+, over the save's panel");
+        HeldCopies copies(1);
+        QPointer<DocumentWindow> saving = openLog(QStringLiteral("big.vyr"));
+        QPointer<DocumentWindow> other = openLog(QStringLiteral("other.vyr"));
+        ASSERT_TRUE(saving && other);
+        const auto sheetOver = [](QWidget* window) -> QWidget* {
+            for (auto* sheet : window->findChildren<QWidget*>())
+                if (sheet->isWindow() && sheet->isVisible() &&
+                    sheet->windowTitle() == QStringLiteral("Settings"))
+                    return sheet;
+            return nullptr;
+        };
+        UserSteps steps;
+        steps.then([&] { saveAs(saving); });
+        steps.when([&] { return panelOf(saving) && copies.begun(0); }, "the save copies", [&] {
+            press(inOtherWindow ? static_cast<QWidget*>(other) : panelOf(saving), Qt::Key_Comma,
+                  Qt::ControlModifier);
+        });
+        steps.then([&] {
+            scheduler.runPending();
+            ASSERT_TRUE(panelOf(saving));
+            EXPECT_EQ(noteOf(panelOf(saving)),
+                      QStringLiteral("Settings opens once the save has ended."));
+            EXPECT_FALSE(sheetOver(saving)) << "the sheet covers the save's panel";
+            EXPECT_FALSE(saving->isShowingPlotSettings());
+            if (inOtherWindow) {
+                EXPECT_TRUE(sheetOver(other)) << "the other window waits for the save too";
+            }
+            copies.finish(0);
+        });
+        const QPointer<CorvaneDocument> savingDocument = &saving->document();
+        steps.when([&] { return saveEnded(savingDocument); }, "the save ended", [&] {});
+        steps.when(
+            [&] {
+                scheduler.runPending();
+                return saving && sheetOver(saving) != nullptr;
+            },
+            "the sheet opens", [&] {
+                for (auto* panel : saving->findChildren<ProgressPanel*>())
+                    EXPECT_FALSE(panel->isVisible()) << "the sheet opened before the save ended";
+                EXPECT_TRUE(saving->isShowingPlotSettings());
+            });
+        ASSERT_TRUE(steps.run());
+        EXPECT_EQ(errors, QStringList{});
+        closeWindows();
+        for (CorvaneDocument* open : std::vector(controller.documents()))
+            controller.documentWindowClosed(open);
+    }
+}
+
 // Save As pressed (twice) over a save's panel, which has the keyboard: the panel says Save As
 // follows, its name is asked once the save has ended and the second save runs, as Export waits;
 // a Save pressed over the panel with nothing new since the save began is that save.
