@@ -471,6 +471,17 @@ bool DocumentController::waitForHeldWindows() {
     return waits;
 }
 
+void DocumentController::bringHeldWindowForward() {
+    // Its panel says why Quit waits; Quit given elsewhere would otherwise seem to do nothing.
+    for (const auto& [document, window] : windows_) {
+        if (window && WindowHold::isHeld(*window)) {
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+    }
+}
+
 bool DocumentController::anyWindowHeld() const {
     return std::any_of(windows_.begin(), windows_.end(), [](const auto& entry) {
         return entry.second && WindowHold::isHeld(*entry.second);
@@ -546,6 +557,8 @@ bool DocumentController::closeAllWindows() {
     // on by itself then, asking nothing again that was answered.
     if (!saves_.empty() || anyWindowHeld()) {
         waitToQuit();
+        if (saves_.empty())
+            bringHeldWindowForward();
         return false;
     }
     // A panel the user opened in one window while Quit asked in another.
@@ -553,6 +566,7 @@ bool DocumentController::closeAllWindows() {
         if (!anyWindowHeld())
             return false;
         waitToQuit();
+        bringHeldWindowForward();
         return true;
     };
     const auto snapshot = windows_;

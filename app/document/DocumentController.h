@@ -188,6 +188,7 @@ private:
     // Quit goes on once each window held now is released; false when none is held.
     bool waitForHeldWindows();
     bool anyWindowHeld() const;
+    void bringHeldWindowForward();
     void giveUpWaitingQuit();
     void resumeQuit();
     void showSaveNotes();

@@ -602,6 +602,12 @@ TEST_P(PanelsAtWindowEnd, TheEndWaitsForThePanelThatHoldsTheWindowAndTheProgramL
             ASSERT_TRUE(panel) << "the panel went with the end";
             ASSERT_TRUE(w && w->isVisible()) << "the window went under its panel";
             EXPECT_EQ(noteOf(panel), expectedNote());
+            // Quit given in another window brings forward the panel it waits for.
+            if (r.end == End::quit) {
+                QWidget* active = QApplication::activeWindow();
+                EXPECT_TRUE(active && (active == w || active == panel))
+                    << "the panel Quit waits for stays behind the window Quit was given in";
+            }
             answer();
         });
         // A Save As chosen as the window's end waits saves before that end goes on.
