@@ -798,6 +798,42 @@ TEST_F(WindowEndsTest, APlotDraggedOutOfAPopOutHoldsItsWindowUntilTheDrop) {
     EXPECT_TRUE(runEnded) << "the run did not end once its windows closed";
 }
 
+// A plot pop-out whose pane goes (the session drops it, as a disconnect does) while a question
+// over the pop-out is up: the pop-out closes once the question is answered, and the question says
+// so meanwhile.
+TEST_F(WindowEndsTest, APopOutWhosePaneGoesWhileItsQuestionIsUpClosesOnceItIsAnswered) {
+    RealWindowParts parts;
+    w = openRecording();
+    ASSERT_TRUE(w);
+    w->bridge().addPlotPane();
+    scheduler.runPending();
+    ASSERT_FALSE(w->bridge().plotPanes().empty());
+    const std::int64_t pane = w->bridge().plotPanes().front().id;
+    w->popOutPlot(pane);
+    QPointer<PopoutWindow> popout = w->popouts().plotPopout(pane);
+    ASSERT_TRUE(popout);
+    const auto stopLogging = [] { return question(QStringLiteral("Stop logging")); };
+    UserSteps steps;
+    // The question's loop runs in here; the steps go on in it.
+    steps.then([&] { press(popout, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier); });
+    steps.when([&] { return stopLogging() != nullptr; }, "the question is up",
+               [&] { w->bridge().removePlotPane(pane); });
+    steps.then([&] {
+        QTest::qWait(20); // the pane list's own turns
+        EXPECT_TRUE(popout && popout->isVisible()) << "the pop-out went under its question";
+        QMessageBox* box = stopLogging();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->informativeText().endsWith(QStringLiteral("\n\n") + closesNote))
+            << box->informativeText().toStdString();
+        click(box, QStringLiteral("Keep Logging"));
+    });
+    steps.when([&] { return !popout; }, "the pop-out closes", [] {});
+    ASSERT_TRUE(steps.run());
+    EXPECT_TRUE(w && w->isVisible());
+    EXPECT_TRUE(w->isDataLoggingEnabled());
+    EXPECT_EQ(readAll(w->document().value().backing->temporaryPath()), recorded);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryPanelAgainstEveryEnd, PanelsAtWindowEnd, ::testing::ValuesIn(rows),
                          [](const ::testing::TestParamInfo<Row>& info) {
                              return std::string(nameOf(info.param.panel)) + "_" +
