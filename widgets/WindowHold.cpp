@@ -119,17 +119,22 @@ WindowHold::~WindowHold() {
 }
 
 int WindowHold::exec(QMessageBox& box) {
+    // The informative text's label is made after the box took its format: it takes it here, file
+    // names and all being outside text.
+    const auto keepFormat = [&box] {
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(box.textFormat());
+    };
+    keepFormat();
     const QString informative = box.informativeText();
-    WindowHold hold(box, [&box, informative](const QString& note) {
+    WindowHold hold(box, [&box, informative, keepFormat](const QString& note) {
         QStringList paragraphs;
         if (!informative.isEmpty())
             paragraphs << informative;
         if (!note.isEmpty())
             paragraphs << note;
         box.setInformativeText(paragraphs.join(QStringLiteral("\n\n")));
-        // Its label takes the box's own format, file names and all being outside text.
-        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-            label->setTextFormat(box.textFormat());
+        keepFormat();
     });
     return box.exec();
 }

@@ -5,7 +5,8 @@
 // through them. No window goes while a panel or question of it runs its loop: the end waits, the
 // panel says so, and once it is closed the end goes on and the panel's answer still takes effect.
 // A panel that runs no loop of its own (the settings sheet, the device picker, a context menu)
-// goes with its window. Nothing recorded is lost.
+// goes with its window. Nothing recorded is lost. A plot's drag, whose loop the platform of these
+// tests does not run, and a pop-out's own question are cases of their own below.
 #include "tests/app/support/WindowTestSupport.h"
 
 #include "tests/app/support/HeldCopies.h"
@@ -30,6 +31,7 @@
 #include <QDrag>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -120,13 +122,9 @@ const QString closesNote = QStringLiteral("The window closes once this panel is 
 const QString quitsNote = QStringLiteral("Corvane quits once this panel is closed.");
 
 // Whether the panel runs a loop of its own, or waits for an answer that would go with its
-// window: then it holds the window.
+// window: then it holds the window, and says what waits for it.
 bool holds(Panel panel) {
     return panel != Panel::settings && panel != Panel::picker && panel != Panel::contextMenu;
-}
-
-bool tells(Panel panel) {
-    return holds(panel);
 }
 
 // The panel is opened while the window's save runs, from the keys its save's panel answers for
@@ -481,7 +479,7 @@ protected:
     // What the panel says while the end waits for it.
     QString expectedNote() const {
         const Row r = row();
-        if (!tells(r.panel))
+        if (!holds(r.panel))
             return QString();
         switch (r.end) {
         case End::saveEndsWithClose:
@@ -602,6 +600,11 @@ TEST_P(PanelsAtWindowEnd, TheEndWaitsForThePanelThatHoldsTheWindowAndTheProgramL
             ASSERT_TRUE(panel) << "the panel went with the end";
             ASSERT_TRUE(w && w->isVisible()) << "the window went under its panel";
             EXPECT_EQ(noteOf(panel), expectedNote());
+            if (auto* box = qobject_cast<QMessageBox*>(panel)) {
+                const auto* said =
+                    box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+                EXPECT_TRUE(said && said->textFormat() == Qt::PlainText);
+            }
             // Quit given in another window brings forward the panel it waits for.
             if (r.end == End::quit) {
                 QWidget* active = QApplication::activeWindow();
