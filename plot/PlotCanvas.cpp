@@ -18,6 +18,7 @@
 #include "plot/PlotTracePalette.h"
 #include "plot/PlotTraceRenderer.h"
 #include "widgets/PlainToolTip.h"
+#include "widgets/WindowHold.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -708,7 +709,11 @@ void PlotCanvas::startDrag(std::optional<std::size_t> legendRow) {
         pdf = makePlotPDFMimeData(plotPDFSuggestedName(), plotPDFData(), files);
         drag->setMimeData(pdf);
     }
-    const Qt::DropAction action = runDrag(*drag);
+    // The drag's loop runs with the window held: whatever ends it waits for the drop.
+    const Qt::DropAction action = [&] {
+        WindowHold hold(*this);
+        return runDrag(*drag);
+    }();
     // Without a drop nobody reads the file; after one, the drop target may read it at any
     // time, and the file stays (PlotDragFiles says how long).
     if (pdf && action == Qt::IgnoreAction)
@@ -725,12 +730,14 @@ void PlotCanvas::leaveEvent(QEvent* event) {
 }
 
 void PlotCanvas::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
+    // Shown without a loop of its own: the plot or its window may go while it is open.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* copy =
-        menu.addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("Copy View Data"));
+        menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("Copy View Data"));
     copy->setEnabled(!d->inputs.series.empty());
     connect(copy, &QAction::triggered, this, &PlotCanvas::copyViewDataRequested);
-    menu.exec(event->globalPos());
+    menu->popup(event->globalPos());
 }
 
 void PlotCanvas::dragEnterEvent(QDragEnterEvent* event) {

@@ -120,15 +120,17 @@ RPCSliderControlRow::RPCSliderControlRow(BridgeClient& bridge,
     name_ = new ElidedLabel(content_, Qt::ElideMiddle);
     name_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(name_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu(this);
+        if (!onOpenWindow_ && !onRemove_)
+            return;
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
         if (onOpenWindow_)
-            menu.addAction(SymbolIcons::icon("arrow.up.right.square"_symbol),
-                           QStringLiteral("Open in Window"), this, [this] { onOpenWindow_(); });
+            menu->addAction(SymbolIcons::icon("arrow.up.right.square"_symbol),
+                            QStringLiteral("Open in Window"), this, [this] { onOpenWindow_(); });
         if (onRemove_)
-            menu.addAction(SymbolIcons::icon("xmark.circle"_symbol),
-                           QStringLiteral("Remove Slider"), this, [this] { onRemove_(); });
-        if (!menu.isEmpty())
-            menu.exec(name_->mapToGlobal(at));
+            menu->addAction(SymbolIcons::icon("xmark.circle"_symbol),
+                            QStringLiteral("Remove Slider"), this, [this] { onRemove_(); });
+        menu->popup(name_->mapToGlobal(at));
     });
     remove_ = new GraphControlCloseButton(content_);
     remove_->setAutoRaise(true);

@@ -255,11 +255,12 @@ void RpcRow::rebuildControl(ControlKind kind) {
             connect(button_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
                 if (!actions_.onOpenCaptureWindow)
                     return;
-                QMenu menu(this);
-                menu.addAction(SymbolIcons::icon("arrow.up.right.square"_symbol),
-                               QStringLiteral("Open Capture in Window"), this,
-                               [this] { actions_.onOpenCaptureWindow(rpc_); });
-                menu.exec(button_->mapToGlobal(at));
+                auto* menu = new QMenu(this);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->addAction(SymbolIcons::icon("arrow.up.right.square"_symbol),
+                                QStringLiteral("Open Capture in Window"), this,
+                                [this] { actions_.onOpenCaptureWindow(rpc_); });
+                menu->popup(button_->mapToGlobal(at));
             });
         } else {
             connect(button_, &QPushButton::clicked, this,

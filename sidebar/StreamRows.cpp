@@ -8,6 +8,7 @@
 #include "widgets/PaletteFollower.h"
 #include "widgets/PlainToolTip.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/WindowHold.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -121,6 +122,8 @@ void startPlotColumnDrag(QWidget* source, const std::vector<ColumnKey>& keys) {
     auto* drag = new QDrag(source);
     drag->setMimeData(PlotColumnDragPayload{sorted, std::nullopt}.makeMimeData());
     drag->setPixmap(source->grab());
+    // The drag's loop runs with the window held: whatever ends it waits for the drop.
+    WindowHold hold(*source);
     drag->exec(Qt::CopyAction);
 }
 
@@ -271,8 +274,9 @@ bool StreamHeaderRow::eventFilter(QObject* watched, QEvent* event) {
         if ((move->buttons() & Qt::LeftButton) && !keys.empty() &&
             (move->position().toPoint() - pressPosition_).manhattanLength() >=
                 QApplication::startDragDistance()) {
-            startPlotColumnDrag(this, keys);
+            // Set first: the row may be gone once the drag's loop has returned.
             pressPosition_ = QPoint(-10000, -10000);
+            startPlotColumnDrag(this, keys);
             return true;
         }
         return false;
@@ -286,11 +290,14 @@ bool StreamHeaderRow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     case QEvent::ContextMenu: {
-        QMenu menu;
-        populatePlotMenu(menu, keys, plotState_,
-                         StreamSidebarModel::streamMenuEnabled(!keys.empty(), plotState_),
-                         actions_);
-        menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        popUp(
+            this,
+            [&](QMenu& menu) {
+                populatePlotMenu(menu, keys, plotState_,
+                                 StreamSidebarModel::streamMenuEnabled(!keys.empty(), plotState_),
+                                 actions_);
+            },
+            static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
     }
     default:
@@ -407,10 +414,13 @@ void StreamColumnRow::paintEvent(QPaintEvent*) {
 void StreamColumnRow::contextMenuEvent(QContextMenuEvent* event) {
     if (!column_)
         return;
-    QMenu menu;
-    populatePlotMenu(menu, {column_->key}, plotState_,
-                     StreamSidebarModel::columnMenuEnabled(plotState_), actions_);
-    menu.exec(event->globalPos());
+    popUp(
+        this,
+        [&](QMenu& menu) {
+            populatePlotMenu(menu, {column_->key}, plotState_,
+                             StreamSidebarModel::columnMenuEnabled(plotState_), actions_);
+        },
+        event->globalPos());
 }
 
 ValueSlotText::ValueSlotText(int slotWidth, QWidget* parent)

@@ -7,6 +7,7 @@
 #include "app/document/PanelFolder.h"
 #include "app/document/ProgressPanel.h"
 #include "app/document/SavePanel.h"
+#include "widgets/WindowHold.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -34,7 +35,7 @@ DocumentController::Prompts defaultPrompts() {
         box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Save);
         box.setWindowModality(Qt::WindowModal);
-        switch (box.exec()) {
+        switch (WindowHold::exec(box)) {
         case QMessageBox::Save:
             return DocumentController::SaveAnswer::save;
         case QMessageBox::Discard:
@@ -69,7 +70,7 @@ DocumentController::Prompts defaultPrompts() {
         box.setTextFormat(Qt::PlainText);
         box.setText(title);
         box.setInformativeText(text);
-        box.exec();
+        WindowHold::exec(box);
     };
     return prompts;
 }
@@ -173,7 +174,11 @@ CorvaneDocument* DocumentController::openDocument(const QString& path, QWidget* 
 
 void DocumentController::openWithDialog(QWidget* parent) {
     giveUpWaitingQuit();
-    for (const QString& path : prompts_.chooseOpenPaths(parent))
+    const QStringList paths = prompts_.chooseOpenPaths(parent);
+    // A Quit given while the panel was up waited for it: the logs chosen in it are not closed.
+    if (!paths.isEmpty())
+        giveUpWaitingQuit();
+    for (const QString& path : paths)
         openDocument(path, parent);
 }
 
@@ -191,6 +196,9 @@ bool DocumentController::save(CorvaneDocument* document, const QString& path, QW
     const auto& backing = document->value().backing;
     auto* save = new DocumentSave(backing, path);
     save->setParent(this);
+    // A Quit given up before this save began is nothing its panel tells.
+    if (saves_.empty() && !quitWaits_)
+        quitGivenUp_ = false;
     RunningSave& running = saves_[document];
     running.save = save;
     running.parent = parent;
@@ -278,11 +286,11 @@ bool DocumentController::settleSave(CorvaneDocument* document) {
     if (!saved) {
         // What waited for the save does not happen; the message says so.
         QString consequence;
-        if (quitAfterSaves_)
+        if (quitWaits_)
             consequence = QStringLiteral("\n\nQuit was stopped, so that the log is not lost.");
         else if (ended.then != AfterSave::nothing)
             consequence = QStringLiteral("\n\nThe window stays open, so that the log is not lost.");
-        quitAfterSaves_ = false;
+        quitWaits_ = false;
         quitSettled_.clear();
         showSaveNotes();
         prompts_.showError(
@@ -291,21 +299,14 @@ bool DocumentController::settleSave(CorvaneDocument* document) {
             error + consequence);
         return false;
     }
-    if (ended.then != AfterSave::nothing) {
-        const bool asking = ended.then == AfterSave::closeAsking;
+    if (ended.then != AfterSave::nothing)
         QMetaObject::invokeMethod(
             this,
-            [this, document, asking, window = QPointer<QWidget>(windowFor(document))] {
-                if (!window)
-                    return;
-                if (!asking)
-                    closeConfirmed_.insert(document);
-                window->close();
-                closeConfirmed_.erase(document);
+            [this, document = QPointer<CorvaneDocument>(document), then = ended.then] {
+                closeAfterSave(document, then);
             },
             Qt::QueuedConnection);
-    }
-    if (quitAfterSaves_ && saves_.empty())
+    if (quitWaits_ && saves_.empty())
         QMetaObject::invokeMethod(this, &DocumentController::resumeQuit, Qt::QueuedConnection);
     return true;
 }
@@ -399,6 +400,30 @@ bool DocumentController::confirmClose(CorvaneDocument* document, QWidget* parent
     return false;
 }
 
+void DocumentController::closeAfterSave(const QPointer<CorvaneDocument>& document,
+                                        AfterSave then) {
+    QWidget* window = document ? windowFor(document) : nullptr;
+    if (!window || ending_)
+        return;
+    // Saved again meanwhile (a Save As that waited for the save): it closes once that save ended.
+    if (isSaving(document)) {
+        closeOnceSaved(document, then);
+        return;
+    }
+    // A panel or question of the window is up: destroying the window would take it along, and
+    // the loop it runs with it. The window closes once it is closed, and it says so.
+    if (WindowHold::isHeld(*window)) {
+        WindowHold::runOnceReleased(
+            *window, [] { return QStringLiteral("The window closes once this panel is closed."); },
+            *this, [this, document, then] { closeAfterSave(document, then); });
+        return;
+    }
+    if (then == AfterSave::close)
+        closeConfirmed_.insert(document);
+    window->close();
+    closeConfirmed_.erase(document);
+}
+
 void DocumentController::closeOnceSaved(CorvaneDocument* document, AfterSave then) {
     auto it = saves_.find(document);
     if (it == saves_.end())
@@ -421,18 +446,58 @@ bool DocumentController::runOnceSaved(const CorvaneDocument* document, const QSt
     return true;
 }
 
-void DocumentController::quitOnceSaved() {
-    quitAfterSaves_ = true;
+void DocumentController::waitToQuit() {
+    quitWaits_ = true;
     quitGivenUp_ = false;
+    waitForHeldWindows();
     showSaveNotes();
 }
 
+bool DocumentController::waitForHeldWindows() {
+    bool waits = false;
+    for (const auto& [document, window] : windows_) {
+        if (!window || !WindowHold::isHeld(*window))
+            continue;
+        waits = true;
+        WindowHold::runOnceReleased(
+            *window,
+            [this] {
+                if (quitWaits_)
+                    return QStringLiteral("Corvane quits once this panel is closed.");
+                return quitGivenUp_ ? QStringLiteral("Quit was given up.") : QString();
+            },
+            *this, [this] { resumeQuit(); });
+    }
+    return waits;
+}
+
+void DocumentController::bringHeldWindowForward() {
+    // Its panel says why Quit waits; Quit given elsewhere would otherwise seem to do nothing.
+    for (const auto& [document, window] : windows_) {
+        if (window && WindowHold::isHeld(*window)) {
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+    }
+}
+
+bool DocumentController::anyWindowHeld() const {
+    return std::any_of(windows_.begin(), windows_.end(), [](const auto& entry) {
+        return entry.second && WindowHold::isHeld(*entry.second);
+    });
+}
+
 void DocumentController::giveUpWaitingQuit() {
-    if (!quitAfterSaves_)
+    if (!quitWaits_)
         return;
-    quitAfterSaves_ = false;
+    quitWaits_ = false;
     quitSettled_.clear();
     quitGivenUp_ = true;
+    // The windows it asked about running exports ask again when they close.
+    for (const auto& [document, window] : windows_)
+        if (auto* question = dynamic_cast<QuitQuestion*>(window.data()))
+            question->quitCancelled();
     showSaveNotes();
 }
 
@@ -444,7 +509,7 @@ void DocumentController::showSaveNotes() {
         QStringList lines;
         if (running.waitsForCopy)
             lines << QStringLiteral("The save begins once the log's copy has ended.");
-        if (quitAfterSaves_) {
+        if (quitWaits_) {
             lines << QStringLiteral("Corvane quits once the save has ended.");
         } else {
             if (quitGivenUp_)
@@ -456,22 +521,18 @@ void DocumentController::showSaveNotes() {
         }
         running.panel->setNote(lines.join(QLatin1Char('\n')));
     }
+    // The panels a Quit waits for say the same of it.
+    WindowHold::showNotes();
 }
 
 void DocumentController::resumeQuit() {
-    if (!quitAfterSaves_ || !saves_.empty() || ending_)
+    if (!quitWaits_ || !saves_.empty() || ending_)
         return;
-    // A question up in a window (its loop is what runs this) is answered first; the quit asks
-    // its own questions after it.
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        connect(modal, &QObject::destroyed, this, &DocumentController::resumeQuit,
-                Qt::QueuedConnection);
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            connect(dialog, &QDialog::finished, this, &DocumentController::resumeQuit,
-                    Qt::QueuedConnection);
+    // A question or panel up in a window (its loop may be what runs this) is closed first; the
+    // quit asks its own questions after it.
+    if (waitForHeldWindows())
         return;
-    }
-    quitAfterSaves_ = false;
+    quitWaits_ = false;
     quit();
 }
 
@@ -480,6 +541,8 @@ void DocumentController::documentWindowClosed(CorvaneDocument* document) {
     if (it == documents_.end())
         return;
     documents_.erase(it);
+    if (ending_ && documents_.empty())
+        QMetaObject::invokeMethod(this, &DocumentController::runEnded, Qt::QueuedConnection);
     quitSettled_.erase(document);
     windows_.erase(
         std::remove_if(windows_.begin(), windows_.end(),
@@ -490,15 +553,33 @@ void DocumentController::documentWindowClosed(CorvaneDocument* document) {
 }
 
 bool DocumentController::closeAllWindows() {
-    // A save under way ends first: Quit goes on by itself then.
-    if (!saves_.empty()) {
-        quitOnceSaved();
+    // A save under way ends first, a panel or question up in a window is closed first: Quit goes
+    // on by itself then, asking nothing again that was answered.
+    if (!saves_.empty() || anyWindowHeld()) {
+        waitToQuit();
+        if (saves_.empty())
+            bringHeldWindowForward();
         return false;
     }
+    // A panel the user opened in one window while Quit asked in another.
+    const auto waitsForAPanel = [this] {
+        if (!anyWindowHeld())
+            return false;
+        waitToQuit();
+        bringHeldWindowForward();
+        return true;
+    };
     const auto snapshot = windows_;
+    // A window closed by its own close while an earlier question was up is gone already.
+    const auto stillOpen = [this](const CorvaneDocument* document, const QWidget* window) {
+        return window && windowFor(document) == window;
+    };
     for (const auto& [document, window] : snapshot) {
-        if (!window || !document->isModified() || quitSettled_.count(document))
+        if (!stillOpen(document, window) || !document->isModified() ||
+            quitSettled_.count(document))
             continue;
+        if (waitsForAPanel())
+            return false;
         window->raise();
         window->activateWindow();
         switch (askToClose(document, window)) {
@@ -510,7 +591,7 @@ bool DocumentController::closeAllWindows() {
             return false;
         case CloseAnswer::closeOnceSaved:
             quitSettled_.insert(document);
-            quitOnceSaved();
+            waitToQuit();
             return false;
         }
     }
@@ -522,8 +603,10 @@ bool DocumentController::closeAllWindows() {
     };
     for (const auto& [document, window] : snapshot) {
         auto* question = dynamic_cast<QuitQuestion*>(window.data());
-        if (!question)
+        if (!question || !stillOpen(document, window))
             continue;
+        if (waitsForAPanel())
+            return false;
         asked.push_back(window);
         if (!question->confirmQuit()) {
             quitSettled_.clear();
@@ -531,11 +614,13 @@ bool DocumentController::closeAllWindows() {
             return false;
         }
     }
+    if (waitsForAPanel())
+        return false;
     closeConfirmed_ = std::move(quitSettled_);
     quitSettled_.clear();
     bool closedAll = true;
     for (const auto& [document, window] : snapshot) {
-        if (window && !window->close()) {
+        if (stillOpen(document, window) && !window->close()) {
             closedAll = false;
             break;
         }
@@ -582,6 +667,10 @@ void DocumentController::closeAllWindowsKeepingRecordings() {
     for (const auto& [document, window] : snapshot)
         if (window)
             window->close();
+    // Every window closed at once. (One held by a loop that has not returned yet closes once it
+    // has; its close ends the run then.)
+    if (documents_.empty())
+        QMetaObject::invokeMethod(this, &DocumentController::runEnded, Qt::QueuedConnection);
 }
 
 void DocumentController::noteWindowActivated(QWidget* window) {

@@ -114,15 +114,17 @@ public:
     void documentWindowClosed(CorvaneDocument* document);
     // File > Quit: asks about every modified document and every window's work a close would
     // cut short first, then closes every window; a Cancel (or a save that fails) leaves every
-    // window open and gives false. While a save runs it gives false and goes on by itself once
-    // every save ended.
+    // window open and gives false. While a save runs, or a panel or question is up in a window
+    // (WindowHold), it gives false and goes on by itself once every save ended and every such
+    // panel was closed; the panels say so meanwhile.
     bool closeAllWindows();
     // File > Quit: the application ends once every window closed.
     void quit();
     // The run is asked to end (a logout): every window closes without a question, as Quit
     // would close it; the recordings of edited documents stay on disk for the next start. A
     // save still running is stopped first (its file stays as it was) and the windows close
-    // once it has ended.
+    // once it has ended. Every question and panel gets the answer of its Escape key; a window
+    // whose panel's loop has not returned yet closes once it has. runEnded() follows the last.
     void closeAllWindowsKeepingRecordings();
     // The run is ending that way: windows close without asking anything.
     bool isEnding() const { return ending_; }
@@ -140,6 +142,8 @@ signals:
     void documentsChanged();
     // A save of the document ended; saved tells whether its file now holds the log.
     void saveEnded(const CorvaneDocument* document, bool saved);
+    // The run was asked to end and its last window has closed.
+    void runEnded();
 
 private:
     enum class CloseAnswer { close, keepOpen, closeOnceSaved };
@@ -176,7 +180,15 @@ private:
     bool settleSave(CorvaneDocument* document);
     CloseAnswer askToClose(CorvaneDocument* document, QWidget* parent);
     void closeOnceSaved(CorvaneDocument* document, AfterSave then);
-    void quitOnceSaved();
+    // The save's end lets the window close: once no panel of it is up, and not while it is
+    // saved again.
+    void closeAfterSave(const QPointer<CorvaneDocument>& document, AfterSave then);
+    // Quit waits for the saves under way and the panels up, then goes on by itself.
+    void waitToQuit();
+    // Quit goes on once each window held now is released; false when none is held.
+    bool waitForHeldWindows();
+    bool anyWindowHeld() const;
+    void bringHeldWindowForward();
     void giveUpWaitingQuit();
     void resumeQuit();
     void showSaveNotes();
@@ -192,8 +204,9 @@ private:
     std::map<const CorvaneDocument*, RunningSave> saves_;
     std::int64_t panelSaveFrom_;
     bool endAfterSaves_ = false;
-    // Quit waits for the saves to end; the documents it has already settled are not asked again.
-    bool quitAfterSaves_ = false;
-    bool quitGivenUp_ = false; // a waiting Quit was given up while saves still run
+    // Quit waits for the saves to end and the panels up to be closed; the documents it has
+    // already settled are not asked again.
+    bool quitWaits_ = false;
+    bool quitGivenUp_ = false; // a waiting Quit was given up while saves still run or panels wait
     std::set<const CorvaneDocument*> quitSettled_;
 };

@@ -1,5 +1,7 @@
 #include "app/document/DocumentPrompts.h"
 
+#include "widgets/WindowHold.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -20,7 +22,7 @@ bool askDiscard(QWidget* window, const QString& question, const QString& explana
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
     box.setWindowModality(Qt::WindowModal);
-    box.exec();
+    WindowHold::exec(box);
     return box.clickedButton() == discard;
 }
 
@@ -56,5 +58,5 @@ void DocumentPrompts::tellNothingToExport(QWidget* window) {
                                           "log."));
     box.setStandardButtons(QMessageBox::Ok);
     box.setWindowModality(Qt::WindowModal);
-    box.exec();
+    WindowHold::exec(box);
 }

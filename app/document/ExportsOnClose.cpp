@@ -1,6 +1,7 @@
 #include "app/document/ExportsOnClose.h"
 
 #include "session/BridgeClient.h"
+#include "widgets/WindowHold.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -41,6 +42,6 @@ bool ExportsOnClose::askToStop(QWidget* window, const QStringList& files, bool q
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
     box.setWindowModality(Qt::WindowModal);
-    box.exec();
+    WindowHold::exec(box);
     return box.clickedButton() == stop;
 }

@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFileIconProvider>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QHideEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QSettings>
@@ -70,6 +73,7 @@ public:
 
 FilePanel::FilePanel(QWidget* parent, const QString& caption, const QString& directory)
     : QFileDialog(parent, caption, directory) {
+    setOption(QFileDialog::DontUseNativeDialog, true);
     static IconsByName icons;
     setIconProvider(&icons);
     if (remembered().isEmpty())
@@ -109,6 +113,43 @@ FilePanel::~FilePanel() {
     // Neither this panel's own write, in QFileDialog's destructor, nor a later panel's reading
     // touches the file again in this run.
     keepQtPanelsOffTheirFile();
+}
+
+int FilePanel::exec() {
+    // Until the loop has returned: the caller's panel lives on its stack until then.
+    WindowHold hold(*this, [this](const QString& note) { setNote(note); });
+    return QFileDialog::exec();
+}
+
+void FilePanel::showEvent(QShowEvent* event) {
+    QFileDialog::showEvent(event);
+    if (!hold_)
+        hold_.emplace(*this, [this](const QString& note) { setNote(note); });
+}
+
+void FilePanel::hideEvent(QHideEvent* event) {
+    // Minimised with its window, it is still up.
+    if (!event->spontaneous())
+        hold_.reset();
+    QFileDialog::hideEvent(event);
+}
+
+void FilePanel::setNote(const QString& note) {
+    if (!note_) {
+        note_ = new QLabel(this);
+        note_->setObjectName(QStringLiteral("corvanePanelNote"));
+        note_->setTextFormat(Qt::PlainText);
+        note_->setWordWrap(true);
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (grid)
+            grid->addWidget(note_, grid->rowCount(), 0, 1, -1);
+    }
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
+}
+
+QString FilePanel::note() const {
+    return note_ ? note_->text() : QString();
 }
 
 void FilePanel::waitUntilRemembered() {

@@ -28,10 +28,12 @@ void setUpDocumentWindows(DocumentController& documents) {
 
 void quitOnTerminationRequests(DocumentController& documents) {
     auto* requests = new TerminationRequests(&documents);
-    QObject::connect(requests, &TerminationRequests::requested, &documents, [&documents] {
-        documents.closeAllWindowsKeepingRecordings();
-        QCoreApplication::quit();
-    });
+    QObject::connect(requests, &TerminationRequests::requested, &documents,
+                     [&documents] { documents.closeAllWindowsKeepingRecordings(); });
+    // Once every window has closed: a window whose question's or panel's loop was still running
+    // closes only after it has returned, which an end of every loop at once would not let happen.
+    QObject::connect(&documents, &DocumentController::runEnded, &documents,
+                     [] { QCoreApplication::quit(); });
 }
 
 void tearDownDocumentWindows() {

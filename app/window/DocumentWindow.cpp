@@ -29,6 +29,7 @@
 #include "widgets/FocusAfterHide.h"
 #include "widgets/ScrolledPageWheel.h"
 #include "widgets/ToolTipDescriptions.h"
+#include "widgets/WindowHold.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -431,6 +432,23 @@ void DocumentWindow::setShowingDevicePicker(bool shown) {
 }
 
 void DocumentWindow::setShowingPlotSettings(bool shown) {
+    // A save's panel holds the window: the sheet would cover it and what it tells of the save.
+    // It opens once the save has ended (not if the window closed meanwhile), as Export does, and
+    // the save's panel says so meanwhile.
+    if (shown && controller_ && document_ && controller_->isSaving(document_)) {
+        if (!settingsWaitForSave_)
+            settingsWaitForSave_ = controller_->runOnceSaved(
+                document_, QStringLiteral("Settings opens once the save has ended."),
+                [self = QPointer<DocumentWindow>(this)] {
+                    if (!self)
+                        return;
+                    self->settingsWaitForSave_ = false;
+                    if (!self->closing_)
+                        self->setShowingPlotSettings(true);
+                });
+        if (settingsWaitForSave_)
+            return;
+    }
     showingPlotSettings_ = shown;
     if (shown)
         showPreferencesSheet();
@@ -723,6 +741,23 @@ bool DocumentWindow::confirmQuit() {
 }
 
 void DocumentWindow::closeEvent(QCloseEvent* event) {
+    // A panel or question of this window or of a pop-out of it runs its loop: the window would
+    // take it along. It closes once that is closed, and the panel says so.
+    if (WindowHold::isHeld(*this)) {
+        event->ignore();
+        if (!closeWaits_) {
+            closeWaits_ = true;
+            WindowHold::runOnceReleased(
+                *this,
+                [] { return QStringLiteral("The window closes once this panel is closed."); },
+                *this, [this] {
+                    closeWaits_ = false;
+                    if (!closing_)
+                        close();
+                });
+        }
+        return;
+    }
     if (controller_ && document_ && !controller_->confirmClose(document_, this)) {
         event->ignore();
         return;

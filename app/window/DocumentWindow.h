@@ -231,6 +231,7 @@ private:
     bool distractionFreeSeen_ = false;
     bool closing_ = false;
     bool exportsStopSettled_ = false; // a quit asked already
+    bool closeWaits_ = false;         // a close waits for a panel of the window to be closed
 
     DocumentContentView* content_ = nullptr;
     WindowToolbar* toolbar_ = nullptr;
@@ -242,4 +243,5 @@ private:
     // The next showing of the preferences sheet makes it the active window (a command sent to
     // every window sets it only in the window the user was in).
     bool preferencesTakeKeyboard_ = true;
+    bool settingsWaitForSave_ = false; // the sheet opens once the document's save ended
 };

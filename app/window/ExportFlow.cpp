@@ -9,6 +9,7 @@
 #include "app/document/SavePanel.h"
 #include "app/window/DocumentWindow.h"
 #include "session/BridgeClient.h"
+#include "widgets/WindowHold.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,7 @@ ExportFlow::ExportFlow(DocumentWindow& window) : QObject(&window), window_(windo
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("Replace"));
         box.setDefaultButton(QMessageBox::Cancel);
-        return box.exec() == QMessageBox::Yes;
+        return WindowHold::exec(box) == QMessageBox::Yes;
     };
     tellNothingToExport = [this] { DocumentPrompts::tellNothingToExport(window_.dialogParent()); };
 }

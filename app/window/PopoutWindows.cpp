@@ -14,6 +14,7 @@
 #include "session/BridgeClient.h"
 #include "widgets/PaletteFollower.h"
 #include "widgets/SymbolIcons.h"
+#include "widgets/WindowHold.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -90,6 +91,22 @@ void PopoutWindow::changeEvent(QEvent* event) {
 }
 
 void PopoutWindow::closeEvent(QCloseEvent* event) {
+    // A question over the pop-out, or a drag out of its plot, runs its loop: the pop-out would
+    // take it along. It closes once that has returned.
+    if (WindowHold::isHeld(*this)) {
+        event->ignore();
+        if (!closeWaits_) {
+            closeWaits_ = true;
+            WindowHold::runOnceReleased(
+                *this,
+                [] { return QStringLiteral("The window closes once this panel is closed."); },
+                *this, [this] {
+                    closeWaits_ = false;
+                    close();
+                });
+        }
+        return;
+    }
     if (onClose) {
         auto callback = std::move(onClose);
         onClose = nullptr;
@@ -223,6 +240,8 @@ PopoutWindow* PopoutWindows::open(std::map<Key, QPointer<PopoutWindow>>& kind, c
         return existing;
     }
     PopoutWindow* popout = make();
+    // Its panels and drags hold the document window too: it is one of that window's own.
+    WindowHold::setOwner(*popout, window_);
     made_.erase(std::remove(made_.begin(), made_.end(), nullptr), made_.end());
     made_.emplace_back(popout);
     popout->setWindowTitle(title);

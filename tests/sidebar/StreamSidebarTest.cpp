@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -188,17 +187,14 @@ TEST_F(StreamSidebarTest, FullPanesAreDisabledInThePlotMenu) {
     ASSERT_TRUE(row);
 
     std::map<std::string, bool> enabled;
-    QTimer::singleShot(0, &sidebar, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* action : menu->actions())
-            if (!action->isSeparator())
-                enabled[action->text().toStdString()] = action->isEnabled();
-        menu->close();
-    });
     QTest::mouseClick(sidebar.windowHandle(), Qt::RightButton, {},
                       row->mapTo(&sidebar, QPoint(40, row->height() / 2)));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            enabled[action->text().toStdString()] = action->isEnabled();
+    menu->close();
     EXPECT_EQ(enabled,
               (std::map<std::string, bool>{
                   {"Plot 1", false}, {"Plot 2", true}, {"Plot 3", true}, {"New Plot", true}}));

@@ -537,22 +537,21 @@ bool paneHolds(const BridgeClient& bridge, std::int64_t paneId, const std::set<C
     return false;
 }
 
-// Right-clicks the plot and picks "Copy View Data" from its menu.
+// Right-clicks the plot and picks "Copy View Data" from the menu it pops up.
 AssertionResult copyViewDataFromMenu(QWidget& canvas) {
-    bool picked = false;
-    QTimer::singleShot(0, &canvas, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (QAction* action : menu->actions())
-                if (action->text() == QStringLiteral("Copy View Data") && action->isEnabled()) {
-                    picked = true;
-                    action->trigger();
-                }
-            menu->close();
-        }
-    });
     const QPoint at = canvas.rect().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas.mapToGlobal(at));
     QApplication::sendEvent(&canvas, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return AssertionFailure() << "the plot shows no menu";
+    bool picked = false;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Copy View Data") && action->isEnabled()) {
+            picked = true;
+            action->trigger();
+        }
+    menu->close();
     if (!picked)
         return AssertionFailure() << "no enabled \"Copy View Data\" in the plot's menu";
     return AssertionSuccess();

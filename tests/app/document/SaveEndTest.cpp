@@ -3,6 +3,8 @@
 // window's work) goes on then. The same for the copy of a large log being opened.
 #include "tests/app/support/WindowTestSupport.h"
 
+#include "tests/app/support/HeldCopies.h"
+
 #include "app/document/DocumentController.h"
 #include "app/document/LogFileCopy.h"
 #include "app/document/ProgressPanel.h"
@@ -39,82 +41,6 @@
 #include <utility>
 
 namespace {
-
-// Holds each copy on a thread of its own (a save's), in the order the copies begin, until the test
-// lets it go. A copy let go says how far it got and ends at once, and the test waits for its thread
-// to end: its progress and its end then reach the main thread together, the end queued right behind
-// the progress (as on a busy main thread).
-class HeldCopies {
-public:
-    // A failing copy ends as on a full disk, once let go.
-    explicit HeldCopies(int count, bool failing = false) : copies_(std::size_t(count)) {
-        LogFileCopy::setTransferForTesting(
-            [this, failing](int source, int target,
-                            const LogFileCopy::Progress& progress) -> LogFileCopy::Result {
-                // A small log opened is copied at once, on the main thread.
-                if (QThread::currentThread() == QCoreApplication::instance()->thread())
-                    return LogFileCopy::transfer(source, target, progress);
-                Copy& copy = copies_.at(std::size_t(started_++));
-                // The copy's thread is one of its own: its end shows as its objects go.
-                static thread_local ThreadEnd threadEnd;
-                threadEnd.ended = &copy.threadEnded;
-                copy.begun = true;
-                // Only so that a fault cannot hang the test: the steps let every copy go.
-                copy.go.wait_for(std::chrono::seconds(30));
-                struct stat st {};
-                ::fstat(source, &st);
-                if (progress)
-                    progress(st.st_size / 2);
-                if (failing)
-                    return {false, qt_error_string(ENOSPC), 0};
-                return LogFileCopy::transfer(source, target, progress);
-            });
-    }
-    ~HeldCopies() {
-        for (Copy& copy : copies_)
-            letGo(copy);
-        for (Copy& copy : copies_)
-            if (copy.begun && !copy.ended)
-                copy.threadGone.wait();
-        LogFileCopy::setTransferForTesting({});
-    }
-
-    bool begun(int index) const { return copies_.at(std::size_t(index)).begun; }
-    // Lets the copy go and waits until its thread ended.
-    void finish(int index) {
-        Copy& copy = copies_.at(std::size_t(index));
-        letGo(copy);
-        copy.threadGone.wait();
-        copy.ended = true;
-    }
-
-private:
-    struct Copy {
-        std::promise<void> release;
-        std::shared_future<void> go = release.get_future().share();
-        bool released = false;
-        bool ended = false;
-        std::atomic<bool> begun = false;
-        std::promise<void> threadEnded;
-        std::shared_future<void> threadGone = threadEnded.get_future().share();
-    };
-    struct ThreadEnd {
-        std::promise<void>* ended = nullptr;
-        ~ThreadEnd() {
-            if (ended)
-                ended->set_value();
-        }
-    };
-    static void letGo(Copy& copy) {
-        if (!copy.released) {
-            copy.released = true;
-            copy.release.set_value();
-        }
-    }
-
-    std::vector<Copy> copies_;
-    std::atomic<int> started_ = 0;
-};
 
 class SaveEndTest : public WindowTest {
 protected:
@@ -381,6 +307,63 @@ TEST_F(SaveEndTest, ExportPressedDuringASaveOpensItsPanelOnceTheSaveEnded) {
                });
     ASSERT_TRUE(steps.run());
     EXPECT_EQ(errors, QStringList{});
+}
+
+// Settings (Ctrl+,) given while a large save's panel holds the window, over that panel or in
+// another window (the command shows the sheet in every window): the sheet would cover the save's
+// panel, its percentage and its note. The panel says the sheet follows, and the sheet opens once
+// the save has ended, as Export's panel does; the other window shows its sheet at once.
+TEST_F(SaveEndTest, SettingsGivenDuringASaveOpenOnceTheSaveEnded) {
+    RealWindowParts parts;
+    for (const bool inOtherWindow : {false, true}) {
+        SCOPED_TRACE(inOtherWindow ? "Ctrl+, in another window" : "Ctrl+, over the save's panel");
+        HeldCopies copies(1);
+        QPointer<DocumentWindow> saving = openLog(QStringLiteral("big.vyr"));
+        QPointer<DocumentWindow> other = openLog(QStringLiteral("other.vyr"));
+        ASSERT_TRUE(saving && other);
+        const auto sheetOver = [](QWidget* window) -> QWidget* {
+            for (auto* sheet : window->findChildren<QWidget*>())
+                if (sheet->isWindow() && sheet->isVisible() &&
+                    sheet->windowTitle() == QStringLiteral("Settings"))
+                    return sheet;
+            return nullptr;
+        };
+        UserSteps steps;
+        steps.then([&] { saveAs(saving); });
+        steps.when([&] { return panelOf(saving) && copies.begun(0); }, "the save copies", [&] {
+            press(inOtherWindow ? static_cast<QWidget*>(other) : panelOf(saving), Qt::Key_Comma,
+                  Qt::ControlModifier);
+        });
+        steps.then([&] {
+            scheduler.runPending();
+            ASSERT_TRUE(panelOf(saving));
+            EXPECT_EQ(noteOf(panelOf(saving)),
+                      QStringLiteral("Settings opens once the save has ended."));
+            EXPECT_FALSE(sheetOver(saving)) << "the sheet covers the save's panel";
+            EXPECT_FALSE(saving->isShowingPlotSettings());
+            if (inOtherWindow) {
+                EXPECT_TRUE(sheetOver(other)) << "the other window waits for the save too";
+            }
+            copies.finish(0);
+        });
+        const QPointer<CorvaneDocument> savingDocument = &saving->document();
+        steps.when([&] { return saveEnded(savingDocument); }, "the save ended", [&] {});
+        steps.when(
+            [&] {
+                scheduler.runPending();
+                return saving && sheetOver(saving) != nullptr;
+            },
+            "the sheet opens", [&] {
+                for (auto* panel : saving->findChildren<ProgressPanel*>())
+                    EXPECT_FALSE(panel->isVisible()) << "the sheet opened before the save ended";
+                EXPECT_TRUE(saving->isShowingPlotSettings());
+            });
+        ASSERT_TRUE(steps.run());
+        EXPECT_EQ(errors, QStringList{});
+        closeWindows();
+        for (CorvaneDocument* open : std::vector(controller.documents()))
+            controller.documentWindowClosed(open);
+    }
 }
 
 // Save As pressed (twice) over a save's panel, which has the keyboard: the panel says Save As
