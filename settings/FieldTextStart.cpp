@@ -28,7 +28,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A field being destroyed loses its focus too, when it is no line edit any more.
         if (event->type() == QEvent::FocusOut && watched == field_ &&
+            qobject_cast<QLineEdit*>(watched) &&
             focusLossEndsEditing(*static_cast<QFocusEvent*>(event)))
             field_->setCursorPosition(0);
         return QObject::eventFilter(watched, event);
