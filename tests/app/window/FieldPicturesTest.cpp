@@ -64,6 +64,18 @@ QString exactDouble(double value) {
     return CNumberText::general(value, 17);
 }
 
+struct Interleaving {
+    const char* what;
+    std::vector<Place> places;
+    const char* setting;
+    const char* argType;
+    JSONValue held;
+    std::function<std::vector<std::function<void()>>()> steps;
+    QStringList written; // every argument the library got for the setting
+};
+
+constexpr int interleavingRows = 35;
+
 class FieldPicturesTest : public WindowSettingsTest {
 protected:
     using Step = std::function<void()>;
@@ -413,6 +425,10 @@ protected:
         calls.clear();
     }
 
+    // The table of interleavings, and one row of it run at each of its places.
+    std::vector<Interleaving> interleavings();
+    void run(const Interleaving& c);
+
     Place place = Place::settingField;
     QString edited; // the setting the case edits
     std::vector<RpcInfo> device;
@@ -423,21 +439,12 @@ const char* const brightnessRefusal =
 
 } // namespace
 
-TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAlone) {
+std::vector<Interleaving> FieldPicturesTest::interleavings() {
     const JSONValue big = JSONValue::number(12345678901.0);
     const JSONValue f32Max = JSONValue::number(double(FLT_MAX)); // 3.4028234663852886e+38
-    struct Interleaving {
-        const char* what;
-        std::vector<Place> places;
-        const char* setting;
-        const char* argType;
-        JSONValue held;
-        std::function<std::vector<Step>()> steps;
-        QStringList written; // every argument the library got for the setting
-    };
     const std::vector<Place> everyField = {Place::settingField, Place::trayField,
                                            Place::sliderWindowField};
-    const Interleaving cases[] = {
+    return {
         // Return on a picture re-sends the value the device holds, every digit of it.
         {"12345678901 typed, Return, answered and read back (1.235e+10), click, Return",
          everyField,
@@ -985,33 +992,45 @@ TEST_F(FieldPicturesTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAl
          },
          {"false"}},
     };
-    for (const Interleaving& c : cases) {
-        for (Place where : c.places) {
-            SCOPED_TRACE(std::string(c.what) + " (" + placeName(where) + ")");
-            wait(5)();
-            std::vector<RpcInfo> rpcs = {
-                setting(QString::fromLatin1(c.setting), QString::fromLatin1(c.argType), c.held),
-                makeRpc(QStringLiteral("/"), QStringLiteral("gain.max"), QStringLiteral("f32"),
-                        true, false, JSONValue::number(10))};
-            open(where, QString::fromLatin1(c.setting), rpcs);
+}
+
+void FieldPicturesTest::run(const Interleaving& c) {
+    for (Place where : c.places) {
+        SCOPED_TRACE(std::string(c.what) + " (" + placeName(where) + ")");
+        wait(5)();
+        std::vector<RpcInfo> rpcs = {
+            setting(QString::fromLatin1(c.setting), QString::fromLatin1(c.argType), c.held),
+            makeRpc(QStringLiteral("/"), QStringLiteral("gain.max"), QStringLiteral("f32"),
+                    true, false, JSONValue::number(10))};
+        open(where, QString::fromLatin1(c.setting), rpcs);
+        if (HasFatalFailure())
+            return;
+        const std::vector<Step> steps = c.steps();
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            steps[i]();
             if (HasFatalFailure())
                 return;
-            const std::vector<Step> steps = c.steps();
-            for (std::size_t i = 0; i < steps.size(); ++i) {
-                SCOPED_TRACE("step " + std::to_string(i + 1));
-                steps[i]();
-                if (HasFatalFailure())
-                    return;
-            }
-            EXPECT_EQ(sent(), c.written);
-            // The next case starts in the document window.
-            if (QWidget* popout = QApplication::activeWindow(); popout && popout != window.get())
-                popout->close();
-            activate(window.get());
-            settle();
         }
+        EXPECT_EQ(sent(), c.written);
+        // The next case starts in the document window.
+        if (QWidget* popout = QApplication::activeWindow(); popout && popout != window.get())
+            popout->close();
+        activate(window.get());
+        settle();
     }
 }
+
+// One instance a row, so that each runs, and fails, on its own.
+class InterleavingsTest : public FieldPicturesTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterleavingsTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAlone) {
+    const std::vector<Interleaving> cases = interleavings();
+    ASSERT_EQ(int(cases.size()), interleavingRows) << "a row added or taken away: say so in interleavingRows";
+    run(cases[std::size_t(GetParam())]);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, InterleavingsTest, ::testing::Range(0, interleavingRows));
 
 // A slider's own window keeps showing its setting, greyed at the value the device confirmed,
 // while the window's attempt to connect another device fails, as a disconnected field does;
