@@ -3,6 +3,7 @@
 #include "widgets/AttachedChild.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStringList>
@@ -23,6 +24,7 @@ struct Wait {
 struct Registry {
     std::vector<WindowHold*> holds;
     std::vector<Wait> waits;
+    std::vector<QPointer<QWidget>> closesWaiting;
     bool sweepPosted = false;
 };
 
@@ -176,6 +178,25 @@ void WindowHold::showNotes() {
         hold->shown_ = note;
         hold->showNote_(note);
     }
+}
+
+bool WindowHold::closeOnceReleased(QWidget& window, QCloseEvent& event) {
+    if (!isHeld(window))
+        return false;
+    event.ignore();
+    auto& waiting = registry().closesWaiting;
+    std::erase_if(waiting, [](const QPointer<QWidget>& w) { return !w; });
+    if (std::find(waiting.begin(), waiting.end(), &window) != waiting.end())
+        return true;
+    waiting.emplace_back(&window);
+    runOnceReleased(
+        window, [] { return QStringLiteral("The window closes once this panel is closed."); },
+        window, [&window] {
+            std::erase(registry().closesWaiting, &window);
+            // A window closed some other way meanwhile takes no second close event.
+            window.close();
+        });
+    return true;
 }
 
 void WindowHold::setOwner(QWidget& window, QWidget& owner) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QCloseEvent;
 class QMessageBox;
 class QObject;
 
@@ -44,6 +45,10 @@ public:
                                 std::function<void()> work);
     // Shows every waiting note again (one of them now reads otherwise).
     static void showNotes();
+    // For a window's close event: while the window is held, refuses the close and asks for it
+    // again once the window is released (once, however often it was asked meanwhile), saying so
+    // in the panels that hold it. True when the close was refused.
+    static bool closeOnceReleased(QWidget& window, QCloseEvent& event);
 
     // `window` (a window of its own, without a parent) is one of `owner`'s windows.
     static void setOwner(QWidget& window, QWidget& owner);

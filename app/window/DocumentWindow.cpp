@@ -743,21 +743,8 @@ bool DocumentWindow::confirmQuit() {
 void DocumentWindow::closeEvent(QCloseEvent* event) {
     // A panel or question of this window or of a pop-out of it runs its loop: the window would
     // take it along. It closes once that is closed, and the panel says so.
-    if (WindowHold::isHeld(*this)) {
-        event->ignore();
-        if (!closeWaits_) {
-            closeWaits_ = true;
-            WindowHold::runOnceReleased(
-                *this,
-                [] { return QStringLiteral("The window closes once this panel is closed."); },
-                *this, [this] {
-                    closeWaits_ = false;
-                    if (!closing_)
-                        close();
-                });
-        }
+    if (WindowHold::closeOnceReleased(*this, *event))
         return;
-    }
     if (controller_ && document_ && !controller_->confirmClose(document_, this)) {
         event->ignore();
         return;

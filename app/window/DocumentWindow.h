@@ -231,7 +231,6 @@ private:
     bool distractionFreeSeen_ = false;
     bool closing_ = false;
     bool exportsStopSettled_ = false; // a quit asked already
-    bool closeWaits_ = false;         // a close waits for a panel of the window to be closed
 
     DocumentContentView* content_ = nullptr;
     WindowToolbar* toolbar_ = nullptr;

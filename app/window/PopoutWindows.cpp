@@ -93,20 +93,8 @@ void PopoutWindow::changeEvent(QEvent* event) {
 void PopoutWindow::closeEvent(QCloseEvent* event) {
     // A question over the pop-out, or a drag out of its plot, runs its loop: the pop-out would
     // take it along. It closes once that has returned.
-    if (WindowHold::isHeld(*this)) {
-        event->ignore();
-        if (!closeWaits_) {
-            closeWaits_ = true;
-            WindowHold::runOnceReleased(
-                *this,
-                [] { return QStringLiteral("The window closes once this panel is closed."); },
-                *this, [this] {
-                    closeWaits_ = false;
-                    close();
-                });
-        }
+    if (WindowHold::closeOnceReleased(*this, *event))
         return;
-    }
     if (onClose) {
         auto callback = std::move(onClose);
         onClose = nullptr;

@@ -35,7 +35,6 @@ protected:
 private:
     QWidget* content_;
     bool activatedOnce_ = false;
-    bool closeWaits_ = false; // a close waits for a panel over it to be closed
 };
 
 // The pop-out windows of one document window: plots by pane id, captures and sliders by
