@@ -290,14 +290,7 @@ bool StreamHeaderRow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     case QEvent::ContextMenu: {
-        popUp(
-            this,
-            [&](QMenu& menu) {
-                populatePlotMenu(menu, keys, plotState_,
-                                 StreamSidebarModel::streamMenuEnabled(!keys.empty(), plotState_),
-                                 actions_);
-            },
-            static_cast<QContextMenuEvent*>(event)->globalPos());
+        popUpPlotMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
     }
     default:

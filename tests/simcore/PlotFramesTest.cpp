@@ -1,6 +1,7 @@
 // The plot data helpers of the simulated core: detrending, min/max decimation, spectra, and
 // the frame layout.
 #include "simcore/PlotFrames.h"
+#include "tests/support/HugeSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -107,20 +108,11 @@ TEST(PlotFramesDetrend, ValuesNearTheLargestDoubleStayNumbers) {
 // it in real units) the peak comes out infinite at its frequency and every other bin finite,
 // never NaN.
 TEST(PlotFramesSpectrum, APeakBeyondTheLargestDoubleStaysAtItsFrequency) {
-    struct Case {
-        const char* name;
-        double (*value)(int);
-        double peakHz;
-    };
-    const Case cases[] = {
-        {"1.79e308 sin(i/10)", [](int i) { return 1.79e308 * std::sin(i / 10.0); }, 1.6},
-        {"±1.7e308 alternating", [](int i) { return i % 2 ? 1.7e308 : -1.7e308; }, 50},
-    };
-    for (const Case& c : cases) {
+    for (const HugeSignals::Signal& c : HugeSignals::all) {
         SeriesSamples s;
-        s.sampleRate = 100;
-        for (int i = 0; i < 500; ++i) {
-            s.t.push_back(i / 100.0);
+        s.sampleRate = HugeSignals::sampleRate;
+        for (int i = 0; i < HugeSignals::samples; ++i) {
+            s.t.push_back(i / double(HugeSignals::sampleRate));
             s.v.push_back(c.value(i));
         }
         for (const bool logX : {false, true})

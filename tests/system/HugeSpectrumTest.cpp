@@ -11,6 +11,7 @@
 #include "plot/PlotCanvas.h"
 #include "simcore/vyrlog/VyrLogWriter.h"
 #include "tests/vyrlog/VyrTestLogs.h"
+#include "tests/support/HugeSignals.h"
 #include "widgets/GraphControls.h"
 
 #include <QApplication>
@@ -29,20 +30,20 @@ using SystemTest::waitFor;
 
 namespace {
 
-// One device at "/" with one stream of one f64 column, 500 samples at 100 Hz.
+// One device at "/" with one stream of one f64 column of a signal's samples.
 bool writeLog(const QString& path, double (*value)(int)) {
     VyrDeviceInfo device;
     device.name = "Big";
     device.serialNumber = "B-1";
     device.firmwareHash = "0b";
     device.sessionId = 7;
-    device.streams = {VyrTest::stream(1, "big", 100, 1,
+    device.streams = {VyrTest::stream(1, "big", HugeSignals::sampleRate, 1,
                                       {VyrTest::column(0, VyrDataType::f64, "x", "V")})};
     VyrLogWriter writer;
     if (!writer.open(path.toStdString()) || !writer.addDevice(device, 1'700'000'000))
         return false;
-    std::vector<double> rows(500);
-    for (int i = 0; i < 500; ++i)
+    std::vector<double> rows(HugeSignals::samples);
+    for (int i = 0; i < HugeSignals::samples; ++i)
         rows[std::size_t(i)] = value(i);
     return writer.appendRows(*writer.stream("/", 1), rows.data(), rows.size()) && writer.close();
 }
@@ -75,17 +76,8 @@ class HugeSpectrum : public SystemTest::ApplicationTest {};
 } // namespace
 
 TEST_F(HugeSpectrum, APeakBeyondTheLargestDoubleIsDrawnAndRead) {
-    struct Case {
-        const char* name;
-        double (*value)(int);
-        double peakHz;
-    };
-    const Case cases[] = {
-        {"1.79e308 sin(i/10)", [](int i) { return 1.79e308 * std::sin(i / 10.0); }, 1.6},
-        {"±1.7e308 alternating", [](int i) { return i % 2 ? 1.7e308 : -1.7e308; }, 50},
-    };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const HugeSignals::Signal& c : HugeSignals::all) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QStringLiteral("huge-%1.vyr").arg(++n));
         ASSERT_TRUE(writeLog(path, c.value));
