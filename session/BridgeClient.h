@@ -321,6 +321,8 @@ signals:
     void livePlotStartSecondsChanged();
     void logPacketsChanged();
     void logSerializeErrorsChanged();
+    // An export began or ended: runningExports() reads otherwise.
+    void runningExportsChanged();
     void rpcCacheNeedsReloadChanged();
     void rpcValueChangeTokenChanged();
     void rpcReplyChangeTokenChanged();

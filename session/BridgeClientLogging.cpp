@@ -194,11 +194,13 @@ void BridgeClient::exportLog(const QString& sourcePath, const QString& destinati
     if (runtime_) {
         runningExports_[requestId] = destinationPath;
         runtime_->exportLog(requestId, sourcePath, destinationPath, format);
+        emit runningExportsChanged();
     }
 }
 
 void BridgeClient::handleExportResult(const ExportResultEvent& event) {
-    runningExports_.erase(event.requestId);
+    if (runningExports_.erase(event.requestId) > 0)
+        emit runningExportsChanged();
     if (event.ok) {
         const QString name =
             event.outputPath ? fileName(*event.outputPath) : QStringLiteral("export");

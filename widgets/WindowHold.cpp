@@ -120,7 +120,7 @@ WindowHold::~WindowHold() {
         postSweep();
 }
 
-int WindowHold::exec(QMessageBox& box) {
+int WindowHold::exec(QMessageBox& box, std::function<QString()> informative) {
     // The informative text's label is made after the box took its format: it takes it here, file
     // names and all being outside text.
     const auto keepFormat = [&box] {
@@ -128,11 +128,12 @@ int WindowHold::exec(QMessageBox& box) {
             label->setTextFormat(box.textFormat());
     };
     keepFormat();
-    const QString informative = box.informativeText();
+    if (!informative)
+        informative = [text = box.informativeText()] { return text; };
     WindowHold hold(box, [&box, informative, keepFormat](const QString& note) {
         QStringList paragraphs;
-        if (!informative.isEmpty())
-            paragraphs << informative;
+        if (const QString text = informative(); !text.isEmpty())
+            paragraphs << text;
         if (!note.isEmpty())
             paragraphs << note;
         box.setInformativeText(paragraphs.join(QStringLiteral("\n\n")));
@@ -157,6 +158,14 @@ void WindowHold::runOnceReleased(QWidget& window, Note note, QObject& context,
 }
 
 void WindowHold::showNotes() {
+    showNotes(false);
+}
+
+void WindowHold::showNotesAgain() {
+    showNotes(true);
+}
+
+void WindowHold::showNotes(bool evenUnchanged) {
     Registry& r = registry();
     // A panel's note may run code that opens or closes another: the list is walked as it stands.
     const std::vector<WindowHold*> holds = r.holds;
@@ -173,7 +182,7 @@ void WindowHold::showNotes() {
                 lines << line;
         }
         const QString note = lines.join(QLatin1Char('\n'));
-        if (note == hold->shown_)
+        if (note == hold->shown_ && !evenUnchanged)
             continue;
         hold->shown_ = note;
         hold->showNote_(note);

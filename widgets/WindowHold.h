@@ -32,8 +32,10 @@ public:
     WindowHold& operator=(const WindowHold&) = delete;
 
     // Runs a question's own loop (exec()) while it holds the window it is over; what waits for
-    // it shows as the last paragraph of its informative text.
-    static int exec(QMessageBox& box);
+    // it shows as the last paragraph of its informative text. A question whose informative text
+    // changes while it is up gives it as `informative`, read again on each note and on
+    // showNotesAgain().
+    static int exec(QMessageBox& box, std::function<QString()> informative = {});
 
     // Whether `window` is held: by a panel over it or a view of it, or through a window of its
     // own (a pop-out) that is held.
@@ -45,6 +47,9 @@ public:
                                 std::function<void()> work);
     // Shows every waiting note again (one of them now reads otherwise).
     static void showNotes();
+    // Shows every panel's note again, also one that reads as before: the panel's own text
+    // around it changed.
+    static void showNotesAgain();
     // For a window's close event: while the window is held, refuses the close and asks for it
     // again once the window is released (once, however often it was asked meanwhile), saying so
     // in the panels that hold it. True when the close was refused.
@@ -54,6 +59,8 @@ public:
     static void setOwner(QWidget& window, QWidget& owner);
 
 private:
+    static void showNotes(bool evenUnchanged);
+
     QPointer<QWidget> window_;
     ShowNote showNote_;
     QString shown_;

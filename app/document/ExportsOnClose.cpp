@@ -9,6 +9,29 @@
 
 #include <algorithm>
 
+namespace {
+
+QString question(const QStringList& files) {
+    QStringList quoted;
+    for (const QString& file : files)
+        quoted.append(QStringLiteral("\"") + file + QStringLiteral("\""));
+    if (quoted.size() == 1)
+        return QStringLiteral("The export to %1 is not finished.").arg(quoted.constFirst());
+    return QStringLiteral("The exports to %1 are not finished.")
+        .arg(quoted.mid(0, quoted.size() - 1).join(QStringLiteral(", ")) +
+             QStringLiteral(" and ") + quoted.constLast());
+}
+
+QString consequence(const QStringList& files, bool quitting) {
+    const bool one = files.size() == 1;
+    return QStringLiteral("%1 stops %2, and %3 not written.")
+        .arg(quitting ? QStringLiteral("Quitting now") : QStringLiteral("Closing the window now"),
+             one ? QStringLiteral("it") : QStringLiteral("them"),
+             one ? QStringLiteral("the file is") : QStringLiteral("the files are"));
+}
+
+} // namespace
+
 QStringList ExportsOnClose::runningFiles(const BridgeClient& bridge) {
     QStringList files;
     for (const auto& [requestId, destination] : bridge.runningExports())
@@ -17,31 +40,31 @@ QStringList ExportsOnClose::runningFiles(const BridgeClient& bridge) {
     return files;
 }
 
-bool ExportsOnClose::askToStop(QWidget* window, const QStringList& files, bool quitting) {
-    QStringList quoted;
-    for (const QString& file : files)
-        quoted.append(QStringLiteral("\"") + file + QStringLiteral("\""));
-    const bool one = files.size() == 1;
-    const QString list = one ? quoted.constFirst()
-                             : quoted.mid(0, quoted.size() - 1).join(QStringLiteral(", ")) +
-                                   QStringLiteral(" and ") + quoted.constLast();
+bool ExportsOnClose::askToStop(QWidget* window, const BridgeClient& bridge, bool quitting) {
+    QStringList files = runningFiles(bridge);
+    if (files.isEmpty())
+        return true;
     QMessageBox box(window);
     box.setIcon(QMessageBox::Warning);
     box.setTextFormat(Qt::PlainText);
-    box.setText((one ? QStringLiteral("The export to %1 is not finished.")
-                     : QStringLiteral("The exports to %1 are not finished."))
-                    .arg(list));
-    box.setInformativeText(
-        QStringLiteral("%1 stops %2, and %3 not written.")
-            .arg(quitting ? QStringLiteral("Quitting now")
-                          : QStringLiteral("Closing the window now"),
-                 one ? QStringLiteral("it") : QStringLiteral("them"),
-                 one ? QStringLiteral("the file is") : QStringLiteral("the files are")));
+    box.setText(question(files));
+    box.setInformativeText(consequence(files, quitting));
     QPushButton* stop = box.addButton(QStringLiteral("Stop Export"), QMessageBox::DestructiveRole);
     QPushButton* keep = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
     box.setWindowModality(Qt::WindowModal);
-    WindowHold::exec(box);
-    return box.clickedButton() == stop;
+    bool noneLeft = false;
+    QObject::connect(&bridge, &BridgeClient::runningExportsChanged, &box, [&] {
+        files = runningFiles(bridge);
+        if (files.isEmpty()) {
+            noneLeft = true;
+            box.done(QMessageBox::Ok);
+            return;
+        }
+        box.setText(question(files));
+        WindowHold::showNotesAgain();
+    });
+    WindowHold::exec(box, [&files, quitting] { return consequence(files, quitting); });
+    return noneLeft || box.clickedButton() == stop;
 }

@@ -723,12 +723,11 @@ void DocumentWindow::noteOwnWindowActivated() {
 bool DocumentWindow::confirmStoppingExports(bool quitting) {
     if (exportsStopSettled_)
         return true;
-    const QStringList files = ExportsOnClose::runningFiles(*bridge_);
-    if (files.isEmpty())
+    if (bridge_->runningExports().empty())
         return true;
     raise();
     activateWindow();
-    return ExportsOnClose::askToStop(this, files, quitting);
+    return ExportsOnClose::askToStop(this, *bridge_, quitting);
 }
 
 void DocumentWindow::lendKeysTo(QWidget& panel) {

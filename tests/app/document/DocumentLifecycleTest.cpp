@@ -814,6 +814,58 @@ TEST_F(WindowTest, ClosingWhileAnExportRunsAsksBeforeStoppingIt) {
     EXPECT_FALSE(done->isVisible());
 }
 
+// The question follows the exports while it is up: an export that ends drops from it, and once
+// none runs the question goes and the window closes, with nothing left to stop.
+TEST_F(WindowTest, TheQuestionAboutRunningExportsFollowsThemWhileItIsUp) {
+    DocumentWindow* w = openSaved("VYR bytes", QStringLiteral("run.vyr"));
+    w->exportFlow().handleExportDestination(dir.filePath("a.csv"));
+    w->exportFlow().handleExportDestination(dir.filePath("b.h5"));
+    ASSERT_EQ(w->bridge().runningExports().size(), 2u);
+    const auto finish = [w](const QString& path, ExportFormat format) {
+        for (const auto& [requestId, destination] : w->bridge().runningExports())
+            if (destination == path) {
+                const QString id = requestId;
+                w->bridge().handleExportResult(
+                    ExportResultEvent{id, true, path, format, 10, 100, {}});
+                return;
+            }
+        ADD_FAILURE() << "no export to " << path.toStdString();
+    };
+
+    // What the question reads each time it reads otherwise; the exports end one by one under it.
+    QStringList read;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        const QString reads = box->text() + QLatin1Char('|') + box->informativeText();
+        if (!read.isEmpty() && read.constLast() == reads)
+            return;
+        read << reads;
+        if (read.size() == 1)
+            finish(dir.filePath("a.csv"), ExportFormat::csv);
+        else if (read.size() == 2)
+            finish(dir.filePath("b.h5"), ExportFormat::hdf5);
+    });
+    poll.start();
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+    poll.stop();
+
+    EXPECT_EQ(read, QStringList({
+                        QStringLiteral("The exports to \"a.csv\" and \"b.h5\" are not finished.|"
+                                       "Closing the window now stops them, and the files are "
+                                       "not written."),
+                        QStringLiteral("The export to \"b.h5\" is not finished.|Closing the "
+                                       "window now stops it, and the file is not written."),
+                    }));
+    EXPECT_TRUE(w->bridge().runningExports().empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(w->isVisible());
+}
+
 // Quit asks about the exports it would stop before any window closes: Cancel leaves every
 // window open; stopping them closes every window without asking again.
 TEST_F(WindowTest, QuitAsksBeforeStoppingExportsOfAnyWindow) {
