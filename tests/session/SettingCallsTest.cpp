@@ -15,6 +15,16 @@ protected:
             MetadataEvent{{device("/", "Board", {}, {gain, rate, enabled, reset})}});
         runtime->rpcCalls.clear();
     }
+    // A connect to sim://test, its devices come with gain at 0 beside `others`.
+    void connectWithGainAtZero(std::vector<RpcInfo> others = {}) {
+        started();
+        client->connectTo(AvailableDevice{QStringLiteral("sim://test"), {}, {}, {}, {}});
+        client->handleStatusEvent(StatusEvent{QStringLiteral("metadata"), QString()});
+        RpcInfo atZero = gain;
+        atZero.value = JSONValue::number(0);
+        others.insert(others.begin(), atZero);
+        client->handleMetadataDevices(MetadataEvent{{device("/", "Board", {}, others)}});
+    }
     void answer(const QString& requestId, const RpcInfo& info, std::optional<JSONValue> value,
                 bool ok = true) {
         client->handleRpcResult(RpcResultEvent{requestId, ok, info.route, info.name, value, {}});
@@ -240,15 +250,9 @@ TEST_F(SettingCalls, EveryWayTheLinkEndsShowsTheValuesTheDeviceConfirmed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        started();
-        client->connectTo(AvailableDevice{QStringLiteral("sim://test"), {}, {}, {}, {}});
-        client->handleStatusEvent(StatusEvent{QStringLiteral("metadata"), QString()});
         RpcInfo held = rate;
         held.value = JSONValue::number(1.5);
-        RpcInfo offset = gain;
-        offset.value = JSONValue::number(0);
-        client->handleMetadataDevices(
-            MetadataEvent{{device("/", "Board", {}, {offset, held, enabled, reset})}});
+        connectWithGainAtZero({held, enabled, reset});
         scheduler.runPending();
 
         answer(client->callRpc(rate, QStringLiteral("2"), true), rate, JSONValue::null());
@@ -340,12 +344,7 @@ TEST_F(SettingCalls, OnlyAFailureOfTheLinkEndsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        started();
-        client->connectTo(AvailableDevice{QStringLiteral("sim://test"), {}, {}, {}, {}});
-        client->handleStatusEvent(StatusEvent{QStringLiteral("metadata"), QString()});
-        RpcInfo offset = gain;
-        offset.value = JSONValue::number(0);
-        client->handleMetadataDevices(MetadataEvent{{device("/", "Board", {}, {offset})}});
+        connectWithGainAtZero();
         scheduler.runPending();
         client->callRpc(gain, QStringLiteral("40000"), true);
         scheduler.runPending();
@@ -365,12 +364,7 @@ TEST_F(SettingCalls, OnlyAFailureOfTheLinkEndsIt) {
 // the device confirmed, and the user is told; an answer that still comes shows what the device
 // took.
 TEST_F(SettingCalls, AWriteTheDeviceNeverAnswersFallsBackToTheConfirmedValue) {
-    started();
-    client->connectTo(AvailableDevice{QStringLiteral("sim://test"), {}, {}, {}, {}});
-    client->handleStatusEvent(StatusEvent{QStringLiteral("metadata"), QString()});
-    RpcInfo offset = gain;
-    offset.value = JSONValue::number(0);
-    client->handleMetadataDevices(MetadataEvent{{device("/", "Board", {}, {offset})}});
+    connectWithGainAtZero();
     client->handleStatusEvent(StatusEvent{QStringLiteral("streaming"), QStringLiteral("On")});
     scheduler.runPending();
     const QString status = client->status();

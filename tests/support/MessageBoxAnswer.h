@@ -13,9 +13,31 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+// The message box that is up and shown, if any.
+inline QMessageBox* shownMessageBox() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box : nullptr;
+}
+
+// Calls its step with the message box that is up, on every 5 ms turn one is, from its making
+// until it stops: what a test does while a question is up, as the user would then. The step may
+// stop the watch; a watch is also the context of a give-up timer of the test's own.
+class MessageBoxWatch final : public QTimer {
+public:
+    explicit MessageBoxWatch(std::function<void(QMessageBox&)> step) {
+        setInterval(5);
+        QObject::connect(this, &QTimer::timeout, [this, step = std::move(step)] {
+            if (QMessageBox* box = shownMessageBox(); box && isActive())
+                step(*box);
+        });
+        start();
+    }
+};
 
 struct MessageBoxAnswer {
     QString question;

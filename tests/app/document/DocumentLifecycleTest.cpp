@@ -834,13 +834,8 @@ TEST_F(WindowTest, TheQuestionAboutRunningExportsFollowsThemWhileItIsUp) {
 
     // What the question reads each time it reads otherwise; the exports end one by one under it.
     QStringList read;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        const QString reads = box->text() + QLatin1Char('|') + box->informativeText();
+    MessageBoxWatch watch([&](QMessageBox& box) {
+        const QString reads = box.text() + QLatin1Char('|') + box.informativeText();
         if (!read.isEmpty() && read.constLast() == reads)
             return;
         read << reads;
@@ -849,10 +844,9 @@ TEST_F(WindowTest, TheQuestionAboutRunningExportsFollowsThemWhileItIsUp) {
         else if (read.size() == 2)
             finish(dir.filePath("b.h5"), ExportFormat::hdf5);
     });
-    poll.start();
     QApplication::setActiveWindow(w);
     QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
-    poll.stop();
+    watch.stop();
 
     EXPECT_EQ(read, QStringList({
                         QStringLiteral("The exports to \"a.csv\" and \"b.h5\" are not finished.|"
@@ -918,27 +912,21 @@ TEST_F(WindowTest, EndingTheRunStopsRunningExportsWithoutAQuestion) {
         ASSERT_EQ(w->bridge().runningExports().size(), 1u);
 
         int questions = 0;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
+        MessageBoxWatch watch([&](QMessageBox& box) {
             // The first question is the one the user had up; any later one would hold the
             // run: the test answers it, as the user never could.
             if (++questions == 1 && questionUp)
                 controller.closeAllWindowsKeepingRecordings();
             else
-                box->reject();
+                box.reject();
         });
-        poll.start();
         if (questionUp) {
             QApplication::setActiveWindow(w);
             QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
         } else {
             controller.closeAllWindowsKeepingRecordings();
         }
-        poll.stop();
+        watch.stop();
         EXPECT_EQ(questions, questionUp ? 1 : 0);
         EXPECT_TRUE(!w || !w->isVisible());
         EXPECT_TRUE(controller.documents().empty());

@@ -673,24 +673,18 @@ TEST_F(LoggingStartTest, ASwitchShowsTheStateInForceUntilItsQuestionIsAnswered) 
         bool asked = false;
         bool boxWhileAsked = !c.loggingBefore;
         bool buttonWhileAsked = !c.loggingBefore;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            poll.stop();
+        MessageBoxWatch watch([&](QMessageBox& box) {
+            watch.stop();
             asked = true;
             boxWhileAsked = card->logToggle()->isChecked();
             buttonWhileAsked = logData->isChecked();
-            for (QAbstractButton* b : box->buttons())
+            for (QAbstractButton* b : box.buttons())
                 if (b->text() == QString::fromLatin1(c.answer))
                     QTest::mouseClick(b, Qt::LeftButton);
         });
-        poll.start();
-        QTimer::singleShot(2000, &poll, [&] {
-            poll.stop();
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        QTimer::singleShot(2000, &watch, [&] {
+            watch.stop();
+            if (QMessageBox* box = shownMessageBox())
                 box->reject();
         });
         switch (c.control) {
@@ -708,7 +702,7 @@ TEST_F(LoggingStartTest, ASwitchShowsTheStateInForceUntilItsQuestionIsAnswered) 
             QTest::mouseClick(w->windowToolbar().widgetForAction(logData), Qt::LeftButton);
             break;
         }
-        poll.stop();
+        watch.stop();
         scheduler.runPending();
 
         EXPECT_TRUE(asked);

@@ -75,19 +75,7 @@ protected:
         WindowTest::TearDown();
     }
 
-    // A new untitled window whose recording holds data, so each of the four commands has
-    // something to save or export.
-    DocumentWindow* openUntitledWithData() {
-        CorvaneDocument* document = controller.newDocument();
-        scheduler.runPending();
-        auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
-        w->setShowingDevicePicker(false);
-        // Logged into as logging does: the recording file is made (its removal, when the
-        // window started without logging, has ended), then written.
-        document->value().backing->ensureLogFile();
-        writeFile(document->value().backing->temporaryPath(), "logged samples");
-        return w;
-    }
+    DocumentWindow* openUntitledWithData() { return WindowTest::openUntitledWithData(controller); }
 
     static QFileDialog* shownPanel() {
         auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());

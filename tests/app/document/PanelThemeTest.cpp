@@ -46,15 +46,9 @@ protected:
         WindowTest::TearDown();
     }
 
-    // A new untitled window whose recording holds data, so that Save and Export have something
-    // to write.
+    // A new untitled window whose recording holds data, active as the user would have it.
     DocumentWindow* openUntitledWithData() {
-        CorvaneDocument* document = controller.newDocument();
-        scheduler.runPending();
-        auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
-        w->setShowingDevicePicker(false);
-        document->value().backing->ensureLogFile();
-        writeFile(document->value().backing->temporaryPath(), "logged samples");
+        DocumentWindow* w = WindowTest::openUntitledWithData(controller);
         w->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         return w;

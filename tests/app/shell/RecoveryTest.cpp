@@ -9,6 +9,7 @@
 #include "app/shell/CorvaneAppDelegate.h"
 #include "app/shell/TerminationRequests.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/MessageBoxAnswer.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -366,22 +367,16 @@ TEST_F(WindowTest, EndingTheRunWhileASaveQuestionIsUpClosesEveryWindowAndKeepsTh
     QPointer<QWidget> cleanWindow = controller.windowFor(clean);
 
     bool questionSeen = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
+    MessageBoxWatch watch([&](QMessageBox&) {
         questionSeen = true;
-        poll.stop();
+        watch.stop();
         controller.closeAllWindowsKeepingRecordings();
     });
-    poll.start();
     // Should the question stay, the test answers it rather than wait for ever.
     bool questionStayed = false;
-    QTimer::singleShot(5000, &poll, [&] {
-        poll.stop();
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    QTimer::singleShot(5000, &watch, [&] {
+        watch.stop();
+        if (QMessageBox* box = shownMessageBox()) {
             questionStayed = true;
             box->reject();
         }

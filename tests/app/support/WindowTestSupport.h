@@ -15,6 +15,7 @@
 #include "core/UserDefaults.h"
 #include "session/BridgeClient.h"
 #include "tests/support/CaseGuard.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,18 @@ protected:
         controller.setWindowFactory([this, &controller](CorvaneDocument* document) -> QWidget* {
             return makeWindow(document, &controller);
         });
+    }
+    // A new untitled window of `controller` whose recording holds data, so that Save and Export
+    // have something to write: its file is made as logging makes it (any removal of it, from a
+    // window started without logging, has ended), then written.
+    DocumentWindow* openUntitledWithData(DocumentController& controller) {
+        CorvaneDocument* document = controller.newDocument();
+        scheduler.runPending();
+        auto* w = static_cast<DocumentWindow*>(controller.windowFor(document));
+        w->setShowingDevicePicker(false);
+        document->value().backing->ensureLogFile();
+        writeFile(document->value().backing->temporaryPath(), "logged samples");
+        return w;
     }
     // Windows go before a controller that the test itself owns.
     void closeWindows() {
