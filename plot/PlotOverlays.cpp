@@ -25,6 +25,9 @@ constexpr double columnGap = 16;
 constexpr double minimumLabelWidth = 80;
 // Beside a cursor's value a name is shown down to this (a few letters and the ellipsis).
 constexpr double leastReadOutLabelWidth = 28;
+// The share of the plot's width the legend takes at most, so that most of the data stays in
+// view, unless its names would be cut below minimumLabelWidth there.
+constexpr double widestLegendShare = 0.5;
 
 QFont semiboldDigitsFont() {
     QFont font = PlotStyle::bodyMonospacedDigitsFont();
@@ -195,12 +198,17 @@ double longestLabel(const std::vector<LegendRowWidths>& rows) {
     return w;
 }
 
+std::size_t rowsPerColumn(std::size_t rows, double rowHeight, double height) {
+    return std::clamp<std::size_t>(
+        std::size_t(std::max(0.0, std::floor((height + spacing) / (rowHeight + spacing)))), 1,
+        std::max<std::size_t>(rows, 1));
+}
+
 LegendColumns fitColumns(const std::vector<LegendRowWidths>& rows, double rowHeight, double height,
                          double width, bool showsValues) {
     LegendColumns c;
     const std::size_t n = std::max<std::size_t>(rows.size(), 1);
-    c.rowsPerColumn = std::clamp<std::size_t>(
-        std::size_t(std::max(0.0, std::floor((height + spacing) / (rowHeight + spacing)))), 1, n);
+    c.rowsPerColumn = rowsPerColumn(rows.size(), rowHeight, height);
     c.count = (n + c.rowsPerColumn - 1) / c.rowsPerColumn;
     // Rows with values line up at one width, narrowed where that many columns would not fit.
     if (showsValues)
@@ -260,13 +268,20 @@ PlotLegendLayout layoutLegend(const PlotCanvasInputs& inputs,
     // The room: over the plot rectangle, left of the pane's controls. When the controls leave
     // too little beside them, the legend goes below them instead.
     const QRectF plot = plotRectangle(inputs, canvasSize);
-    double right = plot.right();
     // A column reaches down at most to the plot's middle, so that most of the traces stay in
     // view; longer legends flow into further columns.
     const auto roomBelow = [&](double top, bool half = true) {
         return std::min(plot.bottom() - top, half ? plot.height() / 2 : plot.height()) -
                2 * padding - (selection ? spacing + timeLineHeight : 0);
     };
+    // Across, the legend takes about half the plot's width at most, its longer names cut there
+    // (their tooltips read them whole); wider only as far as its columns need to show each name
+    // at least as long as what still names a trace.
+    const double named = std::min(minimumLabelWidth, longestLabel(rows));
+    const double needed =
+        columnsWidth(rows, rowsPerColumn(rows.size(), rowHeight, roomBelow(origin.y())), named, 0);
+    const double widest = std::max(widestLegendShare * plot.width(), needed + 2 * padding);
+    double right = std::min(plot.right(), origin.x() + widest);
     if (const auto& clear = keepClear; clear && clear->isValid()) {
         const double beside = std::min(right, clear->left() - 6);
         const LegendColumns c = fitColumns(rows, rowHeight, roomBelow(origin.y()),

@@ -47,8 +47,9 @@ bool plotLegendVisible(const PlotCanvasInputs& inputs, bool hasSelection, bool d
 
 // Laid out for a canvas of this size: the rows stay over the plot rectangle and clear of the
 // pane's controls while they show, each column reaching at most to the plot's middle, in as
-// many columns as that needs; labels are shortened only to share the width there is (and cut so
-// that the rows still read apart, plotLegendRowNames). Where the controls leave no room for a
+// many columns as that needs, the legend at most about half the plot's width (wider only where
+// its names would be cut shorter than what names a trace); labels are shortened only to share
+// the width there is (and cut so that the rows still read apart, plotLegendRowNames). Where the controls leave no room for a
 // row, the legend without a cursor gives way to them, while a cursor's read-out takes their
 // place. A plot too small to hold even one row inside it gets an empty layout: no legend.
 PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,

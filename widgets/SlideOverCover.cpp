@@ -83,6 +83,10 @@ private:
     std::function<void()> changed_;
 };
 
+// The gap between the controls and the edge of what stands over them (a cover's shadow falls
+// there).
+constexpr int gap = 6;
+
 QRect inWindow(const QWidget* widget) {
     return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()};
 }
@@ -116,10 +120,16 @@ void follow(QWidget* widget, std::function<void()> changed) {
 }
 
 double clearRight(const QWidget* widget, double own) {
-    // The gap between the controls and the cover's edge (its shadow falls there).
-    constexpr int gap = 6;
     const int covered = coveredRight(widget);
     return covered > 0 ? std::max(own, double(covered + gap)) : own;
+}
+
+double clearRightOf(const QWidget* widget, const QRect& over, double own) {
+    const QRect place = widget->rect();
+    if (over.isEmpty() || over.top() > place.bottom() || over.bottom() < place.top() ||
+        over.left() > place.right() || over.right() < place.left())
+        return own;
+    return std::max(own, double(place.right() + 1 - std::max(over.left(), 0) + gap));
 }
 
 void keepLayoutClear(QWidget* widget) {

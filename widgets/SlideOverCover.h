@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QRect;
 class QWidget;
 
 // A part of a window that slides over others and leaves them their size (the log pane over the
@@ -24,6 +25,12 @@ void follow(QWidget* widget, std::function<void()> changed);
 // The room a widget keeps clear inside its right edge for its controls to stand left of what
 // slides over it: its own room where nothing does, else the covered part and a gap beside it.
 double clearRight(const QWidget* widget, double own);
+
+// The same room kept clear of `over`, a rectangle in the widget's coordinates that stands over
+// part of it without reaching its right edge (the plot stack's scroll bar, placed left of the log
+// pane over the panes that keep their width under it): its own room where `over` lies over none
+// of it, else everything from the left of `over` to the widget's right edge and the gap beside it.
+double clearRightOf(const QWidget* widget, const QRect& over, double own);
 
 // Keeps the right margin of the widget's layout at clearRight() of the margin it has now, as what
 // slides over it comes and goes and as the widget itself moves and resizes; never so wide that

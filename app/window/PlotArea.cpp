@@ -272,15 +272,21 @@ void StackedPlots::layoutPanes(bool animated) {
     emit panesLaidOut();
 }
 
-void StackedPlots::placeScrollBar() {
+std::optional<QRect> StackedPlots::scrollBarPlace() const {
     if (scroll_->isHidden())
-        return;
+        return std::nullopt;
     // At the right edge, or left of the log pane while it lies over the panes' right-hand side
     // (the panes keep their width under it).
     const int barWidth = scroll_->sizeHint().width();
     const int clear = int(SlideOverCover::clearRight(this, 0));
-    scroll_->setGeometry(std::max(0, width() - barWidth - clear), 0, barWidth, height());
-    scroll_->raise();
+    return QRect(std::max(0, width() - barWidth - clear), 0, barWidth, height());
+}
+
+void StackedPlots::placeScrollBar() {
+    if (const std::optional<QRect> place = scrollBarPlace()) {
+        scroll_->setGeometry(*place);
+        scroll_->raise();
+    }
 }
 
 void StackedPlots::resizeEvent(QResizeEvent*) {

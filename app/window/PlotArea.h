@@ -42,6 +42,9 @@ public:
     // while the stack is given less: the panes keep that height and the stack scrolls.
     int minimumPanesHeight() const { return minimumPanesHeight_; }
     QScrollBar& scrollBar() const { return *scroll_; }
+    // Where the scroll bar stands while the stack scrolls, in the stack's coordinates: at its
+    // right edge, or left of the log pane over the panes' right-hand side; none while it does not.
+    std::optional<QRect> scrollBarPlace() const;
 
 signals:
     void panesLaidOut();

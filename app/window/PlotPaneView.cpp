@@ -283,8 +283,12 @@ void PlotPaneView::placeRail() {
     double trailing =
         std::max(PlotAreaLayout::plotControlTrailingInset(facts_, width(), reservation_),
                  rightPlotInset(host_->canvas().inputs(), QSizeF(size())) + 6);
-    // Left of what slides over the pane's right-hand side (the log pane).
+    // Left of what slides over the pane's right-hand side (the log pane), and so of the stack's
+    // scroll bar where it stands over the pane (left of the log pane).
     trailing = SlideOverCover::clearRight(this, trailing);
+    if (const auto* stack = qobject_cast<const StackedPlots*>(parentWidget()))
+        if (const std::optional<QRect> bar = stack->scrollBarPlace())
+            trailing = SlideOverCover::clearRightOf(this, bar->translated(-pos()), trailing);
     const int railWidth = fitGraphRail(*rail_, std::max(0, int(width() - trailing)), popOut_);
     const int left = std::max(0, int(width() - trailing - railWidth));
     rail_->setGeometry(QRect(left, int(railTop_), railWidth, rail_->sizeHint().height()));

@@ -226,7 +226,7 @@ TEST_F(CanvasFixture, LegendLabelsUseTheRoomThereIs) {
     EXPECT_GE(below.labelWidths[0], 80);
 
     // A pop-out whose controls leave a little less than a name needs beside them: below
-    // them, where the plot's whole width is free, the names are whole.
+    // them, where half the plot's width holds them, the names are whole.
     const QString hub = QStringLiteral("Hub Board Temperature of the ambient sensor");
     in.series = {makeSeries(0, sortedPoints(100), hub, "degC"),
                  makeSeries(1, sortedPoints(100), QStringLiteral("Hub Board Humidity"), "%")};
@@ -234,8 +234,8 @@ TEST_F(CanvasFixture, LegendLabelsUseTheRoomThereIs) {
     const double room = std::max(hubWidth - 12, 170.0); // enough for cut names, not for whole
     ASSERT_LT(room, hubWidth);
     const double left = 8 + 8 + 18 + 6 + room + 8 + 6;
-    in.legendKeepClear = QRectF(left, 6, 700 - 12 - left, 40);
-    const PlotLegendLayout popout = plotLegendLayout(in, std::nullopt, QSizeF(700, 400));
+    in.legendKeepClear = QRectF(left, 6, 900 - 12 - left, 40);
+    const PlotLegendLayout popout = plotLegendLayout(in, std::nullopt, QSizeF(900, 400));
     ASSERT_EQ(popout.labelWidths.size(), 2u);
     EXPECT_DOUBLE_EQ(popout.labelWidths[0], hubWidth) << "the name is cut";
     EXPECT_FALSE(popout.frame.intersects(*in.legendKeepClear));

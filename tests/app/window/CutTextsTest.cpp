@@ -2,6 +2,7 @@
 // headings are cut with an ellipsis and read whole on hover, a stream's message breaks into lines
 // rather than be cut, and a pane's legend names and vertical title, cut to their room, read whole
 // in a tooltip; a column of such names is plotted without shaping every way its title breaks.
+#include "tests/app/support/DemoHubBoards.h"
 #include "tests/app/support/WindowTestSupport.h"
 
 #include "app/plotarea/PlotCanvasFrameHost.h"
@@ -237,6 +238,60 @@ TEST_F(CutTextsTest, CutLegendNamesAndTitlesReadWholeOnHover) {
                   cut ? verticalAxisTitle(canvas.inputs()) : QString())
             << "vertical title";
         EXPECT_EQ(hoverTip(&canvas, tick->center().toPoint()), QString()) << "tick label";
+    }
+}
+
+// The demo's motion sensor in a narrow window (a 1366 x 768 screen at twice the scale), its imu
+// pane and a second one from Plot > Add Graph: the legend of the four long names ("Motion Sensor
+// imu.accel.x" ...) spread over nearly the plot's whole width, hiding the traces under it. It
+// takes at most half the plot's width now, its names cut there and read whole on hover.
+TEST_F(CutTextsTest, ALegendInANarrowPaneTakesAtMostHalfThePlotsWidth) {
+    using namespace DemoHubBoards;
+    DocumentWindow* w = openNew();
+    w->setShowingDevicePicker(false);
+    w->resize(683, 360);
+    BridgeClient& b = w->bridge();
+    b.handleMetadataDevices(
+        MetadataEvent{{device(sensor, QStringLiteral("Motion Sensor"), {imuStream()})}});
+    scheduler.runPending();
+    b.removeAllPlotPanes();
+    const std::vector<ColumnKey> imu = {key(sensor, 1, 0), key(sensor, 1, 1), key(sensor, 1, 2),
+                                        key(sensor, 1, 3)};
+    ASSERT_TRUE(b.addPlotPane(imu));
+    w->windowToolbar().addGraphAction()->trigger();
+    ASSERT_EQ(b.plotPanes().size(), 2u);
+    const std::int64_t pane = b.plotPanes().front().id;
+    FrameBuilder frame;
+    frame.header2(0, std::uint32_t(pane), std::uint32_t(imu.size()), 30.0);
+    for (const ColumnKey& c : imu) {
+        std::vector<PlotPoint> points;
+        for (int i = 0; i < 200; ++i)
+            points.push_back({20.0 + i / 20.0, std::sin(i / 20.0 * (1 + c.columnIndex))});
+        frame.series(c.route.toUtf8(), std::uint8_t(c.streamId), std::uint32_t(c.columnIndex),
+                     100, points);
+    }
+    b.handleRustEvent(1, frame.data());
+    scheduler.runPending();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+
+    PlotCanvas& canvas = w->content().plotArea().stack().paneView(pane)->host().canvas();
+    ASSERT_EQ(canvas.inputs().series.size(), 4u);
+    ASSERT_FALSE(canvas.currentCursorSelection());
+    const QRectF plot = canvas.plotRect();
+    ASSERT_LT(canvas.width(), 700);
+    ASSERT_GT(plot.width(), 300); // wider than the least legend the cap keeps
+    const PlotLegendLayout legend =
+        plotLegendLayout(canvas.inputs(), std::nullopt, QSizeF(canvas.size()));
+    ASSERT_EQ(legend.rowRects.size(), 4u);
+    EXPECT_LE(legend.frame.width(), plot.width() / 2 + 0.5);
+    const std::vector<QString> shown = plotLegendShownNames(canvas.inputs(), legend);
+    for (std::size_t row = 0; row < shown.size(); ++row) {
+        const QString label = canvas.inputs().series[row].label;
+        SCOPED_TRACE(label.toStdString());
+        EXPECT_TRUE(label.startsWith(QStringLiteral("Motion Sensor imu.")));
+        EXPECT_NE(shown[row], label);
+        EXPECT_EQ(hoverTip(&canvas, legend.rowRects[row].center().toPoint()), label);
     }
 }
 

@@ -461,11 +461,22 @@ TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
             return control->isVisible() &&
                    control->mapToGlobal(QPoint(control->width() - 1, 0)).x() < covered.left();
         };
-        // Every rail stands whole left of the pane, wherever the stack is scrolled.
+        // Every rail stands whole left of the pane, wherever the stack is scrolled, and left of
+        // the stack's scroll bar beside it: the close button is not under the bar.
+        QScrollBar& bar = w->content().plotArea().stack().scrollBar();
+        const bool scrolls = w->bridge().plotPanes().size() == 5;
+        ASSERT_EQ(bar.isVisible(), scrolls);
+        const QRect barRect(bar.mapToGlobal(QPoint(0, 0)), bar.size());
         for (PlotPaneView* pane : w->findChildren<PlotPaneView*>()) {
             pane->rail().setHovering(true);
             const QRect rail(pane->rail().mapToGlobal(QPoint(0, 0)), pane->rail().size());
             EXPECT_LT(rail.right(), covered.left());
+            QToolButton* close = pane->closeButton();
+            const QRect closeRect(close->mapToGlobal(QPoint(0, 0)), close->size());
+            EXPECT_TRUE(close->isVisible());
+            if (scrolls)
+                EXPECT_LT(rail.right(), barRect.left()) << "the rail runs under the scroll bar";
+            EXPECT_FALSE(scrolls && closeRect.intersects(barRect));
             pane->rail().setHovering(false);
         }
         RPCSliderControlRow* slider = nullptr;
