@@ -474,8 +474,9 @@ TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
             QToolButton* close = pane->closeButton();
             const QRect closeRect(close->mapToGlobal(QPoint(0, 0)), close->size());
             EXPECT_TRUE(close->isVisible());
-            if (scrolls)
+            if (scrolls) {
                 EXPECT_LT(rail.right(), barRect.left()) << "the rail runs under the scroll bar";
+            }
             EXPECT_FALSE(scrolls && closeRect.intersects(barRect));
             pane->rail().setHovering(false);
         }
@@ -489,11 +490,12 @@ TEST_F(KeyboardFocusTest, ControlsUnderTheLogPaneAreOutOfTheTabRound) {
             EXPECT_TRUE(wholeLeftOfThePane(slider->removeButton()));
         }
         QSlider* scrubber = w->content().plotArea().scrubber()->slider();
-        if (!live)
+        if (!live) {
             EXPECT_TRUE(wholeLeftOfThePane(scrubber));
-        QScrollBar& scrollBar = w->content().plotArea().stack().scrollBar();
-        if (scrollBar.isVisible())
-            EXPECT_TRUE(wholeLeftOfThePane(&scrollBar));
+        }
+        if (scrolls) {
+            EXPECT_TRUE(wholeLeftOfThePane(&bar));
+        }
 
         press(w, Qt::Key_F, Qt::ControlModifier);
         QCoreApplication::processEvents();

@@ -804,8 +804,9 @@ TEST_F(KeyboardTasksTest, TheFocusedLogMessageStaysInSightAsNewLinesArrive) {
         EXPECT_EQ(read.data().toString(), text);
         const QRect place = list->visualRect(read);
         EXPECT_TRUE(list->viewport()->rect().contains(place)) << "line " << i;
-        if (scrolls)
+        if (scrolls) {
             EXPECT_EQ(place.top(), top) << "line " << i;
+        }
         top = place.top();
     }
     ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the lines never filled the list";
