@@ -14,6 +14,12 @@ namespace {
 
 int handOvers = 0;
 
+// A control that still holds the focus but no longer takes it: hidden itself or with what holds
+// it, or disabled (a button whose work is done, a control whose device is gone).
+bool gone(const QWidget& focus) {
+    return !focus.isVisible() || !focus.isEnabled();
+}
+
 // One watched window: where its focus rests, and whether a look at its focus is on its way.
 class Watch final : public QObject {
 public:
@@ -64,7 +70,7 @@ protected:
         // the window gives the focus out.
         if (event->type() == QEvent::WindowActivate && watched == window()) {
             QWidget* focus = window()->focusWidget();
-            if (focus && !focus->isVisible() && rest_)
+            if (focus && gone(*focus) && rest_)
                 rest_();
         }
         return QObject::eventFilter(watched, event);
@@ -76,7 +82,7 @@ private:
         if (!top || !top->isVisible() || !top->isActiveWindow() || !rest_)
             return;
         QWidget* focus = top->focusWidget();
-        if (!focus || !focus->isVisible())
+        if (!focus || gone(*focus))
             rest_();
     }
 
@@ -110,7 +116,7 @@ bool watches(const QWidget* window) {
 bool holdHandOver(QWidget& window) {
     Watch* watch = Watch::of(&window);
     QWidget* focus = window.focusWidget();
-    if (!watch || !focus || focus->isVisible() || HandOver::active())
+    if (!watch || !focus || !gone(*focus) || HandOver::active())
         return false;
     watch->checkOnceChangeIsOver();
     return true;

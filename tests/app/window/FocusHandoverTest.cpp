@@ -1,7 +1,8 @@
 // Where the keyboard goes when the control that has it goes away (hidden with the stream column,
 // in distraction-free, with the log pane, a removed slider, pane or capture, a closed picker or
-// pop-out, a window's only plot closed): a screen reader hears of one control only, the one where
-// the focus then rests, which is shown, named and ringed, and Tab goes on from it.
+// pop-out, a window's only plot closed) or is disabled (the log pane's Clear once it cleared): a
+// screen reader hears of one control only, the one where the focus then rests, which is shown,
+// named and ringed, and Tab goes on from it.
 #include "tests/app/support/WindowTestSupport.h"
 
 #include "app/window/DocumentContentView.h"
@@ -229,6 +230,18 @@ TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
              settle();
          },
          menu("Show Log Pane")},
+        {"the log pane's Clear log messages pressed with Space", false,
+         [this](DocumentWindow* w) {
+             menuAction(*w, QStringLiteral("Show Log Pane"))->trigger();
+             settle();
+             QWidget* clear = w->findChild<LogSidebar*>()->clearButton();
+             ASSERT_TRUE(clear->isVisible());
+             ASSERT_TRUE(clear->isEnabled());
+             clear->setFocus(Qt::TabFocusReason);
+             settle();
+             ASSERT_TRUE(clear->hasFocus());
+         },
+         key(Qt::Key_Space, {})},
         {"a second pane's Close plot pressed", false,
          [this](DocumentWindow* w) {
              w->bridge().addPlotPane();
@@ -281,7 +294,8 @@ TEST_F(FocusHandoverTest, TheReaderHearsOnlyWhereTheFocusRests) {
 
         ScreenReader reader;
         ASSERT_NO_FATAL_FAILURE(c.away(w));
-        ASSERT_TRUE(!before || !before->isVisible()) << "the control did not go away";
+        ASSERT_TRUE(!before || !before->isVisible() || !before->isEnabled())
+            << "the control did not go away";
         QStringList heard;
         for (const ScreenReader::Event& event : reader.events())
             if (event.type == QAccessible::Focus)
