@@ -514,10 +514,12 @@ void DocumentController::showSaveNotes() {
         } else {
             if (quitGivenUp_)
                 lines << QStringLiteral("Quit was given up.");
+            // What waits for the save (Export, Settings) opens before the window closes.
+            lines << running.waitingNotes;
             if (running.then != AfterSave::nothing)
-                lines << QStringLiteral("The window closes once the save has ended.");
-            else
-                lines << running.waitingNotes;
+                lines << (running.waitingNotes.isEmpty()
+                              ? QStringLiteral("The window closes once the save has ended.")
+                              : QStringLiteral("The window closes after that."));
         }
         running.panel->setNote(lines.join(QLatin1Char('\n')));
     }
