@@ -170,6 +170,31 @@ TEST_F(DisconnectedControlsTest, ControlsThatCannotReachADeviceSendNothing) {
 // keyboard, so no key lands elsewhere, and a keyboard user sees where that is. In a setting row,
 // in the tray's slider and in a slider's own window. (How the ring stands out on a greyed field in
 // both themes: FocusRingsTest.)
+// An action or a switch holding the focus at Disconnect is disabled: the focus goes to the
+// window's resting place, the search field, instead of on along the Tab round, where the next
+// Space would press a control the user did not aim at.
+TEST_F(DisconnectedControlsTest, TheSwitchOrActionHoldingTheFocusAtDisconnectHandsItToTheSearch) {
+    const RpcInfo enable = setting("enable", "bool", JSONValue::boolean(true));
+    const RpcInfo reset = setting("reset", "unit", JSONValue::null());
+    for (const char* name : {"enable", "reset"}) {
+        SCOPED_TRACE(name);
+        connectDevice({enable, reset});
+        linkStatus("streaming");
+        activate(window.get());
+        settle();
+        QAbstractButton* control = row(QString::fromLatin1(name))->controlButton();
+        ASSERT_TRUE(control);
+        control->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(control->hasFocus());
+
+        disconnectFromMenu();
+        ASSERT_FALSE(control->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), window->content().restingFocusWidget());
+        EXPECT_NE(window->content().restingFocusWidget(), nullptr);
+    }
+}
+
 TEST_F(DisconnectedControlsTest, TheFieldHoldingTheFocusAtDisconnectGreysAndKeepsItsRing) {
     const RpcInfo offset = setting("offset", "i16", JSONValue::number(0));
     enum class Place { settingRow, tray, sliderWindow };
