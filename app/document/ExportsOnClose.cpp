@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSize>
 
 #include <algorithm>
 
@@ -62,8 +63,12 @@ bool ExportsOnClose::askToStop(QWidget* window, const BridgeClient& bridge, bool
             box.done(QMessageBox::Ok);
             return;
         }
+        // The buttons stay where the pointer may be aiming: the box keeps its size as its text
+        // shortens.
+        const QSize before = box.size();
         box.setText(question(files));
         WindowHold::showNotesAgain();
+        box.setFixedSize(box.sizeHint().expandedTo(before));
     });
     WindowHold::exec(box, [&files, quitting] { return consequence(files, quitting); });
     return noneLeft || box.clickedButton() == stop;

@@ -834,11 +834,15 @@ TEST_F(WindowTest, TheQuestionAboutRunningExportsFollowsThemWhileItIsUp) {
 
     // What the question reads each time it reads otherwise; the exports end one by one under it.
     QStringList read;
+    QList<QRect> buttonsAt; // where Stop Export and Cancel stand, for the pointer aiming at one
     MessageBoxWatch watch([&](QMessageBox& box) {
         const QString reads = box.text() + QLatin1Char('|') + box.informativeText();
         if (!read.isEmpty() && read.constLast() == reads)
             return;
         read << reads;
+        QCoreApplication::sendPostedEvents(); // the box takes its new size
+        for (QAbstractButton* button : box.buttons())
+            buttonsAt << QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
         if (read.size() == 1)
             finish(dir.filePath("a.csv"), ExportFormat::csv);
         else if (read.size() == 2)
@@ -855,6 +859,8 @@ TEST_F(WindowTest, TheQuestionAboutRunningExportsFollowsThemWhileItIsUp) {
                         QStringLiteral("The export to \"b.h5\" is not finished.|Closing the "
                                        "window now stops it, and the file is not written."),
                     }));
+    ASSERT_EQ(buttonsAt.size(), 4);
+    EXPECT_EQ(buttonsAt.mid(2), buttonsAt.mid(0, 2)) << "the buttons moved as the text changed";
     EXPECT_TRUE(w->bridge().runningExports().empty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_FALSE(w->isVisible());
