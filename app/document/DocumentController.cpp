@@ -509,18 +509,18 @@ void DocumentController::showSaveNotes() {
         QStringList lines;
         if (running.waitsForCopy)
             lines << QStringLiteral("The save begins once the log's copy has ended.");
-        if (quitWaits_) {
-            lines << QStringLiteral("Corvane quits once the save has ended.");
-        } else {
-            if (quitGivenUp_)
-                lines << QStringLiteral("Quit was given up.");
-            // What waits for the save (Export, Settings) opens before the window closes.
-            lines << running.waitingNotes;
-            if (running.then != AfterSave::nothing)
-                lines << (running.waitingNotes.isEmpty()
-                              ? QStringLiteral("The window closes once the save has ended.")
-                              : QStringLiteral("The window closes after that."));
-        }
+        if (quitGivenUp_ && !quitWaits_)
+            lines << QStringLiteral("Quit was given up.");
+        // What waits for the save (Export, Settings) opens before the window closes or Corvane
+        // quits.
+        lines << running.waitingNotes;
+        const bool waits = !running.waitingNotes.isEmpty();
+        if (quitWaits_)
+            lines << (waits ? QStringLiteral("Corvane quits after that.")
+                            : QStringLiteral("Corvane quits once the save has ended."));
+        else if (running.then != AfterSave::nothing)
+            lines << (waits ? QStringLiteral("The window closes after that.")
+                            : QStringLiteral("The window closes once the save has ended."));
         running.panel->setNote(lines.join(QLatin1Char('\n')));
     }
     // The panels a Quit waits for say the same of it.

@@ -309,35 +309,47 @@ TEST_F(SaveEndTest, ExportPressedDuringASaveOpensItsPanelOnceTheSaveEnded) {
     EXPECT_EQ(errors, QStringList{});
 }
 
-// Close, then Export pressed while a save's panel holds the window: the panel says both, the
-// Export panel opens once the save has ended, and the window closes once it is closed.
-TEST_F(SaveEndTest, ExportPressedAfterCloseDuringASaveIsSaidBeforeTheClose) {
-    HeldCopies copies(1);
-    QPointer<DocumentWindow> w = openLog(QStringLiteral("big.vyr"));
-    ASSERT_TRUE(w);
-    UserSteps steps;
-    steps.then([&] { saveAs(w); });
-    steps.when([&] { return panelOf(w) && copies.begun(0); }, "the save copies", [&] {
-        press(panelOf(w), Qt::Key_W, Qt::ControlModifier);
-        press(panelOf(w), Qt::Key_E, Qt::ControlModifier);
-    });
-    steps.then([&] {
-        scheduler.runPending();
-        ASSERT_TRUE(panelOf(w));
-        EXPECT_EQ(noteOf(panelOf(w)), QStringLiteral("Export opens once the save has ended.\n"
-                                                     "The window closes after that."));
-        copies.finish(0);
-    });
-    steps.when([&] { return !w || w->exportFlow().panel() != nullptr; }, "the Export panel opens",
-               [&] {
-                   ASSERT_TRUE(w);
-                   EXPECT_TRUE(w->isVisible()) << "the window closed under the Export panel";
-                   w->exportFlow().panel()->reject();
-               });
-    ASSERT_TRUE(steps.run());
-    QTest::qWait(1); // the close comes on a later turn
-    EXPECT_FALSE(w && w->isVisible());
-    EXPECT_EQ(errors, QStringList{});
+// Close or Quit, then Export pressed while a save's panel holds the window: the panel says both,
+// the Export panel opens once the save has ended, and the window closes (or Corvane quits) once it
+// is closed.
+TEST_F(SaveEndTest, ExportPressedAfterCloseOrQuitDuringASaveIsSaidBeforeTheEnd) {
+    const std::pair<Qt::Key, const char*> cases[] = {
+        {Qt::Key_W, "The window closes after that."},
+        {Qt::Key_Q, "Corvane quits after that."},
+    };
+    for (const auto& [end, then] : cases) {
+        SCOPED_TRACE(then);
+        HeldCopies copies(1);
+        QPointer<DocumentWindow> w = openLog(QStringLiteral("big.vyr"));
+        ASSERT_TRUE(w);
+        UserSteps steps;
+        steps.then([&] { saveAs(w); });
+        steps.when([&] { return panelOf(w) && copies.begun(0); }, "the save copies", [&] {
+            press(panelOf(w), end, Qt::ControlModifier);
+            press(panelOf(w), Qt::Key_E, Qt::ControlModifier);
+        });
+        steps.then([&] {
+            scheduler.runPending();
+            ASSERT_TRUE(panelOf(w));
+            EXPECT_EQ(noteOf(panelOf(w)),
+                      QStringLiteral("Export opens once the save has ended.\n") +
+                          QString::fromLatin1(then));
+            copies.finish(0);
+        });
+        steps.when([&] { return !w || w->exportFlow().panel() != nullptr; },
+                   "the Export panel opens", [&] {
+                       ASSERT_TRUE(w);
+                       EXPECT_TRUE(w->isVisible()) << "the window closed under the Export panel";
+                       w->exportFlow().panel()->reject();
+                   });
+        ASSERT_TRUE(steps.run());
+        QTest::qWait(1); // the close comes on a later turn
+        EXPECT_FALSE(w && w->isVisible());
+        EXPECT_TRUE(controller.documents().empty());
+        EXPECT_EQ(errors, QStringList{});
+        closeWindows();
+        documents.clear();
+    }
 }
 
 // Settings (Ctrl+,) given while a large save's panel holds the window, over that panel or in
