@@ -49,9 +49,10 @@ bool plotLegendVisible(const PlotCanvasInputs& inputs, bool hasSelection, bool d
 // pane's controls while they show, each column reaching at most to the plot's middle, in as
 // many columns as that needs, the legend at most about half the plot's width (wider only where
 // its names would be cut shorter than what names a trace); labels are shortened only to share
-// the width there is (and cut so that the rows still read apart, plotLegendRowNames). Where the controls leave no room for a
-// row, the legend without a cursor gives way to them, while a cursor's read-out takes their
-// place. A plot too small to hold even one row inside it gets an empty layout: no legend.
+// the width there is (and cut so that the rows still read apart, plotLegendRowNames). Where the
+// controls leave no room for a row, the legend without a cursor gives way to them, while a
+// cursor's read-out takes their place. A plot too small to hold even one row inside it gets an
+// empty layout: no legend.
 PlotLegendLayout plotLegendLayout(const PlotCanvasInputs& inputs,
                                   const std::optional<CursorSelection>& selection,
                                   QSizeF canvasSize);

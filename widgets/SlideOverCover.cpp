@@ -125,11 +125,9 @@ double clearRight(const QWidget* widget, double own) {
 }
 
 double clearRightOf(const QWidget* widget, const QRect& over, double own) {
-    const QRect place = widget->rect();
-    if (over.isEmpty() || over.top() > place.bottom() || over.bottom() < place.top() ||
-        over.left() > place.right() || over.right() < place.left())
+    if (!over.intersects(widget->rect()))
         return own;
-    return std::max(own, double(place.right() + 1 - std::max(over.left(), 0) + gap));
+    return std::max(own, double(widget->width() - std::max(over.left(), 0) + gap));
 }
 
 void keepLayoutClear(QWidget* widget) {

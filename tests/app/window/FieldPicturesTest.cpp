@@ -1026,7 +1026,8 @@ class InterleavingsTest : public FieldPicturesTest, public ::testing::WithParamI
 
 TEST_P(InterleavingsTest, OnlyADraftIsWrittenAndAnswersLeaveWhatTheUserTouchedAlone) {
     const std::vector<Interleaving> cases = interleavings();
-    ASSERT_EQ(int(cases.size()), interleavingRows) << "a row added or taken away: say so in interleavingRows";
+    ASSERT_EQ(int(cases.size()), interleavingRows)
+        << "a row added or taken away: say so in interleavingRows";
     run(cases[std::size_t(GetParam())]);
 }
 
